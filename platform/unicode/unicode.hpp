@@ -1,0 +1,26 @@
+// Unicode character properties and case mappings, over ICU. Text is UTF-8; functions over text
+// expect valid UTF-8 (ill-formed bytes read as U+FFFD).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morv::unicode {
+
+// Full case folding (CaseFolding.txt status C and F, no Turkic mappings): ß → ss, ﬁ → fi.
+std::string case_fold(std::string_view text);
+// Full case folding of one code point, appended to `out`.
+void append_case_fold(std::string& out, char32_t cp);
+
+// Full upper- and lower-case mappings of one code point (SpecialCasing.txt included, no locale,
+// no context), appended to `out`.
+void append_full_upper(std::string& out, char32_t cp);
+void append_full_lower(std::string& out, char32_t cp);
+
+bool is_white_space(char32_t cp);   // White_Space property
+bool is_alphabetic(char32_t cp);    // Alphabetic property
+bool is_numeric(char32_t cp);       // general category Nd, Nl or No
+bool is_punctuation(char32_t cp);   // general category P* (Pc Pd Ps Pe Pi Pf Po)
+bool is_symbol(char32_t cp);        // general category S* (Sm Sc Sk So)
+
+}  // namespace morv::unicode
