@@ -1,0 +1,201 @@
+// Atomic replacement of a document file: resolve links, check the target, write a temporary
+// file beside it, flush, rename over the target.
+#include "platform/fs/fs.hpp"
+#include "platform/fs/os_error.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int max_links = 40;
+// A taken name is retried with a new random value; a folder that answers EEXIST for every name
+// (a broken or hostile file system) must not loop for ever.
+constexpr int max_name_attempts = 1000;
+
+Result<std::string> read_link(const fs::path& path) {
+    std::string text(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0)
+            return os_error(errno);
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);  // possibly cut off: read again with more room
+    }
+}
+
+// Follows symbolic links from `path`; a target that does not exist ends the walk.
+Result<fs::path> resolve_links(fs::path target) {
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return target;
+            return os_error(errno);
+        }
+        if (!S_ISLNK(st.st_mode))
+            return target;
+        if (followed == max_links)
+            return fail("too many levels of symbolic links");
+        auto text = read_link(target);
+        if (!text)
+            return std::unexpected(text.error());
+        fs::path link(std::move(*text));
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+}
+
+bool has_normal_name(const fs::path& path) {
+    fs::path name = path.filename();
+    return !name.empty() && name != "." && name != "..";
+}
+
+Result<std::uint64_t> random_u64() {
+    std::uint64_t value = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&value);
+    std::size_t got = 0;
+    while (got < sizeof value) {
+        ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return value;
+}
+
+std::string temporary_name(std::uint64_t random) {
+    char pid[24], hex[24];
+    char* pid_end = std::to_chars(pid, pid + sizeof pid, static_cast<long long>(::getpid())).ptr;
+    char* hex_end = std::to_chars(hex, hex + sizeof hex, random, 16).ptr;  // lowercase, no padding
+    std::string name = ".morv-tmp-";
+    name.append(pid, pid_end);
+    name += '-';
+    name.append(hex, hex_end);
+    return name;
+}
+
+// Flushing a folder is refused by some file systems, and a folder may be writable without being
+// readable: the file's own data is on the disk either way, so those count as done.
+bool folder_flush_unsupported(int err) {
+    return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EACCES || err == EPERM;
+}
+
+Result<void> flush_folder(const fs::path& dir) {
+    File folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return folder_flush_unsupported(errno) ? Result<void>{} : os_error(errno);
+    if (::fsync(folder.fd()) != 0 && !folder_flush_unsupported(errno))
+        return os_error(errno);
+    return {};
+}
+
+// The full flush: the file's data and metadata, then the folder that holds its name.
+Result<void> full_flush(const File& file, const fs::path& dir) {
+    if (::fsync(file.fd()) != 0)
+        return os_error(errno);
+    return flush_folder(dir);
+}
+
+struct Target {
+    bool exists = false;
+    mode_t mode = 0;  // permission bits of an existing target
+};
+
+Result<Target> check_target(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return Target{};
+        return os_error(errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
+    if ((st.st_mode & 0222) == 0)
+        return fail("file is read-only");
+    // Non-blocking, so a target swapped for a FIFO since the check cannot hang the save.
+    File test(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!test)
+        return os_error(errno);
+    // Set-id and sticky bits are not carried over to the new file.
+    return Target{true, static_cast<mode_t>(st.st_mode & 0777)};
+}
+
+Result<void> write_temporary(File& file, std::string_view text, const Target& target,
+                             const fs::path& dir, const fs::path& tmp, const fs::path& dest) {
+    if (auto r = write_all(file, text); !r)
+        return r;
+    if (target.exists && ::fchmod(file.fd(), target.mode) != 0)
+        return os_error(errno);
+    if (auto r = full_flush(file, dir); !r)
+        return r;
+    if (::close(file.release()) != 0 && errno != EINTR)
+        return os_error(errno);
+    if (::rename(tmp.c_str(), dest.c_str()) != 0)
+        return os_error(errno);
+    return {};
+}
+
+}  // namespace
+
+Result<void> write_file_atomic(const fs::path& path, std::string_view text) {
+    auto resolved = resolve_links(path);
+    if (!resolved)
+        return std::unexpected(resolved.error());
+    const fs::path& target_path = *resolved;
+    if (!has_normal_name(target_path))
+        return fail("not a file path");
+    auto target = check_target(target_path);
+    if (!target)
+        return std::unexpected(target.error());
+
+    fs::path dir = target_path.parent_path();
+    if (dir.empty())
+        dir = ".";
+
+    File file;
+    fs::path tmp;
+    int last_error = EEXIST;
+    for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
+        auto random = random_u64();
+        if (!random)
+            return std::unexpected(random.error());
+        tmp = dir / temporary_name(*random);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        target->exists ? 0600 : 0666);
+        if (fd >= 0) {
+            file = File(fd);
+            break;
+        }
+        last_error = errno;
+        if (last_error != EEXIST)
+            return os_error(last_error);
+    }
+    if (!file)
+        return os_error(last_error);
+
+    if (auto r = write_temporary(file, text, *target, dir, tmp, target_path); !r) {
+        file = File();
+        ::unlink(tmp.c_str());
+        return r;
+    }
+    // The rename itself reaches the disk with the folder; the new text already has.
+    (void)flush_folder(dir);
+    return {};
+}
+
+}  // namespace morv

@@ -1,0 +1,71 @@
+#include "platform/fs/fs.hpp"
+#include "platform/fs/os_error.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morv {
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int File::release() noexcept {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+Result<std::string> read_all(const File& file) {
+    std::string out;
+    struct stat st {};
+    std::size_t chunk = 64 * 1024;
+    if (::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        chunk = std::max(chunk, static_cast<std::size_t>(st.st_size) + 1);  // room to see the end
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size())
+            out.resize(used + chunk);
+        ssize_t n = ::read(file.fd(), out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return out;
+}
+
+Result<void> write_all(const File& file, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(file.fd(), text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        if (n == 0)
+            return fail("failed to write the whole file");
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+}  // namespace morv

@@ -1,0 +1,123 @@
+// File-system services: atomic replacement of a document file, reading a document's text,
+// opening files beneath a folder without leaving it, advisory locks, and showing a folder in
+// the file manager.
+//
+// Every failure is a value. Where a function detects a condition itself its message is one of
+// "too many levels of symbolic links", "not a file path", "not a regular file", "file is
+// read-only", "file is not valid UTF-8" or "path leaves its folder"; every other failure carries
+// the operating system's own text ("Permission denied", "No such file or directory" ...).
+// Messages never contain the path: callers show them as "{path}: {message}".
+#pragma once
+
+#include "core/base/error.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace morv {
+
+// An open file or folder descriptor, closed when the value goes away.
+class File {
+public:
+    File() = default;
+    explicit File(int fd) noexcept : fd_(fd) {}
+    File(File&& other) noexcept : fd_(other.release()) {}
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    int fd() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Gives up ownership: the caller closes the descriptor.
+    int release() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// Reads from the current position to the end, retrying reads interrupted by a signal.
+Result<std::string> read_all(const File& file);
+// Writes all of `text`, retrying interrupted and short writes; a write that writes nothing fails.
+Result<void> write_all(const File& file, std::string_view text);
+
+// ---- Document files ----
+
+// Replaces the file at `path` with `text` so that a reader of the path sees either the old file
+// or the whole new one, never a part.
+//
+// Symbolic links are followed, at most 40 (a relative link text is taken from the folder that
+// holds the link); the file they lead to is replaced and the links stay. A missing file is
+// created with the default permissions (0666 less the umask); an existing one must be a regular
+// file with at least one write permission bit that opens for writing, and keeps its permission
+// bits (0777 only). The text goes to ".morv-tmp-{pid}-{random hex}" in the same folder, is
+// flushed to the disk together with the folder, and is renamed over the target. On any failure
+// the target is left exactly as it was and the temporary file is removed (only a crash can leave
+// one behind).
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view text);
+
+// The whole text of a document file. Anything but a regular file fails with "not a regular file"
+// without blocking (FIFOs and devices are never read); bytes that are not UTF-8 fail with "file
+// is not valid UTF-8".
+Result<std::string> read_file_text(const std::filesystem::path& path);
+
+// True when the path's last component is a name whose extension (the text after its last '.',
+// that dot not being the name's first character) is "txt" in any letter case: such a file is a
+// plain-text document. "notes.TXT" is; "notes.md", "notes", ".txt" and "notes.txt/" are not.
+bool is_plain_text_name(const std::filesystem::path& path);
+
+// ---- Files beneath a folder ----
+
+enum class OpenMode {
+    Read,       // an existing file, for reading
+    Write,      // for writing, created (0666 less the umask) or truncated
+    CreateNew,  // for writing, created; fails when the name exists
+    Folder,     // an existing folder, for opening further files beneath it
+};
+
+// A folder to open files beneath.
+Result<File> open_folder(const std::filesystem::path& path);
+
+// Opens `relative` beneath `folder` so that no ".." and no symbolic link can lead outside it:
+// such a path fails with "path leaves its folder", and so does an absolute path or an absolute
+// link. Links and ".." that stay inside are followed (at most 40 links). Uses the kernel's
+// beneath resolution, or open_beneath_by_walking where the kernel lacks it.
+Result<File> open_beneath(const File& folder, const std::filesystem::path& relative, OpenMode mode);
+
+// The same rules, resolved one component at a time without following any link by the kernel.
+Result<File> open_beneath_by_walking(const File& folder, const std::filesystem::path& relative,
+                                     OpenMode mode);
+
+// ---- Advisory locks ----
+
+enum class LockMode { Shared, Exclusive };
+enum class LockWait { Block, Try };
+
+// An advisory lock on a whole file, held until the value goes away. Locks are per open file:
+// two locks on the same path taken in one process exclude each other like those of two
+// processes.
+class FileLock {
+public:
+    FileLock() = default;
+    explicit FileLock(File file) : file_(std::move(file)) {}
+    const File& file() const { return file_; }
+
+private:
+    File file_;  // closing the descriptor releases the lock
+};
+
+// Locks an open file. With LockWait::Try a lock held elsewhere fails at once
+// ("Resource temporarily unavailable") instead of waiting.
+Result<FileLock> lock_file(File file, LockMode mode, LockWait wait);
+// Opens (creating with 0644 if needed) and locks a lock file.
+Result<FileLock> lock_file(const std::filesystem::path& path, LockMode mode, LockWait wait);
+
+// ---- File manager ----
+
+// Shows `folder` in the desktop's file manager through xdg-open, started without waiting for
+// it. Fails only when it cannot be started ("xdg-open is not installed" or the system's text).
+Result<void> open_in_file_manager(const std::filesystem::path& folder);
+
+}  // namespace morv

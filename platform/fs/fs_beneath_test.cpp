@@ -1,0 +1,127 @@
+// Opening files beneath a folder: both the kernel's resolution and the component walk must keep
+// every path inside the folder and agree on what they open.
+#include "platform/fs/fs.hpp"
+#include "platform/fs/scratch_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+using OpenFn = Result<File> (*)(const File&, const fs::path&, OpenMode);
+
+std::string contents(const Result<File>& file) {
+    if (!file)
+        return "error: " + file.error().text;
+    auto text = read_all(*file);
+    return text ? *text : "read error: " + text.error().text;
+}
+
+class Beneath : public ::testing::TestWithParam<OpenFn> {
+protected:
+    void SetUp() override {
+        write_bytes(scratch / "outside.txt", "outside");
+        fs::create_directories(box / "sub");
+        write_bytes(box / "file.txt", "file");
+        write_bytes(box / "sub" / "inner.txt", "inner");
+        fs::create_symlink("../file.txt", box / "sub" / "uplink");
+        fs::create_symlink("sub/inner.txt", box / "inlink");
+        fs::create_symlink("sub", box / "sublink");
+        fs::create_symlink("../outside.txt", box / "outlink");
+        fs::create_symlink(box / "file.txt", box / "abslink");
+        fs::create_symlink("sub/../../outside.txt", box / "deeplink");
+        fs::create_symlink("loop", box / "loop");
+        fs::create_symlink("made.txt", box / "dangling");
+        auto f = open_folder(box);
+        ASSERT_TRUE(f) << f.error().text;
+        folder = std::move(*f);
+    }
+
+    Result<File> open(const fs::path& rel, OpenMode mode = OpenMode::Read) { return GetParam()(folder, rel, mode); }
+
+    ScratchFolder scratch;
+    fs::path box = scratch / "box";
+    File folder;
+};
+
+TEST_P(Beneath, ReadsInsideAndRefusesEverythingThatLeaves) {
+    struct Case {
+        fs::path rel;
+        std::string expected;
+    } cases[] = {
+        {"file.txt", "file"},
+        {"sub/inner.txt", "inner"},
+        {"./sub/./inner.txt", "inner"},
+        {"sub//inner.txt", "inner"},
+        {"sub/../file.txt", "file"},
+        {"inlink", "inner"},
+        {"sub/uplink", "file"},
+        {"sublink/inner.txt", "inner"},
+        {"sublink/uplink", "file"},
+        {"../outside.txt", "error: path leaves its folder"},
+        {"sub/../../outside.txt", "error: path leaves its folder"},
+        {"..", "error: path leaves its folder"},
+        {box / "file.txt", "error: path leaves its folder"},
+        {"outlink", "error: path leaves its folder"},
+        {"abslink", "error: path leaves its folder"},
+        {"deeplink", "error: path leaves its folder"},
+        {"missing.txt", "error: No such file or directory"},
+        {"file.txt/x", "error: Not a directory"},
+        {"loop", "error: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contents(open(c.rel)), c.expected) << c.rel;
+}
+
+TEST_P(Beneath, WritesAndCreatesOnlyInside) {
+    auto file = open("new.txt", OpenMode::Write);
+    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(write_all(*file, "new"));
+    EXPECT_EQ(read_bytes(box / "new.txt"), "new");
+
+    file = open("sub/uplink", OpenMode::Write);  // truncates the file the link names
+    ASSERT_TRUE(file) << file.error().text;
+    ASSERT_TRUE(write_all(*file, "rewritten"));
+    EXPECT_EQ(read_bytes(box / "file.txt"), "rewritten");
+
+    file = open("dangling", OpenMode::Write);
+    ASSERT_TRUE(file) << file.error().text;
+    EXPECT_TRUE(fs::exists(box / "made.txt"));
+
+    EXPECT_EQ(contents(open("outlink", OpenMode::Write)), "error: path leaves its folder");
+    EXPECT_EQ(contents(open("../escape.txt", OpenMode::CreateNew)), "error: path leaves its folder");
+    EXPECT_EQ(read_bytes(scratch / "outside.txt"), "outside");
+    EXPECT_FALSE(fs::exists(scratch / "escape.txt"));
+
+    EXPECT_EQ(contents(open("file.txt", OpenMode::CreateNew)), "error: File exists");
+    EXPECT_EQ(contents(open("inlink", OpenMode::CreateNew)), "error: File exists");
+    file = open("sub/fresh.txt", OpenMode::CreateNew);
+    ASSERT_TRUE(file) << file.error().text;
+    EXPECT_TRUE(fs::exists(box / "sub" / "fresh.txt"));
+}
+
+TEST_P(Beneath, AnOpenedSubfolderIsItsOwnBoundary) {
+    auto sub = open("sublink", OpenMode::Folder);
+    ASSERT_TRUE(sub) << sub.error().text;
+    EXPECT_EQ(contents(GetParam()(*sub, "inner.txt", OpenMode::Read)), "inner");
+    EXPECT_EQ(contents(GetParam()(*sub, "../file.txt", OpenMode::Read)), "error: path leaves its folder");
+    EXPECT_EQ(contents(GetParam()(*sub, "uplink", OpenMode::Read)), "error: path leaves its folder");
+    EXPECT_EQ(contents(open("file.txt", OpenMode::Folder)), "error: Not a directory");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, Beneath, ::testing::Values(&open_beneath, &open_beneath_by_walking),
+                         [](const auto& info) { return info.param == &open_beneath ? "kernel" : "walk"; });
+
+TEST(OpenFolder, FailsForMissingAndNonFolders) {
+    ScratchFolder scratch;
+    write_bytes(scratch / "file", "x");
+    EXPECT_EQ(open_folder(scratch / "missing").error().text, "No such file or directory");
+    EXPECT_EQ(open_folder(scratch / "file").error().text, "Not a directory");
+}
+
+}  // namespace
+}  // namespace morv
