@@ -1,0 +1,288 @@
+#include "core/model/document.hpp"
+
+#include <fmt/format.h>
+
+#include "core/base/error.hpp"
+#include "core/model/check.hpp"
+#include "core/model/sanitize.hpp"
+
+namespace morv {
+namespace {
+
+Block fresh_block(Document& doc, BlockKind kind) {
+    return Block{std::move(kind), std::nullopt, SourceOrigin::Detached{}, doc.allocate_id()};
+}
+
+// The text a field contributes to a plain document.
+std::optional<std::string> plain_field_text(const BlockKind& kind, const SubTarget& sub) {
+    std::optional<FieldRef> f = kind.field(sub);
+    if (!f)
+        return std::nullopt;
+    if (const RichText* rt = f->rich())
+        return rt->accessible_text();
+    if (const std::string* code = f->plain())
+        return *code;
+    return std::string();
+}
+
+std::string depth_list(const std::vector<std::uint8_t>& depths) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < depths.size(); ++i)
+        out += fmt::format("{}{}", i ? ", " : "", depths[i]);
+    return out + "]";
+}
+
+bool has_fields(const BlockKind& kind) {
+    using K = BlockKind;
+    if (kind.is<K::BulletList>() || kind.is<K::OrderedList>() || kind.is<K::TaskList>() ||
+        kind.is<K::BlockQuote>() || kind.is<K::Callout>())
+        return kind.field_count() > 0;
+    if (const auto* t = kind.as<K::Table>())
+        return t->data.columns() > 0;
+    if (kind.is<K::FootnoteDefinition>() || kind.is<K::FootnoteContainer>())
+        return kind.field_count() > 0;
+    return true;
+}
+
+void check_runs(const BlockKind& kind, const SubTarget& sub, const RichText& rt, bool plain) {
+    for (const InlineRun& run : rt.runs)
+        if (run.atom ? run.text != OBJECT_REPLACEMENT : run.text.empty())
+            fatal(fmt::format("empty run or malformed atom: {}", debug_string(rt.runs)));
+    for (std::size_t i = 1; i < rt.runs.size(); ++i)
+        if (same_style(rt.runs[i - 1], rt.runs[i]))
+            fatal(fmt::format("adjacent runs not coalesced: {}", debug_string(rt.runs)));
+    const BlockKind& owner = kind.field_kind(sub);
+    bool single_line = owner.is<BlockKind::Heading>() || owner.is<BlockKind::Table>();
+    if (single_line)
+        for (const InlineRun& run : rt.runs)
+            check(run.text.find('\n') == std::string::npos, "hard break in single-line field");
+    if (plain)
+        for (const InlineRun& run : rt.runs)
+            check(run.marks.empty() && !run.link && run.text.find('\n') == std::string::npos,
+                  "styled or multi-line plain text");
+}
+
+}  // namespace
+
+Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
+    Document doc;
+    doc.plain = plain;
+    std::vector<Block> blocks;
+    if (!plain) {
+        blocks.reserve(kinds.size());
+        for (BlockKind& kind : kinds)
+            blocks.push_back(fresh_block(doc, BlockKind::sanitized(std::move(kind))));
+    } else {
+        for (const BlockKind& kind : kinds) {
+            std::size_t count = kind.field_count();
+            for (std::size_t i = 0; i < count; ++i) {
+                std::optional<std::string> text = plain_field_text(kind, kind.sub_at(i));
+                if (!text)
+                    continue;
+                std::size_t from = 0;
+                while (true) {
+                    std::size_t nl = text->find('\n', from);
+                    std::string piece = text->substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+                    blocks.push_back(fresh_block(doc, BlockKind::Paragraph{RichText::plain(std::move(piece))}));
+                    if (nl == std::string::npos)
+                        break;
+                    from = nl + 1;
+                }
+            }
+        }
+    }
+    if (blocks.empty())
+        blocks.push_back(fresh_block(doc, BlockKind::Paragraph{}));
+    doc.insert_blocks(0, std::move(blocks));
+    return doc;
+}
+
+Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing) {
+    std::vector<BlockKind> kinds;
+    kinds.reserve(parsed.size());
+    for (auto& entry : parsed)
+        kinds.push_back(std::move(entry.second));
+    Document doc = from_kinds(false, std::move(kinds));
+    if (parsed.empty()) {
+        doc.blocks[0].source = std::move(trailing);
+        return doc;
+    }
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        Block& block = doc.blocks[i];
+        KeptText& kept = parsed[i].first;
+        block.source = std::move(kept.source);
+        if (i == 0)
+            block.origin = SourceOrigin::Start{std::move(kept.gap)};
+        else
+            block.origin = SourceOrigin::After{doc.blocks[i - 1].id, std::move(kept.gap)};
+    }
+    doc.tail = SourceOrigin::After{doc.blocks[parsed.size() - 1].id, std::move(trailing)};
+    return doc;
+}
+
+void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
+    check(at <= blocks.size(), "insert position past the end");
+    if (!plain)
+        for (std::size_t k = 0; k < fresh.size(); ++k)
+            notes.rescan_block(fresh[k].id, fresh[k].kind, at + k);
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+                  std::make_move_iterator(fresh.end()));
+    for (std::size_t i = at; i < blocks.size(); ++i)
+        index[blocks[i].id] = i;
+    notes.refresh_positions(index);
+}
+
+std::vector<Block> Document::remove_blocks(std::size_t start, std::size_t end) {
+    check(end <= blocks.size() && start <= end, "removed range out of bounds");
+    auto first = blocks.begin() + static_cast<std::ptrdiff_t>(start);
+    auto last = blocks.begin() + static_cast<std::ptrdiff_t>(end);
+    std::vector<Block> removed(std::make_move_iterator(first), std::make_move_iterator(last));
+    blocks.erase(first, last);
+    for (const Block& b : removed) {
+        index.erase(b.id);
+        notes.remove_block(b.id);
+    }
+    for (std::size_t i = start; i < blocks.size(); ++i)
+        index[blocks[i].id] = i;
+    notes.refresh_positions(index);
+    return removed;
+}
+
+std::optional<std::size_t> Document::index_of(BlockId id) const {
+    auto it = index.find(id);
+    if (it == index.end())
+        return std::nullopt;
+    check(it->second < blocks.size(), "stale index entry");
+    return it->second;
+}
+
+const Block* Document::block(BlockId id) const {
+    std::optional<std::size_t> at = index_of(id);
+    return at ? &blocks[*at] : nullptr;
+}
+
+Block* Document::block_mut(BlockId id) {
+    std::optional<std::size_t> at = index_of(id);
+    return at ? &blocks[*at] : nullptr;
+}
+
+std::optional<FieldRef> Document::field(BlockId id, const SubTarget& sub) const {
+    const Block* b = block(id);
+    return b ? b->kind.field(sub) : std::nullopt;
+}
+
+const FootnoteDef* Document::footnote_definition(const FootnoteTarget& target) const {
+    const Block* b = block(target.block());
+    return b ? b->kind.note(target.nested()) : nullptr;
+}
+
+void Document::refresh_block_notes(BlockId id) {
+    auto it = index.find(id);
+    check(it != index.end(), "live edited block");
+    check(it->second < blocks.size(), "stale index entry");
+    if (!plain)
+        notes.rescan_block(id, blocks[it->second].kind, it->second);
+}
+
+void Document::assert_invariants() const {
+    check(!blocks.empty(), "document has no blocks");
+    check_eq(index.size(), blocks.size(), "index size mismatch");
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        const BlockKind& kind = b.kind;
+        auto it = index.find(b.id);
+        if (it == index.end())
+            fatal(fmt::format("stale index for {}\n  left: None\n right: Some({})", b.id, i));
+        if (it->second != i)
+            check_eq(it->second, i, fmt::format("stale index for {}", b.id));
+        check(b.id.value < next_id, "id from the future");
+        if (!has_fields(kind))
+            fatal(fmt::format("{} has no fields", debug_string(kind)));
+        std::vector<std::uint8_t> depths = kind.item_depths();
+        std::vector<std::uint8_t> normal = normalized_depths(depths);
+        if (depths != normal)
+            fatal(fmt::format("list depths\n  left: {}\n right: {}", depth_list(depths), depth_list(normal)));
+        if (const auto* h = kind.as<BlockKind::Heading>(); h && (h->level < 1 || h->level > 6))
+            fatal(fmt::format("heading level {}", h->level));
+        if (const auto* o = kind.as<BlockKind::OrderedList>())
+            check(o->start <= MAX_LIST_START, "assertion failed: *start <= MAX_LIST_START");
+        if (const auto* t = kind.as<BlockKind::Table>()) {
+            const TableData& data = t->data;
+            check(data.columns() > 0, "table without columns");
+            check_eq(data.header.size(), data.columns(), "header width");
+            for (const auto& row : data.rows)
+                check(row.size() == data.columns(), "ragged table");
+        }
+        if (plain)
+            check(kind.is<BlockKind::Paragraph>(), "non-paragraph in plain text");
+        std::size_t count = plain ? std::min<std::size_t>(kind.field_count(), 1) : kind.field_count();
+        for (std::size_t f = 0; f < count; ++f) {
+            SubTarget sub = kind.sub_at(f);
+            if (const RichText* rt = kind.rich(sub))
+                check_runs(kind, sub, *rt, plain);
+        }
+    }
+}
+
+bool rewrite_matching_image_paths(Block& block, std::span<const ImagePathPair> pairs) {
+    auto target_of = [&](const std::string& src) -> const std::string* {
+        for (const ImagePathPair& p : pairs)
+            if (p.first == src)
+                return &p.second;
+        return nullptr;
+    };
+    bool changed = false;
+    BlockKind& kind = block.kind;
+    if (auto* image = kind.as<BlockKind::Image>()) {
+        if (const std::string* to = target_of(image->src); to && *to != image->src) {
+            image->src = *to;
+            changed = true;
+        }
+    } else if (!kind.is<BlockKind::CodeBlock>() && !kind.is<BlockKind::MathBlock>() &&
+               !kind.is<BlockKind::FencedEmbed>() && !kind.is<BlockKind::ThematicBreak>()) {
+        std::size_t count = kind.field_count();
+        for (std::size_t f = 0; f < count; ++f) {
+            RichText* rt = kind.rich_mut(kind.sub_at(f));
+            if (!rt)
+                continue;
+            for (InlineRun& run : rt->runs) {
+                InlineImage* img = run.atom ? std::get_if<InlineImage>(&*run.atom) : nullptr;
+                if (!img)
+                    continue;
+                if (const std::string* to = target_of(img->src); to && *to != img->src) {
+                    img->src = *to;
+                    img->source.reset();
+                    changed = true;
+                }
+            }
+        }
+    }
+    if (changed)
+        block.source.reset();
+    return changed;
+}
+
+std::vector<BlockId> rewrite_image_paths(Document& document, std::span<const ImagePathPair> pairs) {
+    std::vector<BlockId> changed;
+    bool identity = true;
+    for (const ImagePathPair& p : pairs)
+        identity = identity && p.first == p.second;
+    if (identity)
+        return changed;
+    for (Block& block : document.blocks)
+        if (rewrite_matching_image_paths(block, pairs))
+            changed.push_back(block.id);
+    if (!changed.empty())
+        ++document.revision;
+    return changed;
+}
+
+std::vector<OutlineHeading> outline_headings(std::span<const Block> blocks) {
+    std::vector<OutlineHeading> out;
+    for (const Block& block : blocks)
+        if (const auto* h = block.kind.as<BlockKind::Heading>())
+            out.push_back(OutlineHeading{h->text.accessible_text(), block.id, h->level});
+    return out;
+}
+
+}  // namespace morv
