@@ -1,0 +1,317 @@
+// The GPU layer: one device and queue, buffers, textures, a sampler, the scene pipeline, and
+// frames of recorded commands, over Vulkan. No Vulkan type appears here.
+//
+// Objects are shared handles (copying one shares the object). When the last handle goes, the
+// GPU object is kept until the frame being recorded at that moment has finished on the GPU, so
+// nothing a submitted frame still reads is freed under it. At most two frames are in flight:
+// starting a third waits for the first.
+//
+// Every operation that can fail returns a Result whose text names the operation and the
+// driver's answer ("could not create texture \"morv glyph masks\": out of device memory").
+// Once the device is lost every later operation fails with "GPU device lost".
+//
+// Queue writes (GpuDevice::write_buffer, write_texture) take effect before every command of the
+// next submitted frame; encoder commands run in the order they were recorded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.hpp"
+
+namespace morv {
+
+enum class GpuFormat : std::uint8_t {
+    R8Unorm,         // one 8-bit normalised channel (glyph coverage)
+    Rgba8Unorm,      // colour, not sRGB
+    Rgba8UnormSrgb,  // colour, sRGB-encoded in memory
+    Bgra8Unorm,
+    Bgra8UnormSrgb,
+    Rg32Uint,        // two 32-bit unsigned channels (figure rows)
+};
+
+bool is_srgb(GpuFormat format);
+GpuFormat without_srgb(GpuFormat format);
+std::uint32_t texel_bytes(GpuFormat format);
+
+// What a buffer or texture is used for; combine with |.
+enum GpuUsage : std::uint32_t {
+    GpuCopySrc = 1u << 0,
+    GpuCopyDst = 1u << 1,
+    GpuVertex = 1u << 2,
+    GpuUniform = 1u << 3,
+    GpuSampled = 1u << 4,        // textures: read by the shader
+    GpuRenderTarget = 1u << 5,   // textures: colour attachment of a pass
+    GpuMapRead = 1u << 6,        // buffers: read back by the CPU after a frame
+    GpuMapWrite = 1u << 7,       // buffers: written by the CPU (staging), always mapped
+};
+
+struct GpuAdapterInfo {
+    std::string name;              // the device's own name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+    std::string backend;           // "Vulkan"
+    bool cpu = false;              // a software device
+    std::uint32_t max_texture_side = 0;
+    bool robust_image_access = false;
+};
+
+struct GpuOptions {
+    // Loads the validation layer (failing when it is not installed) and reports its messages.
+    bool validation = false;
+    // Receives every warning and error the validation layer reports; without it they go to
+    // standard error.
+    std::function<void(std::string_view)> on_message;
+    // Device memory this device may allocate in total, 0 for no limit beyond the driver's. An
+    // allocation beyond it fails as out of device memory; tests use it to reach that path.
+    std::uint64_t memory_budget = 0;
+};
+
+struct GpuColor {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+struct GpuRect {
+    std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+class GpuDevice;
+class GpuEncoder;
+class GpuPass;
+struct GpuCore;
+
+class GpuBuffer {
+public:
+    GpuBuffer() = default;
+    explicit operator bool() const { return impl_ != nullptr; }
+    std::uint64_t size() const;
+    // The CPU's view of a GpuMapWrite buffer; empty for other buffers.
+    std::span<std::byte> mapped() const;
+    struct Impl;
+
+private:
+    friend class GpuDevice;
+    friend class GpuEncoder;
+    friend class GpuPass;
+    std::shared_ptr<Impl> impl_;
+};
+
+class GpuTexture {
+public:
+    GpuTexture() = default;
+    explicit operator bool() const { return impl_ != nullptr; }
+    std::uint32_t width() const;
+    std::uint32_t height() const;
+    GpuFormat format() const;
+    struct Impl;
+
+private:
+    friend class GpuDevice;
+    friend class GpuEncoder;
+    std::shared_ptr<Impl> impl_;
+};
+
+// Linear filtering, nearest mip, clamp to edge, level of detail 0 to 32.
+class GpuSampler {
+public:
+    GpuSampler() = default;
+    explicit operator bool() const { return impl_ != nullptr; }
+    struct Impl;
+
+private:
+    friend class GpuDevice;
+    std::shared_ptr<Impl> impl_;
+};
+
+// The scene shader's pipeline for one target format. Its bind groups: group 0 = globals,
+// mask atlas (R8), colour atlas (RGBA8), figure rows (RG32Uint); group 1 = photo, sampler.
+class GpuPipeline {
+public:
+    GpuPipeline() = default;
+    explicit operator bool() const { return impl_ != nullptr; }
+    GpuFormat target_format() const;
+    bool decode_srgb() const;
+    struct Impl;
+
+private:
+    friend class GpuDevice;
+    friend class GpuPass;
+    friend class GpuEncoder;
+    std::shared_ptr<Impl> impl_;
+};
+
+// One bind group of the scene pipeline. It keeps the objects it refers to alive.
+class GpuBinding {
+public:
+    GpuBinding() = default;
+    explicit operator bool() const { return impl_ != nullptr; }
+    struct Impl;
+
+private:
+    friend class GpuDevice;
+    friend class GpuPass;
+    std::shared_ptr<Impl> impl_;
+};
+
+// A frame that has been handed to the GPU.
+struct GpuSubmission {
+    std::uint64_t serial = 0;
+};
+
+// A render pass on one target, opened by GpuEncoder::begin_pass. It ends when end() is called
+// or the object goes.
+class GpuPass {
+public:
+    GpuPass(GpuPass&&) noexcept;
+    GpuPass& operator=(GpuPass&&) = delete;
+    ~GpuPass();
+
+    void set_pipeline(const GpuPipeline& pipeline);
+    // group 0 or 1 of the pipeline set last.
+    void set_binding(std::uint32_t group, const GpuBinding& binding);
+    // The instance buffer: 28-byte Instance records, read per instance.
+    void set_instances(const GpuBuffer& buffer);
+    // Clamped to the target; an empty rectangle draws nothing until it is set again.
+    void set_viewport(GpuRect rect);
+    void set_scissor(GpuRect rect);
+    // Four triangle-strip vertices for each instance first .. first + count - 1. Instances
+    // beyond the bound buffer are not drawn.
+    void draw_quads(std::uint32_t first, std::uint32_t count);
+    void end();
+
+private:
+    friend class GpuEncoder;
+    explicit GpuPass(GpuEncoder* encoder, std::uint32_t width, std::uint32_t height);
+    GpuEncoder* encoder_ = nullptr;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::uint64_t instance_capacity_ = 0;
+    bool pipeline_set_ = false;
+    bool empty_view_ = false;
+};
+
+// The commands of one frame. Made by GpuDevice::begin_frame, handed back by GpuDevice::submit.
+class GpuEncoder {
+public:
+    GpuEncoder(GpuEncoder&&) noexcept;
+    GpuEncoder& operator=(GpuEncoder&&) noexcept;
+    ~GpuEncoder();
+
+    Result<void> copy_buffer(const GpuBuffer& source, std::uint64_t source_offset, const GpuBuffer& target,
+                             std::uint64_t target_offset, std::uint64_t size);
+    // Rows of `bytes_per_row` bytes starting at `offset` into `region` of the texture.
+    Result<void> copy_buffer_to_texture(const GpuBuffer& source, std::uint64_t offset,
+                                        std::uint32_t bytes_per_row, const GpuTexture& target,
+                                        GpuRect region);
+    // The whole texture into the buffer at offset 0, rows `bytes_per_row` apart (a multiple of 256).
+    Result<void> copy_texture_to_buffer(const GpuTexture& source, const GpuBuffer& target,
+                                        std::uint32_t bytes_per_row);
+    // A pass that clears the whole target to `clear` first. Only one pass is open at a time.
+    Result<GpuPass> begin_pass(const GpuTexture& target, GpuColor clear);
+
+    std::uint64_t serial() const { return serial_; }
+    struct State;
+
+private:
+    friend class GpuDevice;
+    friend class GpuPass;
+    GpuEncoder() = default;
+    std::shared_ptr<GpuCore> core_;
+    std::unique_ptr<State> state_;
+    std::uint64_t serial_ = 0;
+};
+
+class GpuDevice {
+public:
+    // Picks a device: discrete, then integrated, virtual, CPU and any other; a software device
+    // is never excluded. Fails when there is no Vulkan 1.1 device with a graphics queue.
+    static Result<GpuDevice> open(const GpuOptions& options = {});
+
+    // Copies share the device, which lives while any copy or object made by it does.
+    GpuDevice(const GpuDevice&);
+    GpuDevice& operator=(const GpuDevice&);
+    GpuDevice(GpuDevice&&) noexcept;
+    GpuDevice& operator=(GpuDevice&&) noexcept;
+    ~GpuDevice();
+
+    const GpuAdapterInfo& info() const;
+    bool lost() const;
+
+    Result<GpuBuffer> create_buffer(std::string_view label, std::uint64_t size, std::uint32_t usage);
+    // Textures start cleared to zero.
+    Result<GpuTexture> create_texture(std::string_view label, std::uint32_t width, std::uint32_t height,
+                                      GpuFormat format, std::uint32_t usage);
+    Result<GpuSampler> create_sampler(std::string_view label);
+    // The scene pipeline drawing into targets of `target`, with the shader's constant 0
+    // (`decode_srgb`) set as given.
+    Result<GpuPipeline> create_pipeline(std::string_view label, GpuFormat target, bool decode_srgb);
+    Result<GpuBinding> create_globals_binding(std::string_view label, const GpuPipeline& pipeline,
+                                              const GpuBuffer& globals, const GpuTexture& mask_atlas,
+                                              const GpuTexture& color_atlas, const GpuTexture& figure_rows);
+    Result<GpuBinding> create_image_binding(std::string_view label, const GpuPipeline& pipeline,
+                                            const GpuTexture& photo, const GpuSampler& sampler);
+
+    // Queue writes: copied now, applied at the start of the next submitted frame.
+    Result<void> write_buffer(const GpuBuffer& target, std::uint64_t offset, std::span<const std::byte> bytes);
+    Result<void> write_texture(const GpuTexture& target, GpuRect region, std::span<const std::byte> bytes,
+                               std::uint32_t bytes_per_row);
+
+    // Starts recording the next frame; waits while two frames are in flight.
+    Result<GpuEncoder> begin_frame();
+    Result<GpuSubmission> submit(GpuEncoder&& encoder);
+    // Blocks until the frame has finished on the GPU.
+    Result<void> wait(GpuSubmission submission);
+    Result<void> wait_idle();
+    // The first `size` bytes of a GpuMapRead buffer, once the frames that wrote it have finished.
+    Result<std::vector<std::byte>> read_buffer(const GpuBuffer& buffer, std::uint64_t size);
+
+    // The serial of the frame being recorded, and of the last frame known to have finished.
+    std::uint64_t recording_serial() const;
+    std::uint64_t completed_serial() const;
+    // How many released objects still wait for their frame to finish.
+    std::size_t pending_releases() const;
+
+private:
+    GpuDevice() = default;
+    std::shared_ptr<GpuCore> core_;
+};
+
+// A region of a staging chunk: write `bytes`, then copy from `buffer` at `offset`.
+struct GpuStagingRegion {
+    std::span<std::byte> bytes;
+    GpuBuffer buffer;
+    std::uint64_t offset = 0;
+};
+
+// Upload memory for a frame's buffer writes and texture copies, in chunks (512 KiB unless a
+// write needs more). After submitting the frame, recall() lets the chunks be reused once that
+// frame has finished on the GPU.
+class GpuStagingBelt {
+public:
+    static constexpr std::uint64_t default_chunk = 524288;
+    explicit GpuStagingBelt(const GpuDevice& device, std::uint64_t chunk_size = default_chunk);
+
+    // `align` is a power of two, at most 256.
+    Result<GpuStagingRegion> allocate(std::uint64_t size, std::uint64_t align);
+    // Stages `bytes` and records their copy into `target` at `offset`.
+    Result<void> write_buffer(GpuEncoder& encoder, const GpuBuffer& target, std::uint64_t offset,
+                              std::span<const std::byte> bytes);
+    void recall();
+    std::size_t chunk_count() const { return active_.size() + closed_.size(); }
+
+private:
+    struct Chunk {
+        GpuBuffer buffer;
+        std::uint64_t used = 0;
+        std::uint64_t serial = 0;  // the last frame that read it
+    };
+    GpuDevice device_;
+    std::uint64_t chunk_size_;
+    std::vector<Chunk> active_;
+    std::vector<Chunk> closed_;
+};
+
+}  // namespace morv

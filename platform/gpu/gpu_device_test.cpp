@@ -1,0 +1,150 @@
+// The device layer: selection, errors as values, readback padding, release after the frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gpu/offscreen.hpp"
+#include "platform/gpu/testing/validated_device.hpp"
+
+namespace morv {
+namespace {
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ValidatedGpu);
+
+class GpuDeviceTest : public ::testing::Test {
+protected:
+    void TearDown() override { expect_no_validation_messages(); }
+};
+
+TEST_F(GpuDeviceTest, OpensWithImageRobustness) {
+    auto& device = ValidatedGpu::device();
+    EXPECT_EQ(device.info().backend, "Vulkan");
+    EXPECT_FALSE(device.info().name.empty());
+    EXPECT_GE(device.info().max_texture_side, 4096u);
+    // lavapipe, the software device of the test machines, is never passed over.
+    if (device.info().cpu) {
+        EXPECT_TRUE(device.info().robust_image_access);
+    }
+}
+
+TEST_F(GpuDeviceTest, BadRequestsAreErrors) {
+    auto& device = ValidatedGpu::device();
+    auto side = device.info().max_texture_side;
+    auto big = device.create_texture("morv glyph masks", side + 1, 16, GpuFormat::R8Unorm, GpuSampled | GpuCopyDst);
+    ASSERT_FALSE(big);
+    EXPECT_NE(big.error().text.find("\"morv glyph masks\""), std::string::npos) << big.error().text;
+    EXPECT_FALSE(device.create_texture("zero", 0, 4, GpuFormat::R8Unorm, GpuSampled | GpuCopyDst));
+    EXPECT_FALSE(device.create_texture("both", 4, 4, GpuFormat::Rgba8Unorm, GpuSampled | GpuRenderTarget));
+    EXPECT_FALSE(device.create_texture("r8 target", 4, 4, GpuFormat::Rg32Uint, GpuRenderTarget));
+    EXPECT_FALSE(device.create_buffer("empty", 0, GpuVertex));
+    EXPECT_FALSE(device.create_pipeline("mask target", GpuFormat::R8Unorm, false));
+
+    auto texture = device.create_texture("small", 8, 8, GpuFormat::Rgba8Unorm, GpuSampled | GpuCopyDst);
+    ASSERT_TRUE(texture);
+    std::vector<std::byte> bytes(8 * 8 * 4);
+    EXPECT_FALSE(device.write_texture(*texture, {4, 4, 8, 8}, bytes, 32));  // outside
+    EXPECT_FALSE(device.write_texture(*texture, {0, 0, 8, 8}, std::span(bytes).first(100), 32));  // too few bytes
+    EXPECT_TRUE(device.write_texture(*texture, {0, 0, 8, 8}, bytes, 32));
+
+    auto staging = device.create_buffer("staging", 64, GpuMapWrite);
+    ASSERT_TRUE(staging);
+    auto encoder = device.begin_frame();
+    ASSERT_TRUE(encoder);
+    EXPECT_FALSE(device.begin_frame());  // one frame at a time
+    EXPECT_FALSE(encoder->copy_buffer_to_texture(*staging, 0, 32, *texture, {0, 0, 8, 8}));  // 256 bytes > 64
+    EXPECT_FALSE(encoder->copy_buffer_to_texture(*staging, 2, 32, *texture, {0, 0, 1, 1}));  // misaligned
+    EXPECT_TRUE(encoder->copy_buffer_to_texture(*staging, 0, 32, *texture, {0, 0, 8, 2}));
+    auto done = device.submit(std::move(*encoder));
+    ASSERT_TRUE(done) << done.error().text;
+    EXPECT_TRUE(device.wait(*done));
+}
+
+TEST_F(GpuDeviceTest, OutOfMemoryIsAnErrorValue) {
+    // A device of its own with a small budget reaches the driver's out-of-memory answer.
+    auto device = GpuDevice::open(validated_options(4 << 20));
+    ASSERT_TRUE(device) << device.error().text;
+    auto fits = device->create_texture("morv glyph masks", 1024, 1024, GpuFormat::R8Unorm, GpuSampled | GpuCopyDst);
+    ASSERT_TRUE(fits) << fits.error().text;
+    auto grown = device->create_texture("morv glyph masks", 4096, 4096, GpuFormat::R8Unorm, GpuSampled | GpuCopyDst);
+    ASSERT_FALSE(grown);
+    EXPECT_NE(grown.error().text.find("out of device memory"), std::string::npos) << grown.error().text;
+    EXPECT_FALSE(device->lost());
+}
+
+TEST_F(GpuDeviceTest, ReadbackRowsArePaddedTo256AndPackedAgain) {
+    auto& device = ValidatedGpu::device();
+    EXPECT_EQ(readback_row_pitch(64), 256u);
+    EXPECT_EQ(readback_row_pitch(65), 512u);
+    auto target = create_offscreen_target(device, 65, 3);
+    ASSERT_TRUE(target) << target.error().text;
+    EXPECT_EQ(target->row_pitch, 512u);
+    auto encoder = device.begin_frame();
+    ASSERT_TRUE(encoder);
+    {
+        auto pass = encoder->begin_pass(target->texture, {1, 0, 0, 1});
+        ASSERT_TRUE(pass);
+    }
+    ASSERT_TRUE(copy_to_readback(*encoder, *target));
+    auto done = device.submit(std::move(*encoder));
+    ASSERT_TRUE(done);
+    auto pixels = read_pixels(device, *target);
+    ASSERT_TRUE(pixels) << pixels.error().text;
+    ASSERT_EQ(pixels->size(), 65u * 3 * 4);
+    for (std::size_t i = 0; i < pixels->size(); i += 4) {
+        EXPECT_EQ((*pixels)[i], 255);
+        EXPECT_EQ((*pixels)[i + 1], 0);
+        EXPECT_EQ((*pixels)[i + 3], 255);
+    }
+}
+
+TEST_F(GpuDeviceTest, ReleasedObjectsWaitForTheirFrame) {
+    auto& device = ValidatedGpu::device();
+    ASSERT_TRUE(device.wait_idle());
+    auto before = device.pending_releases();
+    auto encoder = device.begin_frame();
+    ASSERT_TRUE(encoder);
+    {
+        auto texture = device.create_texture("morv image", 16, 16, GpuFormat::Rgba8Unorm, GpuSampled | GpuCopyDst);
+        ASSERT_TRUE(texture);
+        std::vector<std::byte> bytes(16 * 16 * 4, std::byte{7});
+        ASSERT_TRUE(device.write_texture(*texture, {0, 0, 16, 16}, bytes, 64));
+    }
+    // Dropped while its frame is being recorded: kept until that frame has finished.
+    EXPECT_EQ(device.pending_releases(), before + 1);
+    auto done = device.submit(std::move(*encoder));
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(device.wait(*done));
+    EXPECT_EQ(device.pending_releases(), 0u);
+
+    // Frames keep going with two in flight; each serial finishes in order.
+    GpuStagingBelt belt(device);
+    auto buffer = device.create_buffer("morv editor instances", 4096, GpuVertex | GpuCopyDst);
+    ASSERT_TRUE(buffer);
+    std::vector<std::byte> data(4096, std::byte{1});
+    GpuSubmission last;
+    for (int i = 0; i < 5; ++i) {
+        auto frame = device.begin_frame();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(belt.write_buffer(*frame, *buffer, 0, data));
+        auto sent = device.submit(std::move(*frame));
+        ASSERT_TRUE(sent);
+        belt.recall();
+        EXPECT_GE(device.completed_serial() + 2, sent->serial);
+        last = *sent;
+    }
+    ASSERT_TRUE(device.wait(last));
+    EXPECT_EQ(device.completed_serial(), last.serial);
+    EXPECT_LE(belt.chunk_count(), 3u);  // chunks come back once their frame is done
+}
+
+TEST_F(GpuDeviceTest, SavePngRejectsBadInput) {
+    std::vector<std::uint8_t> pixels(4 * 4 * 4, 0);
+    auto dir = std::filesystem::path(::testing::TempDir());
+    EXPECT_FALSE(save_png(dir / "short.png", 4, 5, pixels));
+    EXPECT_FALSE(save_png(dir / "empty.png", 0, 0, {}));
+    EXPECT_FALSE(save_png(dir / "no-such-folder" / "x.png", 4, 4, pixels));
+    EXPECT_TRUE(save_png(dir / "ok.png", 4, 4, pixels));
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,13 @@
+// The scene shader's SPIR-V, compiled from shaders/scene.vert and shaders/scene.frag at build time.
+#include <cstdint>
+
+#include "platform/gpu/vulkan_core.hpp"
+#include "shaders/scene_frag.h"
+#include "shaders/scene_vert.h"
+
+namespace morv {
+
+std::span<const std::uint32_t> scene_vertex_spirv() { return morv_scene_vert_spirv; }
+std::span<const std::uint32_t> scene_fragment_spirv() { return morv_scene_frag_spirv; }
+
+}  // namespace morv

@@ -1,0 +1,152 @@
+// The glyph atlas: glyphs rasterised once per face, size and quarter-pixel phase, shelf-packed
+// into a coverage texture and a colour texture, and emitted as quad instances that copy their
+// texels 1:1. When a texture is full the renderer resets or grows it (apply_full) and builds
+// the frame again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/error.hpp"
+#include "platform/glyphs/glyphs.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/instance.hpp"
+
+namespace morv {
+
+// One glyph of a run: its pen position along the line plus its x offset, and its y offset.
+struct AtlasGlyph {
+    std::uint32_t id = 0;
+    float x = 0;
+    float y = 0;
+};
+
+// A shaped run as the atlas needs it.
+struct AtlasRun {
+    FontBytes font;
+    std::uint32_t index = 0;  // face inside a collection
+    float font_size = 0;
+    std::int8_t skew = 0;     // synthetic slant in degrees
+    bool embolden = false;
+    std::span<const std::int16_t> coords;  // normalised variation coordinates (2.14)
+    float baseline = 0;                    // the line's baseline in run coordinates
+    std::span<const AtlasGlyph> glyphs;
+};
+
+// The frame's upload context: new glyphs go through the belt into the encoder.
+struct AtlasUpload {
+    GpuStagingBelt& belt;
+    GpuEncoder& encoder;
+    const GpuTexture& mask;   // "morv glyph masks", R8
+    const GpuTexture& color;  // "morv glyph colors", RGBA8
+};
+
+// Atlas 0 (mask) or 1 (colour) has no room for a glyph needing `side` pixels.
+struct AtlasFull {
+    std::uint32_t atlas = 0;
+    std::uint32_t side = 0;
+};
+
+// The outcome of a push: success, or full with the atlas and side.
+using AtlasPush = std::optional<AtlasFull>;
+
+struct AtlasClip {
+    float x0 = 0, x1 = 0;
+};
+
+struct AtlasRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+class GlyphAtlas {
+public:
+    struct Face {
+        std::vector<std::int16_t> coords;
+        FontBytes font;
+        std::uint32_t index = 0;
+        float size = 0;
+        float skew = 0;
+        bool embolden = false;
+        std::optional<GlyphFace> scaler;
+    };
+
+    struct Glyph {
+        std::uint16_t x = 0, y = 0, width = 0, height = 0;
+        std::int32_t left = 0, top = 0;
+        std::uint16_t kind = 0;
+    };
+
+    struct Shelf {
+        std::uint32_t side = 0, cursor_x = 0, top = 0, height = 0;
+    };
+
+    // `max_side` is min(device maximum texture side, 65535).
+    GlyphAtlas(std::uint32_t mask_side, std::uint32_t color_side, std::uint32_t max_side);
+
+    AtlasPush push_run(const AtlasRun& run, AtlasUpload& upload, std::vector<Instance>& instances,
+                       const std::uint8_t color[4], float scale, float x, float y);
+    AtlasPush push_run_clipped(const AtlasRun& run, AtlasUpload& upload, std::vector<Instance>& instances,
+                               const std::uint8_t color[4], std::optional<AtlasClip> clip, float origin_x,
+                               float origin_y, float scale, float x, float y);
+    AtlasPush push_math_glyph(const FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
+                              std::vector<Instance>& instances, const std::uint8_t color[4], float size, float x,
+                              float y);
+    AtlasPush push_math_glyph_clipped(const FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
+                                      std::vector<Instance>& instances, const std::uint8_t color[4],
+                                      std::optional<AtlasRect> clip, float origin_x, float origin_y, float size,
+                                      float x, float y);
+
+    std::optional<std::uint32_t> ensure_face(const AtlasRun& run, float size);
+    std::optional<std::uint32_t> math_face(const FontBytes& math_font, float size);
+
+    // The reset and growth policy for a push that reported `full`: reset, grow (a new texture
+    // replaces `textures[full.atlas]`, and the caller rebinds), or mark the atlas full when it
+    // cannot grow (at the largest side, or out of memory). The caller then rebuilds its frame.
+    void apply_full(GpuDevice& device, AtlasFull full, GpuTexture& mask, GpuTexture& color);
+    // Clears the full flags and the reset marks; call at the start of every frame.
+    void begin_frame();
+
+    void reset();
+    std::uint64_t generation() const { return generation_; }
+    bool full(std::uint32_t atlas) const { return full_[atlas]; }
+    const Shelf& shelf(std::uint32_t atlas) const { return shelves_[atlas]; }
+    std::size_t face_count() const { return faces_.size(); }
+    std::size_t glyph_count() const { return glyphs_.size(); }
+
+    static std::uint64_t key(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase) {
+        return (std::uint64_t{face} << 34) | (std::uint64_t{glyph_id} << 2) | phase;
+    }
+
+private:
+    struct GlyphHasher {
+        std::size_t operator()(std::uint64_t k) const {
+            std::uint64_t m = k * 0x9e3779b97f4a7c15ull;
+            return static_cast<std::size_t>(m ^ (m >> 29));
+        }
+    };
+
+    enum class Raster { Placed, Nothing, Full };
+    Raster rasterize(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase, AtlasUpload& upload,
+                     Glyph& placed, AtlasFull& full);
+    AtlasPush lookup(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase, AtlasUpload& upload,
+                     const Glyph*& glyph);
+    Result<void> upload(AtlasUpload& upload, std::uint32_t atlas, const GlyphImage& image, std::uint32_t x,
+                        std::uint32_t y);
+
+    std::optional<GlyphRasterizer> rasterizer_;
+    std::vector<Face> faces_;
+    std::unordered_map<std::uint64_t, std::optional<Glyph>, GlyphHasher> glyphs_;
+    Shelf shelves_[2];
+    std::uint64_t generation_ = 0;
+    std::uint32_t max_side_ = 0;
+    bool full_[2] = {false, false};
+    bool reset_this_frame_[2] = {false, false};
+};
+
+// Draws a fresh number from the process-wide counter of atlas generations.
+std::uint64_t next_atlas_generation();
+
+}  // namespace morv
