@@ -1,0 +1,118 @@
+// Installed fonts through fontconfig: exact family lists, generic families and per-character
+// fallback. Every call holds one process-wide mutex.
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <algorithm>
+#include <mutex>
+
+#include "platform/text/text_internal.hpp"
+
+namespace morv::text::detail {
+
+namespace {
+
+std::mutex fc_mutex;
+
+FcConfig* config() {
+    static FcConfig* c = FcInitLoadConfigAndFonts();
+    return c;
+}
+
+std::optional<SystemFont> describe(FcPattern* p) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return std::nullopt;
+    int index = 0, slant = FC_SLANT_ROMAN;
+    double weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(p, FC_INDEX, 0, &index);
+    FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+    FcPatternGetDouble(p, FC_WEIGHT, 0, &weight);
+    FcPatternGetDouble(p, FC_WIDTH, 0, &width);
+    // Variable fonts are listed with named-instance indices in the high bits; we read the
+    // face itself and set the variations ourselves.
+    return SystemFont{reinterpret_cast<const char*>(file), std::uint32_t(index) & 0xFFFF, slant != FC_SLANT_ROMAN,
+                      float(FcWeightToOpenTypeDouble(weight)), float(width)};
+}
+
+void add_style(FcPattern* p, const FontQuery& q) {
+    double w = q.weight == q.weight ? std::clamp(double(q.weight), 1.0, 1000.0) : 400.0;
+    FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(w));
+    FcPatternAddInteger(p, FC_SLANT, q.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+}
+
+}  // namespace
+
+std::vector<SystemFont> fc_list_family(std::string_view family) {
+    std::lock_guard lock(fc_mutex);
+    std::vector<SystemFont> out;
+    std::string name(family);
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr);
+    FcFontSet* set = FcFontList(config(), pat, os);
+    auto want = lower(family);
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            bool exact = false;
+            FcChar8* f = nullptr;
+            for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &f) == FcResultMatch; ++k)
+                if (lower(reinterpret_cast<const char*>(f)) == want)
+                    exact = true;
+            if (exact)
+                if (auto d = describe(p))
+                    out.push_back(*d);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return out;
+}
+
+std::optional<SystemFont> fc_match_generic(const char* generic, const FontQuery& query) {
+    std::lock_guard lock(fc_mutex);
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    add_style(pat, query);
+    FcConfigSubstitute(config(), pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config(), pat, &result);
+    std::optional<SystemFont> out;
+    if (match) {
+        out = describe(match);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return out;
+}
+
+std::optional<SystemFont> fc_fallback(char32_t cp, const FontQuery& query) {
+    std::lock_guard lock(fc_mutex);
+    FcPattern* pat = FcPatternCreate();
+    FcCharSet* cs = FcCharSetCreate();
+    FcCharSetAddChar(cs, cp);
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    add_style(pat, query);
+    FcConfigSubstitute(config(), pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcFontSet* set = FcFontSort(config(), pat, FcTrue, nullptr, &result);
+    std::optional<SystemFont> out;
+    if (set) {
+        for (int i = 0; i < set->nfont && !out; ++i) {
+            FcCharSet* have = nullptr;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &have) == FcResultMatch && have &&
+                FcCharSetHasChar(have, cp))
+                out = describe(set->fonts[i]);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcCharSetDestroy(cs);
+    FcPatternDestroy(pat);
+    return out;
+}
+
+}  // namespace morv::text::detail

@@ -1,0 +1,251 @@
+// Paragraph layout: ranged styles over a UTF-8 text, inline boxes, shaping with font fallback,
+// line breaking, alignment, and reading back lines, glyph runs, clusters and cursors.
+//
+// A LayoutBuilder holds the reusable scratch state (ICU iterators, HarfBuzz buffers and fonts)
+// and belongs to one thread at a time. begin() starts a build over a text; push_default() and
+// push() set properties (a later push overrides an earlier one on the bytes both cover); inline
+// boxes stand in for the U+FFFC at their byte position; build() itemises, shapes, breaks lines at
+// an optional width and aligns them, and returns an immutable Layout. Offsets are byte offsets
+// into the text. Coordinates are in the units of the font size, y growing downwards from the
+// layout's top; x from the left edge of the alignment box.
+//
+// Itemisation: bidi levels by ICU (each paragraph's level from its first strong character),
+// script runs (Common and Inherited characters join their neighbours, paired brackets keep the
+// script of their opening bracket), style runs, and font runs per grapheme: the first face of
+// the family stack that covers the grapheme's base character and its marks (emoji-presentation
+// graphemes try the stack's `emoji` entries first). When the whole stack fails and the
+// collection has system fonts, the character falls back to an installed font; otherwise the
+// stack's first face draws .notdef and the character is reported in unresolved().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/text/fonts.hpp"
+
+namespace morv::text {
+
+// Underline or strikethrough of a range. Offsets and thicknesses not given come from the font.
+// The offset is measured from the baseline, positive upwards (an underline's is negative).
+struct LineDecoration {
+    bool enabled = false;
+    std::optional<float> offset;
+    std::optional<float> thickness;
+    std::uint32_t brush = 0;  // colour of the line, opaque to the layout
+    friend bool operator==(const LineDecoration&, const LineDecoration&) = default;
+};
+
+struct FontSetting {
+    std::uint32_t tag;
+    float value;
+    friend bool operator==(const FontSetting&, const FontSetting&) = default;
+};
+
+// One property pushed over the whole text or a byte range.
+namespace prop {
+struct Families { std::vector<FamilyName> stack; };
+struct Size { float value; };
+struct Weight { float value; };
+struct Italic { bool value = true; };
+struct Variation { std::uint32_t tag; float value; };  // one axis; other axes keep theirs
+struct Feature { std::uint32_t tag; std::uint32_t value; };
+struct LineHeight { float value; };  // absolute, in font-size units
+struct Brush { std::uint32_t value; };  // opaque ink value carried to the runs
+struct Underline { LineDecoration value; };
+struct Strikethrough { LineDecoration value; };
+}  // namespace prop
+using Property = std::variant<prop::Families, prop::Size, prop::Weight, prop::Italic, prop::Variation,
+                              prop::Feature, prop::LineHeight, prop::Brush, prop::Underline, prop::Strikethrough>;
+
+enum class BoxPlacement : std::uint8_t {
+    Centred,   // centred on the text band (ascent to descent) of its line
+    Baseline,  // its baseline on the text baseline
+};
+
+// A box of known size standing in for the U+FFFC at `position` (the text's 3 bytes there; a
+// cursor sits at `position` or `position + 3`). Without a U+FFFC there the box takes no text.
+struct InlineBox {
+    std::uint64_t id = 0;
+    std::size_t position = 0;
+    float width = 0;
+    float height = 0;
+    BoxPlacement placement = BoxPlacement::Centred;
+    // For Baseline: the distance from the box's top down to its baseline; absent puts its
+    // bottom on the baseline. NaN or negative sizes count as 0.
+    std::optional<float> baseline;
+};
+
+enum class Alignment : std::uint8_t { Start, End, Left, Centre, Right, Justify };
+
+enum class ClusterKind : std::uint8_t {
+    Normal,
+    WhiteSpace,
+    HardBreak,             // a line break character; zero advance, no glyphs
+    LigatureContinuation,  // a grapheme drawn by the glyphs of the cluster before it
+    InlineBox,
+};
+
+struct Glyph {
+    std::uint32_t id;
+    float x, y;     // offsets from the pen position (y downwards)
+    float advance;  // pen advance after the glyph
+};
+
+// One grapheme (or inline box) of a run, in visual order within the run.
+struct Cluster {
+    std::size_t start, end;  // byte range
+    float advance;
+    ClusterKind kind;
+    std::uint32_t glyph_start, glyph_count;  // into the run's glyphs
+};
+
+struct FontMetrics {
+    float ascent, descent, leading;  // ascent and descent positive
+    float underline_offset, underline_thickness;  // offset positive upwards from the baseline
+    float strikeout_offset, strikeout_thickness;
+};
+
+struct Synthesis {
+    float skew = 0;  // synthetic italic, degrees
+    bool embolden = false;
+    friend bool operator==(const Synthesis&, const Synthesis&) = default;
+};
+
+struct GlyphRun {
+    float x, baseline, advance;  // x and baseline in layout coordinates
+    FontFace face;               // empty only when the collection had no face at all
+    float size;
+    Synthesis synthesis;
+    std::span<const std::int16_t> coords;       // normalised variation coordinates (2.14)
+    std::span<const FontSetting> variations;    // the axis values applied, clamped to the axes
+    FontMetrics metrics;
+    std::uint32_t brush;
+    LineDecoration underline, strikethrough;
+    std::span<const Glyph> glyphs;      // visual order
+    std::span<const Cluster> clusters;  // visual order
+    std::uint8_t bidi_level;
+    std::size_t start, end;  // byte range
+    bool rtl() const { return bidi_level & 1; }
+};
+
+struct PlacedBox {
+    std::uint64_t id;
+    std::size_t position, end;  // byte range it covers (empty without a U+FFFC)
+    float x, y, width, height;  // y: its top
+    std::size_t line;
+    std::uint8_t bidi_level;
+};
+
+enum class BreakKind : std::uint8_t {
+    End,        // the text ends the line
+    Soft,       // wrapped at a break opportunity
+    Emergency,  // wrapped inside a word too long for the line
+    Hard,       // a line break character ends the line
+};
+
+struct LineItem {
+    enum class Kind : std::uint8_t { Run, Box } kind;
+    std::uint32_t index;  // into runs() or boxes()
+};
+
+struct Line {
+    std::size_t start, end;  // byte range, trailing white space and the break included
+    float top, bottom, baseline;
+    float ascent, descent;  // the largest of the line's text
+    float advance;          // width of the content without hanging white space
+    float x;                // where the line starts (alignment offset)
+    BreakKind break_kind;
+    std::span<const LineItem> items;  // visual order
+};
+
+enum class Affinity : std::uint8_t { Downstream, Upstream };
+
+struct Cursor {
+    std::size_t offset = 0;
+    Affinity affinity = Affinity::Downstream;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+struct CaretGeometry {
+    float x, top, bottom;
+    std::size_t line;
+};
+
+struct InkBox {
+    float x0, y0, x1, y1;  // relative to the glyph's pen position on the baseline, y downwards
+};
+
+struct Unresolved {
+    std::size_t start, end;  // the grapheme no face covers
+    char32_t cp;
+};
+
+class Layout {
+public:
+    Layout();
+
+    std::string_view text() const;
+    float width() const;   // widest line without hanging white space
+    float height() const;  // bottom of the last line
+    std::span<const Line> lines() const;
+    std::span<const GlyphRun> runs() const;
+    std::span<const PlacedBox> boxes() const;
+    std::span<const Unresolved> unresolved() const;
+    std::string_view line_text(std::size_t line) const;
+
+    // The caret position for a point: y is clamped into the lines, x picks the nearer grapheme
+    // edge of the cluster under it (mirrored in right-to-left runs). Past the end of a soft-wrapped
+    // line: its end, Upstream; on a hard-broken line: the offset before the break.
+    Cursor cursor_at_point(float x, float y) const;
+    // Where a caret at `cursor` is drawn. At a soft wrap, Upstream is the trailing edge of the
+    // upper line and Downstream the start of the lower. Offsets inside a grapheme move to its start.
+    CaretGeometry caret(Cursor cursor) const;
+    // The line holding a cursor (as caret() places it).
+    std::size_t line_of(Cursor cursor) const;
+
+    // Ink box of one glyph of a run, from its unhinted outline at the run's size and variation;
+    // none for a glyph without outline.
+    std::optional<InkBox> glyph_ink_box(const GlyphRun& run, std::size_t glyph) const;
+
+    struct Data;
+
+private:
+    friend class LayoutBuilder;
+    explicit Layout(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+    std::shared_ptr<const Data> data_;
+};
+
+class LayoutBuilder {
+public:
+    explicit LayoutBuilder(FontCollection fonts);
+    ~LayoutBuilder();
+    LayoutBuilder(LayoutBuilder&&) noexcept;
+    LayoutBuilder& operator=(LayoutBuilder&&) noexcept;
+
+    const FontCollection& fonts() const;
+
+    void begin(std::string_view text);
+    void push_default(Property p);
+    void push(Property p, std::size_t start, std::size_t end);
+    void add_inline_box(const InlineBox& box);
+    // Allow breaks between graphemes inside a word that alone is wider than the line.
+    void set_emergency_breaks(bool on);
+
+    // Shapes, breaks at max(width, 1) (NaN counts as 1; no width: only the text's own line
+    // breaks) and aligns. Ends the build.
+    Layout build(std::optional<float> width, Alignment alignment);
+
+    struct Scratch;
+
+private:
+    std::unique_ptr<Scratch> s_;
+};
+
+}  // namespace morv::text

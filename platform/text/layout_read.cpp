@@ -1,0 +1,173 @@
+// Reading a layout back: accessors, cursors from points and offsets, glyph ink boxes.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/text_internal.hpp"
+
+namespace morv::text {
+
+namespace {
+
+const Layout::Data& empty_data() {
+    static const Layout::Data d;
+    return d;
+}
+
+// One cluster of a line with its x extent, in visual order.
+struct VisualCluster {
+    std::size_t start, end;
+    float x0, x1;
+    bool rtl;
+    ClusterKind kind;
+};
+
+std::vector<VisualCluster> visual_clusters(const Layout::Data& d, std::size_t li) {
+    std::vector<VisualCluster> out;
+    for (auto& item : d.lines[li].items) {
+        if (item.kind == LineItem::Kind::Box) {
+            auto& b = d.boxes[item.index];
+            out.push_back({b.position, b.end, b.x, b.x + b.width, bool(b.bidi_level & 1), ClusterKind::InlineBox});
+            continue;
+        }
+        auto& r = d.runs[item.index];
+        float x = r.x;
+        for (auto& c : r.clusters) {
+            out.push_back({c.start, c.end, x, x + c.advance, r.rtl(), c.kind});
+            x += c.advance;
+        }
+    }
+    return out;
+}
+
+bool soft(BreakKind k) { return k == BreakKind::Soft || k == BreakKind::Emergency; }
+
+}  // namespace
+
+Layout::Layout() : data_(std::shared_ptr<const Data>(&empty_data(), [](const Data*) {})) {}
+
+std::string_view Layout::text() const { return data_->text; }
+float Layout::width() const { return data_->width; }
+float Layout::height() const { return data_->height; }
+std::span<const Line> Layout::lines() const { return data_->lines; }
+std::span<const GlyphRun> Layout::runs() const { return data_->runs; }
+std::span<const PlacedBox> Layout::boxes() const { return data_->boxes; }
+std::span<const Unresolved> Layout::unresolved() const { return data_->unresolved; }
+
+std::string_view Layout::line_text(std::size_t line) const {
+    if (line >= data_->lines.size())
+        return {};
+    auto& l = data_->lines[line];
+    return std::string_view(data_->text).substr(l.start, l.end - l.start);
+}
+
+Cursor Layout::cursor_at_point(float x, float y) const {
+    auto& d = *data_;
+    if (d.lines.empty())
+        return {};
+    float yy = std::isnan(y) ? 0 : y;
+    float xx = std::isnan(x) ? 0 : x;
+    auto it = std::upper_bound(d.lines.begin(), d.lines.end(), yy, [](float v, const Line& l) { return v < l.bottom; });
+    std::size_t li = it == d.lines.end() ? d.lines.size() - 1 : std::size_t(it - d.lines.begin());
+    auto& line = d.lines[li];
+    auto all = visual_clusters(d, li);
+    std::optional<std::size_t> hard;
+    std::vector<VisualCluster> vcs;
+    for (auto& c : all) {
+        if (c.kind == ClusterKind::HardBreak)
+            hard = c.start;
+        else
+            vcs.push_back(c);
+    }
+    std::size_t off = line.start;
+    if (!vcs.empty()) {
+        if (xx < vcs.front().x0) {
+            off = vcs.front().rtl ? vcs.front().end : vcs.front().start;
+        } else {
+            auto hit = std::find_if(vcs.begin(), vcs.end(), [&](const VisualCluster& c) { return xx < c.x1; });
+            if (hit == vcs.end()) {
+                off = vcs.back().rtl ? vcs.back().start : vcs.back().end;
+            } else {
+                bool left = xx < (hit->x0 + hit->x1) / 2;
+                off = left != hit->rtl ? hit->start : hit->end;
+            }
+        }
+    }
+    Cursor c{off, Affinity::Downstream};
+    if (hard && off > *hard)
+        c.offset = *hard;
+    else if (off == line.end && li + 1 < d.lines.size() && soft(line.break_kind))
+        c.affinity = Affinity::Upstream;
+    return c;
+}
+
+std::size_t Layout::line_of(Cursor cursor) const {
+    auto& d = *data_;
+    if (d.lines.empty())
+        return 0;
+    std::size_t off = std::min(cursor.offset, d.text.size());
+    auto it = std::upper_bound(d.lines.begin(), d.lines.end(), off, [](std::size_t v, const Line& l) { return v < l.start; });
+    std::size_t li = it == d.lines.begin() ? 0 : std::size_t(it - d.lines.begin()) - 1;
+    // Lines holding no text share their start with the line after; the first of them holds it.
+    while (li > 0 && d.lines[li - 1].start == off && d.lines[li - 1].end == off)
+        --li;
+    if (cursor.affinity == Affinity::Upstream && li > 0 && d.lines[li].start == off && d.lines[li - 1].end == off &&
+        soft(d.lines[li - 1].break_kind))
+        --li;
+    return li;
+}
+
+CaretGeometry Layout::caret(Cursor cursor) const {
+    auto& d = *data_;
+    if (d.lines.empty())
+        return {0, 0, 0, 0};
+    std::size_t off = std::min(cursor.offset, d.text.size());
+    if (!std::binary_search(d.graphemes.begin(), d.graphemes.end(), off)) {
+        auto g = std::upper_bound(d.graphemes.begin(), d.graphemes.end(), off);
+        off = g == d.graphemes.begin() ? 0 : *std::prev(g);
+    }
+    std::size_t li = line_of({off, cursor.affinity});
+    auto& line = d.lines[li];
+    auto vcs = visual_clusters(d, li);
+    auto leading = [&]() -> std::optional<float> {
+        for (auto& c : vcs)
+            if (c.start == off && c.kind != ClusterKind::LigatureContinuation)
+                return c.rtl ? c.x1 : c.x0;
+        for (auto& c : vcs)
+            if (c.start == off)
+                return c.rtl ? c.x1 : c.x0;
+        return std::nullopt;
+    };
+    auto trailing = [&]() -> std::optional<float> {
+        for (auto& c : vcs)
+            if (c.end == off && c.kind != ClusterKind::HardBreak)
+                return c.rtl ? c.x0 : c.x1;
+        return std::nullopt;
+    };
+    std::optional<float> x = cursor.affinity == Affinity::Upstream ? trailing() : leading();
+    if (!x)
+        x = cursor.affinity == Affinity::Upstream ? leading() : trailing();
+    if (!x)
+        for (auto& c : vcs)
+            if (c.start < off && off < c.end) {
+                float t = float(off - c.start) / float(c.end - c.start);
+                x = c.rtl ? c.x1 - t * (c.x1 - c.x0) : c.x0 + t * (c.x1 - c.x0);
+                break;
+            }
+    return {x.value_or(line.x), line.top, line.bottom, li};
+}
+
+std::optional<InkBox> Layout::glyph_ink_box(const GlyphRun& run, std::size_t glyph) const {
+    if (!run.face || glyph >= run.glyphs.size())
+        return std::nullopt;
+    hb_font_t* font = detail::make_font(run.face, run.size, run.coords);
+    hb_glyph_extents_t e{};
+    bool ok = hb_font_get_glyph_extents(font, run.glyphs[glyph].id, &e);
+    hb_font_destroy(font);
+    if (!ok || (e.width == 0 && e.height == 0))
+        return std::nullopt;
+    auto& g = run.glyphs[glyph];
+    return InkBox{g.x + e.x_bearing / 64.f, g.y - e.y_bearing / 64.f, g.x + (e.x_bearing + e.width) / 64.f,
+                  g.y - (e.y_bearing + e.height) / 64.f};
+}
+
+}  // namespace morv::text
