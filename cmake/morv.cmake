@@ -23,8 +23,14 @@ function(morv_gtest prefix)
   target_compile_definitions(${exe} PRIVATE
     MORV_TESTDATA="${MORV_TESTDATA}" MORV_NPM_DIR="${MORV_NPM_DIR}")
   morv_warnings(${exe})
-  gtest_discover_tests(${exe} TEST_PREFIX ${prefix} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "MORV_TESTDATA=${MORV_TESTDATA}")
+  if(MORV_SANITIZE AND prefix MATCHES "^gpu_")
+    # The Vulkan loader unloads the driver and layers before the leak report, so their
+    # allocations cannot be told apart from ours by name: no leak check for GPU tests.
+    gtest_discover_tests(${exe} TEST_PREFIX ${prefix} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    gtest_discover_tests(${exe} TEST_PREFIX ${prefix} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # morv_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark executable run by `make bench`.

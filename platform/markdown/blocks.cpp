@@ -1,0 +1,1295 @@
+// The block phase: lines become a tree of blocks (containers and leaves), following the
+// CommonMark parsing strategy: each line first continues the open containers it matches, then
+// opens new blocks, then its rest goes to the innermost block that takes lines. When the whole
+// text is read, the tree is walked once and each leaf's inline content is parsed into events.
+#include "platform/markdown/internal.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace morv::markdown {
+
+using namespace detail;
+
+namespace {
+
+constexpr int tab_stop = 4;
+constexpr int code_indent = 4;
+constexpr int max_depth = 128;
+
+enum class BlockType : std::uint8_t {
+    Document, BlockQuote, List, Item, FootnoteDef, Paragraph, Heading, CodeBlock, HtmlBlock,
+    Rule, Table, Removed,
+};
+
+// One line given to a leaf: [start, end) in the source; `spaces` columns of a partly used tab
+// come first.
+struct Line {
+    std::size_t start;
+    std::size_t end;
+    std::uint8_t spaces = 0;
+};
+
+struct Block {
+    BlockType type;
+    bool open = true;
+    bool last_line_blank = false;
+    bool fenced = false;
+    bool setext = false;
+    bool tight = true;
+    bool ordered = false;
+    bool has_task = false;
+    bool task_checked = false;
+    char list_char = 0;       // bullet character or ordered delimiter
+    char fence_char = 0;
+    std::uint8_t level = 0;
+    std::uint8_t html_kind = 0;
+    Alert alert = Alert::None;
+    int depth = 0;
+    int fence_length = 0;
+    int fence_offset = 0;
+    int marker_offset = 0;
+    int padding = 0;
+    std::uint64_t list_start = 0;
+    std::int32_t parent = -1, first_child = -1, last_child = -1, next = -1, prev = -1;
+    std::size_t start = 0, end = 0;
+    std::uint32_t first_line = 0, line_count = 0;
+    std::size_t label_start = 0, label_length = 0;  // footnote label; code info
+    std::size_t task_start = 0;                      // item: its task marker
+    std::size_t task_line_end = 0;
+    std::uint32_t start_line_number = 0;
+    std::uint32_t table = 0;                         // index into the table alignments
+};
+
+bool is_container(BlockType t) {
+    return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
+           t == BlockType::Item || t == BlockType::FootnoteDef;
+}
+
+bool accepts_lines(BlockType t) {
+    return t == BlockType::Paragraph || t == BlockType::Heading || t == BlockType::CodeBlock ||
+           t == BlockType::HtmlBlock || t == BlockType::Table;
+}
+
+bool can_contain(BlockType parent, BlockType child) {
+    if (parent == BlockType::List)
+        return child == BlockType::Item;
+    if (parent == BlockType::Document || parent == BlockType::BlockQuote ||
+        parent == BlockType::Item || parent == BlockType::FootnoteDef)
+        return child != BlockType::Item;
+    return false;
+}
+
+// A table row's cells: [start, end) slices trimmed of blanks.
+struct Cell {
+    std::size_t start, end;
+};
+
+void split_row(std::string_view src, std::size_t s, std::size_t e, std::vector<Cell>& cells) {
+    cells.clear();
+    while (s < e && is_blank_char(src[s]))
+        ++s;
+    while (e > s && is_blank_char(src[e - 1]))
+        --e;
+    std::size_t p = s;
+    if (p < e && src[p] == '|')
+        ++p;
+    for (;;) {
+        std::size_t cs = p;
+        while (p < e && src[p] != '|') {
+            if (src[p] == '\\' && p + 1 < e)
+                p += 2;
+            else
+                ++p;
+        }
+        if (p > e)
+            p = e;
+        std::size_t ce = p;
+        bool pipe = p < e;
+        if (pipe || cs < e) {
+            std::size_t a = cs, b = ce;
+            while (a < b && is_space_or_tab(src[a]))
+                ++a;
+            while (b > a && is_space_or_tab(src[b - 1]))
+                --b;
+            if (a == b)
+                a = b = cs;
+            cells.push_back({a, b});
+        }
+        if (!pipe)
+            break;
+        ++p;
+        if (p >= e)
+            break;
+    }
+}
+
+// A delimiter row; fills the alignments. Needs a pipe or a colon so that a lone "---" stays a
+// setext underline or a rule (those are tried first anyway).
+bool parse_delimiter_row(std::string_view src, std::size_t s, std::size_t e, std::vector<Cell>& cells,
+                         std::vector<Align>& aligns) {
+    split_row(src, s, e, cells);
+    if (cells.empty())
+        return false;
+    aligns.clear();
+    for (auto c : cells) {
+        std::size_t a = c.start, b = c.end;
+        if (a == b)
+            return false;
+        bool left = src[a] == ':';
+        bool right = b - a > 1 && src[b - 1] == ':';
+        if (left)
+            ++a;
+        if (right)
+            --b;
+        if (a == b)
+            return false;
+        for (std::size_t i = a; i < b; ++i)
+            if (src[i] != '-')
+                return false;
+        aligns.push_back(left && right ? Align::Center : left ? Align::Left : right ? Align::Right : Align::None);
+    }
+    return true;
+}
+
+class BlockParser {
+public:
+    BlockParser(Context& ctx) : ctx_(ctx), src_(ctx.source) {}
+
+    void run();
+
+private:
+    Context& ctx_;
+    std::string_view src_;
+    std::vector<Block> blocks_;
+    std::vector<Line> lines_;
+    std::vector<std::vector<Align>> tables_;
+    std::vector<Cell> cells_;
+    std::vector<Align> aligns_;
+    std::vector<Piece> pieces_;
+    std::string content_;
+    bool has_cr_ = false;
+
+    // line state
+    std::size_t line_start_ = 0, line_content_end_ = 0, line_end_ = 0;
+    std::size_t offset_ = 0, first_nonspace_ = 0;
+    int column_ = 0, first_nonspace_column_ = 0, indent_ = 0;
+    bool blank_ = false, partially_consumed_tab_ = false;
+    std::uint32_t line_number_ = 0;
+    std::int32_t tip_ = 0;
+    std::int32_t marker_block_ = -1;
+
+    char peek(std::size_t at) const { return at < line_content_end_ ? src_[at] : '\n'; }
+    bool at_line_end(std::size_t at) const { return at >= line_content_end_; }
+
+    void find_first_nonspace();
+    void advance_offset(int count, bool columns);
+    std::int32_t add_child(std::int32_t parent, BlockType type, std::size_t start);
+    void add_line(std::int32_t block);
+    void finalize(std::int32_t b);
+    void close_to(std::int32_t b);
+    void process_line();
+    void count_line(std::int32_t b);
+
+    bool parse_list_marker(bool interrupts_paragraph, Block& data, int& matched);
+    int scan_thematic_break(std::size_t at) const;
+    int scan_atx_start(std::size_t at) const;
+    int scan_open_fence(std::size_t at) const;
+    int scan_close_fence(std::size_t at, const Block& code) const;
+    int scan_setext(std::size_t at) const;
+    std::size_t scan_footnote_start(std::size_t at, std::size_t& label_start, std::size_t& label_len) const;
+    bool try_table(std::int32_t& container);
+    void finalize_paragraph(std::int32_t b);
+    void paragraph_content(const Block& b, std::size_t skip_lines);
+    void check_alert(std::int32_t b);
+    void finalize_list(Block& list);
+
+    void emit();
+    void emit_leaf(std::int32_t b, bool tight);
+    void emit_table(std::int32_t b);
+    Event& push(EventKind kind, std::size_t start, std::size_t end) {
+        auto& e = ctx_.out.events.emplace_back();
+        e.kind = kind;
+        e.start = start;
+        e.end = end;
+        return e;
+    }
+};
+
+void BlockParser::find_first_nonspace() {
+    int chars_to_tab = tab_stop - (column_ % tab_stop);
+    if (first_nonspace_ <= offset_) {
+        first_nonspace_ = offset_;
+        first_nonspace_column_ = column_;
+        while (first_nonspace_ < line_content_end_) {
+            char c = src_[first_nonspace_];
+            if (c == ' ') {
+                ++first_nonspace_;
+                ++first_nonspace_column_;
+                if (--chars_to_tab == 0)
+                    chars_to_tab = tab_stop;
+            } else if (c == '\t') {
+                ++first_nonspace_;
+                first_nonspace_column_ += chars_to_tab;
+                chars_to_tab = tab_stop;
+            } else {
+                break;
+            }
+        }
+    }
+    indent_ = first_nonspace_column_ - column_;
+    blank_ = at_line_end(first_nonspace_);
+}
+
+void BlockParser::advance_offset(int count, bool columns) {
+    while (count > 0 && offset_ < line_content_end_) {
+        char c = src_[offset_];
+        if (c == '\t') {
+            int chars_to_tab = tab_stop - (column_ % tab_stop);
+            if (columns) {
+                partially_consumed_tab_ = chars_to_tab > count;
+                int chars_to_advance = std::min(count, chars_to_tab);
+                column_ += chars_to_advance;
+                offset_ += partially_consumed_tab_ ? 0 : 1;
+                count -= chars_to_advance;
+            } else {
+                partially_consumed_tab_ = false;
+                column_ += chars_to_tab;
+                offset_ += 1;
+                count -= 1;
+            }
+        } else {
+            partially_consumed_tab_ = false;
+            offset_ += 1;
+            column_ += 1;
+            count -= 1;
+        }
+    }
+}
+
+std::int32_t BlockParser::add_child(std::int32_t parent, BlockType type, std::size_t start) {
+    while (!can_contain(blocks_[parent].type, type)) {
+        std::int32_t up = blocks_[parent].parent;
+        finalize(parent);
+        parent = up;
+    }
+    auto index = std::int32_t(blocks_.size());
+    Block& b = blocks_.emplace_back();
+    b.type = type;
+    b.parent = parent;
+    b.start = start;
+    b.end = start;
+    b.depth = blocks_[parent].depth + 1;
+    b.start_line_number = line_number_;
+    b.first_line = std::uint32_t(lines_.size());
+    Block& p = blocks_[parent];
+    if (p.last_child >= 0) {
+        blocks_[p.last_child].next = index;
+        b.prev = p.last_child;
+    } else {
+        p.first_child = index;
+    }
+    p.last_child = index;
+    return index;
+}
+
+void BlockParser::add_line(std::int32_t block) {
+    Line line{offset_, line_end_, 0};
+    if (partially_consumed_tab_) {
+        offset_ += 1;  // skip over the tab, put its remaining columns in as spaces
+        line.start = offset_ - 1;
+        line.spaces = std::uint8_t(tab_stop - (column_ % tab_stop));
+    }
+    lines_.push_back(line);
+    blocks_[block].line_count++;
+}
+
+// Sets the end of `b` and of every block around it to the end of this line.
+void BlockParser::count_line(std::int32_t b) {
+    while (b >= 0) {
+        blocks_[b].end = line_end_;
+        b = blocks_[b].parent;
+    }
+}
+
+void BlockParser::close_to(std::int32_t target) {
+    while (tip_ != target) {
+        std::int32_t up = blocks_[tip_].parent;
+        finalize(tip_);
+        tip_ = up;
+    }
+}
+
+int BlockParser::scan_thematic_break(std::size_t at) const {
+    char c = peek(at);
+    if (c != '*' && c != '-' && c != '_')
+        return 0;
+    int count = 0;
+    std::size_t i = at;
+    while (!at_line_end(i)) {
+        char d = src_[i];
+        if (d == c)
+            ++count;
+        else if (!is_space_or_tab(d))
+            return 0;
+        ++i;
+    }
+    return count >= 3 ? int(i - at) : 0;
+}
+
+int BlockParser::scan_atx_start(std::size_t at) const {
+    std::size_t i = at;
+    while (!at_line_end(i) && src_[i] == '#' && i - at < 7)
+        ++i;
+    std::size_t n = i - at;
+    if (n < 1 || n > 6)
+        return 0;
+    if (!at_line_end(i) && !is_space_or_tab(src_[i]))
+        return 0;
+    while (!at_line_end(i) && is_space_or_tab(src_[i]))
+        ++i;
+    return int(i - at);
+}
+
+int BlockParser::scan_open_fence(std::size_t at) const {
+    char c = peek(at);
+    if (c != '`' && c != '~')
+        return 0;
+    std::size_t i = at;
+    while (!at_line_end(i) && src_[i] == c)
+        ++i;
+    if (i - at < 3)
+        return 0;
+    if (c == '`')
+        for (std::size_t k = i; k < line_content_end_; ++k)
+            if (src_[k] == '`')
+                return 0;
+    return int(i - at);
+}
+
+int BlockParser::scan_close_fence(std::size_t at, const Block& code) const {
+    std::size_t i = at;
+    while (!at_line_end(i) && src_[i] == code.fence_char)
+        ++i;
+    int n = int(i - at);
+    if (n < code.fence_length)
+        return 0;
+    while (!at_line_end(i) && is_space_or_tab(src_[i]))
+        ++i;
+    return at_line_end(i) ? n : 0;
+}
+
+int BlockParser::scan_setext(std::size_t at) const {
+    char c = peek(at);
+    if (c != '=' && c != '-')
+        return 0;
+    std::size_t i = at;
+    while (!at_line_end(i) && src_[i] == c)
+        ++i;
+    while (!at_line_end(i) && is_space_or_tab(src_[i]))
+        ++i;
+    if (!at_line_end(i))
+        return 0;
+    return c == '=' ? 1 : 2;
+}
+
+std::size_t BlockParser::scan_footnote_start(std::size_t at, std::size_t& label_start,
+                                             std::size_t& label_len) const {
+    if (peek(at) != '[' || peek(at + 1) != '^')
+        return 0;
+    std::size_t i = at + 2;
+    while (!at_line_end(i)) {
+        char c = src_[i];
+        if (c == ']')
+            break;
+        if (c == '[')
+            return 0;
+        if (c == '\\' && !at_line_end(i + 1) && is_ascii_punct(src_[i + 1]))
+            i += 2;
+        else
+            ++i;
+    }
+    if (at_line_end(i) || src_[i] != ']')
+        return 0;
+    std::size_t len = i - (at + 2);
+    if (len == 0 || len > 999 || peek(i + 1) != ':')
+        return 0;
+    label_start = at + 2;
+    label_len = len;
+    return i + 2 - at;
+}
+
+bool BlockParser::parse_list_marker(bool interrupts_paragraph, Block& data, int& matched) {
+    std::size_t pos = first_nonspace_;
+    char c = peek(pos);
+    auto is_space_after = [&](std::size_t p) { return at_line_end(p) || is_space_or_tab(src_[p]); };
+    auto blank_after = [&](std::size_t p) {
+        while (!at_line_end(p) && is_space_or_tab(src_[p]))
+            ++p;
+        return at_line_end(p);
+    };
+    if (c == '*' || c == '-' || c == '+') {
+        ++pos;
+        if (!is_space_after(pos))
+            return false;
+        if (interrupts_paragraph && blank_after(pos))
+            return false;
+        data.ordered = false;
+        data.list_char = c;
+        data.list_start = 0;
+    } else if (is_digit(c)) {
+        std::uint64_t start = 0;
+        int digits = 0;
+        do {
+            start = start * 10 + std::uint64_t(src_[pos] - '0');
+            ++pos;
+            ++digits;
+        } while (digits < 9 && !at_line_end(pos) && is_digit(src_[pos]));
+        if (interrupts_paragraph && start != 1)
+            return false;
+        c = peek(pos);
+        if (c != '.' && c != ')')
+            return false;
+        ++pos;
+        if (!is_space_after(pos))
+            return false;
+        if (interrupts_paragraph && blank_after(pos))
+            return false;
+        data.ordered = true;
+        data.list_char = c;
+        data.list_start = start;
+    } else {
+        return false;
+    }
+    matched = int(pos - first_nonspace_);
+    return true;
+}
+
+void BlockParser::run() {
+    has_cr_ = src_.find('\r') != std::string_view::npos;
+    Block& root = blocks_.emplace_back();
+    root.type = BlockType::Document;
+    root.end = src_.size();
+    tip_ = 0;
+    std::size_t pos = 0;
+    while (pos < src_.size()) {
+        line_start_ = pos;
+        std::size_t e;
+        if (!has_cr_) {
+            auto* nl = static_cast<const char*>(std::memchr(src_.data() + pos, '\n', src_.size() - pos));
+            e = nl ? std::size_t(nl - src_.data()) : src_.size();
+            line_content_end_ = e;
+            line_end_ = nl ? e + 1 : e;
+        } else {
+            e = pos;
+            while (e < src_.size() && !is_line_end(src_[e]))
+                ++e;
+            line_content_end_ = e;
+            if (e < src_.size() && src_[e] == '\r')
+                ++e;
+            if (e < src_.size() && src_[e] == '\n' && (e == line_content_end_ || src_[e - 1] == '\r'))
+                ++e;
+            line_end_ = e;
+        }
+        process_line();
+        ++line_number_;
+        pos = line_end_;
+    }
+    while (tip_ != 0) {
+        std::int32_t up = blocks_[tip_].parent;
+        finalize(tip_);
+        tip_ = up;
+    }
+    finalize(0);
+    // Containers cover their children.
+    for (std::size_t i = blocks_.size(); i-- > 1;) {
+        Block& b = blocks_[i];
+        if (b.type == BlockType::Removed)
+            continue;
+        Block& p = blocks_[b.parent];
+        if (p.type == BlockType::Document)
+            continue;
+        p.end = std::max(p.end, b.end);
+        p.start = std::min(p.start, b.start);
+    }
+    emit();
+}
+
+void BlockParser::process_line() {
+    offset_ = line_start_;
+    column_ = 0;
+    first_nonspace_ = line_start_;
+    first_nonspace_column_ = 0;
+    partially_consumed_tab_ = false;
+    marker_block_ = -1;
+    std::int32_t count_block = -1;
+
+    // 1. Continue the open blocks this line matches.
+    std::int32_t container = 0;
+    bool line_done = false;
+    for (;;) {
+        std::int32_t child = blocks_[container].last_child;
+        if (child < 0 || !blocks_[child].open)
+            break;
+        container = child;
+        Block& b = blocks_[container];
+        find_first_nonspace();
+        bool matched = true;
+        switch (b.type) {
+            case BlockType::BlockQuote:
+                if (indent_ <= 3 && peek(first_nonspace_) == '>') {
+                    advance_offset(indent_ + 1, true);
+                    if (!at_line_end(offset_) && is_space_or_tab(src_[offset_]))
+                        advance_offset(1, true);
+                    marker_block_ = container;
+                } else {
+                    matched = false;
+                }
+                break;
+            case BlockType::Item:
+                if (indent_ >= b.marker_offset + b.padding)
+                    advance_offset(b.marker_offset + b.padding, true);
+                else if (blank_ && b.first_child >= 0)
+                    advance_offset(int(first_nonspace_ - offset_), false);
+                else
+                    matched = false;
+                break;
+            case BlockType::FootnoteDef:
+                if (indent_ >= code_indent)
+                    advance_offset(code_indent, true);
+                else if (blank_)
+                    advance_offset(int(first_nonspace_ - offset_), false);
+                else
+                    matched = false;
+                break;
+            case BlockType::CodeBlock:
+                if (!b.fenced) {
+                    if (indent_ >= code_indent)
+                        advance_offset(code_indent, true);
+                    else if (blank_)
+                        advance_offset(int(first_nonspace_ - offset_), false);
+                    else
+                        matched = false;
+                } else {
+                    int close = 0;
+                    if (indent_ <= 3 && peek(first_nonspace_) == b.fence_char)
+                        close = scan_close_fence(first_nonspace_, b);
+                    if (close > 0) {
+                        // The closing fence ends the line's work.
+                        line_done = true;
+                        count_block = container;
+                    } else {
+                        int i = b.fence_offset;
+                        while (i > 0 && !at_line_end(offset_) && is_space_or_tab(src_[offset_])) {
+                            advance_offset(1, true);
+                            --i;
+                        }
+                    }
+                }
+                break;
+            case BlockType::Heading:
+                matched = false;
+                break;
+            case BlockType::HtmlBlock:
+                if (b.html_kind >= 6 && blank_)
+                    matched = false;
+                break;
+            case BlockType::Paragraph:
+                if (blank_)
+                    matched = false;
+                break;
+            case BlockType::Table:
+                if (blank_)
+                    matched = false;
+                break;
+            default:
+                break;
+        }
+        if (line_done)
+            break;
+        if (!matched) {
+            container = blocks_[container].parent;
+            break;
+        }
+    }
+    if (line_done) {
+        count_line(count_block);
+        // Close the fenced block, and whatever it held open below (nothing).
+        close_to(count_block);
+        tip_ = blocks_[count_block].parent;
+        finalize(count_block);
+        return;
+    }
+
+    std::int32_t last_matched = container;
+
+    // 2. Open new blocks.
+    BlockType cont_type = blocks_[container].type;
+    bool maybe_lazy = blocks_[tip_].type == BlockType::Paragraph;
+    bool new_block = false;
+    while (cont_type != BlockType::CodeBlock && cont_type != BlockType::HtmlBlock) {
+        find_first_nonspace();
+        bool indented = indent_ >= code_indent;
+        bool room = blocks_[container].depth < max_depth;
+        int matched = 0;
+        std::size_t label_start = 0, label_len = 0;
+        Block list_data;
+        char c = peek(first_nonspace_);
+        if (!indented && c == '>' && room) {
+            std::size_t at = first_nonspace_;
+            advance_offset(int(first_nonspace_ + 1 - offset_), false);
+            if (!at_line_end(offset_) && is_space_or_tab(src_[offset_]))
+                advance_offset(1, true);
+            container = add_child(container, BlockType::BlockQuote, at);
+            marker_block_ = container;
+        } else if (!indented && c == '#' && (matched = scan_atx_start(first_nonspace_))) {
+            std::size_t at = first_nonspace_;
+            int level = 0;
+            while (!at_line_end(at + std::size_t(level)) && src_[at + std::size_t(level)] == '#')
+                ++level;
+            advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
+            container = add_child(container, BlockType::Heading, at);
+            blocks_[container].level = std::uint8_t(level);
+        } else if (!indented && (c == '`' || c == '~') && (matched = scan_open_fence(first_nonspace_))) {
+            std::size_t at = first_nonspace_;
+            int fence_offset = int(first_nonspace_ - offset_);
+            container = add_child(container, BlockType::CodeBlock, at);
+            Block& b = blocks_[container];
+            b.fenced = true;
+            b.fence_char = c;
+            b.fence_length = matched;
+            b.fence_offset = fence_offset;
+            // The info string: the rest of the line, trimmed.
+            std::size_t is = at + std::size_t(matched), ie = line_content_end_;
+            while (is < ie && is_space_or_tab(src_[is]))
+                ++is;
+            while (ie > is && is_space_or_tab(src_[ie - 1]))
+                --ie;
+            b.label_start = is;
+            b.label_length = ie - is;
+            advance_offset(int(line_content_end_ - offset_), false);
+        } else if (!indented && c == '<' &&
+                   (matched = html_block_start(src_.substr(first_nonspace_, line_content_end_ - first_nonspace_),
+                                               cont_type == BlockType::Paragraph))) {
+            container = add_child(container, BlockType::HtmlBlock, first_nonspace_);
+            blocks_[container].html_kind = std::uint8_t(matched);
+            // The tag is part of the text: the offset stays.
+        } else if (!indented && cont_type == BlockType::Paragraph && (matched = scan_setext(first_nonspace_))) {
+            finalize_paragraph(container);
+            // What is left after the definitions becomes the heading.
+            if (blocks_[container].type == BlockType::Paragraph) {
+                Block& b = blocks_[container];
+                b.type = BlockType::Heading;
+                b.setext = true;
+                b.level = std::uint8_t(matched);
+                b.open = true;
+                advance_offset(int(line_content_end_ - offset_), false);
+            } else {
+                // All definitions: the paragraph is gone and the line is read afresh.
+                container = blocks_[container].parent;
+                cont_type = blocks_[container].type;
+                tip_ = container;
+                last_matched = container;
+                maybe_lazy = false;
+                continue;
+            }
+        } else if (!indented && (matched = scan_thematic_break(first_nonspace_))) {
+            container = add_child(container, BlockType::Rule, first_nonspace_);
+            advance_offset(int(line_content_end_ - offset_), false);
+        } else if (!indented && c == '[' && ctx_.options.footnotes && room &&
+                   cont_type != BlockType::Paragraph &&
+                   (matched = int(scan_footnote_start(first_nonspace_, label_start, label_len)))) {
+            std::size_t at = first_nonspace_;
+            advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
+            container = add_child(container, BlockType::FootnoteDef, at);
+            blocks_[container].label_start = label_start;
+            blocks_[container].label_length = label_len;
+            ctx_.footnotes.insert(normalize_label(src_.substr(label_start, label_len)));
+            marker_block_ = container;
+        } else if ((!indented || cont_type == BlockType::List) && indent_ < 4 && room &&
+                   parse_list_marker(cont_type == BlockType::Paragraph, list_data, matched)) {
+            advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
+            bool save_tab = partially_consumed_tab_;
+            std::size_t save_offset = offset_;
+            int save_column = column_;
+            while (column_ - save_column <= 5 && !at_line_end(offset_) && is_space_or_tab(src_[offset_]))
+                advance_offset(1, true);
+            int i = column_ - save_column;
+            if (i >= 5 || i < 1 || at_line_end(offset_)) {
+                list_data.padding = matched + 1;
+                offset_ = save_offset;
+                column_ = save_column;
+                partially_consumed_tab_ = save_tab;
+                if (i > 0)
+                    advance_offset(1, true);
+            } else {
+                list_data.padding = matched + i;
+            }
+            list_data.marker_offset = indent_;
+            const Block& cur = blocks_[container];
+            if (cont_type != BlockType::List || cur.ordered != list_data.ordered ||
+                cur.list_char != list_data.list_char) {
+                container = add_child(container, BlockType::List, first_nonspace_);
+                Block& l = blocks_[container];
+                l.ordered = list_data.ordered;
+                l.list_char = list_data.list_char;
+                l.list_start = list_data.list_start;
+            }
+            container = add_child(container, BlockType::Item, first_nonspace_);
+            Block& item = blocks_[container];
+            item.ordered = list_data.ordered;
+            item.list_char = list_data.list_char;
+            item.marker_offset = list_data.marker_offset;
+            item.padding = list_data.padding;
+            marker_block_ = container;
+            if (ctx_.options.tasklists) {
+                find_first_nonspace();
+                std::size_t t = first_nonspace_;
+                if (!blank_ && peek(t) == '[' && (peek(t + 1) == ' ' || peek(t + 1) == 'x' || peek(t + 1) == 'X') &&
+                    peek(t + 2) == ']' && (at_line_end(t + 3) || is_space_or_tab(src_[t + 3]))) {
+                    item.has_task = true;
+                    item.task_checked = peek(t + 1) != ' ';
+                    item.task_start = t;
+                    item.task_line_end = line_content_end_;
+                    advance_offset(int(t + 3 - offset_), false);
+                    find_first_nonspace();
+                    advance_offset(int(first_nonspace_ - offset_), false);
+                }
+            }
+        } else if (indented && !maybe_lazy && !blank_) {
+            // Indented code starts at the line's first byte within its container.
+            std::size_t at = offset_;
+            advance_offset(code_indent, true);
+            container = add_child(container, BlockType::CodeBlock, at);
+        } else if (!indented && cont_type == BlockType::Paragraph && ctx_.options.tables &&
+                   try_table(container)) {
+            new_block = true;
+            break;
+        } else {
+            break;
+        }
+        new_block = true;
+        if (accepts_lines(blocks_[container].type))
+            break;
+        cont_type = blocks_[container].type;
+        maybe_lazy = false;
+    }
+
+    // 3. The rest of the line goes to the container, or lazily to the open paragraph.
+    find_first_nonspace();
+    Block& cont = blocks_[container];
+    if (blank_ && cont.last_child >= 0)
+        blocks_[cont.last_child].last_line_blank = true;
+    BlockType ctype = cont.type;
+    bool last_line_blank = blank_ && ctype != BlockType::BlockQuote && ctype != BlockType::Heading &&
+                           ctype != BlockType::Rule && !(ctype == BlockType::CodeBlock && cont.fenced) &&
+                           !(ctype == BlockType::Item && cont.first_child < 0 &&
+                             cont.start_line_number == line_number_);
+    cont.last_line_blank = last_line_blank;
+    for (std::int32_t t = container; blocks_[t].parent >= 0; t = blocks_[t].parent)
+        blocks_[blocks_[t].parent].last_line_blank = false;
+
+    if (tip_ != last_matched && container == last_matched && !blank_ &&
+        blocks_[tip_].type == BlockType::Paragraph && !new_block) {
+        // Lazy continuation.
+        advance_offset(int(first_nonspace_ - offset_), false);
+        add_line(tip_);
+        count_line(tip_);
+        return;
+    }
+    close_to(last_matched);
+    // close_to may have finalized blocks between; the container chain is open again here.
+    Block& c2 = blocks_[container];
+    switch (c2.type) {
+        case BlockType::CodeBlock:
+            if (c2.fenced && new_block && c2.start_line_number == line_number_ && c2.line_count == 0) {
+                count_line(container);  // the opening fence
+                break;
+            }
+            add_line(container);
+            if (c2.fenced || !blank_)
+                count_line(container);
+            else if (marker_block_ >= 0)
+                count_line(marker_block_);
+            break;
+        case BlockType::HtmlBlock:
+            add_line(container);
+            count_line(container);
+            if (c2.html_kind <= 5 &&
+                html_block_end(src_.substr(first_nonspace_, line_content_end_ - first_nonspace_), c2.html_kind)) {
+                finalize(container);
+                container = c2.parent;
+            }
+            break;
+        case BlockType::Table:
+            if (!blank_) {
+                advance_offset(int(first_nonspace_ - offset_), false);
+                add_line(container);
+                count_line(container);
+            }
+            break;
+        default:
+            if (c2.type == BlockType::Heading || c2.type == BlockType::Rule) {
+                if (c2.type == BlockType::Heading && !c2.setext) {
+                    // Content of an ATX heading: trimmed, closing sequence removed.
+                    std::size_t s = std::max(first_nonspace_, offset_), e = line_content_end_;
+                    while (e > s && is_space_or_tab(src_[e - 1]))
+                        --e;
+                    std::size_t h = e;
+                    while (h > s && src_[h - 1] == '#')
+                        --h;
+                    if (h < e && (h == s || is_space_or_tab(src_[h - 1]))) {
+                        e = h;
+                        while (e > s && is_space_or_tab(src_[e - 1]))
+                            --e;
+                    }
+                    lines_.push_back({s, e, 0});
+                    c2.line_count++;
+                }
+                count_line(container);
+            } else if (blank_) {
+                if (marker_block_ >= 0)
+                    count_line(marker_block_);
+            } else if (accepts_lines(c2.type)) {
+                advance_offset(int(first_nonspace_ - offset_), false);
+                add_line(container);
+                count_line(container);
+            } else {
+                container = add_child(container, BlockType::Paragraph, first_nonspace_);
+                advance_offset(int(first_nonspace_ - offset_), false);
+                add_line(container);
+                count_line(container);
+            }
+            break;
+    }
+    tip_ = container;
+    if (blocks_[tip_].type == BlockType::Heading && blocks_[tip_].open) {
+        finalize(tip_);
+        tip_ = blocks_[tip_].parent;
+    } else if (blocks_[tip_].type == BlockType::Rule) {
+        blocks_[tip_].open = false;
+        tip_ = blocks_[tip_].parent;
+    } else if (!blocks_[tip_].open) {
+        tip_ = blocks_[tip_].parent;
+    }
+}
+
+// A delimiter row under a paragraph turns the paragraph's last line into a table header.
+bool BlockParser::try_table(std::int32_t& container) {
+    Block& para = blocks_[container];
+    if (para.line_count == 0)
+        return false;
+    if (!parse_delimiter_row(src_, first_nonspace_, line_content_end_, cells_, aligns_))
+        return false;
+    // A pipe must appear in the header or the delimiter row.
+    const Line& header = lines_[para.first_line + para.line_count - 1];
+    std::size_t hs = header.start, he = header.end;
+    bool pipe = false;
+    for (std::size_t i = first_nonspace_; i < line_content_end_ && !pipe; ++i)
+        pipe = src_[i] == '|';
+    std::size_t delimiter_cells = cells_.size();
+    split_row(src_, hs, he, cells_);
+    for (std::size_t i = hs; i < he && !pipe; ++i)
+        pipe = src_[i] == '|';
+    if (!pipe || cells_.size() != delimiter_cells)
+        return false;
+    std::int32_t table;
+    std::size_t header_line = para.first_line + para.line_count - 1;
+    if (para.line_count == 1) {
+        table = container;
+        Block& t = blocks_[table];
+        t.type = BlockType::Table;
+        t.start = header.start;
+    } else {
+        // The lines before the header stay a paragraph of their own.
+        Line head = lines_[header_line];
+        para.line_count--;
+        std::int32_t parent = para.parent;
+        para.end = lines_[header_line - 1].end;
+        finalize(container);
+        table = add_child(parent, BlockType::Table, head.start);
+        // Move the header line to be the table's first line.
+        lines_.push_back(head);
+        blocks_[table].first_line = std::uint32_t(lines_.size() - 1);
+        blocks_[table].line_count = 1;
+    }
+    Block& t = blocks_[table];
+    t.table = std::uint32_t(tables_.size());
+    tables_.push_back(aligns_);
+    t.open = true;
+    advance_offset(int(line_content_end_ - offset_), false);
+    count_line(table);
+    container = table;
+    return true;
+}
+
+void BlockParser::paragraph_content(const Block& b, std::size_t skip_lines) {
+    content_.clear();
+    pieces_.clear();
+    for (std::uint32_t i = std::uint32_t(skip_lines); i < b.line_count; ++i) {
+        const Line& l = lines_[b.first_line + i];
+        pieces_.push_back({content_.size(), l.start, l.end - l.start});
+        content_.append(src_.substr(l.start, l.end - l.start));
+    }
+}
+
+void BlockParser::check_alert(std::int32_t index) {
+    Block& b = blocks_[index];
+    if (!ctx_.options.alerts || b.parent < 0)
+        return;
+    Block& quote = blocks_[b.parent];
+    if (quote.type != BlockType::BlockQuote || quote.first_child != index || quote.alert != Alert::None ||
+        b.line_count == 0)
+        return;
+    const Line& first = lines_[b.first_line];
+    std::size_t s = first.start, e = first.end;
+    while (e > s && is_blank_char(src_[e - 1]))
+        --e;
+    std::string_view line = src_.substr(s, e - s);
+    static constexpr std::pair<std::string_view, Alert> kinds[] = {
+        {"[!note]", Alert::Note}, {"[!tip]", Alert::Tip}, {"[!important]", Alert::Important},
+        {"[!warning]", Alert::Warning}, {"[!caution]", Alert::Caution},
+    };
+    for (auto [name, alert] : kinds) {
+        if (line.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = ascii_lower(line[i]) == name[i];
+        if (same) {
+            quote.alert = alert;
+            b.first_line++;
+            b.line_count--;
+            if (b.line_count > 0)
+                b.start = lines_[b.first_line].start;
+            return;
+        }
+    }
+}
+
+void BlockParser::finalize_paragraph(std::int32_t index) {
+    check_alert(index);
+    Block& b = blocks_[index];
+    if (b.line_count == 0) {
+        b.type = BlockType::Removed;
+        b.open = false;
+        return;
+    }
+    if (src_[lines_[b.first_line].start] != '[')
+        return;
+    paragraph_content(b, 0);
+    std::size_t used = parse_reference_definitions(ctx_, content_, pieces_);
+    if (used == 0)
+        return;
+    // Drop the lines the definitions took (definitions end at line ends).
+    std::uint32_t dropped = 0;
+    while (dropped < b.line_count && pieces_[dropped].content + pieces_[dropped].length <= used)
+        ++dropped;
+    b.first_line += dropped;
+    b.line_count -= dropped;
+    bool blank = true;
+    for (std::uint32_t i = 0; i < b.line_count && blank; ++i) {
+        const Line& l = lines_[b.first_line + i];
+        for (std::size_t k = l.start; k < l.end && blank; ++k)
+            blank = is_blank_char(src_[k]);
+    }
+    if (b.line_count == 0 || blank) {
+        b.type = BlockType::Removed;
+        b.open = false;
+        return;
+    }
+    b.start = lines_[b.first_line].start;
+}
+
+void BlockParser::finalize_list(Block& list) {
+    list.tight = true;
+    for (std::int32_t item = list.first_child; item >= 0; item = blocks_[item].next) {
+        if (blocks_[item].last_line_blank && blocks_[item].next >= 0) {
+            list.tight = false;
+            return;
+        }
+        for (std::int32_t sub = blocks_[item].first_child; sub >= 0; sub = blocks_[sub].next) {
+            if (blocks_[sub].type == BlockType::Removed)
+                continue;
+            if (blocks_[item].next >= 0 || blocks_[sub].next >= 0) {
+                // Does `sub` end with a blank line (looking into nested lists and items)?
+                for (std::int32_t cur = sub; cur >= 0;) {
+                    if (blocks_[cur].last_line_blank) {
+                        list.tight = false;
+                        return;
+                    }
+                    BlockType t = blocks_[cur].type;
+                    cur = (t == BlockType::List || t == BlockType::Item) ? blocks_[cur].last_child : -1;
+                }
+            }
+        }
+    }
+}
+
+void BlockParser::finalize(std::int32_t index) {
+    Block& b = blocks_[index];
+    if (!b.open)
+        return;
+    b.open = false;
+    switch (b.type) {
+        case BlockType::Paragraph:
+            finalize_paragraph(index);
+            break;
+        case BlockType::CodeBlock:
+            if (!b.fenced) {
+                // Trailing blank lines are not code.
+                while (b.line_count > 0) {
+                    const Line& l = lines_[b.first_line + b.line_count - 1];
+                    bool blank = true;
+                    for (std::size_t k = l.start; k < l.end && blank; ++k)
+                        blank = is_blank_char(src_[k]);
+                    if (!blank)
+                        break;
+                    b.line_count--;
+                }
+            }
+            break;
+        case BlockType::List:
+            finalize_list(b);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- events ----
+
+void BlockParser::emit_leaf(std::int32_t index, bool tight) {
+    Block& b = blocks_[index];
+    switch (b.type) {
+        case BlockType::Paragraph: {
+            std::size_t start = b.start;
+            std::int32_t item = b.parent;
+            bool marker_here = blocks_[item].type == BlockType::Item && blocks_[item].has_task &&
+                               blocks_[item].first_child == index && b.line_count > 0 &&
+                               lines_[b.first_line].start <= blocks_[item].task_line_end;
+            if (marker_here)
+                start = std::min(start, blocks_[item].task_start);
+            if (!tight) {
+                auto& e = push(EventKind::Start, start, b.end);
+                e.tag = Tag::Paragraph;
+            }
+            if (marker_here) {
+                auto& m = push(EventKind::TaskListMarker, blocks_[item].task_start, blocks_[item].task_start + 3);
+                m.checked = blocks_[item].task_checked;
+            }
+            paragraph_content(b, 0);
+            parse_inlines(ctx_, content_, pieces_);
+            if (!tight) {
+                auto& e = push(EventKind::End, start, b.end);
+                e.tag = Tag::Paragraph;
+            }
+            break;
+        }
+        case BlockType::Heading: {
+            auto& s = push(EventKind::Start, b.start, b.end);
+            s.tag = Tag::Heading;
+            s.level = b.level;
+            paragraph_content(b, 0);
+            parse_inlines(ctx_, content_, pieces_);
+            auto& e = push(EventKind::End, b.start, b.end);
+            e.tag = Tag::Heading;
+            e.level = b.level;
+            break;
+        }
+        case BlockType::CodeBlock: {
+            std::string_view info;
+            if (b.fenced && b.label_length > 0) {
+                ctx_.scratch.clear();
+                append_unescaped(ctx_.scratch, src_.substr(b.label_start, b.label_length));
+                info = ctx_.out.keep(ctx_.scratch);
+            }
+            auto& s = push(EventKind::Start, b.start, b.end);
+            s.tag = Tag::CodeBlock;
+            s.fenced = b.fenced;
+            s.text = info;
+            for (std::uint32_t i = 0; i < b.line_count; ++i) {
+                const Line& l = lines_[b.first_line + i];
+                ctx_.scratch.clear();
+                ctx_.scratch.append(l.spaces, ' ');
+                std::size_t ls = l.start + (l.spaces ? 1 : 0);
+                append_literal(ctx_.scratch, src_.substr(ls, l.end - ls));
+                // Line endings inside code read as "\n".
+                if (!ctx_.scratch.empty() && ctx_.scratch.back() == '\n' && ctx_.scratch.size() >= 2 &&
+                    ctx_.scratch[ctx_.scratch.size() - 2] == '\r') {
+                    ctx_.scratch.pop_back();
+                    ctx_.scratch.back() = '\n';
+                } else if (!ctx_.scratch.empty() && ctx_.scratch.back() == '\r') {
+                    ctx_.scratch.back() = '\n';
+                } else if (l.end == src_.size() && (ctx_.scratch.empty() || ctx_.scratch.back() != '\n')) {
+                    ctx_.scratch.push_back('\n');
+                }
+                auto& t = push(EventKind::Text, std::max(l.start, b.start), l.end);
+                t.text = ctx_.out.keep(ctx_.scratch);
+            }
+            auto& e = push(EventKind::End, b.start, b.end);
+            e.tag = Tag::CodeBlock;
+            e.fenced = b.fenced;
+            e.text = info;
+            break;
+        }
+        case BlockType::HtmlBlock: {
+            auto& s = push(EventKind::Start, b.start, b.end);
+            s.tag = Tag::HtmlBlock;
+            for (std::uint32_t i = 0; i < b.line_count; ++i) {
+                const Line& l = lines_[b.first_line + i];
+                ctx_.scratch.clear();
+                ctx_.scratch.append(l.spaces, ' ');
+                std::size_t ls = l.start + (l.spaces ? 1 : 0);
+                append_literal(ctx_.scratch, src_.substr(ls, l.end - ls));
+                if (l.end == src_.size() && (ctx_.scratch.empty() || ctx_.scratch.back() != '\n'))
+                    ctx_.scratch.push_back('\n');
+                auto& t = push(EventKind::Html, std::max(l.start, b.start), l.end);
+                t.text = ctx_.out.keep(ctx_.scratch);
+            }
+            auto& e = push(EventKind::End, b.start, b.end);
+            e.tag = Tag::HtmlBlock;
+            break;
+        }
+        case BlockType::Rule:
+            push(EventKind::Rule, b.start, b.end);
+            break;
+        case BlockType::Table:
+            emit_table(index);
+            break;
+        default:
+            break;
+    }
+}
+
+void BlockParser::emit_table(std::int32_t index) {
+    Block& b = blocks_[index];
+    std::span<const Align> aligns = ctx_.out.keep(std::span<const Align>(tables_[b.table]));
+    auto& s = push(EventKind::Start, b.start, b.end);
+    s.tag = Tag::Table;
+    s.aligns = aligns;
+    std::size_t columns = aligns.size();
+    for (std::uint32_t r = 0; r < b.line_count; ++r) {
+        const Line& l = lines_[b.first_line + r];
+        Tag row_tag = r == 0 ? Tag::TableHead : Tag::TableRow;
+        std::size_t row_end = l.end;
+        auto& rs = push(EventKind::Start, l.start, row_end);
+        rs.tag = row_tag;
+        std::size_t content_end = l.end;
+        while (content_end > l.start && is_line_end(src_[content_end - 1]))
+            --content_end;
+        std::vector<Cell> cells;
+        split_row(src_, l.start, content_end, cells);
+        if (cells.size() > columns)
+            cells.resize(columns);
+        for (auto cell : cells) {
+            auto& cs = push(EventKind::Start, cell.start, cell.end);
+            cs.tag = Tag::TableCell;
+            // "\|" loses its backslash before the cell's inline parsing.
+            content_.clear();
+            pieces_.clear();
+            std::size_t run = cell.start;
+            for (std::size_t k = cell.start; k < cell.end; ++k) {
+                if (src_[k] == '\\' && k + 1 < cell.end && src_[k + 1] == '|') {
+                    if (k > run) {
+                        pieces_.push_back({content_.size(), run, k - run});
+                        content_.append(src_.substr(run, k - run));
+                    }
+                    run = k + 1;
+                    ++k;
+                }
+            }
+            if (cell.end > run) {
+                pieces_.push_back({content_.size(), run, cell.end - run});
+                content_.append(src_.substr(run, cell.end - run));
+            }
+            parse_inlines(ctx_, content_, pieces_);
+            auto& ce = push(EventKind::End, cell.start, cell.end);
+            ce.tag = Tag::TableCell;
+        }
+        auto& re = push(EventKind::End, l.start, row_end);
+        re.tag = row_tag;
+    }
+    auto& e = push(EventKind::End, b.start, b.end);
+    e.tag = Tag::Table;
+    e.aligns = aligns;
+}
+
+void BlockParser::emit() {
+    // Iterative pre-order walk; `entered` marks containers whose Start was written.
+    struct Frame {
+        std::int32_t block;
+        bool entered;
+    };
+    std::vector<Frame> stack;
+    ctx_.out.events.reserve(src_.size() / 8 + 16);
+    // Children go on in reverse so that the first is on top.
+    for (std::int32_t c = blocks_[0].last_child; c >= 0; c = blocks_[c].prev)
+        stack.push_back({c, false});
+    while (!stack.empty()) {
+        Frame f = stack.back();
+        stack.pop_back();
+        Block& b = blocks_[f.block];
+        if (b.type == BlockType::Removed)
+            continue;
+        if (!is_container(b.type)) {
+            bool tight = false;
+            if (b.type == BlockType::Paragraph && b.parent >= 0 && blocks_[b.parent].type == BlockType::Item) {
+                std::int32_t list = blocks_[b.parent].parent;
+                tight = blocks_[list].tight;
+            }
+            emit_leaf(f.block, tight);
+            continue;
+        }
+        Tag tag = b.type == BlockType::BlockQuote ? Tag::BlockQuote
+                  : b.type == BlockType::List     ? Tag::List
+                  : b.type == BlockType::Item     ? Tag::Item
+                                                  : Tag::FootnoteDefinition;
+        auto fill = [&](Event& e) {
+            e.tag = tag;
+            e.alert = b.alert;
+            if (b.type == BlockType::List && b.ordered)
+                e.list_start = b.list_start;
+            if (b.type == BlockType::FootnoteDef)
+                e.text = ctx_.out.keep(src_.substr(b.label_start, b.label_length));
+        };
+        if (f.entered) {
+            Event& e = push(EventKind::End, b.start, b.end);
+            fill(e);
+            continue;
+        }
+        Event& s = push(EventKind::Start, b.start, b.end);
+        fill(s);
+        if (b.type == BlockType::Item && b.has_task) {
+            std::int32_t first = b.first_child;
+            while (first >= 0 && blocks_[first].type == BlockType::Removed)
+                first = blocks_[first].next;
+            bool in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
+                                blocks_[first].line_count > 0 && lines_[blocks_[first].first_line].start <= b.task_line_end;
+            if (in_paragraph) {
+                // The first child may have been a removed block; let the paragraph carry it.
+                b.first_child = first;
+            } else {
+                auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
+                m.checked = b.task_checked;
+            }
+        }
+        stack.push_back({f.block, true});
+        for (std::int32_t c = b.last_child; c >= 0; c = blocks_[c].prev)
+            stack.push_back({c, false});
+    }
+}
+
+}  // namespace
+
+Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
+    Parsed out;
+    Context ctx{text, options, resolver, out, {}, {}, {}, {}};
+    for (const auto& label : options.known_footnotes)
+        ctx.footnotes.insert(normalize_label(label));
+    BlockParser parser(ctx);
+    parser.run();
+    return out;
+}
+
+}  // namespace morv::markdown

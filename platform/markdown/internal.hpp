@@ -1,0 +1,121 @@
+// What the block phase, the inline phase and the scanners share. Not part of the interface.
+#pragma once
+
+#include "platform/markdown/markdown.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace morv::markdown::detail {
+
+inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+// CommonMark's ASCII white space: space, tab, LF, VT, FF, CR.
+inline bool is_blank_char(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_ascii_punct(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Unicode white space and punctuation as CommonMark defines them (Zs plus tab, LF, FF, CR; P
+// and S categories).
+bool is_unicode_whitespace(char32_t cp);
+bool is_unicode_punctuation(char32_t cp);
+
+// The UTF-8 bytes of the named character reference `name` (without & and ;), or empty.
+std::string_view lookup_entity(std::string_view name);
+
+// Reads a character reference at s[at] == '&'; appends its text to `out` and returns the bytes
+// consumed, or 0 when there is none.
+std::size_t decode_entity(std::string_view s, std::size_t at, std::string& out);
+
+// Appends `s` with backslash escapes and character references resolved (NUL becomes U+FFFD).
+void append_unescaped(std::string& out, std::string_view s);
+// Appends `s` with NUL bytes turned into U+FFFD.
+void append_literal(std::string& out, std::string_view s);
+
+// ---- scanners over s starting at `at`; each returns the length matched, 0 for none ----
+
+// HTML block start condition 1 to 7 at the line's first non-blank byte; 0 for none.
+int html_block_start(std::string_view line, bool in_paragraph);
+// Whether the line holds the end condition of an HTML block of `kind` (1 to 5).
+bool html_block_end(std::string_view line, int kind);
+
+// Raw inline HTML starting at s[at] == '<'. `cache` keeps the scans for terminators linear.
+struct HtmlScanCache {
+    std::size_t comment_end = 0, comment_from = std::string_view::npos;
+    std::size_t pi_end = 0, pi_from = std::string_view::npos;
+    std::size_t decl_end = 0, decl_from = std::string_view::npos;
+    std::size_t cdata_end = 0, cdata_from = std::string_view::npos;
+};
+std::size_t scan_inline_html(std::string_view s, std::size_t at, HtmlScanCache& cache);
+// Autolinks at s[at] == '<'.
+std::size_t scan_uri_autolink(std::string_view s, std::size_t at);
+std::size_t scan_email_autolink(std::string_view s, std::size_t at);
+
+// A link label `[...]` at s[at]: at most 999 bytes inside, no unescaped brackets. Returns the
+// length including both brackets; `inner` gets the text between them.
+std::size_t scan_link_label(std::string_view s, std::size_t at, std::string_view& inner);
+// A link destination at s[at]; `raw` gets it without its angle brackets. Returns the length,
+// or npos for none (0 is a valid empty destination).
+std::size_t scan_link_destination(std::string_view s, std::size_t at, std::string_view& raw);
+// A link title at s[at] in quotes or parentheses; `raw` gets it without the delimiters.
+std::size_t scan_link_title(std::string_view s, std::size_t at, std::string_view& raw);
+// Spaces, tabs and at most one line ending.
+std::size_t skip_spnl(std::string_view s, std::size_t at);
+
+// Content coordinates to source offsets: content [content, content + length) came from
+// source [source, source + length).
+struct Piece {
+    std::size_t content;
+    std::size_t source;
+    std::size_t length;
+};
+
+struct LinkTarget {
+    std::string_view destination;
+    std::string_view title;
+};
+
+// Everything one parse shares between its phases.
+struct Context {
+    std::string_view source;
+    const Options& options;
+    const Resolver& resolver;
+    Parsed& out;
+    std::unordered_map<std::string, LinkTarget> refs;  // normalised label -> first definition
+    std::unordered_map<std::string, std::optional<LinkTarget>> resolved;
+    std::unordered_set<std::string> footnotes;         // normalised labels
+    std::string scratch;
+
+    // The target of a reference label (as written), from the text's definitions or the
+    // resolver.
+    std::optional<LinkTarget> lookup_reference(std::string_view label);
+    bool is_footnote(std::string_view label);
+};
+
+// Parses one leaf's inline content and appends its events to ctx.out.events. `pieces` maps the
+// content back to the source (in increasing order, covering the content).
+void parse_inlines(Context& ctx, std::string_view content, std::span<const Piece> pieces);
+
+// Reads link reference definitions from the start of a paragraph's content; returns how many
+// bytes of content they took (0 for none) and records each in ctx.
+std::size_t parse_reference_definitions(Context& ctx, std::string_view content,
+                                        std::span<const Piece> pieces);
+
+// Source offset of content offset `at` (an end offset maps past the byte before it).
+std::size_t to_source(std::span<const Piece> pieces, std::size_t at);
+std::size_t to_source_end(std::span<const Piece> pieces, std::size_t at);
+
+}  // namespace morv::markdown::detail
