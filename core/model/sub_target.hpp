@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -98,6 +99,35 @@ struct FieldRef {
         return p ? p->code : nullptr;
     }
     bool no_text() const { return std::holds_alternative<NoText>(value); }
+
+    // Text and boundaries (core/model/boundaries.cpp). Offsets are byte offsets into the joined
+    // run texts; an atom takes its three bytes. For grapheme boundaries an atom reads as U+2028,
+    // so it is always a cluster of its own; for words the real text is read (atoms as U+FFFC).
+    // None of these fails: an offset past the end or inside a UTF-8 sequence gives none, false
+    // or a clamped value.
+
+    // The joined run texts, a copy of the code, or the empty text.
+    std::string text() const;
+    // Byte length of the field's text; 0 for a field without text.
+    std::size_t length() const;
+    // 0 and the length are boundaries; a field without text has no other one.
+    bool is_grapheme_boundary(std::size_t offset) const;
+    // The first boundary after `offset`; none at or past the end, off a character boundary, or
+    // in a field without text.
+    std::optional<std::size_t> next_grapheme(std::size_t offset) const;
+    // The last boundary before `offset`; none at 0, past the end, off a character boundary, or
+    // in a field without text.
+    std::optional<std::size_t> prev_grapheme(std::size_t offset) const;
+    // `offset` limited to the length, stepped back onto a character boundary, then the
+    // boundary at or before it; 0 in a field without text.
+    std::size_t floor_grapheme(std::size_t offset) const;
+    // The boundary at or after `offset`; the length when there is none.
+    std::size_t ceil_grapheme(std::size_t offset) const;
+    // The end of the first word of the text from `offset` on (segmented from there); the length
+    // when there is no word; none at the end. Words need not end on grapheme boundaries.
+    std::optional<std::size_t> next_word(std::size_t offset) const;
+    // The start of the last word before `offset`; 0 when there is none; none at 0.
+    std::optional<std::size_t> prev_word(std::size_t offset) const;
 };
 
 }  // namespace morv

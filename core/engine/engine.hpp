@@ -1,0 +1,135 @@
+// The editing engine of one open document: the only way the document changes while it is open.
+//
+// Every change is one EditCommand handed to dispatch(). A command applies its changes at once as
+// reversible DeltaOps (core/engine/delta.hpp), collected in a PendingEdit, and ends with the
+// recording tail: the ops become one UndoEntry (or merge into the newest), the document's
+// revision grows by one and the content takes a fresh version. dispatch() answers with a
+// DispatchOutcome naming the blocks that changed, so the view lays out only those.
+//
+// Two counters: the document's `revision` grows with every content change (commands, undo, redo,
+// image-path rewrites) and never goes back; the engine's `version` names a content state, so
+// undoing back to the saved state gives back the saved version and the tab is clean again. The
+// revision log maps recent revisions to versions (at most 4096 pairs) for mark_saved().
+//
+// Commands report no errors: a command whose target is gone changes nothing and returns the
+// empty outcome. Text payloads are repaired to valid UTF-8 before any command runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/engine/delta.hpp"
+#include "core/engine/edit_command.hpp"
+#include "core/engine/history.hpp"
+#include "core/model/document.hpp"
+#include "core/selection/selection.hpp"
+
+namespace morv {
+
+struct EditorSnapshot;
+
+inline constexpr std::size_t MAX_REVISION_LOG = 4096;
+
+// The input method's composition, kept beside the document, never in it.
+struct MarkedText {
+    std::string text;  // never empty while stored
+    // The clause being converted: start <= end, both on character boundaries of `text`.
+    std::optional<std::pair<std::size_t, std::size_t>> selected;
+
+    friend bool operator==(const MarkedText&, const MarkedText&) = default;
+};
+
+// A caret as it was at one document revision.
+struct RecordedCaret {
+    TextPoint point;
+    std::uint64_t revision = 0;
+};
+
+// The Markdown shortcut the previous command applied.
+struct InputRuleRecord {
+    bool inserted_paragraph = false;
+    BlockId paragraph;
+    RecordedCaret caret;
+    std::string literal;
+    BlockId block;
+};
+
+// A task box being typed into a fresh bullet item.
+struct TaskBracketRecord {
+    RecordedCaret caret;
+    bool checked = false;
+};
+
+struct DispatchOutcome {
+    std::vector<BlockId> touched;   // ascending
+    std::vector<BlockId> inserted;  // ascending
+    std::vector<BlockId> removed;   // ascending
+    bool structure_changed = false;
+    bool document_changed = false;
+    bool selection_changed = false;
+
+    bool empty() const {
+        return touched.empty() && inserted.empty() && removed.empty() && !structure_changed && !document_changed &&
+               !selection_changed;
+    }
+    friend bool operator==(const DispatchOutcome&, const DispatchOutcome&) = default;
+};
+
+// The outcome's lists and structure flag from a change set.
+DispatchOutcome touched_block_ids(const ChangeSet& changes);
+
+class EditorEngine {
+public:
+    // The caret at the document start; clean (version 0 is the saved one).
+    explicit EditorEngine(Document document);
+
+    DispatchOutcome dispatch(EditCommand command);
+    // Keyboard input; Markdown input rules are not applied yet, so this is dispatch().
+    DispatchOutcome dispatch_interactive(EditCommand command, bool rules_enabled);
+    // After a save of the text serialised at `revision`: true when the engine is now clean.
+    bool mark_saved(std::uint64_t revision);
+    // After images moved: rewrites sources in the document and its history; the clean or dirty
+    // state does not change.
+    DispatchOutcome rewrite_image_paths(std::span<const ImagePathPair> pairs);
+    bool reserves_task_open_bracket() const;
+    // The per-frame summary of caret and selection (core/snapshot/snapshot.hpp).
+    EditorSnapshot snapshot() const;
+    bool is_dirty() const { return !saved_version_ || *saved_version_ != version_; }
+
+    std::uint64_t version() const { return version_; }
+    std::uint64_t next_version() const { return next_version_; }
+    std::optional<std::uint64_t> saved_version() const { return saved_version_; }
+    const std::deque<std::pair<std::uint64_t, std::uint64_t>>& revision_log() const { return revision_log_; }
+
+    // The recording tail: records `edit` (when it holds ops) as one undo step, or only closes the
+    // newest entry when the selection moved.
+    DispatchOutcome record(PendingEdit edit, const Selection& before, std::uint8_t coalesce, bool close);
+    // replace_selection as one recorded edit of class 255.
+    DispatchOutcome replace_and_record(std::string text);
+
+    // Read by the shell and the view; only the engine's commands write them.
+    Document document;
+    Selection selection;
+    std::optional<MarkedText> marked;
+    std::optional<InputRuleRecord> last_rule;
+    std::optional<TaskBracketRecord> task_bracket;
+    History history;
+
+private:
+    DispatchOutcome run(EditCommand& command);
+    DispatchOutcome undo_or_redo(bool undo);
+    void log_revision();
+
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> revision_log_;
+    std::uint64_t version_ = 0;
+    std::uint64_t next_version_ = 1;
+    std::optional<std::uint64_t> saved_version_ = 0;
+};
+
+}  // namespace morv

@@ -1,0 +1,142 @@
+// Text from input methods, the clipboard and other callers can be anything; the engine stores
+// only valid UTF-8.
+#include "core/engine/commands.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+void fix(std::string& s) {
+    if (!utf8::is_valid(s))
+        s = utf8::repair(s);
+}
+
+void fix(std::optional<std::string>& s) {
+    if (s)
+        fix(*s);
+}
+
+void fix(char32_t& c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = utf8::replacement;
+}
+
+void fix(RichText& text) {
+    for (InlineRun& run : text.runs) {
+        fix(run.text);
+        fix(run.link);
+        if (run.atom)
+            std::visit(
+                [](auto& atom) {
+                    using T = std::remove_cvref_t<decltype(atom)>;
+                    if constexpr (std::is_same_v<T, InlineImage>) {
+                        fix(atom.src);
+                        fix(atom.alt);
+                        fix(atom.title);
+                        fix(atom.source);
+                    } else if constexpr (std::is_same_v<T, FootnoteRef>) {
+                        fix(atom.label);
+                        fix(atom.key);
+                    } else {
+                        fix(atom.tex);
+                    }
+                },
+                *run.atom);
+    }
+}
+
+void fix(BlockKind& kind);
+
+void fix(FootnoteDef& def) {
+    fix(def.label);
+    fix(def.key);
+    for (BlockKind& child : def.children)
+        fix(child);
+}
+
+void fix(BlockKind& kind) {
+    using K = BlockKind;
+    std::visit(
+        [](auto& k) {
+            using T = std::remove_cvref_t<decltype(k)>;
+            if constexpr (std::is_same_v<T, K::Paragraph> || std::is_same_v<T, K::Heading>) {
+                fix(k.text);
+            } else if constexpr (std::is_same_v<T, K::BulletList> || std::is_same_v<T, K::OrderedList> ||
+                                 std::is_same_v<T, K::TaskList>) {
+                for (auto& item : k.items)
+                    fix(item.text);
+            } else if constexpr (std::is_same_v<T, K::BlockQuote> || std::is_same_v<T, K::Callout>) {
+                for (RichText& p : k.paragraphs)
+                    fix(p);
+            } else if constexpr (std::is_same_v<T, K::CodeBlock>) {
+                fix(k.lang);
+                fix(k.code);
+            } else if constexpr (std::is_same_v<T, K::Image>) {
+                fix(k.src);
+                fix(k.alt);
+                fix(k.title);
+            } else if constexpr (std::is_same_v<T, K::Table>) {
+                for (RichText& cell : k.data.header)
+                    fix(cell);
+                for (auto& row : k.data.rows)
+                    for (RichText& cell : row)
+                        fix(cell);
+            } else if constexpr (std::is_same_v<T, K::FootnoteDefinition>) {
+                fix(k.def);
+            } else if constexpr (std::is_same_v<T, K::FootnoteContainer>) {
+                fix(k.source);
+                for (FootnoteDef& note : k.notes)
+                    fix(note);
+            } else if constexpr (std::is_same_v<T, K::FencedEmbed>) {
+                fix(k.kind);
+                fix(k.source);
+            } else if constexpr (std::is_same_v<T, K::MathBlock>) {
+                fix(k.tex);
+            }
+        },
+        kind.value);
+}
+
+}  // namespace
+
+void repair_command_text(EditCommand& command) {
+    using C = EditCommand;
+    std::visit(
+        [](auto& c) {
+            using T = std::remove_cvref_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, C::InsertText> || std::is_same_v<T, C::InsertPlainText> ||
+                          std::is_same_v<T, C::CommitText> || std::is_same_v<T, C::SetMarkedText>) {
+                fix(c.text);
+            } else if constexpr (std::is_same_v<T, C::InsertPair>) {
+                fix(c.open);
+                fix(c.close);
+            } else if constexpr (std::is_same_v<T, C::Paste>) {
+                for (BlockKind& kind : c.fragment)
+                    fix(kind);
+            } else if constexpr (std::is_same_v<T, C::SetSelection>) {
+                fix(c.selection.stored_link);
+            } else if constexpr (std::is_same_v<T, C::SetLink>) {
+                fix(c.target);
+            } else if constexpr (std::is_same_v<T, C::InsertBlock>) {
+                fix(c.kind);
+            } else if constexpr (std::is_same_v<T, C::InsertImage> || std::is_same_v<T, C::SetImage>) {
+                fix(c.src);
+                fix(c.alt);
+                fix(c.title);
+            } else if constexpr (std::is_same_v<T, C::SetCodeLanguage>) {
+                fix(c.info);
+            } else if constexpr (std::is_same_v<T, C::SetContainerSource>) {
+                fix(c.source);
+            } else if constexpr (std::is_same_v<T, C::InsertInlineMath> || std::is_same_v<T, C::SetInlineMath> ||
+                                 std::is_same_v<T, C::InsertMathBlock> || std::is_same_v<T, C::SetMathBlockTex>) {
+                fix(c.tex);
+            } else if constexpr (std::is_same_v<T, C::PasteCells>) {
+                for (auto& row : c.cells)
+                    for (std::string& cell : row)
+                        fix(cell);
+            }
+        },
+        command.value);
+}
+
+}  // namespace morv
