@@ -131,7 +131,7 @@ DispatchOutcome EditorEngine::run(EditCommand& command) {
             else if constexpr (std::is_same_v<T, C::Redo>)
                 return undo_or_redo(false);
             else
-                return {};  // commands whose editing has not been built yet change nothing
+                return run_command(*this, c);  // the block, format, table, note and paste families
         },
         command.value);
 }
