@@ -1,0 +1,421 @@
+// Character-level forms of inline Markdown: rendering tokens with escapes, line-start guards,
+// link destinations, entity guards, images and math atoms.
+#include <charconv>
+
+#include "core/markdown/write_inline.hpp"
+#include "platform/unicode/unicode.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+bool is_ascii_alnum(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_punct(char32_t c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+bool is_line_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// "&" followed by one or more of '#', ASCII letters and digits, then ";".
+bool entity_like_at(std::string_view text, std::size_t amp) {
+    std::size_t i = amp + 1;
+    while (i < text.size() && (text[i] == '#' || is_ascii_alnum(static_cast<unsigned char>(text[i]))))
+        ++i;
+    return i > amp + 1 && i < text.size() && text[i] == ';';
+}
+
+void push_reference(std::string& out, char32_t c) {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(c));
+    (void)ec;
+    out += "&#";
+    out.append(digits, end);
+    out += ';';
+}
+
+// Byte ranges of bare web addresses in a text token.
+std::vector<std::pair<std::size_t, std::size_t>> bare_url_ranges(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    static constexpr std::string_view starts[] = {"http://", "https://", "ftp://", "www."};
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool hit = false;
+        for (std::string_view s : starts) {
+            if (text.substr(i).starts_with(s)) {
+                hit = true;
+                break;
+            }
+        }
+        if (hit && i > 0) {
+            char32_t before = utf8::decode(text, utf8::previous_start(text, i)).cp;
+            if (is_inline_alphanumeric(before))
+                hit = false;
+        }
+        if (!hit) {
+            i += utf8::decode(text, i).size;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size()) {
+            utf8::Decoded d = utf8::decode(text, end);
+            if (is_inline_white(d.cp) || d.cp == '<')
+                break;
+            end += d.size;
+        }
+        ranges.emplace_back(i, end);
+        i = end > i ? end : i + 1;
+    }
+    return ranges;
+}
+
+bool in_ranges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t at) {
+    for (auto [s, e] : ranges)
+        if (at >= s && at < e)
+            return true;
+    return false;
+}
+
+bool is_tagged_math_span(std::string_view raw) { return raw.size() > 10 && raw.starts_with("`morv-math:"); }
+
+bool all_of(std::string_view text, std::string_view set) { return text.find_first_not_of(set) == std::string_view::npos; }
+
+}  // namespace
+
+bool is_inline_white(char32_t c) { return unicode::is_white_space(c); }
+
+bool is_inline_alphanumeric(char32_t c) {
+    if (c < 0x80)
+        return is_ascii_alnum(c);
+    return unicode::is_alphabetic(c) || unicode::is_numeric(c);
+}
+
+void push_escaped(std::string& out, char c) {
+    out += '\\';
+    out += c;
+}
+
+bool needs_escape(const Token& token, std::size_t at, const Token* next, const OptionSet& options) {
+    std::string_view text = token.text;
+    utf8::Decoded d = utf8::decode(text, at);
+    char32_t c = d.cp;
+    bool last = at + d.size == text.size();
+    char32_t before = at > 0 ? utf8::decode(text, utf8::previous_start(text, at)).cp : 0;
+    char32_t after = last ? 0 : utf8::decode(text, at + d.size).cp;
+    switch (c) {
+    case '_':
+        return options.boundary_refs || !(before && after && is_inline_alphanumeric(before) && is_inline_alphanumeric(after));
+    case '$':
+    case '*':
+    case '[':
+    case '\\':
+    case '`':
+    case '~':
+        return true;
+    case '!':
+        return last && next && next->kind == Token::Kind::Raw && next->text.starts_with("[");
+    case ']':
+        return token.in_link;
+    case '&':
+        return last || entity_like_at(text, at);
+    case '<':
+        return last || is_ascii_letter(after) || after == '!' || after == '/' || after == '?';
+    default:
+        return false;
+    }
+}
+
+std::string escape_line_start(std::string_view line, bool several_lines) {
+    auto with_backslash = [&] { return "\\" + std::string(line); };
+    if (line.empty())
+        return std::string(line);
+    char first = line[0];
+    if (first == '#') {
+        std::size_t n = line.find_first_not_of('#');
+        if (n == std::string_view::npos || is_line_blank(line[n]) || line.substr(n) == "\\")
+            return with_backslash();
+    }
+    if (first == '>')
+        return with_backslash();
+    if (first == '+' || first == '-') {
+        std::string_view rest = line.substr(1);
+        if (rest.empty() || several_lines || is_line_blank(rest[0]) || rest == "\\" || all_of(line, "- \t") ||
+            line.starts_with("---") || line.starts_with("+++"))
+            return with_backslash();
+    }
+    if (several_lines && (first == ':' || first == '=' || first == '|'))
+        return with_backslash();
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        ++digits;
+    if (digits >= 1 && digits <= 9 && digits < line.size() && (line[digits] == '.' || line[digits] == ')')) {
+        std::string_view after = line.substr(digits + 1);
+        if (after.empty() || is_line_blank(after[0]) || after == "\\") {
+            std::string out(line.substr(0, digits));
+            out += '\\';
+            out += line.substr(digits);
+            return out;
+        }
+    }
+    return std::string(line);
+}
+
+std::string render_tokens(const std::vector<Token>& tokens, InlineContext context, const OptionSet& options,
+                          EscapeMode mode, const std::set<std::size_t>& forced) {
+    std::string out;
+    std::size_t position = 0;
+    std::size_t previous_raw_start = 0;  // where the last raw token began in `out`
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const Token& token = tokens[k];
+        const Token* prev = k > 0 ? &tokens[k - 1] : nullptr;
+        const Token* next = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
+        switch (token.kind) {
+        case Token::Kind::Open:
+        case Token::Kind::Close:
+            out += token.text;
+            continue;
+        case Token::Kind::Raw:
+            if (token.text.starts_with("`") && prev && prev->kind == Token::Kind::Raw && prev->text.size() >= 1 &&
+                prev->text.starts_with("`") && prev->text.ends_with("`") &&
+                (is_tagged_math_span(token.text) || is_tagged_math_span(prev->text)))
+                out += "<!--morv-math-->";
+            previous_raw_start = out.size();
+            out += token.text;
+            position += token.chars;
+            continue;
+        case Token::Kind::Text:
+            break;
+        }
+        std::string_view text = token.text;
+        auto urls = bare_url_ranges(text);
+        bool after_note = prev && prev->kind == Token::Kind::Raw && prev->text.starts_with("[^");
+        bool note_at_line_start = after_note && (previous_raw_start == 0 || out[previous_raw_start - 1] == '\n');
+        for (std::size_t i = 0; i < text.size();) {
+            utf8::Decoded d = utf8::decode(text, i);
+            char32_t c = d.cp;
+            std::size_t at = i;
+            i += d.size;
+            std::size_t pos = position++;
+            bool first = at == 0;
+            bool last = i == text.size();
+            if (c == '\n') {
+                out += "\\\n";
+                continue;
+            }
+            if (first && after_note) {
+                if (c == '(') {
+                    out += "&#40;";
+                    continue;
+                }
+                if (c == '[') {
+                    out += "&#91;";
+                    continue;
+                }
+                if (c == ':' && note_at_line_start) {
+                    out += "&#58;";
+                    continue;
+                }
+            }
+            if (options.boundary_refs && !is_inline_white(c) && !is_ascii_punct(c) &&
+                ((first && prev && prev->kind == Token::Kind::Close) ||
+                 (last && next && next->kind == Token::Kind::Open))) {
+                push_reference(out, c);
+                continue;
+            }
+            bool in_url = in_ranges(urls, at);
+            bool escape = forced.contains(pos);
+            if (!escape && mode != EscapeMode::Minimal && c < 0x80) {
+                escape = needs_escape(token, at, next, options);
+                if (escape && in_url && mode == EscapeMode::FullExceptUrls)
+                    escape = false;
+            }
+            if (!escape) {
+                out.append(text.substr(at, d.size));
+            } else if (in_url) {
+                push_reference(out, c);
+            } else {
+                push_escaped(out, static_cast<char>(c));
+            }
+        }
+    }
+
+    if (out.starts_with("\xEF\xBB\xBF"))
+        out.replace(0, 3, "&#xFEFF;");
+    switch (context) {
+    case InlineContext::TableCell: {
+        std::string cell;
+        cell.reserve(out.size());
+        for (char c : out) {
+            if (c == '|')
+                cell += '\\';
+            cell += c;
+        }
+        return cell;
+    }
+    case InlineContext::Heading:
+        if (out.ends_with("#") && !(out.size() >= 2 && out[out.size() - 2] == '\\'))
+            out.insert(out.size() - 1, "\\");
+        return out;
+    case InlineContext::Body: {
+        bool several = out.find('\n') != std::string::npos;
+        std::string body;
+        body.reserve(out.size() + 4);
+        std::size_t start = 0;
+        while (true) {
+            std::size_t nl = out.find('\n', start);
+            std::string_view line = std::string_view(out).substr(start, nl == std::string::npos ? nl : nl - start);
+            body += escape_line_start(line, several);
+            if (nl == std::string::npos)
+                break;
+            body += '\n';
+            start = nl + 1;
+        }
+        return body;
+    }
+    }
+    return out;
+}
+
+std::string escape_entity_refs(std::string text) {
+    if (text.find('&') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size() + 4);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && entity_like_at(text, i))
+            out += '\\';
+        out += text[i];
+    }
+    return out;
+}
+
+std::string link_destination(std::string_view url) {
+    bool bare = !url.empty();
+    for (std::size_t i = 0; bare && i < url.size();) {
+        utf8::Decoded d = utf8::decode(url, i);
+        i += d.size;
+        char32_t c = d.cp;
+        if (c < 0x20 || c == ' ' || (c >= 0x7F && c <= 0x9F) || is_inline_white(c) || c == '(' || c == ')' || c == '<' ||
+            c == '>' || c == '\\')
+            bare = false;
+    }
+    if (bare)
+        return escape_entity_refs(std::string(url));
+    std::string out = "<";
+    for (char c : url) {
+        if (c == '<' || c == '>' || c == '\\')
+            push_escaped(out, c);
+        else if (c == '\n' || c == '\r')
+            out += ' ';
+        else
+            out += c;
+    }
+    out += '>';
+    return escape_entity_refs(std::move(out));
+}
+
+std::string image_markdown(std::string_view src, std::string_view alt, std::string_view title) {
+    std::string out = "![";
+    for (char c : alt) {
+        switch (c) {
+        case '[':
+        case '\\':
+        case ']':
+        case '_':
+        case '`':
+        case '~':
+        case '*':
+        case '<':
+        case '&':
+            push_escaped(out, c);
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += "](";
+    if (!src.empty() || !title.empty())
+        out += link_destination(src);
+    if (!title.empty()) {
+        out += " \"";
+        for (char c : title) {
+            if (c == '"' || c == '&' || c == '\\')
+                push_escaped(out, c);
+            else if (c == '\n')
+                out += "&#10;";
+            else if (c == '\r')
+                out += "&#13;";
+            else
+                out += c;
+        }
+        out += '"';
+    }
+    out += ')';
+    return out;
+}
+
+namespace {
+
+// Every "$" preceded by an odd number of backslashes.
+bool dollars_escaped(std::string_view tex) {
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        if (tex[i] != '$')
+            continue;
+        std::size_t slashes = 0;
+        while (slashes < i && tex[i - 1 - slashes] == '\\')
+            ++slashes;
+        if (slashes % 2 == 0)
+            return false;
+    }
+    return true;
+}
+
+std::string_view trim_white(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        utf8::Decoded d = utf8::decode(text, begin);
+        if (!is_inline_white(d.cp))
+            break;
+        begin += d.size;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = utf8::previous_start(text, end);
+        if (!is_inline_white(utf8::decode(text, start).cp))
+            break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string write_math_atom(const InlineMath& math, bool tagged) {
+    bool multiline = math.tex.find('\n') != std::string::npos;
+    if (!multiline && !tagged && !math.tex.ends_with("\\") && dollars_escaped(math.tex)) {
+        if (math.display)
+            return "$$" + math.tex + "$$";
+        return "$" + std::string(trim_white(math.tex)) + "$";
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out = "`morv-math:";
+    if (!math.display)
+        out += "inline:";
+    else if (!multiline)
+        out += "display:";
+    for (unsigned char b : math.tex) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    out += '`';
+    return out;
+}
+
+}  // namespace morv

@@ -1,0 +1,237 @@
+// Whole documents: the byte-for-byte path, line endings and byte-order marks, the canonical
+// form, reuse with read-back and its withdrawal, plain text, and the file wrappers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/markdown/testing/fake_reader.hpp"
+#include "core/markdown/write.hpp"
+#include "platform/fs/scratch_folder.hpp"
+
+namespace morv {
+namespace {
+
+using testing::paragraph_reader;
+
+BlockKind para(std::string text) { return BlockKind::Paragraph{RichText::plain(std::move(text))}; }
+BlockKind heading(std::string text) { return BlockKind::Heading{1, RichText::plain(std::move(text))}; }
+
+Document parsed(std::vector<std::pair<KeptText, BlockKind>> blocks, std::string trailing) {
+    return Document::from_parsed_blocks(std::move(blocks), std::move(trailing));
+}
+
+// Takes a block's kept source away, as an edit does.
+void edit(Document& doc, std::size_t index, BlockKind kind) {
+    doc.blocks[index].kind = std::move(kind);
+    doc.blocks[index].source.reset();
+}
+
+Block fresh_block(Document& doc, BlockKind kind) { return Block{std::move(kind), std::nullopt, {}, doc.allocate_id()}; }
+
+TEST(LineEndings, Normalize) {
+    EXPECT_EQ(normalize_line_endings("a\r\nb\rc\n\r\n\r"), "a\nb\nc\n\n\n");
+    EXPECT_EQ(normalize_line_endings("plain\n"), "plain\n");
+}
+
+TEST(FinishOutput, LineEndingsAndByteOrderMark) {
+    Document doc = Document::from_kinds(false, {});
+    EXPECT_EQ(finish_output("a\nb\n", doc), "a\nb\n");
+    EXPECT_EQ(finish_output("\xEF\xBB\xBFx\n", doc), "&#xFEFF;x\n");
+    doc.crlf = true;
+    EXPECT_EQ(finish_output("a\nb\r\nc\rd\n", doc), "a\r\nb\r\nc\r\nd\r\n");
+    doc.bom = true;
+    EXPECT_EQ(finish_output("\xEF\xBB\xBFx\n", doc), "\xEF\xBB\xBF\xEF\xBB\xBFx\r\n");
+    doc.crlf = false;
+    EXPECT_EQ(finish_output("x", doc), "\xEF\xBB\xBFx");
+}
+
+TEST(SerializeMarkdown, UnchangedDocumentsComeBackByteForByte) {
+    // Three blank lines between blocks, trailing spaces, a hard-wrapped paragraph, no final line
+    // feed; no reader is needed on this path.
+    Document doc = parsed({{{"# Title  ", "\n"}, heading("Title")},
+                           {{"one\ntwo", "\n\n\n\n"}, para("one two")},
+                           {{"- x", "\n\n"}, BlockKind::BulletList{{ListItem{0, RichText::plain("x")}}}}},
+                          "");
+    MarkdownReader none;
+    EXPECT_EQ(serialize_markdown(doc, none), "\n# Title  \n\n\n\none\ntwo\n\n- x");
+    doc.crlf = true;
+    doc.bom = true;
+    EXPECT_EQ(serialize_markdown(doc, none), "\xEF\xBB\xBF\r\n# Title  \r\n\r\n\r\n\r\none\r\ntwo\r\n\r\n- x");
+    // An empty or blank file: one empty paragraph holding the whole text.
+    Document blank = parsed({}, "\n \n");
+    EXPECT_EQ(serialize_markdown(blank, none), "\n \n");
+    EXPECT_EQ(serialize_markdown(parsed({}, ""), none), "");
+}
+
+TEST(SerializeMarkdown, DetachedTailIsWrittenCanonically) {
+    Document doc = Document::from_kinds(false, {heading("T"), para("body")});
+    doc.blocks[1].source = "kept body";
+    EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), "# T\n\nbody\n");
+    EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), serialize_markdown_canonical(doc, paragraph_reader()));
+}
+
+TEST(SerializeMarkdownCanonical, Forms) {
+    EXPECT_EQ(serialize_markdown_canonical(Document::from_kinds(false, {para("one")}), {}), "one\n");
+    EXPECT_EQ(serialize_markdown_canonical(Document::from_kinds(false, {para("a"), para("b")}), {}), "a\n\nb\n");
+    // Blank blocks write nothing, and an empty text gets no line feed.
+    Document blank = Document::from_kinds(false, {para(""), BlockKind::MathBlock{" \n"}});
+    EXPECT_EQ(serialize_markdown_canonical(blank, {}), "");
+    blank.bom = true;
+    EXPECT_EQ(serialize_markdown_canonical(blank, {}), "\xEF\xBB\xBF");
+    // Two new lists in a row stay two lists.
+    BlockKind list = BlockKind::BulletList{{ListItem{0, RichText::plain("x")}}};
+    EXPECT_EQ(serialize_markdown_canonical(Document::from_kinds(false, {list, list}), {}), "- x\n\n* x\n");
+}
+
+TEST(SerializeMarkdown, EditingOneBlockKeepsTheRest) {
+    Document doc = parsed({{{"# Title", ""}, heading("Title")},
+                           {{"first  para", "\n\n\n"}, para("first  para")},
+                           {{"second", "\n\n"}, para("second")}},
+                          "\n\n");
+    edit(doc, 2, para("changed"));
+    EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), "# Title\n\n\nfirst  para\n\nchanged\n\n");
+}
+
+TEST(SerializeMarkdown, NewParagraphAfterAHeadingGetsABlankLine) {
+    Document doc = parsed({{{"# H", ""}, heading("H")}, {{"text", "\n"}, para("text")}}, "\n");
+    doc.insert_blocks(1, {fresh_block(doc, para("new"))});
+    EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), "# H\n\nnew\n\ntext\n");
+}
+
+TEST(SerializeMarkdown, ReadBackFailureAddsBlankLines) {
+    // With a single line feed between them the two paragraphs read back as one; the writer
+    // separates them with a blank line on the second attempt.
+    Document doc = parsed({{{"# H", ""}, heading("H")}, {{"one", "\n\n"}, para("one")}, {{"two", "\n"}, para("two")}},
+                          "\n");
+    edit(doc, 2, para("zwei"));
+    EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), "# H\n\none\n\nzwei\n");
+}
+
+TEST(SerializeMarkdown, MovedIndentedSourceIsRewritten) {
+    Document doc = parsed({{{"a", ""}, para("a")}, {{"    code", "\n\n"}, BlockKind::CodeBlock{"", "code"}},
+                           {{"b", "\n\n"}, para("b")}},
+                          "\n");
+    std::vector<Block> moved = doc.remove_blocks(1, 2);
+    doc.insert_blocks(2, std::move(moved));
+    MarkdownReader reader = paragraph_reader();
+    auto inner = reader.parse_blocks;
+    reader.parse_blocks = [inner](std::string_view text, const LabelScope& s, bool settle, bool figures) {
+        std::vector<Segment> out = inner(text, s, settle, figures);
+        for (Segment& seg : out)
+            if (auto* p = seg.kind.as<BlockKind::Paragraph>(); p && p->text.text() == "```")
+                seg.kind = BlockKind::CodeBlock{"", "code"};
+        return out;
+    };
+    std::string out = serialize_markdown(doc, reader);
+    EXPECT_EQ(out.substr(0, 4), "a\n\nb");
+    EXPECT_NE(out.find("```\ncode\n```"), std::string::npos) << out;
+}
+
+TEST(SerializeMarkdown, PersistentFailureGivesTheCanonicalForm) {
+    // A reader that always finds a block before the first part never proves anything.
+    Document doc = parsed({{{"one", "\n\n"}, para("one")}, {{"two", "\n\n"}, para("two")}}, "\n");
+    edit(doc, 1, para("2"));
+    MarkdownReader reader = paragraph_reader();
+    reader.parse_blocks = [](std::string_view, const LabelScope&, bool, bool) {
+        return std::vector<Segment>{Segment{para("x"), 0, 1}};
+    };
+    EXPECT_EQ(serialize_markdown(doc, reader), serialize_markdown_canonical(doc, reader));
+    EXPECT_EQ(serialize_markdown(doc, reader), "one\n\n2\n");
+}
+
+TEST(SerializeMarkdown, WithoutAReaderChangedDocumentsAreCanonical) {
+    Document doc = parsed({{{"one", ""}, para("one")}, {{"two", "\n\n\n"}, para("two")}}, "\n");
+    edit(doc, 1, para("2"));
+    EXPECT_EQ(serialize_markdown(doc, MarkdownReader{}), "one\n\n2\n");
+}
+
+TEST(IsBlankBlock, Kinds) {
+    EXPECT_TRUE(is_blank_block(para("")));
+    EXPECT_TRUE(is_blank_block(para(" \n\t")));
+    EXPECT_FALSE(is_blank_block(para("x")));
+    EXPECT_TRUE(is_blank_block(BlockKind::MathBlock{" \xE2\x80\x83"}));
+    EXPECT_TRUE(is_blank_block(BlockKind::FencedEmbed{"raw-markdown", " \n\t"}));
+    EXPECT_FALSE(is_blank_block(BlockKind::FencedEmbed{"chart", ""}));
+    EXPECT_FALSE(is_blank_block(BlockKind::ThematicBreak{}));
+}
+
+TEST(CollectLabelScope, FootnoteLabelsFirstWins) {
+    FootnoteDef inner = FootnoteDef::make("Inner", {});
+    FootnoteDef outer = FootnoteDef::make("Outer", {BlockKind::FootnoteDefinition{inner}});
+    Document doc = Document::from_kinds(false, {BlockKind::FootnoteDefinition{outer},
+                                                BlockKind::FootnoteDefinition{FootnoteDef::make("outer", {})},
+                                                BlockKind::FootnoteContainer{"src", {FootnoteDef::make("c", {})}},
+                                                BlockKind::FencedEmbed{"raw-markdown", "[^r]: x"}});
+    std::vector<std::string> sources;
+    MarkdownReader reader;
+    reader.collect_definitions = [&](LabelScope&, std::string_view text) { sources.emplace_back(text); };
+    LabelScope scope = collect_label_scope(doc, reader);
+    EXPECT_EQ(scope.footnotes.at("outer"), "Outer");
+    EXPECT_EQ(scope.footnotes.at("inner"), "Inner");
+    EXPECT_TRUE(scope.footnotes.contains("c"));
+    EXPECT_EQ(sources, (std::vector<std::string>{"src", "[^r]: x"}));
+}
+
+TEST(SerializePlainText, Documents) {
+    BlockKind list = BlockKind::BulletList{{ListItem{0, RichText::plain("a")}, ListItem{1, RichText::plain("b")}}};
+    Document doc = Document::from_kinds(false, {heading("Title"), list});
+    EXPECT_EQ(serialize_plain_text(doc), "Title\na\nb");
+    doc.crlf = true;
+    doc.bom = true;
+    EXPECT_EQ(serialize_plain_text(doc), "\xEF\xBB\xBFTitle\r\na\r\nb");
+
+    InlineRun ref = InlineRun::of_atom(FootnoteRef{"1", "1"});
+    Document mixed = Document::from_kinds(false, {BlockKind::Paragraph{RichText::from_runs({{"x", {}, {}, {}}, ref})},
+                                                  BlockKind::ThematicBreak{}, BlockKind::CodeBlock{"", "c\nd"},
+                                                  BlockKind::MathBlock{"m"}});
+    EXPECT_EQ(serialize_plain_text(mixed), "x[^1]\n\nc\nd\n");
+    EXPECT_EQ(serialize(mixed, {}), serialize_markdown(mixed, {}));
+}
+
+TEST(SerializePlainText, PlainDocumentsKeepTheirBreaks) {
+    Document doc = Document::from_kinds(true, {para("one"), para("two"), para("")});
+    doc.blocks[1].origin = SourceOrigin::After{doc.blocks[0].id, "\r\n"};
+    doc.blocks[2].origin = SourceOrigin::After{doc.blocks[1].id, "\n"};
+    EXPECT_EQ(serialize_plain_text(doc), "one\r\ntwo\n");
+    // A new line is separated by the document's own line ending.
+    doc.crlf = true;
+    doc.insert_blocks(3, {fresh_block(doc, para("new"))});
+    EXPECT_EQ(serialize_plain_text(doc), "one\r\ntwo\n\r\nnew");
+    doc.bom = true;
+    EXPECT_EQ(serialize(doc, {}), "\xEF\xBB\xBFone\r\ntwo\n\r\nnew");
+}
+
+TEST(Files, SaveSerialisesAndOpenDispatchesByName) {
+    ScratchFolder dir;
+    std::filesystem::path md = dir / "doc.md";
+    Document doc = Document::from_kinds(false, {heading("T"), para("x")});
+    ASSERT_TRUE(save_file_atomic(md, doc, {}));
+    std::ifstream in(md, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "# T\n\nx\n");
+
+    std::filesystem::path txt = dir / "notes.TxT";
+    Document plain = Document::from_kinds(true, {para("a"), para("b")});
+    ASSERT_TRUE(save_file_atomic(txt, plain, {}));
+
+    std::vector<std::string> calls;
+    MarkdownReader reader;
+    reader.parse_markdown = [&](std::string_view t) {
+        calls.push_back("md:" + std::string(t));
+        return Document::from_kinds(false, {});
+    };
+    reader.parse_plain_text = [&](std::string_view t) {
+        calls.push_back("txt:" + std::string(t));
+        return Document::from_kinds(true, {});
+    };
+    ASSERT_TRUE(open_file(md, reader));
+    ASSERT_TRUE(open_file(txt, reader));
+    EXPECT_EQ(calls, (std::vector<std::string>{"md:# T\n\nx\n", "txt:a\nb"}));
+
+    EXPECT_EQ(save_file_atomic("/", doc, {}).error().text, "not a file path");
+    EXPECT_EQ(open_file(dir.path(), reader).error().text, "not a regular file");
+    std::ofstream(dir / "bad.md", std::ios::binary) << "\xFF";
+    EXPECT_EQ(open_file(dir / "bad.md", reader).error().text, "file is not valid UTF-8");
+}
+
+}  // namespace
+}  // namespace morv

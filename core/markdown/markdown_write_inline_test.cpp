@@ -1,0 +1,223 @@
+// The inline writer: run preparation, the plain-text shortcut, the search for the plainest
+// text that reads back, and the fixed point.
+#include <gtest/gtest.h>
+
+#include "core/markdown/testing/fake_reader.hpp"
+#include "core/markdown/write_inline.hpp"
+
+namespace morv {
+namespace {
+
+using testing::ScriptedReader;
+
+InlineRun text_run(std::string text, MarkSet marks = {}, std::optional<std::string> link = {}) {
+    return InlineRun{std::move(text), marks, std::move(link), std::nullopt};
+}
+RichText rich(std::vector<InlineRun> runs) { return RichText::from_runs(std::move(runs)); }
+BlockKind paragraph(std::vector<InlineRun> runs) { return BlockKind::Paragraph{rich(std::move(runs))}; }
+
+constexpr MarkSet BOLD{MarkSet::BOLD};
+constexpr MarkSet ITALIC{MarkSet::ITALIC};
+constexpr MarkSet CODE{MarkSet::CODE};
+
+TEST(PrepareRuns, HardBreaksInBody) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a  \n  b", "a\nb"},   {"\n\na", "a"},        {"a\n\n\nb", "a\n\n\nb"}, {"  a", "a"},
+        {"a \t\n", "a"},        {"a\n ", "a"},         {"\t\v\fa", "a"},         {"a\v\n\fb", "a\nb"},
+        {"a b  ", "a b"},
+    };
+    for (const Case& c : cases) {
+        auto runs = prepare_runs(RichText::plain(c.in), InlineContext::Body);
+        EXPECT_EQ(RichText{runs}.text(), c.out) << c.in;
+    }
+}
+
+TEST(PrepareRuns, TrimsBeforeBreakAcrossRunsButNotIntoCode) {
+    auto runs = prepare_runs(rich({text_run("a "), text_run(" ", BOLD), text_run("\nb")}), InlineContext::Body);
+    EXPECT_EQ(runs, (std::vector<InlineRun>{text_run("a\nb")}));
+    auto code = prepare_runs(rich({text_run("a ", CODE), text_run(" \nb")}), InlineContext::Body);
+    EXPECT_EQ(code, (std::vector<InlineRun>{text_run("a ", CODE), text_run("\nb")}));
+}
+
+TEST(PrepareRuns, SingleLineContextsAndCode) {
+    EXPECT_EQ(RichText{prepare_runs(RichText::plain("a\nb"), InlineContext::Heading)}.text(), "a b");
+    EXPECT_EQ(RichText{prepare_runs(RichText::plain("a\nb"), InlineContext::TableCell)}.text(), "a b");
+    auto code = prepare_runs(rich({text_run("x\ny", CODE)}), InlineContext::Body);
+    EXPECT_EQ(code, (std::vector<InlineRun>{text_run("x y", CODE)}));
+    auto verbatim = prepare_runs(rich({text_run("<b>", MarkSet(MarkSet::VERBATIM | MarkSet::CODE))}),
+                                 InlineContext::Body);
+    EXPECT_EQ(verbatim, (std::vector<InlineRun>{text_run("<b>", MarkSet(MarkSet::VERBATIM))}));
+}
+
+TEST(PrepareRuns, MathAtoms) {
+    InlineRun display = InlineRun::of_atom(InlineMath{"\n\na\r\nb\n", true}, BOLD);
+    InlineRun inline_math = InlineRun::of_atom(InlineMath{" x ", false});
+    auto body = prepare_runs(rich({display, inline_math}), InlineContext::Body);
+    ASSERT_EQ(body.size(), 2u);
+    EXPECT_EQ(body[0], InlineRun::of_atom(InlineMath{"a\nb", true}));
+    EXPECT_EQ(body[1], InlineRun::of_atom(InlineMath{"x", false}));
+    auto heading = prepare_runs(rich({InlineRun::of_atom(InlineMath{"a\nb\rc", true})}), InlineContext::Heading);
+    EXPECT_EQ(heading[0], InlineRun::of_atom(InlineMath{"a b c", true}));
+}
+
+TEST(PrepareRuns, MarksNeverBeginOrEndWithWhiteSpace) {
+    auto runs = prepare_runs(rich({text_run("a"), text_run(" b ", ITALIC), text_run("c")}), InlineContext::Body);
+    EXPECT_EQ(runs, (std::vector<InlineRun>{text_run("a "), text_run("b", ITALIC), text_run(" c")}));
+    auto nested = prepare_runs(rich({text_run(" x", BOLD), text_run(" y ", MarkSet(MarkSet::BOLD | MarkSet::ITALIC)),
+                                     text_run("z", BOLD)}),
+                               InlineContext::Body);
+    EXPECT_EQ(nested, (std::vector<InlineRun>{text_run("x ", BOLD), text_run("y", MarkSet(MarkSet::BOLD | MarkSet::ITALIC)),
+                                              text_run(" z", BOLD)}));
+    // White space inside code stays marked.
+    auto code = prepare_runs(rich({text_run(" c ", MarkSet(MarkSet::CODE | MarkSet::BOLD))}), InlineContext::Body);
+    EXPECT_EQ(code, (std::vector<InlineRun>{text_run(" c ", MarkSet(MarkSet::CODE | MarkSet::BOLD))}));
+}
+
+TEST(StyledChars, WhiteSpaceOutsideCodeIgnored) {
+    EXPECT_TRUE(styled_chars_equal({text_run("a b")}, {text_run("a"), text_run("b")}));
+    EXPECT_TRUE(styled_chars_equal({text_run("ab")}, {text_run("a"), text_run("b")}));
+    EXPECT_FALSE(styled_chars_equal({text_run("ab")}, {text_run("a"), text_run("b", BOLD)}));
+    EXPECT_FALSE(styled_chars_equal({text_run("a b", CODE)}, {text_run("ab", CODE)}));
+    EXPECT_FALSE(styled_chars_equal({text_run("a", {}, "u")}, {text_run("a", {}, "v")}));
+}
+
+TEST(WriteInline, PlainSentenceNeedsNoReadBack) {
+    ScriptedReader script;
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(RichText::plain("Hello, world (again)."), InlineContext::Body, {}, reader),
+              "Hello, world (again).");
+    EXPECT_EQ(write_inline(RichText::plain("Ünïcode wörds 42 « ok »"), InlineContext::Body, {}, reader),
+              "Ünïcode wörds 42 « ok »");
+    EXPECT_TRUE(script.asked->empty());
+}
+
+TEST(WriteInline, EmptyFieldIsEmpty) { EXPECT_EQ(write_inline(RichText{}, InlineContext::Body, {}, {}), ""); }
+
+TEST(WriteInline, WithoutReaderWritesTheFullyEscapedForm) {
+    MarkdownReader none;
+    EXPECT_EQ(write_inline(RichText::plain("2*3*4 _x_"), InlineContext::Body, {}, none), "2\\*3\\*4 \\_x\\_");
+    EXPECT_EQ(write_inline(rich({text_run("b", BOLD), text_run(" and "), text_run("i", ITALIC)}),
+                           InlineContext::Body, {}, none),
+              "**b** and *i*");
+}
+
+TEST(WriteInline, SearchFindsTheShortestEscapes) {
+    // Minimal "2*3*4" reads as emphasis; fully escaped reads right; forcing the first '*' alone
+    // reads right too, and is the answer.
+    ScriptedReader script;
+    script.says("2*3*4", paragraph({text_run("2"), text_run("3", ITALIC), text_run("4")}));
+    script.says("2\\*3\\*4", paragraph({text_run("2*3*4")}));
+    script.says("2\\*3*4", paragraph({text_run("2*3*4")}));
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(RichText::plain("2*3*4"), InlineContext::Body, {}, reader), "2\\*3*4");
+    EXPECT_EQ(*script.asked, (std::vector<std::string>{"2*3*4", "2\\*3\\*4", "2\\*3*4"}));
+}
+
+TEST(WriteInline, SearchForcesLineStartsWhenNothingReadsBack) {
+    // Minimal "[a]: b*" reads as no paragraph at all (a definition, say); the search escapes the
+    // '[' at the start of the line and leaves the '*' alone.
+    ScriptedReader script;
+    script.says("\\[a]: b\\*", paragraph({text_run("[a]: b*")}));
+    script.says("\\[a]: b*", paragraph({text_run("[a]: b*")}));
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(RichText::plain("[a]: b*"), InlineContext::Body, {}, reader), "\\[a]: b*");
+}
+
+TEST(WriteInline, FallsBackToTheSafeResultWhenTheSearchFails) {
+    // Nothing stands at a line start to force, so the escaped form stands.
+    ScriptedReader script;
+    script.says("a\\*b\\*c", paragraph({text_run("a*b*c")}));
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(RichText::plain("a*b*c"), InlineContext::Body, {}, reader), "a\\*b\\*c");
+}
+
+TEST(WriteInline, TriesDelimiterRowsInOrder) {
+    // Bold glued to a word: row 0 fails everywhere, row 1 ("_" emphasis) changes nothing for
+    // bold, row 2 ("__") passes.
+    std::vector<InlineRun> runs{text_run("a"), text_run("b", BOLD), text_run("c")};
+    ScriptedReader script;
+    script.says("a__b__c", paragraph(runs));
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(rich(runs), InlineContext::Body, {}, reader), "a__b__c");
+}
+
+TEST(WriteInline, ContextsReadBackThroughTheirTemplates) {
+    std::vector<InlineRun> runs{text_run("a*b")};
+    ScriptedReader script;
+    script.says("# a\\*b", BlockKind::Heading{1, rich(runs)});
+    TableData table = TableData::empty(1, 1);
+    table.header[0] = rich(runs);
+    script.says("| a\\*b |\n| --- |", BlockKind::Table{table});
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(rich(runs), InlineContext::Heading, {}, reader), "a\\*b");
+    EXPECT_EQ(write_inline(rich(runs), InlineContext::TableCell, {}, reader), "a\\*b");
+    // A heading of another level is not a read-back.
+    ScriptedReader wrong;
+    wrong.says("# a\\*b", BlockKind::Heading{2, rich(runs)});
+    MarkdownReader wrong_reader = wrong.reader();
+    EXPECT_EQ(reread_inline("a\\*b", InlineEnv{InlineContext::Heading, nullptr, &wrong_reader}), std::nullopt);
+    EXPECT_EQ(reread_inline("a\\*b", InlineEnv{InlineContext::Heading, nullptr, &reader}), runs);
+}
+
+TEST(WriteInline, FixedPointSettlesOnTheRunsReadBack) {
+    // The written runs read back with the white space moved; the second write settles.
+    std::vector<InlineRun> first{text_run("x", BOLD), text_run("!")};
+    std::vector<InlineRun> settled{text_run("x!", BOLD)};
+    ScriptedReader script;
+    script.says("**x**!", paragraph(settled));
+    script.says("**x!**", paragraph(settled));
+    MarkdownReader reader = script.reader();
+    // styled_chars_equal fails for "**x**!" (the '!' loses bold), so write_inline keeps looking;
+    // with only those answers nothing passes and the marks are dropped.
+    EXPECT_EQ(write_inline(rich(first), InlineContext::Body, {}, reader), "x!");
+    auto fixed = write_inline_fixed(settled, InlineEnv{InlineContext::Body, nullptr, &reader});
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->text, "**x!**");
+    EXPECT_EQ(fixed->runs, settled);
+}
+
+TEST(WriteInline, UnknownFootnoteReferenceIsDeclaredForTheReadBack) {
+    InlineRun ref = InlineRun::of_atom(FootnoteRef{"Gone", "gone"});
+    RichText text = rich({text_run("see"), ref});
+    bool declared = false;
+    MarkdownReader reader;
+    reader.parse_blocks = [&](std::string_view source, const LabelScope& scope, bool, bool) {
+        declared = declared || scope.knows_footnote("gone");
+        std::vector<Segment> out;
+        if (source == "see[^Gone]")
+            out.push_back(Segment{BlockKind::Paragraph{RichText::from_runs({text_run("see"), ref})}, 0, 0});
+        return out;
+    };
+    EXPECT_EQ(write_inline(text, InlineContext::Body, {}, reader), "see[^Gone]");
+    EXPECT_TRUE(declared);
+    EXPECT_EQ(write_inline(text, InlineContext::Body, {}, MarkdownReader{}), "see[^Gone]");
+}
+
+TEST(WriteInline, MathFallsBackToTheTaggedForm) {
+    InlineRun math = InlineRun::of_atom(InlineMath{"x", false});
+    ScriptedReader script;
+    script.says("`morv-math:inline:78`", paragraph({math}));
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(rich({math}), InlineContext::Body, {}, reader), "`morv-math:inline:78`");
+}
+
+TEST(NormalizeInline, ReplacesStyledFieldsAndFailsWhenOneDoesNotSettle) {
+    std::vector<InlineRun> runs{text_run("b", BOLD)};
+    ScriptedReader script;
+    script.says("**b**", paragraph(runs));
+    MarkdownReader reader = script.reader();
+    BlockKind quote = BlockKind::BlockQuote{{rich(runs), RichText::plain("plain")}};
+    auto settled = normalize_inline(quote, {}, reader);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(*settled, quote);
+    BlockKind heading = BlockKind::Heading{1, rich(runs)};
+    EXPECT_FALSE(normalize_inline(heading, {}, reader));
+    EXPECT_EQ(normalize_inline(BlockKind::ThematicBreak{}, {}, reader), BlockKind::ThematicBreak{});
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,823 @@
+// The inline writer: preparing runs, building tokens, and the search for the plainest text that
+// reads back to the same styled characters.
+#include "core/markdown/write_inline.hpp"
+
+#include <algorithm>
+
+#include "core/markdown/label.hpp"
+#include "core/model/sanitize.hpp"
+#include "platform/unicode/unicode.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+bool is_code(const InlineRun& run) { return run.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM); }
+// A run whose text the writer may trim and split.
+bool is_prose(const InlineRun& run) { return !run.atom && !is_code(run); }
+bool is_line_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+void replace_all(std::string& text, char from, char to) { std::replace(text.begin(), text.end(), from, to); }
+
+std::string strip_line_feeds(std::string text) {
+    std::size_t begin = text.find_first_not_of('\n');
+    if (begin == std::string::npos)
+        return {};
+    std::size_t end = text.find_last_not_of('\n');
+    return text.substr(begin, end + 1 - begin);
+}
+
+std::string trim_white(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        utf8::Decoded d = utf8::decode(text, begin);
+        if (!is_inline_white(d.cp))
+            break;
+        begin += d.size;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = utf8::previous_start(text, end);
+        if (!is_inline_white(utf8::decode(text, start).cp))
+            break;
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+// Length in bytes of the white space at the start (or end) of a text.
+std::size_t leading_white(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size()) {
+        utf8::Decoded d = utf8::decode(text, n);
+        if (!is_inline_white(d.cp))
+            break;
+        n += d.size;
+    }
+    return n;
+}
+std::size_t trailing_white(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t start = utf8::previous_start(text, end);
+        if (!is_inline_white(utf8::decode(text, start).cp))
+            break;
+        end = start;
+    }
+    return text.size() - end;
+}
+
+std::vector<InlineRun> normalized(std::vector<InlineRun> runs) {
+    std::vector<InlineRun> out;
+    out.reserve(runs.size());
+    for (InlineRun& run : runs)
+        push_run(out, std::move(run));
+    return out;
+}
+
+// Splits the white space at both ends of every maximal span of runs carrying `mark` into runs
+// without it.
+std::vector<InlineRun> split_mark_edges(std::vector<InlineRun> runs, std::uint8_t mark) {
+    std::vector<InlineRun> out;
+    out.reserve(runs.size() + 2);
+    std::size_t i = 0;
+    while (i < runs.size()) {
+        if (!runs[i].marks.contains(mark)) {
+            out.push_back(std::move(runs[i++]));
+            continue;
+        }
+        std::size_t j = i;
+        while (j < runs.size() && runs[j].marks.contains(mark))
+            ++j;
+        std::vector<InlineRun> span(std::make_move_iterator(runs.begin() + i), std::make_move_iterator(runs.begin() + j));
+        // Leading white space.
+        std::vector<InlineRun> head;
+        std::size_t k = 0;
+        while (k < span.size() && is_prose(span[k])) {
+            std::size_t n = leading_white(span[k].text);
+            if (n == 0)
+                break;
+            InlineRun ws = span[k];
+            ws.text = span[k].text.substr(0, n);
+            ws.marks = ws.marks.without(mark);
+            head.push_back(std::move(ws));
+            span[k].text.erase(0, n);
+            if (!span[k].text.empty())
+                break;
+            ++k;
+        }
+        // Trailing white space.
+        std::vector<InlineRun> tail;
+        std::size_t m = span.size();
+        while (m > 0 && is_prose(span[m - 1])) {
+            InlineRun& run = span[m - 1];
+            if (run.text.empty()) {
+                --m;
+                continue;
+            }
+            std::size_t n = trailing_white(run.text);
+            if (n == 0)
+                break;
+            InlineRun ws = run;
+            ws.text = run.text.substr(run.text.size() - n);
+            ws.marks = ws.marks.without(mark);
+            tail.insert(tail.begin(), std::move(ws));
+            run.text.erase(run.text.size() - n);
+            if (!run.text.empty())
+                break;
+            --m;
+        }
+        for (InlineRun& r : head)
+            out.push_back(std::move(r));
+        for (InlineRun& r : span)
+            if (r.atom || !r.text.empty())
+                out.push_back(std::move(r));
+        for (InlineRun& r : tail)
+            out.push_back(std::move(r));
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context) {
+    bool body = context == InlineContext::Body;
+    std::vector<InlineRun> runs;
+    runs.reserve(text.runs.size());
+    bool line_start = true;
+    bool written = false;
+
+    // Removes blanks before a hard break, back to the last code run.
+    auto trim_before_break = [&] {
+        for (std::size_t k = runs.size(); k > 0; --k) {
+            InlineRun& run = runs[k - 1];
+            if (!is_prose(run))
+                return;
+            while (!run.text.empty() && is_line_blank(run.text.back()))
+                run.text.pop_back();
+            if (!run.text.empty())
+                return;
+        }
+    };
+
+    for (const InlineRun& source : text.runs) {
+        InlineRun run = source;
+        if (run.atom) {
+            if (auto* math = std::get_if<InlineMath>(&*run.atom)) {
+                run.marks = {};
+                if (!body) {
+                    replace_all(math->tex, '\n', ' ');
+                    replace_all(math->tex, '\r', ' ');
+                } else if (math->display) {
+                    math->tex = strip_line_feeds(normalize_line_endings(std::move(math->tex)));
+                } else {
+                    math->tex = trim_white(math->tex);
+                }
+            }
+            runs.push_back(std::move(run));
+            line_start = false;
+            written = true;
+            continue;
+        }
+        if (is_code(run) || !body)
+            replace_all(run.text, '\n', ' ');
+        if (run.marks.contains(MarkSet::VERBATIM))
+            run.marks = run.marks.without(MarkSet::CODE);
+        if (!body || is_code(run)) {
+            runs.push_back(std::move(run));
+            line_start = false;
+            written = true;
+            continue;
+        }
+        std::string kept;
+        kept.reserve(run.text.size());
+        InlineRun shell = run;
+        shell.text.clear();
+        for (char c : run.text) {
+            if (c == '\n') {
+                // Blanks before the break go, in this run and the runs before it.
+                while (!kept.empty() && is_line_blank(kept.back()))
+                    kept.pop_back();
+                if (kept.empty())
+                    trim_before_break();
+                if (!written)
+                    continue;
+                kept += '\n';
+                line_start = true;
+                continue;
+            }
+            if (line_start && is_line_blank(c))
+                continue;
+            kept += c;
+            line_start = false;
+            written = true;
+        }
+        shell.text = std::move(kept);
+        runs.push_back(std::move(shell));
+    }
+
+    // Trailing blanks and line feeds of the last prose runs.
+    for (std::size_t k = runs.size(); k > 0; --k) {
+        InlineRun& run = runs[k - 1];
+        if (!is_prose(run))
+            break;
+        while (!run.text.empty() && (is_line_blank(run.text.back()) || run.text.back() == '\n'))
+            run.text.pop_back();
+        if (!run.text.empty())
+            break;
+    }
+    runs = normalized(std::move(runs));
+    for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE})
+        runs = normalized(split_mark_edges(std::move(runs), mark));
+    return runs;
+}
+
+std::string write_code_span(std::string_view text) {
+    // The shortest fence length n with no run of exactly n backticks in the text.
+    std::vector<bool> taken;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '`') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && text[j] == '`')
+            ++j;
+        std::size_t n = j - i;
+        if (taken.size() <= n)
+            taken.resize(n + 1, false);
+        taken[n] = true;
+        i = j;
+    }
+    std::size_t fence = 1;
+    while (fence < taken.size() && taken[fence])
+        ++fence;
+    bool pad = !text.empty() &&
+               (text.front() == '`' || text.back() == '`' ||
+                (text.front() == ' ' && text.back() == ' ' && text.find_first_not_of(' ') != std::string_view::npos));
+    std::string out(fence, '`');
+    if (pad)
+        out += ' ';
+    out += text;
+    if (pad)
+        out += ' ';
+    out.append(fence, '`');
+    return out;
+}
+
+namespace {
+
+std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+bool is_uri_scheme_url(std::string_view url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon > 32)
+        return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(url[0]))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        char c = url[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (char c : url) {
+        if (c <= ' ' || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '|')
+            return false;
+    }
+    return true;
+}
+
+bool is_email_part(std::string_view part) {
+    if (part.empty())
+        return false;
+    for (char c : part)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+bool is_autolink_email(std::string_view text) {
+    std::size_t at = text.find('@');
+    if (at == std::string_view::npos)
+        return false;
+    std::string_view local = text.substr(0, at);
+    std::string_view domain = text.substr(at + 1);
+    if (!is_email_part(local) || !is_email_part(domain))
+        return false;
+    return domain.front() != '-' && domain.front() != '.' && domain.back() != '-' && domain.back() != '.';
+}
+
+struct TokenBuilder {
+    const std::vector<InlineRun>& runs;
+    const OptionSet& options;
+    bool tagged;
+    std::vector<Token> tokens;
+
+    void text(std::string_view t, bool in_link) {
+        if (t.empty())
+            return;
+        if (!tokens.empty() && tokens.back().kind == Token::Kind::Text && tokens.back().in_link == in_link) {
+            tokens.back().text += t;
+            tokens.back().chars += char_count(t);
+            return;
+        }
+        tokens.push_back(Token{Token::Kind::Text, in_link, char_count(t), std::string(t)});
+    }
+    void raw(std::string t, std::size_t chars = 0) {
+        tokens.push_back(Token{Token::Kind::Raw, false, chars, std::move(t)});
+    }
+    void delimiter(Token::Kind kind, std::string_view d) { tokens.push_back(Token{kind, false, 0, std::string(d)}); }
+
+    void run(const InlineRun& r, bool in_link) {
+        if (r.atom) {
+            if (const auto* math = std::get_if<InlineMath>(&*r.atom))
+                raw(write_math_atom(*math, tagged));
+            else if (const auto* ref = std::get_if<FootnoteRef>(&*r.atom))
+                raw("[^" + ref->label + "]");
+            else if (const auto* image = std::get_if<InlineImage>(&*r.atom))
+                raw(image->source ? *image->source : image_markdown(image->src, image->alt, image->title));
+            return;
+        }
+        if (r.marks.contains(MarkSet::VERBATIM)) {
+            raw(r.text);
+            return;
+        }
+        if (r.marks.contains(MarkSet::CODE)) {
+            raw(write_code_span(r.text), char_count(r.text));
+            return;
+        }
+        text(r.text, in_link);
+    }
+
+    std::size_t extent(std::size_t i, std::size_t hi, std::uint8_t mark) const {
+        std::size_t j = i;
+        while (j < hi && runs[j].marks.contains(mark))
+            ++j;
+        return j;
+    }
+    std::size_t link_extent(std::size_t i, std::size_t hi) const {
+        std::size_t j = i;
+        while (j < hi && runs[j].link == runs[i].link)
+            ++j;
+        return j;
+    }
+
+    void span(std::size_t lo, std::size_t hi, MarkSet open, bool in_link) {
+        std::size_t i = lo;
+        while (i < hi) {
+            const InlineRun& r = runs[i];
+            std::size_t best = i;
+            int choice = -1;  // 0 link, else the mark
+            if (!in_link && r.link) {
+                best = link_extent(i, hi);
+                choice = 0;
+            }
+            for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE}) {
+                if (open.contains(mark) || !r.marks.contains(mark))
+                    continue;
+                std::size_t e = extent(i, hi, mark);
+                if (e > best) {
+                    best = e;
+                    choice = mark;
+                }
+            }
+            if (choice < 0) {
+                run(r, in_link);
+                ++i;
+            } else if (choice == 0) {
+                link_span(i, best, open);
+                i = best;
+            } else {
+                mark_span(i, best, open, static_cast<std::uint8_t>(choice), in_link);
+                i = best;
+            }
+        }
+    }
+
+    void link_span(std::size_t lo, std::size_t hi, MarkSet open) {
+        const InlineRun& r = runs[lo];
+        const std::string& url = *r.link;
+        if (hi == lo + 1 && open.empty() && r.marks.empty() && !r.atom) {
+            if (r.text == url && is_uri_scheme_url(url)) {
+                raw("<" + url + ">");
+                return;
+            }
+            if (url.starts_with("mailto:") && url.substr(7) == r.text && is_autolink_email(r.text)) {
+                raw("<" + r.text + ">");
+                return;
+            }
+        }
+        raw("[");
+        span(lo, hi, open, true);
+        raw("](" + link_destination(url) + ")");
+    }
+
+    void mark_span(std::size_t lo, std::size_t hi, MarkSet open, std::uint8_t mark, bool in_link) {
+        // White space at the span's ends goes outside the delimiters.
+        std::vector<InlineRun> local(runs.begin() + lo, runs.begin() + hi);
+        std::string head, tail;
+        std::optional<std::string> head_link, tail_link;
+        if (is_prose(local.front())) {
+            std::size_t n = leading_white(local.front().text);
+            if (n > 0 && n < local.front().text.size()) {
+                head = local.front().text.substr(0, n);
+                head_link = local.front().link;
+            }
+        }
+        if (is_prose(local.back())) {
+            std::string& t = local.back().text;
+            std::size_t n = trailing_white(t);
+            if (n > 0 && n < t.size() && !(local.size() == 1 && !head.empty() && n + head.size() >= t.size())) {
+                tail = t.substr(t.size() - n);
+                tail_link = local.back().link;
+            }
+        }
+        text(head, in_link);
+        std::string_view d = mark == MarkSet::BOLD ? options.strong : mark == MarkSet::ITALIC ? options.emphasis : "~~";
+        delimiter(Token::Kind::Open, d);
+        if (head.empty() && tail.empty()) {
+            span(lo, hi, open.with(mark), in_link);
+        } else {
+            // Build the inside from trimmed copies of the end runs.
+            std::vector<InlineRun> inner = std::move(local);
+            if (!head.empty())
+                inner.front().text.erase(0, head.size());
+            if (!tail.empty())
+                inner.back().text.erase(inner.back().text.size() - tail.size());
+            TokenBuilder nested{inner, options, tagged, {}};
+            nested.span(0, inner.size(), open.with(mark), in_link);
+            for (Token& t : nested.tokens) {
+                if (t.kind == Token::Kind::Text)
+                    text(t.text, t.in_link);
+                else
+                    tokens.push_back(std::move(t));
+            }
+        }
+        delimiter(Token::Kind::Close, d);
+        text(tail, in_link);
+    }
+};
+
+}  // namespace
+
+std::vector<Token> build_tokens(const std::vector<InlineRun>& runs, const OptionSet& options, bool tagged_math) {
+    TokenBuilder builder{runs, options, tagged_math, {}};
+    builder.span(0, runs.size(), MarkSet{}, false);
+    return std::move(builder.tokens);
+}
+
+std::optional<std::vector<InlineRun>> reread_inline(std::string_view text, const InlineEnv& env) {
+    if (!env.reader || !env.reader->can_read_back())
+        return std::nullopt;
+    std::string source;
+    switch (env.context) {
+    case InlineContext::Body:
+        source = text;
+        break;
+    case InlineContext::Heading:
+        source = "# " + std::string(text);
+        break;
+    case InlineContext::TableCell:
+        source = "| " + std::string(text) + " |\n| --- |";
+        break;
+    }
+    LabelScope empty;
+    std::vector<Segment> read = env.reader->parse_blocks(source, env.labels ? *env.labels : empty, false, false);
+    if (read.size() != 1)
+        return std::nullopt;
+    const BlockKind& kind = read.front().kind;
+    switch (env.context) {
+    case InlineContext::Body:
+        if (auto* p = kind.as<BlockKind::Paragraph>())
+            return p->text.runs;
+        break;
+    case InlineContext::Heading:
+        if (auto* h = kind.as<BlockKind::Heading>(); h && h->level == 1)
+            return h->text.runs;
+        break;
+    case InlineContext::TableCell:
+        if (auto* t = kind.as<BlockKind::Table>();
+            t && t->data.columns() == 1 && t->data.rows.empty() && t->data.header.size() == 1)
+            return t->data.header.front().runs;
+        break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct StyledChar {
+    char32_t c = 0;
+    const InlineRun* run = nullptr;
+    std::optional<std::size_t> position;  // for text and code characters
+};
+
+// The characters of the runs with their style, white space outside code skipped; `positions`
+// numbers the characters of text and code runs as the renderer counts them.
+std::vector<StyledChar> styled_chars(const std::vector<InlineRun>& runs) {
+    std::vector<StyledChar> out;
+    std::size_t position = 0;
+    for (const InlineRun& run : runs) {
+        bool counted = !run.atom && !run.marks.contains(MarkSet::VERBATIM);
+        bool code = is_code(run);
+        for (std::size_t i = 0; i < run.text.size();) {
+            utf8::Decoded d = utf8::decode(run.text, i);
+            i += d.size;
+            std::optional<std::size_t> pos;
+            if (counted)
+                pos = position++;
+            if (!code && is_inline_white(d.cp))
+                continue;
+            out.push_back(StyledChar{d.cp, &run, pos});
+        }
+    }
+    return out;
+}
+
+bool same_style_char(const StyledChar& a, const StyledChar& b) {
+    return a.c == b.c && a.run->marks == b.run->marks && a.run->link == b.run->link && a.run->atom == b.run->atom;
+}
+
+// The positions of the characters the search may force an escape on, and whether each stands
+// at the start of a line of the field's text.
+struct Candidate {
+    std::size_t position;
+    bool line_start;
+};
+
+std::vector<Candidate> escape_candidates(const std::vector<InlineRun>& runs) {
+    static constexpr std::string_view specials = "!$&*<[\\]_`~";
+    std::vector<Candidate> out;
+    std::size_t position = 0;
+    bool after_line_feed = true;
+    for (const InlineRun& run : runs) {
+        if (run.atom || run.marks.contains(MarkSet::VERBATIM)) {
+            after_line_feed = false;
+            continue;
+        }
+        bool code = run.marks.contains(MarkSet::CODE);
+        for (std::size_t i = 0; i < run.text.size();) {
+            utf8::Decoded d = utf8::decode(run.text, i);
+            i += d.size;
+            if (!code && d.cp < 0x80 && specials.find(static_cast<char>(d.cp)) != std::string_view::npos)
+                out.push_back(Candidate{position, after_line_feed});
+            after_line_feed = d.cp == '\n';
+            ++position;
+        }
+    }
+    return out;
+}
+
+// The position of the first character where the runs read back differ from the runs written.
+std::size_t first_difference(const std::vector<InlineRun>& written, const std::vector<InlineRun>& read) {
+    std::vector<StyledChar> a = styled_chars(written);
+    std::vector<StyledChar> b = styled_chars(read);
+    std::size_t next_position = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i >= b.size() || !same_style_char(a[i], b[i]))
+            return a[i].position.value_or(next_position);
+        if (a[i].position)
+            next_position = *a[i].position + 1;
+    }
+    return next_position;
+}
+
+bool has_math(const std::vector<InlineRun>& runs) {
+    return std::ranges::any_of(runs, [](const InlineRun& r) { return r.atom && std::holds_alternative<InlineMath>(*r.atom); });
+}
+
+}  // namespace
+
+bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<InlineRun>& b) {
+    std::vector<StyledChar> x = styled_chars(a);
+    std::vector<StyledChar> y = styled_chars(b);
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (!same_style_char(x[i], y[i]))
+            return false;
+    return true;
+}
+
+std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged) {
+    static const std::set<std::size_t> none;
+    std::vector<Candidate> candidates;
+    bool have_candidates = false;
+    for (const OptionSet& options : OPTION_ROWS) {
+        std::vector<Token> tokens = build_tokens(runs, options, tagged);
+        auto attempt = [&](EscapeMode mode, const std::set<std::size_t>& forced,
+                           std::optional<std::vector<InlineRun>>& read) -> std::optional<InlineWrite> {
+            std::string text = render_tokens(tokens, env.context, options, mode, forced);
+            read = reread_inline(text, env);
+            if (read && styled_chars_equal(runs, *read))
+                return InlineWrite{std::move(text), *read};
+            return std::nullopt;
+        };
+        std::optional<std::vector<InlineRun>> minimal_read;
+        std::optional<std::vector<InlineRun>> ignored;
+        if (auto hit = attempt(EscapeMode::Minimal, none, minimal_read))
+            return hit;
+        std::optional<InlineWrite> safe = attempt(EscapeMode::FullExceptUrls, none, ignored);
+        if (!safe)
+            safe = attempt(EscapeMode::Full, none, ignored);
+        if (!safe)
+            continue;
+        if (!have_candidates) {
+            candidates = escape_candidates(runs);
+            have_candidates = true;
+        }
+        std::set<std::size_t> forced;
+        for (int search = 0; search < 24; ++search) {
+            std::vector<std::size_t> fresh;
+            if (minimal_read) {
+                std::size_t at = first_difference(runs, *minimal_read);
+                for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+                    if (it->position <= at && !forced.contains(it->position)) {
+                        fresh.push_back(it->position);
+                        break;
+                    }
+                }
+            } else {
+                for (const Candidate& c : candidates)
+                    if (c.line_start && !forced.contains(c.position))
+                        fresh.push_back(c.position);
+            }
+            if (fresh.empty())
+                break;
+            forced.insert(fresh.begin(), fresh.end());
+            if (auto hit = attempt(EscapeMode::Minimal, forced, minimal_read))
+                return hit;
+        }
+        return safe;
+    }
+    return std::nullopt;
+}
+
+std::optional<InlineWrite> write_inline_fixed(const std::vector<InlineRun>& runs, const InlineEnv& env) {
+    auto write = [&](const std::vector<InlineRun>& input) {
+        std::optional<InlineWrite> r = write_inline_once(input, env, false);
+        if (!r && has_math(input))
+            r = write_inline_once(input, env, true);
+        return r;
+    };
+    std::vector<InlineRun> input = runs;
+    std::optional<InlineWrite> result = write(input);
+    if (!result)
+        return std::nullopt;
+    for (int rewrite = 1;; ++rewrite) {
+        if (result->runs == input)
+            return result;
+        input = result->runs;
+        std::optional<InlineWrite> next = write(input);
+        if (!next)
+            return std::nullopt;
+        if (next->text == result->text || rewrite == 8)
+            return next;
+        result = std::move(next);
+    }
+}
+
+namespace {
+
+bool is_shortcut_text(std::string_view text) {
+    if (text.empty())
+        return false;
+    utf8::Decoded first = utf8::decode(text, 0);
+    bool letter = (first.cp >= 'a' && first.cp <= 'z') || (first.cp >= 'A' && first.cp <= 'Z') ||
+                  (first.cp >= 0xAA && unicode::is_alphabetic(first.cp));
+    if (!letter)
+        return false;
+    static constexpr std::string_view allowed = " \"'%(),./;?";
+    for (std::size_t i = 0; i < text.size();) {
+        utf8::Decoded d = utf8::decode(text, i);
+        i += d.size;
+        char32_t c = d.cp;
+        if (c < 0x80) {
+            bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!alnum && allowed.find(static_cast<char>(c)) == std::string_view::npos)
+                return false;
+        } else if (!(unicode::is_alphabetic(c) || unicode::is_numeric(c) || (c >= 0xA0 && !is_inline_white(c)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<InlineRun> without_marks(std::vector<InlineRun> runs, std::uint8_t marks, bool drop_links) {
+    for (InlineRun& r : runs) {
+        r.marks = r.marks.without(marks);
+        if (drop_links)
+            r.link.reset();
+    }
+    return normalized(std::move(runs));
+}
+
+}  // namespace
+
+std::string write_inline(const RichText& text, InlineContext context, const LabelScope& labels,
+                         const MarkdownReader& reader) {
+    // References to notes the labels do not know are declared for the read-back.
+    LabelScope local;
+    const LabelScope* scope = &labels;
+    for (const InlineRun& run : text.runs) {
+        if (!run.atom)
+            continue;
+        if (const auto* ref = std::get_if<FootnoteRef>(&*run.atom); ref && !labels.knows_footnote(ref->key)) {
+            local.parent = &labels;
+            local.add_footnote(ref->label);
+            scope = &local;
+        }
+    }
+    InlineEnv env{context, scope, &reader};
+
+    std::vector<InlineRun> prepared = prepare_runs(text, context);
+    if (prepared.empty())
+        return {};
+    if (prepared.size() == 1 && !prepared[0].atom && prepared[0].marks.empty() && !prepared[0].link &&
+        is_shortcut_text(prepared[0].text))
+        return prepared[0].text;
+    if (!reader.can_read_back()) {
+        // Nothing can be proven: the fully escaped form keeps every character.
+        std::vector<Token> tokens = build_tokens(prepared, OPTION_ROWS[0], true);
+        return render_tokens(tokens, context, OPTION_ROWS[0], EscapeMode::Full, {});
+    }
+    if (auto r = write_inline_fixed(prepared, env))
+        return std::move(r->text);
+    std::vector<InlineRun> runs = prepare_runs(RichText{without_marks(prepared, MarkSet::VERBATIM, false)}, context);
+    if (auto r = write_inline_fixed(runs, env))
+        return std::move(r->text);
+    runs = prepare_runs(RichText{without_marks(runs, 0xFF, true)}, context);
+    if (auto r = write_inline_fixed(runs, env))
+        return std::move(r->text);
+    std::vector<Token> tokens = build_tokens(runs, OPTION_ROWS[0], true);
+    return render_tokens(tokens, context, OPTION_ROWS[0], EscapeMode::Full, {});
+}
+
+namespace {
+
+bool needs_settling(const RichText& text) {
+    return std::ranges::any_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; });
+}
+
+bool settle_field(RichText& text, InlineContext context, const InlineEnv& base) {
+    if (!needs_settling(text))
+        return true;
+    InlineEnv env = base;
+    env.context = context;
+    std::optional<InlineWrite> r = write_inline_fixed(prepare_runs(text, context), env);
+    if (!r)
+        return false;
+    text = RichText::from_runs(std::move(r->runs));
+    return true;
+}
+
+bool settle_kind(BlockKind& kind, const InlineEnv& env) {
+    using K = BlockKind;
+    if (auto* p = kind.as<K::Paragraph>())
+        return settle_field(p->text, InlineContext::Body, env);
+    if (auto* h = kind.as<K::Heading>())
+        return settle_field(h->text, InlineContext::Heading, env);
+    if (auto* l = kind.as<K::BulletList>())
+        return std::ranges::all_of(l->items, [&](ListItem& i) { return settle_field(i.text, InlineContext::Body, env); });
+    if (auto* l = kind.as<K::OrderedList>())
+        return std::ranges::all_of(l->items, [&](ListItem& i) { return settle_field(i.text, InlineContext::Body, env); });
+    if (auto* l = kind.as<K::TaskList>())
+        return std::ranges::all_of(l->items, [&](TaskItem& i) { return settle_field(i.text, InlineContext::Body, env); });
+    if (auto* q = kind.as<K::BlockQuote>())
+        return std::ranges::all_of(q->paragraphs, [&](RichText& t) { return settle_field(t, InlineContext::Body, env); });
+    if (auto* c = kind.as<K::Callout>())
+        return std::ranges::all_of(c->paragraphs, [&](RichText& t) { return settle_field(t, InlineContext::Body, env); });
+    if (auto* t = kind.as<K::Table>()) {
+        for (RichText& cell : t->data.header)
+            if (!settle_field(cell, InlineContext::TableCell, env))
+                return false;
+        for (auto& row : t->data.rows)
+            for (RichText& cell : row)
+                if (!settle_field(cell, InlineContext::TableCell, env))
+                    return false;
+        return true;
+    }
+    if (auto* f = kind.as<K::FootnoteDefinition>())
+        return std::ranges::all_of(f->def.children, [&](BlockKind& child) { return settle_kind(child, env); });
+    return true;
+}
+
+}  // namespace
+
+std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels, const MarkdownReader& reader) {
+    BlockKind out = kind;
+    InlineEnv env{InlineContext::Body, &labels, &reader};
+    if (!settle_kind(out, env))
+        return std::nullopt;
+    return out;
+}
+
+}  // namespace morv

@@ -1,0 +1,430 @@
+// Writing whole documents: the byte-for-byte path, reuse of kept source proven by reading the
+// output back, and the canonical form it falls back to.
+#include <algorithm>
+
+#include "core/markdown/write_inline.hpp"
+#include "core/markdown/write_parts.hpp"
+#include "core/model/sanitize.hpp"
+#include "platform/unicode/unicode.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+// A plain paragraph put around raw Markdown that is read back on its own.
+constexpr std::string_view SENTINEL = "morv\xEF\xBF\xBCsentinel";
+constexpr int ATTEMPTS = 16;
+
+std::string rtrim(std::string_view text, std::string_view set) {
+    std::size_t end = text.find_last_not_of(set);
+    return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
+}
+
+bool is_white_text(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        utf8::Decoded d = utf8::decode(text, i);
+        if (!unicode::is_white_space(d.cp))
+            return false;
+        i += d.size;
+    }
+    return true;
+}
+
+std::vector<BlockKind> kinds_of(std::vector<Segment> segments) {
+    std::vector<BlockKind> kinds;
+    kinds.reserve(segments.size());
+    for (Segment& s : segments)
+        kinds.push_back(BlockKind::sanitized(std::move(s.kind)));
+    return kinds;
+}
+
+bool is_sentinel_paragraph(const BlockKind& kind) {
+    auto* p = kind.as<BlockKind::Paragraph>();
+    if (!p || p->text.runs.size() != 1)
+        return false;
+    const InlineRun& r = p->text.runs[0];
+    return r.text == SENTINEL && r.marks.empty() && !r.link && !r.atom;
+}
+
+void collect_from_kind(LabelScope& scope, const BlockKind& kind, const MarkdownReader& reader);
+
+void collect_from_def(LabelScope& scope, const FootnoteDef& def, const MarkdownReader& reader) {
+    scope.add_footnote(def.label);
+    for (const BlockKind& child : def.children)
+        collect_from_kind(scope, child, reader);
+}
+
+void collect_from_kind(LabelScope& scope, const BlockKind& kind, const MarkdownReader& reader) {
+    if (auto* f = kind.as<BlockKind::FootnoteDefinition>()) {
+        collect_from_def(scope, f->def, reader);
+    } else if (auto* c = kind.as<BlockKind::FootnoteContainer>()) {
+        if (reader.collect_definitions)
+            reader.collect_definitions(scope, c->source);
+        for (const FootnoteDef& note : c->notes)
+            collect_from_def(scope, note, reader);
+    } else if (auto* e = kind.as<BlockKind::FencedEmbed>(); e && e->kind == "raw-markdown") {
+        if (reader.collect_definitions)
+            reader.collect_definitions(scope, e->source);
+    }
+}
+
+// One call's view of the document.
+struct Writer {
+    const Document& doc;
+    const MarkdownReader& reader;
+    LabelScope labels;
+    std::vector<bool> reuse;
+    std::vector<bool> blank_before;
+    std::vector<bool> blank;
+
+    Writer(const Document& d, const MarkdownReader& r) : doc(d), reader(r), labels(collect_label_scope(d, r)) {
+        blank.reserve(d.blocks.size());
+        for (const Block& b : d.blocks)
+            blank.push_back(is_blank_block(b.kind));
+        reuse.assign(d.blocks.size(), false);
+        blank_before.assign(d.blocks.size(), false);
+    }
+
+    std::vector<BlockKind> read(std::string_view text, const LabelScope& scope, bool settle) const {
+        return kinds_of(reader.parse_blocks(text, scope, settle, true));
+    }
+
+    bool is_last_non_blank(std::size_t index) const {
+        for (std::size_t k = index + 1; k < blank.size(); ++k)
+            if (!blank[k])
+                return false;
+        return true;
+    }
+
+    // The blocks a raw Markdown block stands for, read between two sentinel paragraphs.
+    std::vector<BlockKind> expand_raw(std::size_t index, const std::string& source, bool first) const {
+        std::string raw = rtrim(source, " \t\n");
+        std::string prefix;
+        std::size_t skip = 0;
+        if (!first) {
+            if (reader.front_matter_end && reader.front_matter_end(raw + "\n"))
+                return {BlockKind::CodeBlock{"markdown", raw}};
+            prefix = std::string(SENTINEL) + "\n\n";
+            skip = 1;
+        }
+        std::vector<BlockKind> kinds = read(prefix + raw + "\n\n" + std::string(SENTINEL) + "\n", labels, true);
+        for (std::size_t p = kinds.size(); p-- > 0;) {
+            if (!is_sentinel_paragraph(kinds[p]))
+                continue;
+            if (skip == 0 || p >= 2)
+                return std::vector<BlockKind>(std::make_move_iterator(kinds.begin() + static_cast<std::ptrdiff_t>(skip)),
+                                              std::make_move_iterator(kinds.begin() + static_cast<std::ptrdiff_t>(p)));
+            break;
+        }
+        if (is_last_non_blank(index))
+            return read(raw, labels, true);
+        return {BlockKind::CodeBlock{"markdown", raw}};
+    }
+
+    std::vector<Part> build_parts(const std::vector<bool>& use) const {
+        std::vector<Part> parts;
+        for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
+            if (blank[b])
+                continue;
+            const Block& block = doc.blocks[b];
+            const auto* embed = block.kind.as<BlockKind::FencedEmbed>();
+            bool raw = embed && embed->kind == "raw-markdown";
+            if (!raw || use[b] || !reader.can_read_back()) {
+                parts.push_back(Part::of(block.kind, b, use[b] ? block.source : std::nullopt));
+                continue;
+            }
+            for (BlockKind& kind : expand_raw(b, embed->source, parts.empty()))
+                parts.push_back(Part::made(std::move(kind), b));
+        }
+        return parts;
+    }
+
+    const Block& block_of(const Part& p) const { return doc.blocks[p.block]; }
+
+    std::string join(const std::vector<Part>& parts, std::vector<std::size_t>& starts) const {
+        std::string text;
+        starts.clear();
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const Part& part = parts[k];
+            const Block& block = block_of(part);
+            if (k == 0) {
+                if (auto* s = block.origin.as<SourceOrigin::Start>())
+                    text += s->gap;
+            } else {
+                const Part& before = parts[k - 1];
+                const auto* after = block.origin.as<SourceOrigin::After>();
+                if (after && after->previous == block_of(before).id) {
+                    if (part.block == before.block)
+                        text += "\n\n";
+                    else if (std::ranges::count(after->gap, '\n') >= 2 || (part.source && before.source))
+                        text += after->gap;
+                    else if (blank_before[part.block])
+                        text += "\n\n";
+                    else
+                        text += after->gap;
+                } else {
+                    text += "\n\n";
+                }
+            }
+            starts.push_back(text.size());
+            if (part.source)
+                text += *part.source;
+            else
+                write_block(text, part.kind(), part.marker, labels, reader);
+        }
+        if (!parts.empty()) {
+            const auto* tail = doc.tail.as<SourceOrigin::After>();
+            if (tail && tail->previous == block_of(parts.back()).id)
+                text += tail->gap;
+            else
+                text += '\n';
+        }
+        return text;
+    }
+
+    struct Mismatch {
+        std::size_t part;
+        bool single;
+    };
+
+    std::vector<Mismatch> read_back(const std::string& written, std::vector<std::size_t> starts,
+                                    const std::vector<Part>& parts) const {
+        std::string text = normalize_line_endings(written);
+        if (text.size() != written.size()) {
+            std::vector<std::size_t> pairs;  // where each "\r\n" begins
+            for (std::size_t i = 0; i + 1 < written.size(); ++i)
+                if (written[i] == '\r' && written[i + 1] == '\n')
+                    pairs.push_back(i);
+            for (std::size_t& s : starts)
+                s -= static_cast<std::size_t>(std::ranges::lower_bound(pairs, s) - pairs.begin());
+        }
+        std::vector<std::vector<BlockKind>> expected(parts.size());
+        if (parts.empty())
+            return {};
+        for (Segment& seg : reader.parse_blocks(text, LabelScope{}, false, true)) {
+            if (seg.start < starts.front())
+                return {Mismatch{0, false}};
+            std::size_t k = static_cast<std::size_t>(std::ranges::upper_bound(starts, seg.start) - starts.begin()) - 1;
+            expected[k].push_back(BlockKind::sanitized(std::move(seg.kind)));
+        }
+        std::vector<Mismatch> mismatches;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const Part& part = parts[k];
+            bool pass;
+            if (!part.source) {
+                std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
+                std::string alone = rtrim(std::string_view(text).substr(starts[k], end - starts[k]), " \t\n");
+                pass = read(alone, labels, false) == expected[k];
+            } else if (expected[k].size() != 1) {
+                pass = false;
+            } else if (expected[k].front() == part.kind()) {
+                pass = true;
+            } else if (auto settled = normalize_inline(expected[k].front(), labels, reader)) {
+                pass = BlockKind::sanitized(std::move(*settled)) == part.kind();
+            } else {
+                pass = is_raw_markdown(part.kind());
+            }
+            if (!pass)
+                mismatches.push_back(
+                    {k, expected[k].size() == 1 && (k + 1 == parts.size() || expected[k + 1].size() == 1)});
+        }
+        return mismatches;
+    }
+
+    // Takes reuse away where the read-back failed; false when nothing changed.
+    bool withdraw(int attempt, const std::vector<Mismatch>& mismatches, const std::vector<Part>& parts) {
+        bool changed = false;
+        for (const Mismatch& m : mismatches) {
+            std::size_t b = parts[m.part].block;
+            if (m.single && reuse[b]) {
+                reuse[b] = false;
+                changed = true;
+            }
+        }
+        if (changed)
+            return true;
+        std::size_t handled = attempt < 8 ? std::min<std::size_t>(1, mismatches.size()) : mismatches.size();
+        for (std::size_t n = 0; n < handled; ++n) {
+            std::size_t i = mismatches[n].part;
+            std::size_t lo = i > 0 ? i - 1 : 0;
+            std::size_t hi = std::min(i + 2, parts.size());
+            bool any_clear = false;
+            for (std::size_t k = lo; k < hi; ++k) {
+                if (!blank_before[parts[k].block]) {
+                    blank_before[parts[k].block] = true;
+                    any_clear = true;
+                }
+            }
+            if (any_clear) {
+                changed = true;
+                continue;
+            }
+            std::size_t first = parts[i].block;
+            std::size_t second = i + 1 < parts.size() ? parts[i + 1].block : first;
+            if (reuse[first] || reuse[second]) {
+                reuse[first] = reuse[second] = false;
+                changed = true;
+            } else {
+                for (std::size_t k = lo; k < hi; ++k) {
+                    if (reuse[parts[k].block]) {
+                        reuse[parts[k].block] = false;
+                        changed = true;
+                    }
+                }
+            }
+        }
+        return changed;
+    }
+};
+
+// The first path: every block and the tail in their places, concatenated.
+std::optional<std::string> byte_for_byte(const Document& doc) {
+    std::string text;
+    std::optional<BlockId> last;
+    for (const Block& block : doc.blocks) {
+        if (!block.source)
+            return std::nullopt;
+        if (!last) {
+            if (auto* s = block.origin.as<SourceOrigin::Start>())
+                text += s->gap;
+            else if (!block.origin.is<SourceOrigin::Detached>())
+                return std::nullopt;
+        } else {
+            auto* a = block.origin.as<SourceOrigin::After>();
+            if (!a || a->previous != *last)
+                return std::nullopt;
+            text += a->gap;
+        }
+        text += *block.source;
+        last = block.id;
+    }
+    if (auto* a = doc.tail.as<SourceOrigin::After>()) {
+        if (!last || a->previous != *last)
+            return std::nullopt;
+        text += a->gap;
+    } else if (auto* s = doc.tail.as<SourceOrigin::Start>()) {
+        if (last)
+            return std::nullopt;
+        text += s->gap;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string normalize_line_endings(std::string text) {
+    if (text.find('\r') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string restore_line_endings_and_bom(std::string text, const Document& document) {
+    if (document.crlf) {
+        text = normalize_line_endings(std::move(text));
+        std::string out;
+        out.reserve(text.size() + text.size() / 16);
+        for (char c : text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        text = std::move(out);
+    }
+    if (document.bom)
+        text.insert(0, BOM);
+    return text;
+}
+
+std::string finish_output(std::string text, const Document& document) {
+    if (!document.bom && text.starts_with(BOM))
+        text.replace(0, BOM.size(), "&#xFEFF;");
+    return restore_line_endings_and_bom(std::move(text), document);
+}
+
+bool is_blank_block(const BlockKind& kind) {
+    if (auto* p = kind.as<BlockKind::Paragraph>())
+        return prepare_runs(p->text, InlineContext::Body).empty();
+    if (auto* m = kind.as<BlockKind::MathBlock>())
+        return is_white_text(m->tex);
+    if (auto* e = kind.as<BlockKind::FencedEmbed>(); e && e->kind == "raw-markdown")
+        return e->source.find_first_not_of(" \t\n") == std::string::npos;
+    return false;
+}
+
+LabelScope collect_label_scope(const Document& document, const MarkdownReader& reader) {
+    LabelScope scope;
+    for (const Block& block : document.blocks)
+        collect_from_kind(scope, block.kind, reader);
+    return scope;
+}
+
+std::string serialize_markdown_canonical(const Document& document, const MarkdownReader& reader) {
+    Writer w(document, reader);
+    std::vector<Part> parts = w.build_parts(w.reuse);
+    choose_list_markers(parts);
+    std::string text;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0)
+            text += "\n\n";
+        write_block(text, parts[k].kind(), parts[k].marker, w.labels, reader);
+    }
+    if (!text.empty())
+        text += '\n';
+    return finish_output(std::move(text), document);
+}
+
+std::string serialize_markdown(const Document& document, const MarkdownReader& reader) {
+    if (auto text = byte_for_byte(document))
+        return finish_output(std::move(*text), document);
+    if (document.tail.is<SourceOrigin::Detached>() || !reader.can_read_back())
+        return serialize_markdown_canonical(document, reader);
+
+    Writer w(document, reader);
+    std::optional<BlockId> last_solid;
+    for (std::size_t b = 0; b < document.blocks.size(); ++b) {
+        const Block& block = document.blocks[b];
+        w.reuse[b] = block.source.has_value();
+        bool in_place = false;
+        if (auto* a = block.origin.as<SourceOrigin::After>())
+            in_place = last_solid && a->previous == *last_solid;
+        else if (block.origin.is<SourceOrigin::Start>())
+            in_place = !last_solid;
+        // An indented first line can change meaning in a new neighbourhood.
+        if (w.reuse[b] && !in_place && !block.source->empty() && ((*block.source)[0] == ' ' || (*block.source)[0] == '\t'))
+            w.reuse[b] = false;
+        if (!w.blank[b])
+            last_solid = block.id;
+    }
+
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        std::vector<Part> parts = w.build_parts(w.reuse);
+        std::vector<std::size_t> ended = choose_list_markers(parts);
+        if (!ended.empty()) {
+            for (std::size_t b : ended)
+                w.reuse[b] = false;
+            continue;
+        }
+        std::vector<std::size_t> starts;
+        std::string text = w.join(parts, starts);
+        std::vector<Writer::Mismatch> mismatches = w.read_back(text, starts, parts);
+        if (mismatches.empty())
+            return finish_output(std::move(text), document);
+        if (!w.withdraw(attempt, mismatches, parts))
+            break;
+    }
+    return serialize_markdown_canonical(document, reader);
+}
+
+}  // namespace morv

@@ -1,0 +1,150 @@
+#include "core/search/search.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/model/document.hpp"
+#include "platform/unicode/grapheme.hpp"
+#include "platform/unicode/search_fold.hpp"
+
+namespace morv::search {
+namespace {
+
+// Where one atom's spelling sits in the display text and its U+FFFC in the field.
+struct AtomSpan {
+    std::size_t display_start = 0, display_end = 0;
+    std::size_t field_start = 0, field_end = 0;
+};
+
+void spell_atom(std::string& out, const InlineAtom& atom) {
+    if (const auto* ref = std::get_if<FootnoteRef>(&atom)) {
+        out += "[^";
+        out += ref->label;
+        out += "]";
+    } else if (const auto* math = std::get_if<InlineMath>(&atom)) {
+        std::string_view fence = math->display ? "$$" : "$";
+        out += fence;
+        out += math->tex;
+        out += fence;
+    } else if (const auto* image = std::get_if<InlineImage>(&atom)) {
+        out += image_label(image->alt, image->src);
+    }
+}
+
+// Scratch space reused across fields.
+struct Searcher {
+    const unicode::SearchQuery& query;
+    std::vector<SearchMatch>& out;
+    std::string display;
+    std::vector<AtomSpan> spans;
+    std::vector<unicode::TextRun> runs;
+    std::vector<unicode::ByteRange> hits;
+
+    // A display offset as a field offset; `is_end` for the end of a hit.
+    std::size_t to_field(std::size_t d, bool is_end) const {
+        auto after = std::upper_bound(spans.begin(), spans.end(), d,
+                                      [](std::size_t v, const AtomSpan& s) { return v < s.display_start; });
+        if (after == spans.begin())
+            return d;
+        const AtomSpan& s = *(after - 1);
+        if (d < s.display_end)  // inside the spelling: the whole atom
+            return is_end && d > s.display_start ? s.field_end : s.field_start;
+        return d - s.display_end + s.field_end;
+    }
+
+    void field(BlockId block, const SubTarget& sub, const FieldRef& f) {
+        spans.clear();
+        runs.clear();
+        std::string_view text;
+        if (const RichText* rt = f.rich()) {
+            bool atoms = false;
+            for (const InlineRun& run : rt->runs) {
+                runs.push_back(unicode::TextRun{run.text, run.atom.has_value()});
+                atoms = atoms || run.atom.has_value();
+            }
+            if (!atoms && rt->runs.size() == 1) {
+                text = rt->runs[0].text;
+            } else {
+                display.clear();
+                std::size_t at = 0;
+                for (const InlineRun& run : rt->runs) {
+                    if (run.atom) {
+                        AtomSpan span{display.size(), 0, at, at + run.text.size()};
+                        spell_atom(display, *run.atom);
+                        span.display_end = display.size();
+                        spans.push_back(span);
+                    } else {
+                        display += run.text;
+                    }
+                    at += run.text.size();
+                }
+                text = display;
+            }
+        } else if (const std::string* code = f.plain()) {
+            runs.push_back(unicode::TextRun{*code, false});
+            text = *code;
+        } else {
+            return;
+        }
+        if (text.empty())
+            return;
+
+        hits.clear();
+        query.find_all(text, hits);
+        for (const unicode::ByteRange& hit : hits) {
+            const std::size_t start = to_field(hit.start, false);
+            const std::size_t end = to_field(hit.end, true);
+            if (!unicode::is_grapheme_boundary(runs, start) || !unicode::is_grapheme_boundary(runs, end))
+                continue;
+            if (!out.empty()) {
+                const SearchMatch& last = out.back();
+                if (last.block == block && last.sub == sub && last.range.end > start)
+                    continue;
+            }
+            out.push_back(SearchMatch{block, sub, MatchRange{start, end}});
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<SearchMatch> search(const Document& document, std::string_view query, bool case_sensitive) {
+    std::vector<SearchMatch> out;
+    const unicode::SearchQuery q(query, case_sensitive);
+    if (q.empty())
+        return out;
+    Searcher s{q, out, {}, {}, {}, {}};
+
+    for (const Block& block : document.blocks) {
+        const BlockKind& kind = block.kind;
+        if (kind.is<BlockKind::FootnoteDefinition>() || kind.is<BlockKind::FootnoteContainer>())
+            continue;
+        if (const auto* math = kind.as<BlockKind::MathBlock>()) {
+            if (q.occurs_in("$$" + math->tex + "$$"))
+                out.push_back(SearchMatch{block.id, SubTarget::body(), MatchRange{0, 0}});
+            continue;
+        }
+        const std::size_t count = kind.field_count();
+        for (std::size_t i = 0; i < count; ++i) {
+            const SubTarget sub = kind.sub_at(i);
+            if (std::optional<FieldRef> f = kind.field(sub))
+                s.field(block.id, sub, *f);
+        }
+    }
+
+    for (const FootnoteTarget& target : document.notes.display_order()) {
+        const FootnoteDef* def = document.footnote_definition(target);
+        if (!def)
+            continue;
+        const std::optional<std::size_t> note = target.nested();
+        const std::size_t count = def->field_count();
+        for (std::size_t i = 0; i < count; ++i) {
+            const SubTarget sub = note ? SubTarget::nested_footnote(*note, i) : SubTarget::footnote_child(i);
+            if (std::optional<FieldRef> f = def->field(i))
+                s.field(target.block(), sub, *f);
+        }
+    }
+    return out;
+}
+
+}  // namespace morv::search
