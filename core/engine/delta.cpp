@@ -17,13 +17,6 @@ Block& target_block(Document& document, BlockId id) {
     return *b;
 }
 
-bool has_footnote_ref(const RichText& text) {
-    for (const InlineRun& run : text.runs)
-        if (run.atom && std::holds_alternative<FootnoteRef>(*run.atom))
-            return true;
-    return false;
-}
-
 [[noreturn]] void not_item_container(const BlockKind& kind) {
     fatal(fmt::format("internal error: entered unreachable code: delta expected an item container, found {}",
                       debug_string(kind)));
@@ -136,9 +129,9 @@ void replace_text(Document& document, ChangeSet& changes, BlockId id, const SubT
         check(offset <= rt->size() && len <= rt->size() - offset, "delta range in bounds");
         rt->replace_range(offset, offset + len, in);
         changes.note_touched(id);
-        if (!document.plain &&
-            (document.notes.record(id) || has_footnote_ref(out) || has_footnote_ref(in)))
-            document.refresh_block_notes(id);
+        // Shifts the calls after the edit in place, so typing keeps footnote numbers and ids.
+        if (!document.plain)
+            document.notes.update_for_text_edit(id, sub, offset, out.runs, in.runs, document.index);
         return;
     }
     std::string* code = block.kind.code_mut(sub);
