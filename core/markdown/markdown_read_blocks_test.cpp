@@ -1,0 +1,173 @@
+// Blocks from parser events: what each construct reads as, and what falls back to raw Markdown.
+#include <gtest/gtest.h>
+
+#include "core/markdown/read.hpp"
+
+namespace morv {
+namespace {
+
+using K = BlockKind;
+
+std::vector<BlockKind> read(std::string_view text, bool figures = true) {
+    std::vector<BlockKind> out;
+    for (Segment& s : parse_blocks(text, LabelScope{}, true, figures))
+        out.push_back(std::move(s.kind));
+    return out;
+}
+
+BlockKind one(std::string_view text, bool figures = true) {
+    std::vector<BlockKind> kinds = read(text, figures);
+    EXPECT_EQ(kinds.size(), 1u) << debug_quote(text);
+    return kinds.empty() ? BlockKind{} : kinds.front();
+}
+
+bool is_raw(const BlockKind& kind) {
+    const auto* e = kind.as<K::FencedEmbed>();
+    return e && e->kind == "raw-markdown";
+}
+
+RichText plain(std::string text) { return RichText::plain(std::move(text)); }
+
+TEST(Blocks, DisplayMathParagraphs) {
+    EXPECT_EQ(one("$$x$$\n"), K::MathBlock{"x"});
+    EXPECT_EQ(one("$$ x $$\n"), K::MathBlock{"x"});
+    EXPECT_EQ(one("$$\nx\n$$\n"), K::MathBlock{"x"});
+    BlockKind mixed = one("see $$x$$ here\n");
+    ASSERT_TRUE(mixed.is<K::Paragraph>());
+    const auto& runs = mixed.as<K::Paragraph>()->text.runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].atom, InlineAtom(InlineMath{"x", true}));
+    // Without figures display math stays in its paragraph.
+    EXPECT_TRUE(one("$$x$$\n", false).is<K::Paragraph>());
+}
+
+TEST(Blocks, LoneImages) {
+    EXPECT_EQ(one("  ![alt](a.png \"t\")  \n"), (K::Image{"a.png", "alt", "t"}));
+    EXPECT_TRUE(one("[![alt](a.png)](https://x.example)\n").is<K::Paragraph>());
+    EXPECT_TRUE(one("**![alt](a.png)**\n").is<K::Paragraph>());
+    EXPECT_TRUE(one("![alt](a.png)\n", false).is<K::Paragraph>());
+}
+
+TEST(Blocks, QuotesAndCallouts) {
+    EXPECT_EQ(one("> [!NOTE]\n> text\n"), (K::Callout{CalloutKind::Note, {plain("text")}}));
+    EXPECT_EQ(one("> [!caution]\n> a\n>\n> b\n"), (K::Callout{CalloutKind::Caution, {plain("a"), plain("b")}}));
+    EXPECT_TRUE(is_raw(one("> [!UNKNOWN]\n> text\n")));
+    EXPECT_EQ(one(">\n"), K::BlockQuote{{RichText{}}});
+    EXPECT_TRUE(is_raw(one("> - a\n> - b\n")));
+    EXPECT_TRUE(is_raw(one("> # heading\n")));
+    EXPECT_TRUE(is_raw(one("> > nested\n")));
+    EXPECT_EQ(one("> a\n>\n> b\n"), (K::BlockQuote{{plain("a"), plain("b")}}));
+}
+
+TEST(Blocks, CodeBlocks) {
+    EXPECT_EQ(one("```  morv-math  \na^2\n```\n"), K::MathBlock{"a^2"});
+    EXPECT_EQ(one("```morv-math\n```\n"), (K::CodeBlock{"morv-math", ""}));
+    EXPECT_EQ(one("```\nx\n```\n"), (K::CodeBlock{"", "x"}));
+    EXPECT_EQ(one("```\n\n\n```\n"), (K::CodeBlock{"", "\n\n"}));
+    EXPECT_EQ(one("~~~ rust extra\nfn f() {}\n~~~\n"), (K::CodeBlock{"rust extra", "fn f() {}"}));
+    EXPECT_EQ(one("    indented\n      more\n"), (K::CodeBlock{"", "indented\n  more"}));
+    EXPECT_EQ(one("```chart bar\na,1\n```\n"), (K::FencedEmbed{"chart bar", "a,1"}));
+}
+
+TEST(Blocks, Lists) {
+    EXPECT_EQ(one("- [ ] a\n- [x] b\n"),
+              (K::TaskList{{TaskItem{0, false, plain("a")}, TaskItem{0, true, plain("b")}}}));
+    EXPECT_TRUE(is_raw(one("- [ ] a\n- b\n")));
+    EXPECT_TRUE(is_raw(one("1. [ ] a\n2. [x] b\n")));
+    EXPECT_EQ(one("999999999. big\n"), (K::OrderedList{MAX_LIST_START, {ListItem{0, plain("big")}}}));
+    EXPECT_TRUE(one("1234567890. ten digits\n").is<K::Paragraph>());
+    EXPECT_EQ(one("3. a\n4. b\n"), (K::OrderedList{3, {ListItem{0, plain("a")}, ListItem{0, plain("b")}}}));
+    EXPECT_TRUE(is_raw(one("- a\n\n  b\n")));
+    EXPECT_TRUE(is_raw(one("- a\n  - b\n\n  c\n")));
+    EXPECT_TRUE(is_raw(one("- a\n  1. b\n")));
+    EXPECT_TRUE(is_raw(one("1. a\n\n   2. b\n")));
+    EXPECT_TRUE(is_raw(one("- a\n\n      code\n")));
+    EXPECT_EQ(one("- a\n\n- b\n"), (K::BulletList{{ListItem{0, plain("a")}, ListItem{0, plain("b")}}}));
+    EXPECT_EQ(one("- \n"), (K::BulletList{{ListItem{0, {}}}}));
+}
+
+TEST(Blocks, ListDepthLimit) {
+    std::string six, seven;
+    for (int d = 0; d < 7; ++d) {
+        std::string line = std::string(static_cast<std::size_t>(2 * d), ' ') + "- l" + std::to_string(d) + "\n";
+        if (d < 6)
+            six += line;
+        seven += line;
+    }
+    BlockKind held = one(six);
+    ASSERT_TRUE(held.is<K::BulletList>());
+    EXPECT_EQ(held.item_depths(), (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(is_raw(one(seven)));
+}
+
+TEST(Blocks, FootnoteInsideAListMakesAContainer) {
+    BlockKind kind = one("- item\n\n  [^n]: note\n");
+    const auto* c = kind.as<K::FootnoteContainer>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->source, "- item\n\n  [^n]: note");
+    ASSERT_EQ(c->notes.size(), 1u);
+    EXPECT_EQ(c->notes[0], FootnoteDef::make("n", {K::Paragraph{plain("note")}}));
+}
+
+TEST(Blocks, FootnoteDefinitions) {
+    BlockKind kind = one("[^Big  Label]: text\n");
+    const auto* f = kind.as<K::FootnoteDefinition>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->def.label, "Big  Label");
+    EXPECT_EQ(f->def.key, "big label");
+    // A lone image inside a note stays a paragraph.
+    BlockKind image = one("[^i]: ![a](b.png)\n");
+    ASSERT_TRUE(image.is<K::FootnoteDefinition>());
+    EXPECT_TRUE(image.as<K::FootnoteDefinition>()->def.children.at(0).is<K::Paragraph>());
+    // A child the model cannot hold is raw Markdown without the note's indentation.
+    BlockKind nested = one("[^r]: intro\n\n    - a\n\n      b\n");
+    const auto& children = nested.as<K::FootnoteDefinition>()->def.children;
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1], (K::FencedEmbed{"raw-markdown", "- a\n\n  b"}));
+}
+
+TEST(Blocks, Tables) {
+    EXPECT_TRUE(is_raw(one("| a | b |\n|---|---|\n| 1 | 2 | 3 |\n")));
+    BlockKind padded = one("| a | b |\n|:--|--:|\n| 1 |\n");
+    const auto* t = padded.as<K::Table>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->data.alignments, (std::vector<ColumnAlign>{ColumnAlign::Left, ColumnAlign::Right}));
+    ASSERT_EQ(t->data.rows.size(), 1u);
+    EXPECT_EQ(t->data.rows[0], (std::vector<RichText>{plain("1"), RichText{}}));
+    EXPECT_TRUE(one("a | b\n--|--\n1 | 2\n").is<K::Table>());
+}
+
+TEST(Blocks, OtherConstructsFallBack) {
+    EXPECT_TRUE(is_raw(one("<div>\nx\n</div>\n")));
+    EXPECT_EQ(one("***\n"), K::ThematicBreak{});
+    EXPECT_TRUE(is_raw(one("- a\n- [b]: /url\n")));
+    EXPECT_TRUE(is_raw(one("> [b]: /url\n> text\n")));
+}
+
+TEST(Blocks, IndentedFallbackIsDeIndentedWhereItReadsTheSame) {
+    // A list item with two paragraphs, indented by two spaces: the first line alone loses them.
+    std::vector<Segment> segments = parse_blocks("  - a\n\n    b\n", LabelScope{}, true, true);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0].start, 0u);
+    EXPECT_EQ(segments[0].kind, (K::FencedEmbed{"raw-markdown", "- a\n\n    b"}));
+    // There the code would change: every line loses the two spaces instead.
+    std::vector<Segment> code = parse_blocks("  - a\n\n        b\n", LabelScope{}, true, true);
+    ASSERT_EQ(code.size(), 1u);
+    EXPECT_EQ(code[0].kind, (K::FencedEmbed{"raw-markdown", "- a\n\n      b"}));
+    // A paragraph that falls back just loses its indentation.
+    std::vector<Segment> para = parse_blocks("  a <span\n  b>\n", LabelScope{}, true, true);
+    ASSERT_EQ(para.size(), 1u);
+    EXPECT_EQ(para[0].kind, (K::FencedEmbed{"raw-markdown", "a <span\n  b>"}));
+}
+
+TEST(Blocks, SegmentsCoverTheirSources) {
+    std::string_view text = "# h\n\n  para  \n\n- a\n- b\n\n\n";
+    std::vector<Segment> s = parse_blocks(text, LabelScope{}, true, true);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(text.substr(s[0].start, s[0].end - s[0].start), "# h");
+    EXPECT_EQ(text.substr(s[1].start, s[1].end - s[1].start), "  para  ");
+    EXPECT_EQ(text.substr(s[2].start, s[2].end - s[2].start), "- a\n- b");
+}
+
+}  // namespace
+}  // namespace morv

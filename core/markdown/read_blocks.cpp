@@ -1,0 +1,358 @@
+// Blocks from the events of one top-level group. The model is narrower than Markdown; what it
+// cannot hold is reported as a fallback and read as raw Markdown by the caller.
+#include <algorithm>
+
+#include "core/markdown/label.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/read_events.hpp"
+#include "core/model/sanitize.hpp"
+
+namespace morv {
+namespace {
+
+using markdown::Event;
+using markdown::EventKind;
+using markdown::Tag;
+
+bool is_start(const Event& e, Tag tag) { return e.kind == EventKind::Start && e.tag == tag; }
+
+// The inside of a construct: its events without the first and last.
+EventSpan inner(EventSpan group) { return group.size() >= 2 ? group.subspan(1, group.size() - 2) : EventSpan{}; }
+
+bool is_white_run(const InlineRun& run) {
+    return !run.atom && !run.marks.contains(MarkSet::CODE) && trim_white(run.text).empty();
+}
+
+// The one run that is not white space, or none.
+const InlineRun* lone_run(const RichText& text) {
+    const InlineRun* found = nullptr;
+    for (const InlineRun& run : text.runs) {
+        if (is_white_run(run))
+            continue;
+        if (found)
+            return nullptr;
+        found = &run;
+    }
+    return found;
+}
+
+Built paragraph(std::string_view text, EventSpan group, bool figures) {
+    if (figures && group.size() == 3 && group[1].kind == EventKind::DisplayMath) {
+        std::string_view tex = group[1].text;
+        if (tex.find('\n') != std::string_view::npos) {
+            std::size_t s = tex.find_first_not_of('\n');
+            std::size_t e = tex.find_last_not_of('\n');
+            tex = s == std::string_view::npos ? tex.substr(0, 0) : tex.substr(s, e - s + 1);
+        } else if (tex.size() >= 2 && tex.front() == ' ' && tex.back() == ' ') {
+            tex = tex.substr(1, tex.size() - 2);
+        }
+        return Built::of(BlockKind::MathBlock{std::string(tex)});
+    }
+    std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Body);
+    if (!runs)
+        return Built::fallback();
+    if (runs->empty())
+        return Built::nothing();
+    if (figures) {
+        const InlineRun* lone = lone_run(*runs);
+        bool plain_atom = lone && lone->atom && lone->marks.empty() && !lone->link;
+        if (plain_atom)
+            if (const auto* image = std::get_if<InlineImage>(&*lone->atom))
+                return Built::of(BlockKind::Image{image->src, image->alt, image->title});
+        bool has_display = group.size() >= 3 && std::ranges::any_of(group, [](const Event& e) {
+                               return e.kind == EventKind::DisplayMath;
+                           });
+        if (plain_atom && has_display)
+            if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display)
+                return Built::of(BlockKind::MathBlock{math->tex});
+    }
+    return Built::of(BlockKind::Paragraph{std::move(*runs)});
+}
+
+// The children of a construct as groups.
+std::vector<EventSpan> child_groups(EventSpan group) {
+    std::vector<EventSpan> out;
+    EventSpan in = inner(group);
+    for (std::size_t i = 0; i < in.size();) {
+        std::size_t j = group_end(in, i);
+        out.push_back(in.subspan(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+Built quote(std::string_view text, EventSpan group) {
+    markdown::Alert alert = group.front().alert;
+    std::vector<RichText> paragraphs;
+    for (EventSpan child : child_groups(group)) {
+        if (!is_start(child.front(), Tag::Paragraph))
+            return Built::fallback();
+        std::optional<RichText> runs = read_inline(text, inner(child), InlineContext::Body);
+        if (!runs)
+            return Built::fallback();
+        if (paragraphs.empty() && alert == markdown::Alert::None &&
+            starts_with_callout_marker(text.substr(child.front().start, child.front().end - child.front().start)))
+            return Built::fallback();
+        if (!runs->empty())
+            paragraphs.push_back(std::move(*runs));
+    }
+    if (paragraphs.empty())
+        paragraphs.emplace_back();
+    if (alert == markdown::Alert::None)
+        return Built::of(BlockKind::BlockQuote{std::move(paragraphs)});
+    auto kind = static_cast<CalloutKind>(static_cast<std::uint8_t>(alert) - 1);
+    return Built::of(BlockKind::Callout{kind, std::move(paragraphs)});
+}
+
+Built code_block(EventSpan group) {
+    const Event& start = group.front();
+    std::string info = start.fenced ? std::string(trim_white(start.text)) : std::string();
+    std::string code;
+    for (const Event& e : inner(group))
+        if (e.kind == EventKind::Text)
+            code.append(e.text);
+    if (code.ends_with('\n') && code.find_first_not_of('\n') != std::string::npos)
+        code.pop_back();
+    if (info == "morv-math" && !trim_white(code).empty())
+        return Built::of(BlockKind::MathBlock{std::move(code)});
+    return Built::of(BlockKind::fenced(std::move(info), std::move(code)));
+}
+
+enum class Task : std::uint8_t { None, Unchecked, Checked };
+
+struct ItemRecord {
+    RichText text;
+    std::uint8_t depth = 0;
+    Task task = Task::None;
+};
+
+// `events` are those between a list's start and end.
+bool read_list_items(std::string_view text, EventSpan events, bool ordered, std::uint8_t depth,
+                     std::vector<ItemRecord>& items) {
+    for (std::size_t i = 0; i < events.size();) {
+        const Event& item_start = events[i];
+        if (!is_start(item_start, Tag::Item))
+            return false;
+        std::size_t j = group_end(events, i);
+        EventSpan item = inner(events.subspan(i, j - i));
+        i = j;
+
+        std::size_t nested_at = item.size();
+        for (std::size_t k = 0; k < item.size(); k = group_end(item, k))
+            if (is_start(item[k], Tag::List)) {
+                nested_at = k;
+                break;
+            }
+        EventSpan content = item.subspan(0, nested_at);
+
+        ItemRecord record;
+        record.depth = depth;
+        EventSpan text_events = content;
+        auto take_marker = [&] {
+            if (!text_events.empty() && text_events.front().kind == EventKind::TaskListMarker) {
+                record.task = text_events.front().checked ? Task::Checked : Task::Unchecked;
+                text_events = text_events.subspan(1);
+            }
+        };
+        if (!content.empty() && is_start(content.front(), Tag::Paragraph)) {
+            if (group_end(content, 0) != content.size())
+                return false;
+            text_events = inner(content);
+            take_marker();
+        } else {
+            take_marker();
+        }
+        while (!text_events.empty() && text_events.back().kind == EventKind::SoftBreak)
+            text_events = text_events.first(text_events.size() - 1);
+        std::optional<RichText> runs = read_inline(text, text_events, InlineContext::Body);
+        if (!runs)
+            return false;
+        record.text = std::move(*runs);
+        items.push_back(std::move(record));
+
+        if (nested_at < item.size()) {
+            const Event& list = item[nested_at];
+            std::size_t list_end = group_end(item, nested_at);
+            if (list_end != item.size() || depth >= MAX_LIST_DEPTH)
+                return false;
+            bool nested_ordered = list.list_start.has_value();
+            if (nested_ordered != ordered || (nested_ordered && *list.list_start != 1))
+                return false;
+            if (!read_list_items(text, inner(item.subspan(nested_at)), ordered, depth + 1, items))
+                return false;
+        }
+    }
+    return true;
+}
+
+Built list(std::string_view text, EventSpan group) {
+    const Event& start = group.front();
+    bool ordered = start.list_start.has_value();
+    std::vector<ItemRecord> records;
+    if (!read_list_items(text, inner(group), ordered, 0, records))
+        return Built::fallback();
+    bool any_task = std::ranges::any_of(records, [](const ItemRecord& r) { return r.task != Task::None; });
+    if (any_task) {
+        bool all_task = std::ranges::all_of(records, [](const ItemRecord& r) { return r.task != Task::None; });
+        if (ordered || !all_task)
+            return Built::fallback();
+        BlockKind::TaskList tasks;
+        for (ItemRecord& r : records)
+            tasks.items.push_back(TaskItem{r.depth, r.task == Task::Checked, std::move(r.text)});
+        return Built::of(std::move(tasks));
+    }
+    std::vector<ListItem> items;
+    for (ItemRecord& r : records)
+        items.push_back(ListItem{r.depth, std::move(r.text)});
+    if (ordered) {
+        auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(*start.list_start, MAX_LIST_START));
+        return Built::of(BlockKind::OrderedList{first, std::move(items)});
+    }
+    return Built::of(BlockKind::BulletList{std::move(items)});
+}
+
+ColumnAlign column_align(markdown::Align a) {
+    switch (a) {
+    case markdown::Align::Left:
+        return ColumnAlign::Left;
+    case markdown::Align::Center:
+        return ColumnAlign::Center;
+    case markdown::Align::Right:
+        return ColumnAlign::Right;
+    case markdown::Align::None:
+        break;
+    }
+    return ColumnAlign::None;
+}
+
+Built table(std::string_view text, EventSpan group) {
+    TableData data;
+    for (markdown::Align a : group.front().aligns)
+        data.alignments.push_back(column_align(a));
+    bool first_row = true;
+    for (EventSpan row : child_groups(group)) {
+        std::vector<RichText> cells;
+        std::size_t after_cells = row.front().start;
+        for (EventSpan cell : child_groups(row)) {
+            if (!is_start(cell.front(), Tag::TableCell))
+                return Built::fallback();
+            std::optional<RichText> runs = read_inline(text, inner(cell), InlineContext::TableCell);
+            if (!runs)
+                return Built::fallback();
+            cells.push_back(std::move(*runs));
+            after_cells = std::max(after_cells, cell.front().end);
+        }
+        std::size_t row_end = row.front().end;
+        std::string_view rest = after_cells < row_end ? text.substr(after_cells, row_end - after_cells) : "";
+        std::size_t s = rest.find_first_not_of("| \t\n");
+        if (s != std::string_view::npos)
+            return Built::fallback();  // cells past the header's count, which the parser drops
+        if (first_row)
+            data.header = std::move(cells);
+        else
+            data.rows.push_back(std::move(cells));
+        first_row = false;
+    }
+    return Built::of(BlockKind::Table{TableData::rectangularize(std::move(data))});
+}
+
+}  // namespace
+
+bool starts_with_callout_marker(std::string_view paragraph_source) {
+    std::string_view line = paragraph_source.substr(0, paragraph_source.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return is_callout_header_line(line);
+}
+
+Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope) {
+    const Event& first = group.front();
+    if (first.kind == EventKind::Rule)
+        return Built::of(BlockKind::ThematicBreak{});
+    if (first.kind != EventKind::Start)
+        return Built::fallback();
+    switch (first.tag) {
+    case Tag::Paragraph:
+        return paragraph(text, group, figures);
+    case Tag::Heading: {
+        std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Heading);
+        if (!runs)
+            return Built::fallback();
+        return Built::of(BlockKind::Heading{first.level, std::move(*runs)});
+    }
+    case Tag::BlockQuote:
+        return quote(text, group);
+    case Tag::CodeBlock:
+        return code_block(group);
+    case Tag::List:
+        return list(text, group);
+    case Tag::FootnoteDefinition:
+        return Built::of(BlockKind::FootnoteDefinition{read_footnote_definition(text, group, scope)});
+    case Tag::Table:
+        return table(text, group);
+    default:
+        return Built::fallback();
+    }
+}
+
+FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope) {
+    const Event& start = events.front();
+    std::optional<std::string_view> written = note_label(text.substr(start.start));
+    std::string label(written ? *written : start.text);
+    std::size_t line_start = 0;
+    if (start.start > 0)
+        if (std::size_t nl = text.rfind('\n', start.start - 1); nl != std::string_view::npos)
+            line_start = nl + 1;
+    std::string_view prefix = text.substr(line_start, start.start - line_start);
+
+    std::vector<BlockKind> children;
+    for (EventSpan child : child_groups(events)) {
+        Built built = build_block(text, child, false, scope);
+        if (built.state == Built::State::Nothing)
+            continue;
+        if (built.state == Built::State::Kind) {
+            children.push_back(std::move(built.kind));
+            continue;
+        }
+        ByteRange range = event_range(text, child);
+        std::string_view raw = trim_blank_end(text.substr(range.start, range.end - range.start));
+        std::string joined;
+        for (std::size_t at = 0, n = 0; at <= raw.size(); ++n) {
+            std::size_t nl = raw.find('\n', at);
+            std::string_view line = raw.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+            if (n > 0) {
+                joined.push_back('\n');
+                if (line.starts_with(prefix))
+                    line.remove_prefix(prefix.size());
+                if (line.starts_with("    "))
+                    line.remove_prefix(4);
+                else if (line.starts_with('\t'))
+                    line.remove_prefix(1);
+            }
+            joined.append(line);
+            if (nl == std::string_view::npos)
+                break;
+            at = nl + 1;
+        }
+        children.push_back(raw_block(std::move(joined), child, text, scope));
+    }
+    return FootnoteDef::make(std::move(label), std::move(children));
+}
+
+BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope) {
+    std::vector<FootnoteDef> notes;
+    for (std::size_t i = 0; i < group.size();) {
+        if (is_start(group[i], Tag::FootnoteDefinition)) {
+            std::size_t j = group_end(group, i);
+            notes.push_back(read_footnote_definition(text, group.subspan(i, j - i), scope));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    if (!notes.empty())
+        return BlockKind::FootnoteContainer{std::move(raw_source), std::move(notes)};
+    return BlockKind::FencedEmbed{"raw-markdown", std::move(raw_source)};
+}
+
+}  // namespace morv

@@ -1,0 +1,109 @@
+// Whole files to documents: the byte-order mark and line endings, and the cut of the text into
+// the kept source of every block, the gaps between them and the tail.
+#include <algorithm>
+
+#include "core/markdown/read.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+std::string_view without_bom(std::string_view text, bool& bom) {
+    bom = text.size() >= 3 && text.starts_with(BOM);
+    if (bom)
+        text.remove_prefix(3);
+    return text;
+}
+
+}  // namespace
+
+Document parse_markdown(std::string_view input) {
+    std::string repaired;
+    if (!utf8::is_valid(input)) {
+        repaired = utf8::repair(input);
+        input = repaired;
+    }
+    bool bom = false;
+    std::string_view text = without_bom(input, bom);
+
+    std::size_t pairs = 0, line_feeds = 0, returns = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            ++line_feeds;
+        else if (text[i] == '\r') {
+            ++returns;
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++pairs;
+        }
+    }
+    bool crlf = pairs > 0 && line_feeds == pairs && returns == pairs;
+    std::string normalized = normalize_line_endings(std::string(text));
+
+    // With mixed endings, cuts in the normalised text map back to the file's own bytes: the
+    // positions of the line feeds that were CR LF pairs, in normalised coordinates.
+    std::vector<std::size_t> pair_feeds;
+    bool mapped = returns > 0 && !crlf;
+    if (mapped) {
+        for (std::size_t i = 0, k = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '\r' && text[i + 1] == '\n')
+                pair_feeds.push_back(i + 1 - ++k);
+    }
+    std::string_view from = mapped ? text : std::string_view(normalized);
+    auto back = [&](std::size_t x) {
+        return x + static_cast<std::size_t>(std::ranges::lower_bound(pair_feeds, x) - pair_feeds.begin());
+    };
+
+    std::vector<Segment> segments = parse_blocks(normalized, LabelScope{}, true, true);
+    std::vector<std::pair<KeptText, BlockKind>> parsed;
+    parsed.reserve(segments.size());
+    std::size_t cursor = 0;
+    for (Segment& segment : segments) {
+        std::size_t gap_start = back(cursor), start = back(segment.start), end = back(segment.end);
+        KeptText kept{std::string(from.substr(start, end - start)), std::string(from.substr(gap_start, start - gap_start))};
+        parsed.emplace_back(std::move(kept), std::move(segment.kind));
+        cursor = segment.end;
+    }
+    std::string trailing(from.substr(back(cursor)));
+    Document document = Document::from_parsed_blocks(std::move(parsed), std::move(trailing));
+    document.crlf = crlf;
+    document.bom = bom;
+    return document;
+}
+
+Document parse_plain_text(std::string_view input) {
+    std::string repaired;
+    if (!utf8::is_valid(input)) {
+        repaired = utf8::repair(input);
+        input = repaired;
+    }
+    bool bom = false;
+    std::string_view text = without_bom(input, bom);
+
+    std::vector<BlockKind> kinds;
+    std::vector<std::string> breaks;  // the break before each paragraph after the first
+    std::size_t crlf_breaks = 0, lf_breaks = 0;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos) {
+            kinds.push_back(BlockKind::Paragraph{RichText::plain(std::string(text.substr(at)))});
+            break;
+        }
+        bool pair = nl > at && text[nl - 1] == '\r';
+        std::size_t line_end = pair ? nl - 1 : nl;
+        kinds.push_back(BlockKind::Paragraph{RichText::plain(std::string(text.substr(at, line_end - at)))});
+        breaks.emplace_back(pair ? "\r\n" : "\n");
+        ++(pair ? crlf_breaks : lf_breaks);
+        at = nl + 1;
+    }
+    Document document = Document::from_kinds(true, std::move(kinds));
+    for (std::size_t i = 1; i < document.blocks.size(); ++i)
+        document.blocks[i].origin = SourceOrigin::After{document.blocks[i - 1].id, std::move(breaks[i - 1])};
+    document.crlf = crlf_breaks > lf_breaks;
+    document.bom = bom;
+    return document;
+}
+
+}  // namespace morv

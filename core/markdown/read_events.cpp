@@ -1,0 +1,205 @@
+#include <algorithm>
+#include <set>
+
+#include "core/markdown/label.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/read_events.hpp"
+#include "platform/unicode/unicode.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+
+bool is_white(char32_t c) { return unicode::is_white_space(c); }
+
+std::string_view trim_white_end(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t at = utf8::previous_start(text, end);
+        if (!is_white(utf8::decode(text, at).cp))
+            break;
+        end = at;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view trim_white(std::string_view text) {
+    text = trim_white_end(text);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        utf8::Decoded d = utf8::decode(text, start);
+        if (!is_white(d.cp))
+            break;
+        start += d.size;
+    }
+    return text.substr(start);
+}
+
+std::string_view trim_blank_end(std::string_view text) {
+    std::size_t end = text.find_last_not_of(" \t\n");
+    return end == std::string_view::npos ? text.substr(0, 0) : text.substr(0, end + 1);
+}
+
+std::string normalize_link_label(std::string_view label) {
+    std::string joined;
+    bool pending = false;
+    for (std::size_t i = 0; i < label.size();) {
+        utf8::Decoded d = utf8::decode(label, i);
+        if (is_white(d.cp)) {
+            pending = !joined.empty();
+        } else {
+            if (pending)
+                joined.push_back(' ');
+            pending = false;
+            joined.append(label.substr(i, d.size));
+        }
+        i += d.size;
+    }
+    std::string upper;
+    for (std::size_t i = 0; i < joined.size();) {
+        utf8::Decoded d = utf8::decode(joined, i);
+        unicode::append_full_upper(upper, d.cp);
+        i += d.size;
+    }
+    std::string lower;
+    for (std::size_t i = 0; i < upper.size();) {
+        utf8::Decoded d = utf8::decode(upper, i);
+        unicode::append_full_lower(lower, d.cp);
+        i += d.size;
+    }
+    return lower;
+}
+
+namespace {
+
+bool is_ascii_punct(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+const LinkDefinition* find_link(const LabelScope* scope, const std::string& key) {
+    for (const LabelScope* s = scope; s; s = s->parent)
+        if (auto it = s->links.find(key); it != s->links.end())
+            return &it->second;
+    return nullptr;
+}
+
+bool chain_has_links(const LabelScope* scope) {
+    for (const LabelScope* s = scope; s; s = s->parent)
+        if (!s->links.empty())
+            return true;
+    return false;
+}
+
+// The stored label of a key somewhere in the chain.
+const std::string* find_footnote(const LabelScope* scope, std::string_view key) {
+    for (const LabelScope* s = scope; s; s = s->parent)
+        if (auto it = s->footnotes.find(key); it != s->footnotes.end())
+            return &it->second;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string_view> note_label(std::string_view text) {
+    if (!text.starts_with("[^"))
+        return std::nullopt;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && is_ascii_punct(text[i + 1])) {
+            ++i;
+        } else if (c == ']') {
+            return text.substr(2, i - 2);
+        } else if (c == '\n' || c == '\r' || c == '[') {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+const markdown::Options& reader_options() {
+    static const markdown::Options options = markdown::Options::all();
+    return options;
+}
+
+std::size_t group_end(EventSpan events, std::size_t i) {
+    if (events[i].kind != markdown::EventKind::Start)
+        return i + 1;
+    std::size_t depth = 0;
+    for (std::size_t j = i; j < events.size(); ++j) {
+        if (events[j].kind == markdown::EventKind::Start)
+            ++depth;
+        else if (events[j].kind == markdown::EventKind::End && --depth == 0)
+            return j + 1;
+    }
+    return events.size();
+}
+
+void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step) {
+    const markdown::Options* options = &reader_options();
+    markdown::Options with_known;
+    // The footnotes the text refers to and the chain knows count as defined, though their
+    // definitions lie outside the text.
+    if (parent && text.find("[^") != std::string_view::npos) {
+        std::set<std::string> added;
+        auto know = [&](std::string_view label) {
+            if (const std::string* stored = find_footnote(parent, normalize_label(label)))
+                if (added.insert(*stored).second)
+                    with_known.known_footnotes.push_back(*stored);
+        };
+        for (std::size_t at = text.find("[^"); at != std::string_view::npos; at = text.find("[^", at + 2)) {
+            std::optional<std::string_view> label = note_label(text.substr(at));
+            if (!label)
+                continue;
+            know(*label);
+            if (label->find("\\|") != std::string_view::npos) {
+                std::string unescaped;
+                for (std::size_t i = 0; i < label->size(); ++i) {
+                    if (label->substr(i, 2) == "\\|") {
+                        unescaped.push_back('|');
+                        ++i;
+                    } else {
+                        unescaped.push_back((*label)[i]);
+                    }
+                }
+                know(unescaped);
+            }
+        }
+        if (!with_known.known_footnotes.empty()) {
+            std::vector<std::string> known = std::move(with_known.known_footnotes);
+            with_known = reader_options();
+            with_known.known_footnotes = std::move(known);
+            options = &with_known;
+        }
+    }
+    markdown::Resolver resolver;
+    if (chain_has_links(parent))
+        resolver = [parent](std::string_view label) -> std::optional<markdown::ResolvedLink> {
+            if (const LinkDefinition* def = find_link(parent, normalize_link_label(label)))
+                return markdown::ResolvedLink{def->destination, def->title};
+            return std::nullopt;
+        };
+
+    markdown::Parsed parsed = markdown::parse(text, *options, resolver);
+
+    TextEvents te;
+    te.text = text;
+    te.scope.parent = parent;
+    te.definition_spans.reserve(parsed.link_definitions.size());
+    for (const markdown::LinkDefinition& def : parsed.link_definitions) {
+        std::string key = normalize_link_label(def.label);
+        if (!te.scope.links.contains(key))
+            te.scope.links.emplace(std::move(key), LinkDefinition{std::string(def.destination), std::string(def.title)});
+        te.definition_spans.push_back({def.start, def.end});
+    }
+    std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
+    te.events.reserve(parsed.events.size());
+    for (const markdown::Event& e : parsed.events) {
+        if (e.start >= text.size())
+            continue;
+        te.events.push_back(e);
+        if (e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition)
+            te.scope.add_footnote(e.text);
+    }
+    step(te);
+}
+
+}  // namespace morv

@@ -1,0 +1,87 @@
+// The reader's inner steps over parser events, shared by its sources and tests.
+//
+// with_events is the one path by which a text reaches the parser: it tells the parser which
+// footnote labels the scope chain knows, resolves reference links through the chain, builds the
+// text's child scope and hands the events on. Events are taken by value from the parse, whose
+// storage stays alive for the whole step.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/markdown/label_scope.hpp"
+#include "core/markdown/write.hpp"
+#include "core/model/block_kind.hpp"
+#include "platform/markdown/markdown.hpp"
+
+namespace morv {
+
+using EventSpan = std::span<const markdown::Event>;
+
+struct ByteRange {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The events of one text as the reader's steps see them.
+struct TextEvents {
+    std::string_view text;
+    std::vector<markdown::Event> events;
+    std::vector<ByteRange> definition_spans;  // link reference definitions, sorted by start
+    LabelScope scope;                         // the text's own definitions; parent = the caller's
+};
+
+void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step);
+
+// The parser's options for every read.
+const markdown::Options& reader_options();
+
+// Index just past the group that begins at events[i]: its matching end for a start, else i + 1.
+std::size_t group_end(EventSpan events, std::size_t i);
+
+// The range of a top-level group: its first event's, with the end of a list or footnote
+// definition pulled back to its last content line.
+ByteRange event_range(std::string_view text, EventSpan group);
+
+// The range a block's source takes, given its event range and where the previous block ended.
+ByteRange source_range(std::string_view text, ByteRange range, std::size_t previous_end);
+
+// ---- Blocks ----
+
+struct Built {
+    enum class State : std::uint8_t { Kind, Nothing, Fallback };
+    State state = State::Nothing;
+    BlockKind kind;
+
+    static Built of(BlockKind kind) { return {State::Kind, std::move(kind)}; }
+    static Built nothing() { return {State::Nothing, {}}; }
+    static Built fallback() { return {State::Fallback, {}}; }
+};
+
+Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope);
+BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope);
+// `events` run from the definition's start to its end.
+FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope);
+
+// ---- Inline ----
+
+// The field's rich text prepared as the writer prepares it, or none when the model cannot hold it.
+std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context);
+std::string plain_text_of(EventSpan events);
+
+// ---- Small text helpers ----
+
+bool is_white(char32_t c);
+std::string_view trim_white(std::string_view text);
+std::string_view trim_white_end(std::string_view text);
+// Trailing spaces, tabs and line feeds removed.
+std::string_view trim_blank_end(std::string_view text);
+bool starts_with_callout_marker(std::string_view paragraph_source);
+
+}  // namespace morv

@@ -1,0 +1,333 @@
+// Inline runs from the events of one field. Link titles and raw HTML, which the model has no
+// field for, are kept as VERBATIM runs; anything else the model cannot hold is a failure, which
+// makes the enclosing block raw Markdown.
+#include <string>
+
+#include "core/markdown/label.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/read_events.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+using markdown::Event;
+using markdown::EventKind;
+using markdown::Tag;
+
+constexpr std::string_view MATH_PREFIX = "morv-math:";
+constexpr std::string_view MATH_SEPARATOR = "<!--morv-math-->";
+
+bool is_ascii_punct(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+std::string unescape_pipes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') {
+            out.push_back('|');
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+void replace_all(std::string& text, char from, char to) {
+    for (char& c : text)
+        if (c == from)
+            c = to;
+}
+
+std::string without_object_replacement(std::string text) {
+    for (std::size_t at = text.find(OBJECT_REPLACEMENT); at != std::string::npos; at = text.find(OBJECT_REPLACEMENT, at))
+        text.erase(at, OBJECT_REPLACEMENT.size());
+    return text;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> decode_hex(std::string_view payload) {
+    if (payload.size() % 2 != 0)
+        return std::nullopt;
+    std::string out;
+    out.reserve(payload.size() / 2);
+    for (std::size_t i = 0; i < payload.size(); i += 2) {
+        int hi = hex_value(payload[i]), lo = hex_value(payload[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    if (!utf8::is_valid(out))
+        return std::nullopt;
+    return out;
+}
+
+// The math a "morv-math:" code span stands for, or none for ordinary code.
+std::optional<InlineMath> hex_math(std::string_view code, InlineContext context) {
+    if (!code.starts_with(MATH_PREFIX))
+        return std::nullopt;
+    std::string_view rest = code.substr(MATH_PREFIX.size());
+    bool display = true;
+    bool needs_line_feed = false;
+    if (rest.starts_with("inline:")) {
+        display = false;
+        rest.remove_prefix(7);
+    } else if (rest.starts_with("display:")) {
+        rest.remove_prefix(8);
+    } else if (context == InlineContext::Body) {
+        needs_line_feed = true;
+    } else {
+        return std::nullopt;
+    }
+    std::optional<std::string> tex = decode_hex(rest);
+    if (!tex || (needs_line_feed && tex->find('\n') == std::string::npos))
+        return std::nullopt;
+    return InlineMath{std::move(*tex), display};
+}
+
+struct InlineWalk {
+    std::string_view text;
+    EventSpan events;
+    InlineContext context;
+    unsigned emphasis = 0;
+    unsigned strong = 0;
+    unsigned strike = 0;
+    std::optional<std::string> link;
+    std::vector<InlineRun> runs;
+
+    MarkSet marks() const {
+        MarkSet m;
+        if (strong > 0)
+            m = m.with(MarkSet::BOLD);
+        if (emphasis > 0)
+            m = m.with(MarkSet::ITALIC);
+        if (strike > 0)
+            m = m.with(MarkSet::STRIKE);
+        return m;
+    }
+
+    bool single_line() const { return context != InlineContext::Body; }
+
+    void push_text(std::string run_text, MarkSet m) {
+        runs.push_back(InlineRun{std::move(run_text), m, link, std::nullopt});
+    }
+    void push_math(std::string tex, bool display) {
+        runs.push_back(InlineRun::of_atom(InlineMath{std::move(tex), display}, MarkSet{}, link));
+    }
+
+    std::string_view source_of(const Event& e) const { return text.substr(e.start, e.end - e.start); }
+
+    // Index of the end matching the start at i.
+    std::size_t matching_end(std::size_t i) const { return group_end(events, i) - 1; }
+
+    bool link_start(std::size_t& i) {
+        const Event& e = events[i];
+        std::size_t end = matching_end(i);
+        EventSpan inside = events.subspan(i + 1, end - i - 1);
+        std::string plain = plain_text_of(inside);
+        if (e.title.empty() && !plain.empty()) {
+            link = e.link_type == markdown::LinkType::Email ? "mailto:" + std::string(e.destination)
+                                                              : std::string(e.destination);
+            return true;  // the inner events follow, carrying the link
+        }
+        std::string held;
+        if (e.link_type == markdown::LinkType::Inline) {
+            std::string_view own = source_of(e);
+            if (own.find('\n') != std::string_view::npos)
+                return false;
+            held = context == InlineContext::TableCell ? unescape_pipes(own) : std::string(own);
+        } else {
+            held = "[";
+            for (char c : without_object_replacement(plain)) {
+                if (is_ascii_punct(c))
+                    held.push_back('\\');
+                held.push_back(c);
+            }
+            held += "](";
+            held += link_destination(e.destination);
+            if (!e.title.empty()) {
+                held += " \"";
+                for (char c : e.title) {
+                    if (c == '\n')
+                        c = ' ';
+                    if (c == '"' || c == '&' || c == '\\')
+                        held.push_back('\\');
+                    held.push_back(c);
+                }
+                held += "\"";
+            }
+            held += ")";
+        }
+        push_text(std::move(held), marks().with(MarkSet::VERBATIM));
+        i = end;
+        return true;
+    }
+
+    void image_start(std::size_t& i) {
+        const Event& e = events[i];
+        std::size_t end = matching_end(i);
+        InlineImage image;
+        image.src = std::string(e.destination);
+        image.alt = without_object_replacement(plain_text_of(events.subspan(i + 1, end - i - 1)));
+        image.title = std::string(e.title);
+        if (e.link_type == markdown::LinkType::Inline) {
+            std::string_view own = source_of(e);
+            if (own.find('\n') == std::string_view::npos)
+                image.source = context == InlineContext::TableCell ? unescape_pipes(own) : std::string(own);
+        }
+        runs.push_back(InlineRun::of_atom(std::move(image), marks(), link));
+        i = end;
+    }
+
+    bool html(std::size_t i) {
+        const Event& e = events[i];
+        if (e.kind == EventKind::InlineHtml && e.text == MATH_SEPARATOR && i > 0 && i + 1 < events.size() &&
+            events[i - 1].kind == EventKind::Code && events[i + 1].kind == EventKind::Code &&
+            (events[i - 1].text.starts_with(MATH_PREFIX) || events[i + 1].text.starts_with(MATH_PREFIX)))
+            return true;
+        if (e.text.find('\n') != std::string_view::npos)
+            return false;
+        std::string h = context == InlineContext::TableCell ? unescape_pipes(e.text) : std::string(e.text);
+        push_text(std::move(h), marks().with(MarkSet::VERBATIM));
+        return true;
+    }
+
+    void footnote_reference(const Event& e) {
+        std::optional<std::string_view> written = note_label(source_of(e));
+        std::string label(written ? *written : e.text);
+        if (context == InlineContext::TableCell)
+            label = unescape_pipes(label);
+        std::string key = normalize_label(label);
+        runs.push_back(InlineRun::of_atom(FootnoteRef{std::move(label), std::move(key)}, marks(), link));
+    }
+
+    bool walk() {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const Event& e = events[i];
+            switch (e.kind) {
+            case EventKind::Start:
+            case EventKind::End: {
+                bool start = e.kind == EventKind::Start;
+                int step = start ? 1 : -1;
+                if (e.tag == Tag::Emphasis)
+                    emphasis += step;
+                else if (e.tag == Tag::Strong)
+                    strong += step;
+                else if (e.tag == Tag::Strikethrough)
+                    strike += step;
+                else if (e.tag == Tag::Link && start) {
+                    if (!link_start(i))
+                        return false;
+                } else if (e.tag == Tag::Link)
+                    link.reset();
+                else if (e.tag == Tag::Image && start)
+                    image_start(i);
+                else
+                    return false;
+                break;
+            }
+            case EventKind::Text:
+                push_text(std::string(e.text), marks());
+                break;
+            case EventKind::Code:
+                if (std::optional<InlineMath> math = hex_math(e.text, context))
+                    push_math(std::move(math->tex), math->display);
+                else
+                    push_text(std::string(e.text), marks().with(MarkSet::CODE));
+                break;
+            case EventKind::InlineMath: {
+                std::string tex(e.text);
+                if (single_line())
+                    replace_all(tex, '\n', ' ');
+                push_math(std::move(tex), false);
+                break;
+            }
+            case EventKind::DisplayMath: {
+                std::string_view t = e.text;
+                std::size_t s = t.find_first_not_of('\n');
+                std::size_t l = t.find_last_not_of('\n');
+                std::string tex = s == std::string_view::npos ? std::string() : std::string(t.substr(s, l - s + 1));
+                if (single_line())
+                    replace_all(tex, '\n', ' ');
+                push_math(std::move(tex), true);
+                break;
+            }
+            case EventKind::Html:
+            case EventKind::InlineHtml:
+                if (!html(i))
+                    return false;
+                break;
+            case EventKind::FootnoteReference:
+                footnote_reference(e);
+                break;
+            case EventKind::SoftBreak:
+                push_text(" ", marks());
+                break;
+            case EventKind::HardBreak:
+                push_text("\n", marks());
+                break;
+            case EventKind::Rule:
+            case EventKind::TaskListMarker:
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context) {
+    InlineWalk walk{text, events, context, 0, 0, 0, std::nullopt, {}};
+    if (!walk.walk())
+        return std::nullopt;
+    RichText rich = RichText::from_runs(std::move(walk.runs));
+    return RichText::from_runs(prepare_runs(rich, context));
+}
+
+std::string plain_text_of(EventSpan events) {
+    std::string out;
+    for (const Event& e : events) {
+        switch (e.kind) {
+        case EventKind::Text:
+        case EventKind::Code:
+        case EventKind::InlineHtml:
+            out.append(e.text);
+            break;
+        case EventKind::Start:
+            if (e.tag == Tag::Image)
+                out.append(OBJECT_REPLACEMENT);
+            break;
+        case EventKind::InlineMath:
+            out.append("$").append(e.text).append("$");
+            break;
+        case EventKind::DisplayMath:
+            out.append("$$").append(e.text).append("$$");
+            break;
+        case EventKind::FootnoteReference:
+            out.append("[^").append(e.text).append("]");
+            break;
+        case EventKind::SoftBreak:
+        case EventKind::HardBreak:
+            out.push_back(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace morv

@@ -1,0 +1,270 @@
+// Cutting a text into top-level blocks: groups of events, their source ranges, the text between
+// blocks, and the raw fallback of what the model cannot hold.
+#include <algorithm>
+
+#include "core/markdown/read.hpp"
+#include "core/markdown/read_events.hpp"
+#include "platform/unicode/utf8.hpp"
+
+namespace morv {
+namespace {
+
+using markdown::EventKind;
+using markdown::Tag;
+
+// One byte past the start of the first character in [start, end) that is not white space, or end.
+std::size_t content_start_past(std::string_view text, std::size_t start, std::size_t end) {
+    for (std::size_t i = start; i < end;) {
+        utf8::Decoded d = utf8::decode(text, i);
+        if (!is_white(d.cp))
+            return i + 1;
+        i += d.size;
+    }
+    return end;
+}
+
+bool is_container_tag(Tag tag) {
+    return tag == Tag::BlockQuote || tag == Tag::List || tag == Tag::Item || tag == Tag::FootnoteDefinition;
+}
+
+bool is_gap_blank(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+BlockKind raw_markdown(std::string_view source) {
+    return BlockKind::FencedEmbed{"raw-markdown", std::string(source)};
+}
+
+struct Segmenter {
+    const TextEvents& te;
+    bool settle;
+    bool figures;
+    std::size_t shift;  // offset of te.text in the text given to parse_blocks
+    std::size_t limit;  // length of the real text (without an appended line feed)
+    std::vector<Segment>& out;
+    std::size_t previous_end = 0;
+
+    std::string_view text() const { return te.text; }
+
+    void add(BlockKind kind, ByteRange range) {
+        std::size_t start = std::min(range.start, limit);
+        std::size_t end = std::min(range.end, limit);
+        out.push_back(Segment{std::move(kind), start + shift, end + shift});
+        previous_end = range.end;
+    }
+
+    // Non-blank lines between blocks become raw-markdown blocks, one per run of lines.
+    void gap_blocks(std::size_t to) {
+        std::string_view t = text();
+        std::size_t at = previous_end;
+        std::optional<std::size_t> run_start;
+        std::size_t run_end = 0;
+        auto flush = [&] {
+            if (!run_start)
+                return;
+            std::size_t s = *run_start, e = run_end;
+            while (s < e && is_gap_blank(t[s]))
+                ++s;
+            while (e > s && is_gap_blank(t[e - 1]))
+                --e;
+            run_start.reset();
+            if (s == e)
+                return;
+            ByteRange range = source_range(t, {s, e}, previous_end);
+            add(raw_markdown(t.substr(s, e - s)), range);
+        };
+        while (at < to) {
+            std::size_t nl = t.find('\n', at);
+            std::size_t line_end = nl == std::string_view::npos || nl >= to ? to : nl + 1;
+            std::string_view line = t.substr(at, line_end - at);
+            bool blank = std::ranges::all_of(line, is_gap_blank);
+            if (blank) {
+                flush();
+            } else {
+                if (!run_start)
+                    run_start = at;
+                run_end = line_end;
+            }
+            at = line_end;
+        }
+        flush();
+    }
+
+    // The raw source of a group that falls back: its text without trailing blanks, de-indented
+    // only where that reads the same.
+    std::string fallback_source(EventSpan group, ByteRange range) const {
+        std::string_view raw = trim_blank_end(text().substr(range.start, range.end - range.start));
+        std::size_t e = 0;
+        while (e < raw.size() && (raw[e] == ' ' || raw[e] == '\t'))
+            ++e;
+        bool paragraph = group.front().kind == EventKind::Start && group.front().tag == Tag::Paragraph;
+        if (raw.substr(e).starts_with('<') || paragraph)
+            return std::string(raw.substr(e));
+        if (e == 0)
+            return std::string(raw);
+        auto reads_same = [&](const std::string& candidate) {
+            bool same = false;
+            with_events(candidate + "\n", &te.scope, [&](const TextEvents& again) { same = same_events(group, again.events); });
+            return same;
+        };
+        std::string whole(raw.substr(e));
+        if (reads_same(whole))
+            return whole;
+        std::size_t n = 0;
+        while (n < raw.size() && raw[n] == ' ')
+            ++n;
+        std::string lines;
+        for (std::size_t at = 0; at <= raw.size();) {
+            std::size_t nl = raw.find('\n', at);
+            std::string_view line = raw.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+            std::size_t drop = 0;
+            while (drop < n && drop < line.size() && line[drop] == ' ')
+                ++drop;
+            if (at > 0)
+                lines.push_back('\n');
+            lines.append(line.substr(drop));
+            if (nl == std::string_view::npos)
+                break;
+            at = nl + 1;
+        }
+        if (reads_same(lines))
+            return lines;
+        return std::string(raw);
+    }
+
+    void run() {
+        EventSpan events = te.events;
+        for (std::size_t i = 0; i < events.size();) {
+            std::size_t j = group_end(events, i);
+            EventSpan group = events.subspan(i, j - i);
+            i = j;
+            ByteRange range = event_range(text(), group);
+            bool definitions = false;
+            std::size_t range_end = range.end;
+            auto it = std::ranges::lower_bound(te.definition_spans, range.start, {}, &ByteRange::start);
+            for (; it != te.definition_spans.end() && it->start < range_end; ++it) {
+                definitions = true;
+                range.end = std::max(range.end, it->end);
+            }
+            range.start = std::max(range.start, previous_end);
+            range.end = std::max(range.end, range.start);
+            ByteRange source = source_range(text(), range, previous_end);
+
+            Built built = definitions ? Built::fallback() : build_block(text(), group, figures, te.scope);
+            if (built.state == Built::State::Kind && settle) {
+                if (std::optional<BlockKind> settled = normalize_inline(built.kind, te.scope, markdown_reader()))
+                    built.kind = std::move(*settled);
+                else
+                    built = Built::fallback();
+            }
+            if (built.state == Built::State::Nothing)
+                continue;
+            if (built.state == Built::State::Fallback)
+                built.kind = raw_block(fallback_source(group, source), group, text(), te.scope);
+            gap_blocks(source.start);
+            add(std::move(built.kind), source);
+        }
+        gap_blocks(text().size());
+    }
+};
+
+}  // namespace
+
+ByteRange event_range(std::string_view text, EventSpan group) {
+    const markdown::Event& first = group.front();
+    ByteRange range{first.start, first.end};
+    if (first.kind != EventKind::Start || (first.tag != Tag::List && first.tag != Tag::FootnoteDefinition))
+        return range;
+    std::size_t content_end = content_start_past(text, first.start, first.end);
+    for (const markdown::Event& e : group.subspan(1)) {
+        std::size_t at = e.end;
+        if (e.kind == EventKind::Start && is_container_tag(e.tag))
+            at = std::min(content_start_past(text, e.start, e.end), e.end);
+        else if (e.kind == EventKind::End && is_container_tag(e.tag))
+            at = e.start;
+        content_end = std::max(content_end, at);
+    }
+    std::size_t end = std::min(first.end, content_end);
+    if (end > 0 && text[end - 1] != '\n') {
+        std::size_t nl = text.find('\n', end);
+        end = nl == std::string_view::npos ? first.end : std::min(first.end, nl + 1);
+    }
+    // Indented and blank lines that follow still belong to the construct.
+    while (end < first.end) {
+        std::size_t nl = text.find('\n', end);
+        std::size_t line_end = nl == std::string_view::npos ? first.end : std::min(first.end, nl + 1);
+        std::string_view line = text.substr(end, line_end - end);
+        if (line.empty() || (line[0] != ' ' && line[0] != '\t' && line[0] != '\n') || trim_white(line).starts_with('['))
+            break;
+        end = line_end;
+    }
+    range.end = end;
+    return range;
+}
+
+ByteRange source_range(std::string_view text, ByteRange range, std::size_t previous_end) {
+    std::size_t start = range.start;
+    std::size_t line_start = previous_end;
+    if (start > previous_end) {
+        std::size_t nl = text.rfind('\n', start - 1);
+        if (nl != std::string_view::npos && nl >= previous_end)
+            line_start = nl + 1;
+    }
+    if (line_start <= start && trim_white(text.substr(line_start, start - line_start)).empty())
+        start = line_start;
+    std::size_t end = std::max(range.end, start);
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n'))
+        --end;
+    std::size_t after = end;
+    while (after < text.size() && (text[after] == ' ' || text[after] == '\t'))
+        ++after;
+    if (after == text.size() || text[after] == '\n')
+        end = after;
+    return {start, end};
+}
+
+std::optional<std::size_t> front_matter_end(std::string_view text) {
+    std::string_view opener;
+    if (text.starts_with("---\n"))
+        opener = "---";
+    else if (text.starts_with("+++\n"))
+        opener = "+++";
+    else
+        return std::nullopt;
+    std::size_t at = 4;
+    for (std::size_t line_number = 0; at < text.size(); ++line_number) {
+        std::size_t nl = text.find('\n', at);
+        std::size_t line_end = nl == std::string_view::npos ? text.size() : nl + 1;
+        std::string_view trimmed = trim_white_end(text.substr(at, line_end - at));
+        if (trimmed.empty())
+            return std::nullopt;
+        if (line_number > 0 && (trimmed == opener || (opener == "---" && trimmed == "...")))
+            return line_end;
+        at = line_end;
+    }
+    return std::nullopt;
+}
+
+std::vector<Segment> parse_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures) {
+    std::vector<Segment> out;
+    std::size_t shift = 0;
+    if (std::optional<std::size_t> end = front_matter_end(text)) {
+        std::string_view matter = trim_blank_end(text.substr(0, *end));
+        out.push_back(Segment{raw_markdown(matter), 0, matter.size()});
+        shift = *end;
+    }
+    std::string_view rest = text.substr(shift);
+    std::string padded;
+    if (rest.empty() || rest.back() != '\n') {
+        padded.reserve(rest.size() + 1);
+        padded.append(rest);
+        padded.push_back('\n');
+        rest = padded;
+    }
+    std::size_t limit = text.size() - shift;
+    with_events(rest, &scope, [&](const TextEvents& te) {
+        Segmenter segmenter{te, settle, figures, shift, limit, out};
+        segmenter.run();
+    });
+    return out;
+}
+
+}  // namespace morv
