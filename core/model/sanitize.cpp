@@ -31,22 +31,6 @@ bool has_field_control(std::string_view text) {
     return false;
 }
 
-std::string_view trim_white_space(std::string_view s) {
-    while (!s.empty()) {
-        utf8::Decoded d = utf8::decode(s, 0);
-        if (!unicode::is_white_space(d.cp))
-            break;
-        s.remove_prefix(d.size);
-    }
-    while (!s.empty()) {
-        std::size_t at = utf8::previous_start(s, s.size());
-        if (!unicode::is_white_space(utf8::decode(s, at).cp))
-            break;
-        s.remove_suffix(s.size() - at);
-    }
-    return s;
-}
-
 std::string lf_endings(std::string text) {
     std::string out;
     out.reserve(text.size());
@@ -95,7 +79,7 @@ void clean_rich(RichText& text) {
 namespace model {
 
 bool is_embed_info(std::string_view info) {
-    std::string_view s = trim_white_space(info);
+    std::string_view s = unicode::trim_white_space(info);
     std::size_t end = 0;
     while (end < s.size()) {
         utf8::Decoded d = utf8::decode(s, end);
@@ -119,7 +103,7 @@ std::string embed_kind_of(std::string_view info) {
             spaced.append(info.substr(i, d.size));
         i += d.size;
     }
-    return std::string(trim_white_space(spaced));
+    return std::string(unicode::trim_white_space(spaced));
 }
 
 std::vector<std::uint8_t> normalized_depths(const std::vector<std::uint8_t>& depths) {

@@ -23,4 +23,9 @@ bool is_numeric(char32_t cp);       // general category Nd, Nl or No
 bool is_punctuation(char32_t cp);   // general category P* (Pc Pd Ps Pe Pi Pf Po)
 bool is_symbol(char32_t cp);        // general category S* (Sm Sc Sk So)
 
+// True when every character of `text` is White_Space (so also for the empty text).
+bool is_all_white_space(std::string_view text);
+// `text` without its leading and trailing White_Space.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace morv::unicode

@@ -51,5 +51,14 @@ TEST(Unicode, Properties) {
     EXPECT_TRUE(unicode::is_symbol(0x20AC));
 }
 
+TEST(Unicode, WhiteSpaceRuns) {
+    EXPECT_TRUE(unicode::is_all_white_space(""));
+    EXPECT_TRUE(unicode::is_all_white_space(" \t\xE3\x80\x80\n"));
+    EXPECT_FALSE(unicode::is_all_white_space(" x "));
+    EXPECT_EQ(unicode::trim_white_space("\xC2\xA0 a b\t\xE3\x80\x80"), "a b");
+    EXPECT_EQ(unicode::trim_white_space("   "), "");
+    EXPECT_EQ(unicode::trim_white_space("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");  // U+FEFF is not White_Space
+}
+
 }  // namespace
 }  // namespace morv
