@@ -1,10 +1,15 @@
 // Seeded random edits over varied documents: recorded primitives, typing, deletion and motion,
 // then undo to the bottom must give back the original document (kept sources included) and a
-// clean engine, and redo to the top the state after the sequence.
+// clean engine, and redo to the top the state after the sequence. Over every published example
+// and fixture the writer is the oracle: after undoing everything the file comes back byte for
+// byte.
 #include <gtest/gtest.h>
 
 #include "core/engine/primitives.hpp"
 #include "core/engine/testing/engine_testing.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/testing/suites.hpp"
+#include "core/markdown/write.hpp"
 #include "core/model/testing/random_kinds.hpp"
 
 namespace morv {
@@ -80,6 +85,21 @@ public:
                 break;
             case 8: e.dispatch(EditCommand::InsertPair{'(', ')'}); break;
             case 9: e.dispatch(EditCommand::InsertPlainText{gen_.coin() ? "plain" : ""}); break;
+            default: primitive(e); break;
+        }
+    }
+
+    // One recorded primitive or a selection or motion command.
+    void recorded_step(EditorEngine& e) {
+        Document& doc = e.document;
+        switch (gen_.below(9)) {
+            case 0:
+            case 1:
+                e.dispatch(EditCommand::MoveSelection{gen_.coin(), gen_.below(3) == 0,
+                                                      move_unit_of(static_cast<std::uint8_t>(gen_.below(5)))});
+                break;
+            case 2: e.dispatch(EditCommand::SetSelection{Selection{point(doc), point(doc), {}, {}}}); break;
+            case 3: e.dispatch(EditCommand::SelectAll{}); break;
             default: primitive(e); break;
         }
     }
@@ -210,6 +230,61 @@ void run_scenario(std::uint64_t seed, bool plain) {
 TEST(EngineRandom, UndoToTheBottomAndRedoToTheTop) {
     for (std::uint64_t seed = 1; seed <= 120; ++seed)
         run_scenario(seed, false);
+}
+
+// Each input read into an engine, a short seeded sequence, undo to the bottom and redo to the top.
+void run_suite_input(const testing::SuiteInput& input, std::uint64_t seed) {
+    const Document original = parse_markdown(input.text);
+    EditorEngine e(original);
+    Scenario scenario(seed, false);
+    const std::string& where = input.name;
+    for (std::size_t i = 0, steps = 4 + seed % 8; i < steps; ++i) {
+        scenario.recorded_step(e);
+        e.document.assert_invariants();
+        ASSERT_TRUE(e.selection.anchor.clamped(e.document) == e.selection.anchor) << where << " step " << i;
+        ASSERT_TRUE(e.selection.focus.clamped(e.document) == e.selection.focus) << where << " step " << i;
+    }
+    const Document after = e.document;
+    const std::string after_text = serialize_markdown(after);
+    std::size_t undone = 0;
+    while (undo(e).document_changed)
+        ++undone;
+    e.document.assert_invariants();
+    EXPECT_EQ(serialize_markdown(e.document), input.text) << where << ", seed " << seed;
+    EXPECT_FALSE(e.is_dirty()) << where;
+    expect_same_blocks(e.document, original, where + " after undo");
+    std::size_t redone = 0;
+    while (redo(e).document_changed)
+        ++redone;
+    EXPECT_EQ(undone, redone) << where;
+    EXPECT_EQ(serialize_markdown(e.document), after_text) << where << ", seed " << seed;
+    expect_same_blocks(e.document, after, where + " after redo");
+}
+
+void run_suite(const std::vector<testing::SuiteInput>& inputs) {
+    std::uint64_t seed = 0;
+    for (const testing::SuiteInput& input : inputs)
+        for (const testing::SuiteInput& variant : testing::line_ending_variants(input))
+            run_suite_input(variant, ++seed);
+}
+
+TEST(EngineRandom, CommonMarkExamplesComeBackAfterUndo) {
+    std::vector<testing::SuiteInput> examples = testing::commonmark_examples();
+    ASSERT_GT(examples.size(), 600u);
+    run_suite(examples);
+}
+
+TEST(EngineRandom, GfmExamplesComeBackAfterUndo) {
+    std::vector<testing::SuiteInput> examples = testing::gfm_examples();
+    if (examples.empty())
+        GTEST_SKIP() << "the GFM cases were not extracted (node missing)";
+    run_suite(examples);
+}
+
+TEST(EngineRandom, FixturesComeBackAfterUndo) {
+    std::vector<testing::SuiteInput> inputs = testing::fixtures();
+    ASSERT_GE(inputs.size(), 14u);
+    run_suite(inputs);
 }
 
 TEST(EngineRandom, PlainDocuments) {

@@ -1,0 +1,187 @@
+// Saving a document of about 1.5 MB: unchanged (the byte-for-byte path) and after one edited
+// paragraph (one attempt: the whole output read back, the edited block read alone), next to
+// copying the same file. Each save reports `per_copy`, its time over that of a flushed copy, so
+// the writer's cost shows as a ratio.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "morv-write-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    fs::path operator/(const char* name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every fixture, then prose sections with marks, links, lists, tables and code, repeated.
+const std::string& document_text() {
+    static const std::string text = [] {
+        std::string out;
+        for (const auto& entry : fs::directory_iterator(MORV_TESTDATA "/markdown")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            out += ss.str() + "\n\n";
+        }
+        const std::string section =
+            "## Section heading with `code`\n\n"
+            "A paragraph of ordinary prose that runs over a few lines, the way notes are\n"
+            "written, with a **bold phrase**, an *emphasised word*, a [link](https://example.com/page)\n"
+            "and a footnote call[^1] before it ends.\n\n"
+            "- first item with plain words\n- second item with `code`\n  - nested item\n\n"
+            "1. ordered one\n2. ordered two\n\n"
+            "> A quoted paragraph that spans\n> two lines.\n\n"
+            "| name | value |\n|:-----|------:|\n| alpha | 1 |\n| beta | 2 |\n\n"
+            "```cpp\nint main() { return 0; }\n```\n\n"
+            "Plain sentences without any markup at all, which is most text.\n\n"
+            "[^1]: The note text.\n\n";
+        while (out.size() < 1'500'000)
+            out += section;
+        return out;
+    }();
+    return text;
+}
+
+// The document with one paragraph in the middle edited: a word appended, its source gone.
+Document edited_document() {
+    Document document = parse_markdown(document_text());
+    for (std::size_t b = document.blocks.size() / 2; b < document.blocks.size(); ++b) {
+        Block& block = document.blocks[b];
+        if (auto* p = block.kind.as<BlockKind::Paragraph>()) {
+            RichText text = p->text;
+            text.runs.push_back(InlineRun{" edited", {}, std::nullopt, std::nullopt});
+            block.kind = BlockKind::Paragraph{RichText::from_runs(std::move(text.runs))};
+            block.source.reset();
+            break;
+        }
+    }
+    return document;
+}
+
+// A copy of the file, flushed to the disk as a save is.
+void copy_synced(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Seconds per flushed copy of the document file, measured once.
+double copy_seconds() {
+    static const double seconds = [] {
+        TempFolder dir;
+        write_bytes(dir / "doc.md", document_text());
+        copy_synced(dir / "doc.md", dir / "copy.md");
+        constexpr int runs = 20;
+        Clock::time_point start = Clock::now();
+        for (int i = 0; i < runs; ++i)
+            copy_synced(dir / "doc.md", dir / "copy.md");
+        return std::chrono::duration<double>(Clock::now() - start).count() / runs;
+    }();
+    return seconds;
+}
+
+// Runs `body` per iteration and reports its mean time over a flushed copy's.
+template <class Body>
+void run_against_copy(benchmark::State& state, Body body) {
+    double copy = copy_seconds();
+    Clock::duration total{};
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        body();
+        total += Clock::now() - start;
+    }
+    if (state.iterations() == 0)
+        return;
+    double mean = std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+    state.counters["per_copy"] = mean / copy;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document_text().size()));
+}
+
+void BM_CopyFile(benchmark::State& state) {
+    TempFolder dir;
+    write_bytes(dir / "doc.md", document_text());
+    run_against_copy(state, [&] { copy_synced(dir / "doc.md", dir / "copy.md"); });
+}
+BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SerializeUnchanged(benchmark::State& state) {
+    Document document = parse_markdown(document_text());
+    run_against_copy(state, [&] { benchmark::DoNotOptimize(serialize_markdown(document)); });
+}
+BENCHMARK(BM_SerializeUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveUnchanged(benchmark::State& state) {
+    TempFolder dir;
+    write_bytes(dir / "doc.md", document_text());
+    Document document = parse_markdown(document_text());
+    run_against_copy(state, [&] {
+        if (Result<void> r = save_file_atomic(dir / "doc.md", document); !r)
+            state.SkipWithError(r.error().text.c_str());
+    });
+}
+BENCHMARK(BM_SaveUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The edit must cost one proven attempt, not a fall back to the canonical form.
+bool keeps_the_rest(const Document& edited) {
+    return serialize_markdown(edited).size() == document_text().size() + std::string_view(" edited").size();
+}
+
+void BM_SerializeAfterOneEdit(benchmark::State& state) {
+    Document document = edited_document();
+    if (!keeps_the_rest(document))
+        state.SkipWithError("the edited document was not written with its kept sources");
+    run_against_copy(state, [&] { benchmark::DoNotOptimize(serialize_markdown(document)); });
+}
+BENCHMARK(BM_SerializeAfterOneEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveAfterOneEdit(benchmark::State& state) {
+    TempFolder dir;
+    write_bytes(dir / "doc.md", document_text());
+    Document document = edited_document();
+    if (!keeps_the_rest(document))
+        state.SkipWithError("the edited document was not written with its kept sources");
+    run_against_copy(state, [&] {
+        if (Result<void> r = save_file_atomic(dir / "doc.md", document); !r)
+            state.SkipWithError(r.error().text.c_str());
+    });
+}
+BENCHMARK(BM_SaveAfterOneEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace morv
