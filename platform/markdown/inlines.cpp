@@ -586,44 +586,50 @@ void InlineParser::handle_close_bracket() {
         bool found_label = ln > 0;
         bool collapsed = found_label && label.empty();
         std::string_view text_label = s_.substr(opener.position, close_pos - opener.position);
+        // "[^label]" naming a known footnote, when no link claims the brackets: the whole
+        // bracket becomes one reference and what follows is parsed on its own ("[^a][^b]").
+        auto footnote_reference = [&]() {
+            if (!ctx_.options.footnotes || opener.image || collapsed || text_label.size() < 2 ||
+                text_label[0] != '^' || text_label.size() - 1 > 999)
+                return false;
+            for (std::size_t i = 1; i < text_label.size(); ++i) {
+                char c = text_label[i];
+                if (c == '\\' && i + 1 < text_label.size() && is_ascii_punct(text_label[i + 1]))
+                    ++i;
+                else if (c == ']' || c == '[' || is_line_end(c))
+                    return false;
+            }
+            if (!ctx_.is_footnote(text_label.substr(1)))
+                return false;
+            std::int32_t opener_node = opener.node;
+            // Everything after the opener is the label: drop it and its delimiters.
+            while (last_delim_ >= opener.delim_bottom && last_delim_ >= 0)
+                remove_delim(last_delim_);
+            pop_bracket();
+            Node& on = nodes_[opener_node];
+            std::size_t start = on.start;
+            on.text = {};
+            on.end = on.start;
+            on.next = -1;
+            tail_ = opener_node;
+            pos_ = initial;
+            auto fn = append(NodeType::FootnoteRef, start, pos_);
+            nodes_[fn].text = text_label.substr(1);
+            return true;
+        };
         if (found_label && !label.empty()) {
             target = ctx_.lookup_reference(label);
             if (target) {
                 type = LinkType::Reference;
                 id = label;
                 pos_ += ln;
+            } else if (!opener.bracket_after && footnote_reference()) {
+                return;
             }
         } else if (!opener.bracket_after) {
             // Footnote references come before shortcut references.
-            bool note = false;
-            if (ctx_.options.footnotes && !opener.image && !collapsed && text_label.size() >= 2 &&
-                text_label[0] == '^' && text_label.size() - 1 <= 999) {
-                note = true;
-                for (std::size_t i = 1; i < text_label.size() && note; ++i) {
-                    char c = text_label[i];
-                    if (c == '\\' && i + 1 < text_label.size() && is_ascii_punct(text_label[i + 1]))
-                        ++i;
-                    else if (c == ']' || c == '[' || is_line_end(c))
-                        note = false;
-                }
-                note = note && ctx_.is_footnote(text_label.substr(1));
-            }
-            if (note) {
-                std::int32_t opener_node = opener.node;
-                // Everything after the opener is the label: drop it and its delimiters.
-                while (last_delim_ >= opener.delim_bottom && last_delim_ >= 0)
-                    remove_delim(last_delim_);
-                pop_bracket();
-                Node& on = nodes_[opener_node];
-                std::size_t start = on.start;
-                on.text = {};
-                on.end = on.start;
-                on.next = -1;
-                tail_ = opener_node;
-                auto fn = append(NodeType::FootnoteRef, start, pos_);
-                nodes_[fn].text = text_label.substr(1);
+            if (footnote_reference())
                 return;
-            }
             target = ctx_.lookup_reference(text_label);
             if (target) {
                 type = collapsed ? LinkType::Collapsed : LinkType::Shortcut;

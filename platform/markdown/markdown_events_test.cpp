@@ -109,6 +109,11 @@ TEST(Footnotes, PrecedenceAgainstLinks) {
         {"[^a][r]\n\n[^a]: x\n\n[r]: /r",
          "<Paragraph> <Link reference '/r' id='r'> '^a' </Link> </Paragraph> <FootnoteDefinition 'a'> <Paragraph> 'x' "
          "</Paragraph> </FootnoteDefinition>"},
+        // an undefined full reference does not: adjacent calls stay two calls
+        {"[^a][^b] [^a][nope]\n\n[^a]: x\n\n[^b]: y",
+         "<Paragraph> FootnoteReference(a) FootnoteReference(b) ' ' FootnoteReference(a) '[nope]' </Paragraph> "
+         "<FootnoteDefinition 'a'> <Paragraph> 'x' </Paragraph> </FootnoteDefinition> <FootnoteDefinition 'b'> "
+         "<Paragraph> 'y' </Paragraph> </FootnoteDefinition>"},
         // never inside code, math, autolinks, HTML or destinations
         {"`[^a]` $[^a]$ <http://x/[^a]> <b t=\"[^a]\"> [l](/[^a])\n\n[^a]: x",
          "<Paragraph> Code([^a]) ' ' InlineMath([^a]) ' ' <Link autolink 'http://x/[^a]'> 'http://x/[^a]' </Link> ' ' "
