@@ -2,6 +2,7 @@
 #include "core/base/error.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/engine.hpp"
+#include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 
 namespace morv {
@@ -34,6 +35,35 @@ void remove_between(EditorEngine& engine, PendingEdit& edit, std::size_t first, 
     for (std::size_t i = last; i > first; --i)
         if (!engine.document.blocks[i].kind.is<K::FootnoteDefinition>())
             remove_blocks_recorded(engine, edit, i, i + 1);
+}
+
+// A range between different notes: every note field inside it loses the part that lies inside;
+// no field, note or block goes.
+void clear_note_fields(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
+    Document& doc = engine.document;
+    std::size_t sp = block_index_of(doc, start.block);
+    std::size_t ep = block_index_of(doc, end.block);
+    for (std::size_t p = sp; p <= ep; ++p) {
+        const Block& block = doc.blocks[p];
+        if (!block.kind.is<K::FootnoteDefinition>() && !block.kind.is<K::FootnoteContainer>())
+            continue;
+        BlockId id = block.id;
+        std::size_t count = block.kind.field_count();
+        for (std::size_t f = 0; f < count; ++f) {
+            SubTarget sub = block_kind_of(doc, id).sub_at(f);
+            if (!sub.in_note())
+                continue;
+            if (p == sp && sub < start.sub)
+                continue;
+            if (p == ep && sub > end.sub)
+                break;
+            std::size_t from = p == sp && sub == start.sub ? start.offset : 0;
+            std::optional<std::size_t> to;
+            if (p == ep && sub == end.sub)
+                to = end.offset;
+            empty_field(engine, edit, id, sub, from, to);
+        }
+    }
 }
 
 void delete_across_blocks(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
@@ -141,8 +171,17 @@ bool delete_selection(EditorEngine& engine, PendingEdit& edit) {
         collapse_caret_to(engine, TextPoint{start.block, start.sub, start.offset, Affinity::Downstream});
         return true;
     }
-    if (start_note)
-        return false;  // ranges between note fields wait for note editing
+    if (start_note) {
+        const auto* a = start.sub.as<SubTarget::NestedFootnote>();
+        const auto* b = end.sub.as<SubTarget::NestedFootnote>();
+        bool one_note = start.block == end.block && (a == nullptr) == (b == nullptr) && (!a || a->note == b->note);
+        if (one_note)
+            delete_range_in_note(engine, edit, start, end);
+        else
+            clear_note_fields(engine, edit, start, end);
+        collapse_caret_to(engine, TextPoint{start.block, start.sub, start.offset, Affinity::Downstream});
+        return true;
+    }
     if (start.block == end.block) {
         if (!is_item_container(block_kind_of(doc, start.block)))
             return false;

@@ -3,6 +3,7 @@
 
 #include "core/base/error.hpp"
 #include "core/engine/engine.hpp"
+#include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/unicode/unicode.hpp"
@@ -39,9 +40,8 @@ const InlineRun* run_at(const RichText& text, std::size_t offset) {
     return nullptr;
 }
 
-TextPoint insert_lines(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, const std::string& text,
-                       const TypingStyle& style, const BlockKind& owner) {
-    Document& doc = engine.document;
+// The text split at every line feed; blank lines in between go, except in a plain document.
+std::vector<RichText> kept_lines(const Document& doc, const std::string& text, const TypingStyle& style) {
     std::vector<std::string> pieces;
     for (std::size_t from = 0;;) {
         std::size_t nl = text.find('\n', from);
@@ -54,7 +54,14 @@ TextPoint insert_lines(EditorEngine& engine, PendingEdit& edit, const TextPoint&
     for (std::size_t i = 0; i < pieces.size(); ++i)
         if (i == 0 || i + 1 == pieces.size() || doc.plain || has_non_space(pieces[i]))
             kept.push_back(single_run_text(std::move(pieces[i]), style.marks, style.link));
+    return kept;
+}
 
+// Several lines into a field outside notes: the first ends the field, the others become new
+// paragraphs after a paragraph or heading, or new items after an item.
+TextPoint insert_lines(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, std::vector<RichText> kept,
+                       const BlockKind& owner) {
+    Document& doc = engine.document;
     FieldRef field = field_at(doc, point);
     std::size_t len = field.length();
     RichText tail = field.rich() ? field.rich()->slice(point.offset, len) : RichText{};
@@ -143,16 +150,13 @@ TextPoint insert_text_at(EditorEngine& engine, PendingEdit& edit, const TextPoin
         content = RichText::plain(text);
     } else {
         bool multiline = text.find('\n') != std::string::npos;
-        if (in_note) {
-            // Notes take their text in one field until note editing splits it into blocks.
-            if (field_at(doc, point).no_text())
-                return point;
-            content = fit_text_for_field(doc, point, single_run_text(text, style.marks, style.link));
-        } else if (multiline) {
-            return insert_lines(engine, edit, point, text, style, owner);
-        } else {
-            content = single_run_text(text, style.marks, style.link);
+        if (multiline || (in_note && field_at(doc, point).no_text())) {
+            std::vector<RichText> lines = kept_lines(doc, text, style);
+            if (in_note)
+                return insert_lines_in_note(engine, edit, point, std::move(lines));
+            return insert_lines(engine, edit, point, std::move(lines), owner);
         }
+        content = single_run_text(text, style.marks, style.link);
     }
     std::size_t added = content.size();
     replace_field_range(engine, edit, point.block, point.sub, point.offset, point.offset, std::move(content));
@@ -181,8 +185,7 @@ bool replace_selection(EditorEngine& engine, PendingEdit& edit, std::string text
             if (engine.selection.stored_link)
                 style.link = engine.selection.stored_link;
         }
-        if (!delete_selection(engine, edit))
-            return false;
+        delete_selection(engine, edit);
     }
     TextPoint p = insert_text_at(engine, edit, engine.selection.focus, cleaned, style);
     engine.selection = Selection{p, p, std::nullopt, std::move(link)};

@@ -27,16 +27,17 @@ TypingStyle focus_field_info(const EditorEngine& engine);
 // One run of `text` with that style; empty text gives empty rich text.
 RichText single_run_text(std::string text, MarkSet marks, std::optional<std::string> link);
 
-// Replaces the selection by the cleaned text and puts the caret after it; false when nothing
-// was done (the text cleaned to nothing, or the range cannot be deleted).
+// Replaces the selection by the cleaned text and puts the caret after it; false when the text
+// cleaned to nothing (then nothing changes, not even the stored marks).
 bool replace_selection(EditorEngine& engine, PendingEdit& edit, std::string text);
 // Inserts cleaned, non-empty text at the point; the caret point after it.
 TextPoint insert_text_at(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, const std::string& text,
                          const TypingStyle& style);
 
 // Deletes the selected range and collapses the caret at its start, clearing stored marks and
-// link. False when the range is one this engine does not delete (mixed note and body ends,
-// different fields of a block that has no items, ranges across notes).
+// link. Ranges between notes go to note editing or clear the note text they cover. False when
+// the range is one that is not deleted (mixed note and body ends, different fields of a block
+// that has no items).
 bool delete_selection(EditorEngine& engine, PendingEdit& edit);
 // Between two items of one list-like block.
 void delete_across_items(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end);

@@ -4,6 +4,7 @@
 
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
+#include "core/engine/input_rules.hpp"
 #include "core/engine/nav.hpp"
 
 namespace morv {
@@ -94,7 +95,9 @@ DispatchOutcome EditorEngine::dispatch(EditCommand command) {
     return run(command);
 }
 
-DispatchOutcome EditorEngine::dispatch_interactive(EditCommand command, bool) { return dispatch(std::move(command)); }
+DispatchOutcome EditorEngine::dispatch_interactive(EditCommand command, bool rules_enabled) {
+    return dispatch_with_input_rules(*this, std::move(command), rules_enabled);
+}
 
 DispatchOutcome EditorEngine::run(EditCommand& command) {
     using C = EditCommand;

@@ -90,8 +90,15 @@ public:
     explicit EditorEngine(Document document);
 
     DispatchOutcome dispatch(EditCommand command);
-    // Keyboard input; Markdown input rules are not applied yet, so this is dispatch().
+    // Keyboard input: with the rules enabled, typed Markdown block syntax converts the block first
+    // (core/engine/input_rules.hpp); anything else goes to dispatch().
     DispatchOutcome dispatch_interactive(EditCommand command, bool rules_enabled);
+    // Forgets the last applied input rule and any task box in progress, so a following Backspace
+    // is an ordinary one.
+    void clear_input_rules() {
+        last_rule.reset();
+        task_bracket.reset();
+    }
     // After a save of the text serialised at `revision`: true when the engine is now clean.
     bool mark_saved(std::uint64_t revision);
     // After images moved: rewrites sources in the document and its history; the clean or dirty

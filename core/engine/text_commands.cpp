@@ -4,7 +4,9 @@
 #include "core/base/error.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
+#include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
+#include "core/engine/split.hpp"
 #include "platform/unicode/grapheme.hpp"
 #include "platform/unicode/unicode.hpp"
 #include "platform/unicode/utf8.hpp"
@@ -22,21 +24,6 @@ bool all_white_space(std::string_view text) {
         i += d.size;
     }
     return true;
-}
-
-bool is_footnote_call_at(const FieldRef& field, std::size_t offset) {
-    const RichText* rt = field.rich();
-    if (!rt)
-        return false;
-    std::size_t start = 0;
-    for (const InlineRun& run : rt->runs) {
-        if (start == offset)
-            return run.atom && std::holds_alternative<FootnoteRef>(*run.atom);
-        start += run.text.size();
-        if (start > offset)
-            break;
-    }
-    return false;
 }
 
 std::optional<std::size_t> nearest_block(const Document& doc, std::size_t from, bool forward) {
@@ -76,9 +63,13 @@ void backspace_at_start(EditorEngine& engine, PendingEdit& edit) {
         replace_block_kind_recorded(engine, edit, focus.block, K::Paragraph{h->text});
         return;
     }
+    if (is_item_container(kind)) {
+        lift_item(engine, edit, focus);
+        return;
+    }
     const auto* para = kind.as<K::Paragraph>();
     if (!para)
-        return;  // tables, containers, definitions; list items are lifted by list editing
+        return;  // tables, containers, definitions
     std::size_t position = block_index_of(doc, focus.block);
     std::optional<std::size_t> q = nearest_block(doc, position, false);
     if (!q)
@@ -173,6 +164,36 @@ void delete_at_end(EditorEngine& engine, PendingEdit& edit) {
         remove_blocks_recorded(engine, edit, at, at + 1);
         merge_adjacent_lists(engine, edit, block_index_of(doc, focus.block));
     }
+}
+
+// Backspace or Delete at the edge of a note field: joins it with its neighbour in the same note,
+// or, when the two cannot be joined, moves the caret into the neighbour.
+void delete_at_note_edge(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, bool forward) {
+    std::size_t k = 0;
+    std::optional<std::size_t> note;
+    if (const auto* child = point.sub.as<SubTarget::FootnoteChild>()) {
+        k = child->index;
+    } else if (const auto* nested = point.sub.as<SubTarget::NestedFootnote>()) {
+        k = nested->field;
+        note = nested->note;
+    } else {
+        return;
+    }
+    if (!forward && k == 0)
+        return;
+    std::size_t j = forward ? k + 1 : k - 1;
+    SubTarget neighbour = note ? SubTarget::nested_footnote(*note, j) : SubTarget::footnote_child(j);
+    std::optional<FieldRef> field = engine.document.field(point.block, neighbour);
+    if (!field)
+        return;
+    TextPoint other{point.block, neighbour, forward ? 0 : field->length(), Affinity::Downstream};
+    std::size_t ops = edit.ops.size();
+    if (forward)
+        delete_range_in_note(engine, edit, point, other);
+    else
+        delete_range_in_note(engine, edit, other, point);
+    if (edit.ops.size() == ops)
+        collapse_caret_to(engine, other);
 }
 
 }  // namespace
@@ -284,20 +305,20 @@ DispatchOutcome delete_command(EditorEngine& engine, bool forward) {
     if (boundary) {
         std::size_t start = std::min(focus.offset, *boundary);
         std::size_t end = std::max(focus.offset, *boundary);
-        bool call = is_footnote_call_at(field, start);
+        bool call = engine.document.notes.call_id(TextPoint{focus.block, focus.sub, start, Affinity::Downstream})
+                        .has_value();
         replace_field_range(engine, edit, focus.block, focus.sub, start, end, RichText{});
         collapse_caret_to(engine, TextPoint{focus.block, focus.sub, start, Affinity::Downstream});
         if (call)
             return engine.record(std::move(edit), before, COALESCE_NEVER, true);
         return engine.record(std::move(edit), before, forward ? COALESCE_FORWARD : COALESCE_BACKWARD, false);
     }
-    // Joining note fields waits for note editing; list items are lifted by list editing.
-    if (!focus.sub.in_note()) {
-        if (forward)
-            delete_at_end(engine, edit);
-        else
-            backspace_at_start(engine, edit);
-    }
+    if (focus.sub.in_note())
+        delete_at_note_edge(engine, edit, focus, forward);
+    else if (forward)
+        delete_at_end(engine, edit);
+    else
+        backspace_at_start(engine, edit);
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
