@@ -14,6 +14,13 @@ const BlockKind DEFINITION = BlockKind::FootnoteDefinition{FootnoteDef::make("1"
 
 BlockKind raw(std::string source) { return BlockKind::FencedEmbed{"raw-markdown", std::move(source)}; }
 
+// A part that owns its kind (Part::of borrows one that must outlive it) and keeps a source.
+Part kept(BlockKind kind, std::size_t block, std::string source) {
+    Part p = Part::made(std::move(kind), block);
+    p.source = std::move(source);
+    return p;
+}
+
 // The markers of the parts, '_' for none and 'S' for a separator.
 std::string shape(const std::vector<Part>& parts) {
     std::string out;
@@ -74,7 +81,7 @@ TEST(ChooseListMarkers, NewListsAvoidKeptNeighbours) {
     EXPECT_TRUE(choose_list_markers(parts).empty());
     EXPECT_EQ(shape(parts), ".).S.");
     // A raw block that starts like a list counts as a neighbour too.
-    parts = {Part::of(BULLETS, 0), Part::of(raw("- raw"), 1)};
+    parts = {Part::of(BULLETS, 0), Part::made(raw("- raw"), 1)};
     choose_list_markers(parts);
     EXPECT_EQ(shape(parts), "*-");
 }
@@ -88,29 +95,29 @@ TEST(ChooseListMarkers, KeptListsThatWouldMergeAreReported) {
     EXPECT_TRUE(choose_list_markers(parts).empty());
     EXPECT_EQ(shape(parts), "*-");
     // A raw list after a list gets a separator but no report.
-    parts = {Part::of(BULLETS, 0, "- a"), Part::of(raw("- b"), 1)};
+    parts = {Part::of(BULLETS, 0, "- a"), Part::made(raw("- b"), 1)};
     EXPECT_TRUE(choose_list_markers(parts).empty());
     EXPECT_EQ(shape(parts), "-S-");
 }
 
 TEST(ChooseListMarkers, IndentedRawBlocksAreCutOff) {
     for (const BlockKind& before : {BULLETS, DEFINITION, raw("1. x"), raw("[^n]: x")}) {
-        std::vector<Part> parts{Part::of(before, 0), Part::of(raw("    code"), 1)};
+        std::vector<Part> parts{Part::of(before, 0), Part::made(raw("    code"), 1)};
         choose_list_markers(parts);
         ASSERT_EQ(parts.size(), 3u) << debug_string(before);
         EXPECT_EQ(parts[1].block, 1u);
     }
-    std::vector<Part> parts{Part::of(PARAGRAPH, 0), Part::of(raw("    code"), 1)};
+    std::vector<Part> parts{Part::of(PARAGRAPH, 0), Part::made(raw("    code"), 1)};
     choose_list_markers(parts);
     EXPECT_EQ(parts.size(), 2u);
     // Kept raw blocks are left as they are.
-    parts = {Part::of(BULLETS, 0), Part::of(raw("    code"), 1, "    code")};
+    parts = {Part::of(BULLETS, 0), kept(raw("    code"), 1, "    code")};
     choose_list_markers(parts);
     EXPECT_EQ(parts.size(), 2u);
 }
 
 TEST(ChooseListMarkers, NoListsNoChange) {
-    std::vector<Part> parts{Part::of(PARAGRAPH, 0), Part::of(DEFINITION, 1), Part::of(BlockKind::ThematicBreak{}, 2)};
+    std::vector<Part> parts{Part::of(PARAGRAPH, 0), Part::of(DEFINITION, 1), Part::made(BlockKind::ThematicBreak{}, 2)};
     EXPECT_TRUE(choose_list_markers(parts).empty());
     EXPECT_EQ(shape(parts), "___");
 }
