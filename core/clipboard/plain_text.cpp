@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace morv::clipboard {
 namespace {
@@ -26,17 +25,6 @@ void push_cell(std::string& out, std::string_view cell) {
         out.push_back(c);
     }
     out.push_back('"');
-}
-
-std::string_view trim_end(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        std::size_t prev = utf8::previous_start(text, end);
-        if (!unicode::is_white_space(utf8::decode(text, prev).cp))
-            break;
-        end = prev;
-    }
-    return text.substr(0, end);
 }
 
 std::vector<std::string> cell_texts(const std::vector<RichText>& cells) {
@@ -75,7 +63,7 @@ void push_lines(std::vector<std::string>& lines, const BlockKind& kind) {
             } else if constexpr (std::is_same_v<T, K::FootnoteDefinition>) {
                 lines.push_back(fragment_to_plain(k.def.children));
             } else if constexpr (std::is_same_v<T, K::FootnoteContainer> || std::is_same_v<T, K::FencedEmbed>) {
-                lines.emplace_back(trim_end(k.source));
+                lines.emplace_back(unicode::trim_white_space_end(k.source));
             } else if constexpr (std::is_same_v<T, K::MathBlock>) {
                 lines.push_back("$$" + k.tex + "$$");
             }

@@ -10,15 +10,13 @@
 #include "core/engine/notes.hpp"
 #include "core/engine/paste.hpp"
 #include "core/engine/primitives.hpp"
+#include "core/engine/tables.hpp"
 #include "core/model/sanitize.hpp"
 
 namespace morv {
 namespace {
 
 using K = BlockKind;
-
-inline constexpr std::size_t MAX_TABLE_ROWS = 10000;  // header included
-inline constexpr std::size_t MAX_TABLE_COLUMNS = 256;
 
 // Kinds that must not end the document: the caret needs a paragraph after them.
 bool needs_paragraph_after(const BlockKind& kind) {

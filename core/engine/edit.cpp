@@ -7,7 +7,6 @@
 #include "core/engine/primitives.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace morv {
 namespace {
@@ -16,16 +15,6 @@ bool is_atom_block(const BlockKind& kind) {
     return kind.is<BlockKind::ThematicBreak>() || kind.is<BlockKind::Image>() ||
            kind.is<BlockKind::FootnoteContainer>() || kind.is<BlockKind::FencedEmbed>() ||
            kind.is<BlockKind::MathBlock>();
-}
-
-bool has_non_space(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!unicode::is_white_space(d.cp))
-            return true;
-        i += d.size;
-    }
-    return false;
 }
 
 // The run holding `offset` strictly before its end, with its start.
@@ -52,7 +41,7 @@ std::vector<RichText> kept_lines(const Document& doc, const std::string& text, c
     }
     std::vector<RichText> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        if (i == 0 || i + 1 == pieces.size() || doc.plain || has_non_space(pieces[i]))
+        if (i == 0 || i + 1 == pieces.size() || doc.plain || !unicode::is_all_white_space(pieces[i]))
             kept.push_back(single_run_text(std::move(pieces[i]), style.marks, style.link));
     return kept;
 }

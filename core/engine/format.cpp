@@ -5,22 +5,11 @@
 #include "core/engine/edit.hpp"
 #include "core/engine/primitives.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace morv {
 namespace {
 
 constexpr std::uint8_t MARK_BITS[] = {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::CODE, MarkSet::STRIKE};
-
-bool is_blank(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!unicode::is_white_space(d.cp))
-            return false;
-        i += d.size;
-    }
-    return true;
-}
 
 // Footnote calls and math never take a mark; images and verbatim text never take CODE.
 bool may_take_mark(const InlineRun& run, std::uint8_t bit) {
@@ -44,7 +33,7 @@ bool already_marked(const EditorEngine& engine, const std::vector<FieldRange>& r
             bool has = run.marks.contains(bit);
             any = true;
             all = all && has;
-            if (!is_blank(run.text)) {
+            if (!unicode::is_all_white_space(run.text)) {
                 any_solid = true;
                 all_solid = all_solid && has;
             }

@@ -228,21 +228,12 @@ void relabel_pasted_block(BlockKind& kind, const FootnoteRenames& relabel, const
         if (e->kind == "raw-markdown" && e->source.find("[^") != std::string::npos)
             e->source = relabel_footnote_source(e->source, relabel, defined);
     } else {
-        std::size_t count = kind.field_count();
-        for (std::size_t f = 0; f < count; ++f) {
-            RichText* rt = kind.rich_mut(kind.sub_at(f));
-            if (!rt)
-                continue;
-            for (InlineRun& run : rt->runs) {
-                auto* ref = run.atom ? std::get_if<FootnoteRef>(&*run.atom) : nullptr;
-                if (!ref)
-                    continue;
-                if (auto it = relabel.find(ref->key); it != relabel.end()) {
-                    ref->label = it->second;
-                    ref->key = normalize_label(it->second);
-                }
+        for_each_inline_atom<FootnoteRef>(kind, [&relabel](FootnoteRef& ref) {
+            if (auto it = relabel.find(ref.key); it != relabel.end()) {
+                ref.label = it->second;
+                ref.key = normalize_label(it->second);
             }
-        }
+        });
     }
 }
 

@@ -26,23 +26,10 @@ std::optional<std::string> sanitize_link(std::string_view text) {
             kept.append(text.substr(i, d.size));
         i += d.size;
     }
-    std::size_t start = 0;
-    while (start < kept.size()) {
-        utf8::Decoded d = utf8::decode(kept, start);
-        if (!unicode::is_white_space(d.cp))
-            break;
-        start += d.size;
-    }
-    std::size_t end = kept.size();
-    while (end > start) {
-        std::size_t prev = utf8::previous_start(kept, end);
-        if (!unicode::is_white_space(utf8::decode(kept, prev).cp))
-            break;
-        end = prev;
-    }
-    if (start == end)
+    std::string_view trimmed = unicode::trim_white_space(kept);
+    if (trimmed.empty())
         return std::nullopt;
-    return kept.substr(start, end - start);
+    return std::string(trimmed);
 }
 
 DispatchOutcome move_selection_command(EditorEngine& engine, const EditCommand::MoveSelection& command) {

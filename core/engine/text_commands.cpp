@@ -16,16 +16,6 @@ namespace {
 
 using K = BlockKind;
 
-bool all_white_space(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!unicode::is_white_space(d.cp))
-            return false;
-        i += d.size;
-    }
-    return true;
-}
-
 std::optional<std::size_t> nearest_block(const Document& doc, std::size_t from, bool forward) {
     if (forward) {
         for (std::size_t i = from + 1; i < doc.blocks.size(); ++i)
@@ -230,7 +220,7 @@ DispatchOutcome insert_text_command(EditorEngine& engine, std::string text) {
     Selection before = engine.selection;
     bool single = before.is_collapsed() && text != "\n" && !text.empty() &&
                   unicode::next_grapheme(std::string_view(text), 0) == text.size();
-    bool white = single && all_white_space(text);
+    bool white = single && unicode::is_all_white_space(text);
     PendingEdit edit;
     replace_selection(engine, edit, std::move(text));
     if (single)

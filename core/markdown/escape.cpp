@@ -377,24 +377,6 @@ bool dollars_escaped(std::string_view tex) {
     return true;
 }
 
-std::string_view trim_white(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        utf8::Decoded d = utf8::decode(text, begin);
-        if (!is_inline_white(d.cp))
-            break;
-        begin += d.size;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = utf8::previous_start(text, end);
-        if (!is_inline_white(utf8::decode(text, start).cp))
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
 }  // namespace
 
 std::string write_math_atom(const InlineMath& math, bool tagged) {
@@ -402,7 +384,7 @@ std::string write_math_atom(const InlineMath& math, bool tagged) {
     if (!multiline && !tagged && !math.tex.ends_with("\\") && dollars_escaped(math.tex)) {
         if (math.display)
             return "$$" + math.tex + "$$";
-        return "$" + std::string(trim_white(math.tex)) + "$";
+        return "$" + std::string(unicode::trim_white_space(math.tex)) + "$";
     }
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "`morv-math:";

@@ -5,6 +5,8 @@
 #include "core/markdown/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
+#include "core/model/sanitize.hpp"
+#include "platform/unicode/unicode.hpp"
 
 namespace morv {
 namespace {
@@ -84,14 +86,14 @@ std::vector<Event> comparable(std::span<const Event> events) {
 
 std::optional<Event> comparable_event(const Event& event) {
     if (event.kind == EventKind::Text) {
-        if (trim_white(event.text).empty())
+        if (unicode::trim_white_space(event.text).empty())
             return std::nullopt;
         Event out = event;
         out.text = trim_blank_end(event.text);
         return out;
     }
     if (event.kind == EventKind::Html) {
-        std::string_view trimmed = trim_white(event.text);
+        std::string_view trimmed = unicode::trim_white_space(event.text);
         if (trimmed.empty())
             return std::nullopt;
         Event out = event;

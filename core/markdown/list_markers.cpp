@@ -4,7 +4,6 @@
 
 #include "core/markdown/write_parts.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace morv {
 namespace {
@@ -63,14 +62,9 @@ bool is_list_kind(const BlockKind& kind) {
 bool is_raw_markdown(const BlockKind& kind) { return embed_source(kind) != nullptr; }
 
 std::optional<char> list_marker_of(std::string_view text) {
+    text = unicode::trim_white_space_start(text);
     std::size_t i = 0;
-    while (i < text.size()) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!unicode::is_white_space(d.cp))
-            break;
-        i += d.size;
-    }
-    if (i >= text.size())
+    if (text.empty())
         return std::nullopt;
     char c = text[i];
     if (c == '*' || c == '+' || c == '-')

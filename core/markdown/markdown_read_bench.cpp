@@ -2,25 +2,16 @@
 // reader's own cost (segmenting, blocks, inline runs, settling and the source cut) shows.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/markdown/read.hpp"
+#include "core/markdown/testing/bench_documents.hpp"
 
 namespace {
 
 // Every fixture, then prose sections with marks, links, lists, tables and code, repeated.
 const std::string& document_text() {
     static const std::string text = [] {
-        std::string out;
-        for (const auto& entry : std::filesystem::directory_iterator(MORV_TESTDATA "/markdown")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            out += ss.str() + "\n\n";
-        }
         const std::string section =
             "## Section heading with `code`\n\n"
             "A paragraph of ordinary prose that runs over a few lines, the way notes are\n"
@@ -34,9 +25,7 @@ const std::string& document_text() {
             "```cpp\nint main() { return 0; }\n```\n\n"
             "Inline math $x^2 + y^2$ and plain sentences without any markup at all, which is most text.\n\n"
             "[^1]: The note text.\n\n";
-        while (out.size() < 1'500'000)
-            out += section;
-        return out;
+        return morv::testing::fixtures_then_repeated(section, 1'500'000);
     }();
     return text;
 }

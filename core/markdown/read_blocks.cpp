@@ -6,6 +6,7 @@
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
 #include "core/model/sanitize.hpp"
+#include "platform/unicode/unicode.hpp"
 
 namespace morv {
 namespace {
@@ -20,7 +21,7 @@ bool is_start(const Event& e, Tag tag) { return e.kind == EventKind::Start && e.
 EventSpan inner(EventSpan group) { return group.size() >= 2 ? group.subspan(1, group.size() - 2) : EventSpan{}; }
 
 bool is_white_run(const InlineRun& run) {
-    return !run.atom && !run.marks.contains(MarkSet::CODE) && trim_white(run.text).empty();
+    return !run.atom && !run.marks.contains(MarkSet::CODE) && unicode::trim_white_space(run.text).empty();
 }
 
 // The one run that is not white space, or none.
@@ -106,14 +107,14 @@ Built quote(std::string_view text, EventSpan group) {
 
 Built code_block(EventSpan group) {
     const Event& start = group.front();
-    std::string info = start.fenced ? std::string(trim_white(start.text)) : std::string();
+    std::string info = start.fenced ? std::string(unicode::trim_white_space(start.text)) : std::string();
     std::string code;
     for (const Event& e : inner(group))
         if (e.kind == EventKind::Text)
             code.append(e.text);
     if (code.ends_with('\n') && code.find_first_not_of('\n') != std::string::npos)
         code.pop_back();
-    if (info == "morv-math" && !trim_white(code).empty())
+    if (info == "morv-math" && !unicode::trim_white_space(code).empty())
         return Built::of(BlockKind::MathBlock{std::move(code)});
     return Built::of(BlockKind::fenced(std::move(info), std::move(code)));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/markdown/read.hpp"
+#include "core/model/sanitize.hpp"
 #include "platform/unicode/utf8.hpp"
 
 namespace morv {
@@ -10,23 +11,25 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
-std::string_view without_bom(std::string_view text, bool& bom) {
-    bom = text.size() >= 3 && text.starts_with(BOM);
+// The input with ill-formed UTF-8 repaired (into `repaired` when needed) and without its
+// byte-order mark, which sets `bom`.
+std::string_view repaired_without_bom(std::string_view input, std::string& repaired, bool& bom) {
+    if (!utf8::is_valid(input)) {
+        repaired = utf8::repair(input);
+        input = repaired;
+    }
+    bom = input.size() >= 3 && input.starts_with(BOM);
     if (bom)
-        text.remove_prefix(3);
-    return text;
+        input.remove_prefix(3);
+    return input;
 }
 
 }  // namespace
 
 Document parse_markdown(std::string_view input) {
     std::string repaired;
-    if (!utf8::is_valid(input)) {
-        repaired = utf8::repair(input);
-        input = repaired;
-    }
     bool bom = false;
-    std::string_view text = without_bom(input, bom);
+    std::string_view text = repaired_without_bom(input, repaired, bom);
 
     std::size_t pairs = 0, line_feeds = 0, returns = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -74,12 +77,8 @@ Document parse_markdown(std::string_view input) {
 
 Document parse_plain_text(std::string_view input) {
     std::string repaired;
-    if (!utf8::is_valid(input)) {
-        repaired = utf8::repair(input);
-        input = repaired;
-    }
     bool bom = false;
-    std::string_view text = without_bom(input, bom);
+    std::string_view text = repaired_without_bom(input, repaired, bom);
 
     std::vector<BlockKind> kinds;
     std::vector<std::string> breaks;  // the break before each paragraph after the first

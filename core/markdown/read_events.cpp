@@ -11,29 +11,6 @@ namespace morv {
 
 bool is_white(char32_t c) { return unicode::is_white_space(c); }
 
-std::string_view trim_white_end(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        std::size_t at = utf8::previous_start(text, end);
-        if (!is_white(utf8::decode(text, at).cp))
-            break;
-        end = at;
-    }
-    return text.substr(0, end);
-}
-
-std::string_view trim_white(std::string_view text) {
-    text = trim_white_end(text);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        utf8::Decoded d = utf8::decode(text, start);
-        if (!is_white(d.cp))
-            break;
-        start += d.size;
-    }
-    return text.substr(start);
-}
-
 std::string_view trim_blank_end(std::string_view text) {
     std::size_t end = text.find_last_not_of(" \t\n");
     return end == std::string_view::npos ? text.substr(0, 0) : text.substr(0, end + 1);

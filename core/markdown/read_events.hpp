@@ -78,8 +78,6 @@ std::string plain_text_of(EventSpan events);
 // ---- Small text helpers ----
 
 bool is_white(char32_t c);
-std::string_view trim_white(std::string_view text);
-std::string_view trim_white_end(std::string_view text);
 // Trailing spaces, tabs and line feeds removed.
 std::string_view trim_blank_end(std::string_view text);
 bool starts_with_callout_marker(std::string_view paragraph_source);

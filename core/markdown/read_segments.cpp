@@ -4,6 +4,7 @@
 
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
+#include "platform/unicode/unicode.hpp"
 #include "platform/unicode/utf8.hpp"
 
 namespace morv {
@@ -192,7 +193,7 @@ ByteRange event_range(std::string_view text, EventSpan group) {
         std::size_t nl = text.find('\n', end);
         std::size_t line_end = nl == std::string_view::npos ? first.end : std::min(first.end, nl + 1);
         std::string_view line = text.substr(end, line_end - end);
-        if (line.empty() || (line[0] != ' ' && line[0] != '\t' && line[0] != '\n') || trim_white(line).starts_with('['))
+        if (line.empty() || (line[0] != ' ' && line[0] != '\t' && line[0] != '\n') || unicode::trim_white_space(line).starts_with('['))
             break;
         end = line_end;
     }
@@ -208,7 +209,7 @@ ByteRange source_range(std::string_view text, ByteRange range, std::size_t previ
         if (nl != std::string_view::npos && nl >= previous_end)
             line_start = nl + 1;
     }
-    if (line_start <= start && trim_white(text.substr(line_start, start - line_start)).empty())
+    if (line_start <= start && unicode::trim_white_space(text.substr(line_start, start - line_start)).empty())
         start = line_start;
     std::size_t end = std::max(range.end, start);
     while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n'))
@@ -233,7 +234,7 @@ std::optional<std::size_t> front_matter_end(std::string_view text) {
     for (std::size_t line_number = 0; at < text.size(); ++line_number) {
         std::size_t nl = text.find('\n', at);
         std::size_t line_end = nl == std::string_view::npos ? text.size() : nl + 1;
-        std::string_view trimmed = trim_white_end(text.substr(at, line_end - at));
+        std::string_view trimmed = unicode::trim_white_space_end(text.substr(at, line_end - at));
         if (trimmed.empty())
             return std::nullopt;
         if (line_number > 0 && (trimmed == opener || (opener == "---" && trimmed == "...")))

@@ -73,9 +73,6 @@ LabelScope collect_label_scope(const Document& document, const MarkdownReader& r
 // white space, a raw-markdown embed of spaces, tabs and line feeds.
 bool is_blank_block(const BlockKind& kind);
 
-// "\r\n" to "\n", then a lone "\r" to "\n"; a text without "\r" comes back untouched.
-std::string normalize_line_endings(std::string text);
-
 // A leading U+FEFF of a document without a byte-order mark becomes "&#xFEFF;"; then the
 // document's CR LF line endings and byte-order mark are put back.
 std::string finish_output(std::string text, const Document& document);

@@ -10,16 +10,6 @@
 namespace morv {
 namespace {
 
-bool is_blank_text(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!unicode::is_white_space(d.cp))
-            return false;
-        i += d.size;
-    }
-    return true;
-}
-
 std::string rtrim(std::string_view text, std::string_view set) {
     std::size_t end = text.find_last_not_of(set);
     return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
@@ -50,7 +40,7 @@ enum class LoneAtom { None, Image, DisplayMath };
 LoneAtom lone_atom(const RichText& text, const InlineRun** which) {
     const auto& runs = text.runs;
     std::size_t i = 0;
-    while (i < runs.size() && !runs[i].marks.contains(MarkSet::CODE) && !runs[i].atom && is_blank_text(runs[i].text))
+    while (i < runs.size() && !runs[i].marks.contains(MarkSet::CODE) && !runs[i].atom && unicode::is_all_white_space(runs[i].text))
         ++i;
     if (i == runs.size())
         return LoneAtom::None;
@@ -58,7 +48,7 @@ LoneAtom lone_atom(const RichText& text, const InlineRun** which) {
     if (!run.atom || !run.marks.empty() || run.link)
         return LoneAtom::None;
     for (std::size_t k = i + 1; k < runs.size(); ++k)
-        if (runs[k].marks.contains(MarkSet::CODE) || runs[k].atom || !is_blank_text(runs[k].text))
+        if (runs[k].marks.contains(MarkSet::CODE) || runs[k].atom || !unicode::is_all_white_space(runs[k].text))
             return LoneAtom::None;
     *which = &run;
     if (std::holds_alternative<InlineImage>(*run.atom))
@@ -66,14 +56,6 @@ LoneAtom lone_atom(const RichText& text, const InlineRun** which) {
     if (auto* m = std::get_if<InlineMath>(&*run.atom); m && m->display)
         return LoneAtom::DisplayMath;
     return LoneAtom::None;
-}
-
-std::string strip_line_feeds(std::string text) {
-    std::size_t begin = text.find_first_not_of('\n');
-    if (begin == std::string::npos)
-        return {};
-    std::size_t end = text.find_last_not_of('\n');
-    return text.substr(begin, end + 1 - begin);
 }
 
 std::string_view callout_name(CalloutKind kind) {
@@ -162,12 +144,7 @@ bool is_callout_header_line(std::string_view text) {
     std::string_view line = text.substr(0, text.find('\n'));
     if (line.ends_with('\r'))
         line.remove_suffix(1);
-    while (!line.empty()) {
-        std::size_t start = utf8::previous_start(line, line.size());
-        if (!unicode::is_white_space(utf8::decode(line, start).cp))
-            break;
-        line = line.substr(0, start);
-    }
+    line = unicode::trim_white_space_end(line);
     if (line.size() < 4 || !line.starts_with("[!") || !line.ends_with("]"))
         return false;
     for (char c : line.substr(2, line.size() - 3))

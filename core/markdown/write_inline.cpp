@@ -19,53 +19,9 @@ bool is_line_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '
 
 void replace_all(std::string& text, char from, char to) { std::replace(text.begin(), text.end(), from, to); }
 
-std::string strip_line_feeds(std::string text) {
-    std::size_t begin = text.find_first_not_of('\n');
-    if (begin == std::string::npos)
-        return {};
-    std::size_t end = text.find_last_not_of('\n');
-    return text.substr(begin, end + 1 - begin);
-}
-
-std::string trim_white(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        utf8::Decoded d = utf8::decode(text, begin);
-        if (!is_inline_white(d.cp))
-            break;
-        begin += d.size;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = utf8::previous_start(text, end);
-        if (!is_inline_white(utf8::decode(text, start).cp))
-            break;
-        end = start;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 // Length in bytes of the white space at the start (or end) of a text.
-std::size_t leading_white(std::string_view text) {
-    std::size_t n = 0;
-    while (n < text.size()) {
-        utf8::Decoded d = utf8::decode(text, n);
-        if (!is_inline_white(d.cp))
-            break;
-        n += d.size;
-    }
-    return n;
-}
-std::size_t trailing_white(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        std::size_t start = utf8::previous_start(text, end);
-        if (!is_inline_white(utf8::decode(text, start).cp))
-            break;
-        end = start;
-    }
-    return text.size() - end;
-}
+std::size_t leading_white(std::string_view text) { return text.size() - unicode::trim_white_space_start(text).size(); }
+std::size_t trailing_white(std::string_view text) { return text.size() - unicode::trim_white_space_end(text).size(); }
 
 std::vector<InlineRun> normalized(std::vector<InlineRun> runs) {
     std::vector<InlineRun> out;
@@ -172,7 +128,7 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
                 } else if (math->display) {
                     math->tex = strip_line_feeds(normalize_line_endings(std::move(math->tex)));
                 } else {
-                    math->tex = trim_white(math->tex);
+                    math->tex = std::string(unicode::trim_white_space(math->tex));
                 }
             }
             runs.push_back(std::move(run));
@@ -231,6 +187,14 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
     for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE})
         runs = normalized(split_mark_edges(std::move(runs), mark));
     return runs;
+}
+
+std::string strip_line_feeds(std::string text) {
+    std::size_t begin = text.find_first_not_of('\n');
+    if (begin == std::string::npos)
+        return {};
+    std::size_t end = text.find_last_not_of('\n');
+    return text.substr(begin, end + 1 - begin);
 }
 
 std::string write_code_span(std::string_view text) {

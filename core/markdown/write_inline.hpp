@@ -76,6 +76,8 @@ bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<Inlin
 std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged);
 std::optional<InlineWrite> write_inline_fixed(const std::vector<InlineRun>& runs, const InlineEnv& env);
 
+// The text without the line feeds at its start and end.
+std::string strip_line_feeds(std::string text);
 // A code span whose fence is the shortest backtick run missing from the text.
 std::string write_code_span(std::string_view text);
 // Unicode Alphabetic or Numeric, or an ASCII letter or digit.

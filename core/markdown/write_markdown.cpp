@@ -6,7 +6,6 @@
 #include "core/markdown/write_parts.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
 
 namespace morv {
 namespace {
@@ -19,16 +18,6 @@ constexpr int ATTEMPTS = 16;
 std::string rtrim(std::string_view text, std::string_view set) {
     std::size_t end = text.find_last_not_of(set);
     return std::string(end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1));
-}
-
-bool is_white_text(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!unicode::is_white_space(d.cp))
-            return false;
-        i += d.size;
-    }
-    return true;
 }
 
 std::vector<BlockKind> kinds_of(std::vector<Segment> segments) {
@@ -313,23 +302,6 @@ std::optional<std::string> byte_for_byte(const Document& doc) {
 
 }  // namespace
 
-std::string normalize_line_endings(std::string text) {
-    if (text.find('\r') == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string restore_line_endings_and_bom(std::string text, const Document& document) {
     if (document.crlf) {
         text = normalize_line_endings(std::move(text));
@@ -357,7 +329,7 @@ bool is_blank_block(const BlockKind& kind) {
     if (auto* p = kind.as<BlockKind::Paragraph>())
         return prepare_runs(p->text, InlineContext::Body).empty();
     if (auto* m = kind.as<BlockKind::MathBlock>())
-        return is_white_text(m->tex);
+        return unicode::is_all_white_space(m->tex);
     if (auto* e = kind.as<BlockKind::FencedEmbed>(); e && e->kind == "raw-markdown")
         return e->source.find_first_not_of(" \t\n") == std::string::npos;
     return false;

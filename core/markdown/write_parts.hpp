@@ -24,6 +24,8 @@ struct Part {
     const BlockKind& kind() const { return owned ? *owned : *borrowed; }
 
     static Part of(const BlockKind& kind, std::size_t block, std::optional<std::string> source = {});
+    // A part borrows the kind, so a temporary would dangle: use made() for those.
+    static Part of(BlockKind&& kind, std::size_t block, std::optional<std::string> source = {}) = delete;
     static Part made(BlockKind kind, std::size_t block);
 };
 

@@ -180,15 +180,9 @@ std::size_t add_nested_note_field_counts(const BlockKind& kind, std::size_t tota
 }
 
 std::size_t BlockKind::field_count() const {
-    if (is_list(*this))
-        return item_count(*this);
-    if (is_quote(*this))
-        return paragraph_count(*this);
-    if (const auto* t = as<Table>())
-        return table_fields(t->data);
     if (is<FootnoteDefinition>() || is<FootnoteContainer>())
         return add_nested_note_field_counts(*this, note_child_fields(*this));
-    return 1;
+    return note_child_field_count();
 }
 
 SubTarget BlockKind::sub_at(std::size_t index) const {

@@ -228,6 +228,13 @@ template <class Kind, class Visit>
 auto visit_note_defs(Kind& kind, Visit&& visit)
     -> std::conditional_t<std::is_const_v<Kind>, const FootnoteDef*, FootnoteDef*>;
 
+// Calls visit(text) for every rich text field of `kind`, in field order.
+template <class Visit>
+void for_each_rich_field(BlockKind& kind, Visit&& visit);
+// Calls visit(atom) for every inline atom of type Atom in the rich text fields of `kind`.
+template <class Atom, class Visit>
+void for_each_inline_atom(BlockKind& kind, Visit&& visit);
+
 // Diagnostic renderings: the variant name, then its fields by name in declared order, e.g.
 // Heading { level: 2, text: RichText { runs: [InlineRun { text: "a", marks: MarkSet(0x0),
 // link: None, atom: None }] } }.
@@ -283,6 +290,23 @@ auto visit_note_defs(Kind& kind, Visit&& visit)
         }
     }
     return nullptr;
+}
+
+template <class Visit>
+void for_each_rich_field(BlockKind& kind, Visit&& visit) {
+    std::size_t count = kind.field_count();
+    for (std::size_t f = 0; f < count; ++f)
+        if (RichText* rt = kind.rich_mut(kind.sub_at(f)))
+            visit(*rt);
+}
+
+template <class Atom, class Visit>
+void for_each_inline_atom(BlockKind& kind, Visit&& visit) {
+    for_each_rich_field(kind, [&visit](RichText& text) {
+        for (InlineRun& run : text.runs)
+            if (Atom* atom = run.atom ? std::get_if<Atom>(&*run.atom) : nullptr)
+                visit(*atom);
+    });
 }
 
 }  // namespace morv

@@ -240,22 +240,13 @@ bool rewrite_matching_image_paths(Block& block, std::span<const ImagePathPair> p
         }
     } else if (!kind.is<BlockKind::CodeBlock>() && !kind.is<BlockKind::MathBlock>() &&
                !kind.is<BlockKind::FencedEmbed>() && !kind.is<BlockKind::ThematicBreak>()) {
-        std::size_t count = kind.field_count();
-        for (std::size_t f = 0; f < count; ++f) {
-            RichText* rt = kind.rich_mut(kind.sub_at(f));
-            if (!rt)
-                continue;
-            for (InlineRun& run : rt->runs) {
-                InlineImage* img = run.atom ? std::get_if<InlineImage>(&*run.atom) : nullptr;
-                if (!img)
-                    continue;
-                if (const std::string* to = target_of(img->src); to && *to != img->src) {
-                    img->src = *to;
-                    img->source.reset();
-                    changed = true;
-                }
+        for_each_inline_atom<InlineImage>(kind, [&](InlineImage& img) {
+            if (const std::string* to = target_of(img.src); to && *to != img.src) {
+                img.src = *to;
+                img.source.reset();
+                changed = true;
             }
-        }
+        });
     }
     if (changed)
         block.source.reset();

@@ -255,16 +255,7 @@ std::string RichText::accessible_text() const {
 RichText RichText::to_unstyled() const { return plain(accessible_text()); }
 
 std::string image_label(std::string_view alt, std::string_view src) {
-    bool blank = true;
-    for (std::size_t i = 0; i < alt.size();) {
-        utf8::Decoded d = utf8::decode(alt, i);
-        if (!unicode::is_white_space(d.cp)) {
-            blank = false;
-            break;
-        }
-        i += d.size;
-    }
-    if (!blank)
+    if (!unicode::is_all_white_space(alt))
         return std::string(alt);
     std::string_view path = src;
     if (path.find("://") != std::string_view::npos) {

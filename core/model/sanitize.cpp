@@ -31,21 +31,6 @@ bool has_field_control(std::string_view text) {
     return false;
 }
 
-std::string lf_endings(std::string text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 template <class Item>
 void ensure_item(std::vector<Item>& items) {
     if (items.empty())
@@ -196,7 +181,7 @@ BlockKind BlockKind::sanitized(BlockKind kind) {
         if (e->kind != "raw-markdown")
             return fenced(std::move(e->kind), std::move(e->source));
     } else if (auto* m = kind.as<MathBlock>()) {
-        m->tex = lf_endings(std::move(m->tex));
+        m->tex = normalize_line_endings(std::move(m->tex));
     } else if (auto* table = kind.as<Table>()) {
         table->data = TableData::rectangularize(std::move(table->data));
     } else if (auto* d = kind.as<FootnoteDefinition>()) {
@@ -206,6 +191,23 @@ BlockKind BlockKind::sanitized(BlockKind kind) {
             note = sanitized_def(std::move(note));
     }
     return kind;
+}
+
+std::string normalize_line_endings(std::string text) {
+    if (text.find('\r') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string strip_field_controls(std::string_view text) {
@@ -223,7 +225,7 @@ std::string strip_field_controls(std::string_view text) {
 std::string clean_text(std::string text) {
     if (!has_field_control(text))
         return text;
-    return strip_field_controls(lf_endings(std::move(text)));
+    return strip_field_controls(normalize_line_endings(std::move(text)));
 }
 
 void clean_run_texts(std::vector<InlineRun>& runs) {
@@ -251,14 +253,13 @@ BlockKind clean_kind(BlockKind kind) {
     if (kind.is<K::ThematicBreak>() || kind.is<K::Image>() || kind.is<K::FootnoteContainer>() ||
         kind.is<K::MathBlock>())
         return kind;
-    std::size_t count = kind.field_count();
-    for (std::size_t i = 0; i < count; ++i)
-        if (RichText* rt = kind.rich_mut(kind.sub_at(i))) {
-            clean_rich(*rt);
-            // A cleaned CR would be a line break again; headings and cells stay single-line.
-            if (kind.is<K::Heading>() || kind.is<K::Table>())
-                *rt = RichText::flatten_breaks(std::move(*rt));
-        }
+    bool single_line = kind.is<K::Heading>() || kind.is<K::Table>();
+    for_each_rich_field(kind, [single_line](RichText& rt) {
+        clean_rich(rt);
+        // A cleaned CR would be a line break again; headings and cells stay single-line.
+        if (single_line)
+            rt = RichText::flatten_breaks(std::move(rt));
+    });
     return kind;
 }
 

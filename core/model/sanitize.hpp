@@ -40,6 +40,8 @@ BlockKind clean_kind(BlockKind kind);
 // Text entering a field: CR LF and lone CR become LF; U+0000-U+0008, U+000B-U+001F,
 // U+007F-U+009F and U+FEFF are removed. Returns the text itself when nothing needs cleaning.
 std::string clean_text(std::string text);
+// "\r\n" to "\n", then a lone "\r" to "\n"; a text without "\r" comes back untouched.
+std::string normalize_line_endings(std::string text);
 // The text without those control characters (CR included).
 std::string strip_field_controls(std::string_view text);
 // clean_text over every run's text, in place; the runs may need normalising afterwards.

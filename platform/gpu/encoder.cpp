@@ -95,8 +95,7 @@ Result<void> GpuEncoder::copy_buffer_to_texture(const GpuBuffer& source, std::ui
     std::uint64_t texel = texel_bytes(t.format);
     if (region.width == 0 || region.height == 0)
         return {};
-    if (region.x > t.width || region.width > t.width - region.x || region.y > t.height ||
-        region.height > t.height - region.y)
+    if (!t.holds(region))
         return fail("could not copy into a texture: the region lies outside it");
     std::uint64_t row = region.width * texel;
     if (bytes_per_row % texel != 0 || bytes_per_row < row || offset % texel != 0 ||

@@ -526,8 +526,7 @@ Result<void> GpuDevice::write_texture(const GpuTexture& target, GpuRect region, 
     std::uint64_t texel = texel_bytes(t.format);
     if (region.width == 0 || region.height == 0)
         return {};
-    if (region.x > t.width || region.width > t.width - region.x || region.y > t.height ||
-        region.height > t.height - region.y)
+    if (!t.holds(region))
         return fail("could not write a texture: the region lies outside it");
     std::uint64_t row = region.width * texel;
     if (bytes_per_row < row || std::uint64_t{bytes_per_row} * (region.height - 1) + row > bytes.size())

@@ -141,6 +141,12 @@ struct GpuTexture::Impl {
     // rest in the shader-read layout between commands.
     VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
     ~Impl();
+
+    // Whether `region` lies within the texture (checked without overflow).
+    bool holds(GpuRect region) const {
+        return region.x <= width && region.width <= width - region.x && region.y <= height &&
+               region.height <= height - region.y;
+    }
 };
 
 struct GpuSampler::Impl {

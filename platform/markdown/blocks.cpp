@@ -181,6 +181,17 @@ private:
 
     char peek(std::size_t at) const { return at < line_content_end_ ? src_[at] : '\n'; }
     bool at_line_end(std::size_t at) const { return at >= line_content_end_; }
+    // The first position from `at` on this line that is not `c` (or not a space or tab).
+    std::size_t skip_char(std::size_t at, char c) const {
+        while (!at_line_end(at) && src_[at] == c)
+            ++at;
+        return at;
+    }
+    std::size_t skip_spaces_tabs(std::size_t at) const {
+        while (!at_line_end(at) && is_space_or_tab(src_[at]))
+            ++at;
+        return at;
+    }
 
     void find_first_nonspace();
     void advance_offset(int count, bool columns);
@@ -346,18 +357,14 @@ int BlockParser::scan_atx_start(std::size_t at) const {
         return 0;
     if (!at_line_end(i) && !is_space_or_tab(src_[i]))
         return 0;
-    while (!at_line_end(i) && is_space_or_tab(src_[i]))
-        ++i;
-    return int(i - at);
+    return int(skip_spaces_tabs(i) - at);
 }
 
 int BlockParser::scan_open_fence(std::size_t at) const {
     char c = peek(at);
     if (c != '`' && c != '~')
         return 0;
-    std::size_t i = at;
-    while (!at_line_end(i) && src_[i] == c)
-        ++i;
+    std::size_t i = skip_char(at, c);
     if (i - at < 3)
         return 0;
     if (c == '`')
@@ -368,27 +375,18 @@ int BlockParser::scan_open_fence(std::size_t at) const {
 }
 
 int BlockParser::scan_close_fence(std::size_t at, const Block& code) const {
-    std::size_t i = at;
-    while (!at_line_end(i) && src_[i] == code.fence_char)
-        ++i;
+    std::size_t i = skip_char(at, code.fence_char);
     int n = int(i - at);
     if (n < code.fence_length)
         return 0;
-    while (!at_line_end(i) && is_space_or_tab(src_[i]))
-        ++i;
-    return at_line_end(i) ? n : 0;
+    return at_line_end(skip_spaces_tabs(i)) ? n : 0;
 }
 
 int BlockParser::scan_setext(std::size_t at) const {
     char c = peek(at);
     if (c != '=' && c != '-')
         return 0;
-    std::size_t i = at;
-    while (!at_line_end(i) && src_[i] == c)
-        ++i;
-    while (!at_line_end(i) && is_space_or_tab(src_[i]))
-        ++i;
-    if (!at_line_end(i))
+    if (!at_line_end(skip_spaces_tabs(skip_char(at, c))))
         return 0;
     return c == '=' ? 1 : 2;
 }
@@ -423,11 +421,7 @@ bool BlockParser::parse_list_marker(bool interrupts_paragraph, Block& data, int&
     std::size_t pos = first_nonspace_;
     char c = peek(pos);
     auto is_space_after = [&](std::size_t p) { return at_line_end(p) || is_space_or_tab(src_[p]); };
-    auto blank_after = [&](std::size_t p) {
-        while (!at_line_end(p) && is_space_or_tab(src_[p]))
-            ++p;
-        return at_line_end(p);
-    };
+    auto blank_after = [&](std::size_t p) { return at_line_end(skip_spaces_tabs(p)); };
     if (c == '*' || c == '-' || c == '+') {
         ++pos;
         if (!is_space_after(pos))

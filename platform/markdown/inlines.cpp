@@ -154,6 +154,8 @@ private:
 
     void emit();
     void flush();
+    // The Start or End event of an emphasis, strong, strikethrough, link or image node.
+    void push_container(EventKind kind, const Node& node);
     std::size_t src(std::size_t at) const { return to_source(pieces_, at); }
     std::size_t src_end(std::size_t at) const { return to_source_end(pieces_, at); }
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
@@ -805,6 +807,22 @@ void InlineParser::flush() {
     }
 }
 
+void InlineParser::push_container(EventKind kind, const Node& node) {
+    Tag tag = node.type == NodeType::Emph     ? Tag::Emphasis
+              : node.type == NodeType::Strong ? Tag::Strong
+              : node.type == NodeType::Strike ? Tag::Strikethrough
+              : node.type == NodeType::Link   ? Tag::Link
+                                              : Tag::Image;
+    Event& e = push(kind, node.start, node.end);
+    e.tag = tag;
+    if (tag == Tag::Link || tag == Tag::Image) {
+        e.link_type = node.link_type;
+        e.destination = node.destination;
+        e.title = node.title;
+        e.id = node.id;
+    }
+}
+
 void InlineParser::emit() {
     std::vector<std::int32_t> stack;
     std::int32_t cur = head_;
@@ -816,19 +834,7 @@ void InlineParser::emit() {
             stack.pop_back();
             flush();
             const Node& node = nodes_[n];
-            Tag tag = node.type == NodeType::Emph     ? Tag::Emphasis
-                      : node.type == NodeType::Strong ? Tag::Strong
-                      : node.type == NodeType::Strike ? Tag::Strikethrough
-                      : node.type == NodeType::Link   ? Tag::Link
-                                                      : Tag::Image;
-            Event& e = push(EventKind::End, node.start, node.end);
-            e.tag = tag;
-            if (tag == Tag::Link || tag == Tag::Image) {
-                e.link_type = node.link_type;
-                e.destination = node.destination;
-                e.title = node.title;
-                e.id = node.id;
-            }
+            push_container(EventKind::End, node);
             cur = node.next;
             continue;
         }
@@ -854,19 +860,7 @@ void InlineParser::emit() {
             case NodeType::Link:
             case NodeType::Image: {
                 flush();
-                Tag tag = node.type == NodeType::Emph     ? Tag::Emphasis
-                          : node.type == NodeType::Strong ? Tag::Strong
-                          : node.type == NodeType::Strike ? Tag::Strikethrough
-                          : node.type == NodeType::Link   ? Tag::Link
-                                                          : Tag::Image;
-                Event& e = push(EventKind::Start, node.start, node.end);
-                e.tag = tag;
-                if (tag == Tag::Link || tag == Tag::Image) {
-                    e.link_type = node.link_type;
-                    e.destination = node.destination;
-                    e.title = node.title;
-                    e.id = node.id;
-                }
+                push_container(EventKind::Start, node);
                 stack.push_back(cur);
                 cur = node.first_child;
                 continue;

@@ -68,23 +68,17 @@ bool is_punctuation(char32_t cp) { return (U_GET_GC_MASK(static_cast<UChar32>(cp
 
 bool is_symbol(char32_t cp) { return (U_GET_GC_MASK(static_cast<UChar32>(cp)) & U_GC_S_MASK) != 0; }
 
-bool is_all_white_space(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        if (!is_white_space(d.cp))
-            return false;
-        i += d.size;
-    }
-    return true;
-}
-
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_white_space_start(std::string_view text) {
     while (!text.empty()) {
         utf8::Decoded d = utf8::decode(text, 0);
         if (!is_white_space(d.cp))
             break;
         text.remove_prefix(d.size);
     }
+    return text;
+}
+
+std::string_view trim_white_space_end(std::string_view text) {
     while (!text.empty()) {
         std::size_t at = utf8::previous_start(text, text.size());
         if (!is_white_space(utf8::decode(text, at).cp))
@@ -93,5 +87,9 @@ std::string_view trim_white_space(std::string_view text) {
     }
     return text;
 }
+
+std::string_view trim_white_space(std::string_view text) { return trim_white_space_end(trim_white_space_start(text)); }
+
+bool is_all_white_space(std::string_view text) { return trim_white_space_start(text).empty(); }
 
 }  // namespace morv::unicode

@@ -27,5 +27,8 @@ bool is_symbol(char32_t cp);        // general category S* (Sm Sc Sk So)
 bool is_all_white_space(std::string_view text);
 // `text` without its leading and trailing White_Space.
 std::string_view trim_white_space(std::string_view text);
+// `text` without its leading (or trailing) White_Space only.
+std::string_view trim_white_space_start(std::string_view text);
+std::string_view trim_white_space_end(std::string_view text);
 
 }  // namespace morv::unicode

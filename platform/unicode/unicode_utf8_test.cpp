@@ -58,6 +58,9 @@ TEST(Unicode, WhiteSpaceRuns) {
     EXPECT_EQ(unicode::trim_white_space("\xC2\xA0 a b\t\xE3\x80\x80"), "a b");
     EXPECT_EQ(unicode::trim_white_space("   "), "");
     EXPECT_EQ(unicode::trim_white_space("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");  // U+FEFF is not White_Space
+    EXPECT_EQ(unicode::trim_white_space_start("\xE3\x80\x80 a \xC2\xA0"), "a \xC2\xA0");
+    EXPECT_EQ(unicode::trim_white_space_end("\xE3\x80\x80 a \xC2\xA0"), "\xE3\x80\x80 a");
+    EXPECT_EQ(unicode::trim_white_space_end("\n\t"), "");
 }
 
 }  // namespace

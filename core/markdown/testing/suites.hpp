@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/markdown/write.hpp"
+#include "core/model/sanitize.hpp"
 
 namespace morv::testing {
 
