@@ -64,6 +64,13 @@ void insert_body_rows(EditorEngine& engine, PendingEdit& edit, BlockId block, st
     apply_deltas(edit, engine.document, DeltaOp::InsertRows{std::move(rows), block, index});
 }
 
+void insert_empty_body_row(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t index,
+                           std::size_t columns) {
+    std::vector<std::vector<RichText>> rows;
+    rows.push_back(fill_table_rows(columns));
+    insert_body_rows(engine, edit, block, index, std::move(rows));
+}
+
 void insert_empty_column(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t index,
                          std::size_t body_rows) {
     apply_deltas(edit, engine.document,
@@ -124,9 +131,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::MoveToCell& comma
         return {};
     std::size_t target = command.backward ? i - 1 : i + 1;
     if (target == c * (at->body_rows + 1)) {
-        std::vector<std::vector<RichText>> rows;
-        rows.push_back(fill_table_rows(c));
-        insert_body_rows(engine, edit, at->block, at->body_rows, std::move(rows));
+        insert_empty_body_row(engine, edit, at->block, at->body_rows, c);
     }
     select_cell_end(engine, at->block, target / c, target % c);
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
@@ -140,9 +145,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertRow& comman
     PendingEdit edit;
     // Nothing goes above the header: "above" in the header inserts right below it.
     std::size_t index = command.above ? (at->row == 0 ? 0 : at->row - 1) : at->row;
-    std::vector<std::vector<RichText>> rows;
-    rows.push_back(fill_table_rows(at->columns));
-    insert_body_rows(engine, edit, at->block, index, std::move(rows));
+    insert_empty_body_row(engine, edit, at->block, index, at->columns);
     select_cell_end(engine, at->block, index + 1, at->col);
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/glyphs/glyphs.hpp"
+#include "platform/glyphs/testing/freetype_reference.hpp"
 
 namespace morv {
 namespace {
@@ -20,29 +21,6 @@ FontBytes load(const char* path) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                               std::istreambuf_iterator<char>());
     return bytes;
-}
-
-// FreeType's rendering of a glyph, unhinted, moved right by x_offset pixels.
-GlyphImage freetype_reference(const FontBytes& bytes, float size, std::uint32_t id, float x_offset) {
-    FT_Library lib;
-    FT_Init_FreeType(&lib);
-    FT_Face face;
-    FT_New_Memory_Face(lib, bytes->data(), FT_Long(bytes->size()), 0, &face);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(size * 64), 72, 72);
-    FT_Vector delta{FT_Pos(x_offset * 64), 0};
-    FT_Set_Transform(face, nullptr, &delta);
-    FT_Load_Glyph(face, id, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER);
-    GlyphImage out;
-    auto& b = face->glyph->bitmap;
-    out.width = b.width;
-    out.height = b.rows;
-    out.left = face->glyph->bitmap_left;
-    out.top = face->glyph->bitmap_top;
-    for (unsigned y = 0; y < b.rows; ++y)
-        out.pixels.insert(out.pixels.end(), b.buffer + y * b.pitch, b.buffer + y * b.pitch + b.width);
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-    return out;
 }
 
 std::uint32_t glyph_of(const FontBytes& bytes, char32_t c) {
@@ -67,7 +45,8 @@ TEST(GlyphRaster, MatchesFreeTypeAtEveryQuarterPhase) {
         for (int phase = 0; phase < 4; ++phase) {
             auto got = face->render(id, phase / 4.0f);
             ASSERT_TRUE(got);
-            auto want = freetype_reference(bytes, 15.5f, id, phase / 4.0f);
+            auto want = freetype_glyph(bytes, c, 15.5f, phase / 4.0f);
+            ASSERT_EQ(want.id, id);
             EXPECT_EQ(got->content, GlyphContent::Coverage);
             EXPECT_EQ(got->width, want.width);
             EXPECT_EQ(got->height, want.height);
