@@ -13,19 +13,19 @@ function(morv_library name)
   morv_warnings(${name})
 endfunction()
 
-# morv_gtest(PREFIX SOURCES ... [DEPS ...])
+# morv_gtest(PREFIX SOURCES ... [DEPS ...] [NO_LEAK_CHECK])
 # A GoogleTest executable whose cases become CTest tests named PREFIX<Suite>.<Case>.
+# NO_LEAK_CHECK: for tests that load the Vulkan driver, which the loader unloads before the
+# sanitizer's leak report, so the driver's allocations cannot be told apart from ours.
 function(morv_gtest prefix)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "" "SOURCES;DEPS" ${ARGN})
   set(exe ${prefix}tests)
   add_executable(${exe} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     MORV_TESTDATA="${MORV_TESTDATA}" MORV_NPM_DIR="${MORV_NPM_DIR}")
   morv_warnings(${exe})
-  if(MORV_SANITIZE AND prefix MATCHES "^gpu_")
-    # The Vulkan loader unloads the driver and layers before the leak report, so their
-    # allocations cannot be told apart from ours by name: no leak check for GPU tests.
+  if(MORV_SANITIZE AND ARG_NO_LEAK_CHECK)
     gtest_discover_tests(${exe} TEST_PREFIX ${prefix} DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   else()
@@ -48,12 +48,14 @@ function(morv_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
 
-# morv_module(NAME [EXCLUDE dir ...] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# morv_module(NAME [EXCLUDE dir ...] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#             [NO_LEAK_CHECK stem ... | ALL])
 # One static library from every .cpp below this folder, recursively, except tests, benchmarks,
-# fuzz targets and the EXCLUDEd subfolders. Every X_test.cpp becomes its own GoogleTest
-# executable whose CTest names start with "X_"; every X_bench.cpp a benchmark.
+# fuzz targets, tools/ and the EXCLUDEd subfolders. Every X_test.cpp becomes its own GoogleTest
+# executable whose CTest names start with "X_"; every X_bench.cpp a benchmark. NO_LEAK_CHECK
+# names the tests (by stem, or ALL) that run without the sanitizer's leak check.
 function(morv_module name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS;PRIVATE_DEPS;TEST_DEPS;NO_LEAK_CHECK" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources)
   set(tests)
@@ -83,7 +85,11 @@ function(morv_module name)
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
-    morv_gtest(${stem}_ SOURCES ${t} DEPS ${name} ${ARG_TEST_DEPS})
+    set(leak)
+    if("ALL" IN_LIST ARG_NO_LEAK_CHECK OR stem IN_LIST ARG_NO_LEAK_CHECK)
+      set(leak NO_LEAK_CHECK)
+    endif()
+    morv_gtest(${stem}_ SOURCES ${t} DEPS ${name} ${ARG_TEST_DEPS} ${leak})
   endforeach()
   foreach(b IN LISTS benches)
     get_filename_component(stem ${b} NAME_WE)

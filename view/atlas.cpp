@@ -1,5 +1,6 @@
 // The glyph atlas: faces, the glyph cache, shelf packing, uploads and the reset/growth policy.
 #include "view/atlas.hpp"
+#include "base/check.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 #include "platform/glyphs/glyphs.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/instance.hpp"

@@ -1,6 +1,7 @@
 #include "view/height_index.hpp"
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 
 namespace morv {
 namespace {

@@ -4,9 +4,9 @@
 #include <array>
 #include <utility>
 
-#include "view/highlight.hpp"
+#include "view/highlight/highlight.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

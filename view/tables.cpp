@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <numeric>
 
-#include "core/base/error.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

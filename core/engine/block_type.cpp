@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/primitives.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/notes.hpp"

@@ -1,5 +1,6 @@
 // Deleting a selected range.
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/notes.hpp"

@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 
 namespace morv {
 namespace {

@@ -1,7 +1,8 @@
 // Typing and text replacement.
 #include "core/engine/edit.hpp"
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"

@@ -9,7 +9,7 @@
 
 #include "core/engine/delta.hpp"
 #include "core/model/marks.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

@@ -32,8 +32,6 @@
 
 namespace morv {
 
-struct EditorSnapshot;
-
 inline constexpr std::size_t MAX_REVISION_LOG = 4096;
 
 // The input method's composition, kept beside the document, never in it.
@@ -105,8 +103,6 @@ public:
     // state does not change.
     DispatchOutcome rewrite_image_paths(std::span<const ImagePathPair> pairs);
     bool reserves_task_open_bracket() const;
-    // The per-frame summary of caret and selection (core/snapshot/snapshot.hpp).
-    EditorSnapshot snapshot() const;
     bool is_dirty() const { return !saved_version_ || *saved_version_ != version_; }
 
     std::uint64_t version() const { return version_; }

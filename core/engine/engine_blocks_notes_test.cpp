@@ -4,7 +4,7 @@
 #include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/engine/testing/engine_testing.hpp"
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 
 namespace morv {

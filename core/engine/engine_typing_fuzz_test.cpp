@@ -16,7 +16,7 @@
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
 #include "core/model/testing/random_kinds.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

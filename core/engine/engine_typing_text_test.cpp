@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/testing/typing_testing.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

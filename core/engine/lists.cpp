@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/primitives.hpp"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/engine/edit_command.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

@@ -7,12 +7,13 @@
 #include <set>
 #include <utility>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/footnote/footnote_labels.hpp"
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/unicode/unicode.hpp"
 

@@ -10,7 +10,7 @@
 #include "core/engine/delta.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/model/rich_text.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

@@ -6,15 +6,16 @@
 #include <optional>
 #include <utility>
 
-#include "core/base/error.hpp"
-#include "core/clipboard/plain_text.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
+#include "core/markdown/plain_text.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/engine.hpp"
 #include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/footnote/footnote_labels.hpp"
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/model/sanitize.hpp"
 

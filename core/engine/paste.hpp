@@ -13,7 +13,7 @@
 
 #include "core/engine/delta.hpp"
 #include "core/model/block_kind.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

@@ -1,6 +1,7 @@
 #include "core/engine/primitives.hpp"
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/engine.hpp"
 #include "core/model/sanitize.hpp"
 

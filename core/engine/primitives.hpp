@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/engine/delta.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

@@ -1,7 +1,7 @@
 // Text from input methods, the clipboard and other callers can be anything; the engine stores
 // only valid UTF-8.
 #include "core/engine/commands.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

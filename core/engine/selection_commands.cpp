@@ -3,7 +3,7 @@
 #include "core/engine/nav.hpp"
 #include "core/engine/primitives.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

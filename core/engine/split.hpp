@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/engine/delta.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

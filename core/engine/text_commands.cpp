@@ -1,7 +1,8 @@
 // Typing, plain-text insertion, input-method commits and deletion commands.
 #include <algorithm>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/notes.hpp"
@@ -9,7 +10,7 @@
 #include "core/engine/split.hpp"
 #include "platform/unicode/grapheme.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/model/document.hpp"
 
 namespace morv {

@@ -4,7 +4,7 @@
 
 #include "core/markdown/write_inline.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

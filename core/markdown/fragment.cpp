@@ -2,7 +2,7 @@
 // mean the same.
 #include <algorithm>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
 #include "core/model/sanitize.hpp"

@@ -1,6 +1,6 @@
 #include "core/markdown/label_scope.hpp"
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 
 namespace morv {
 

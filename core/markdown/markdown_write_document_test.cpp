@@ -7,7 +7,7 @@
 #include "core/markdown/testing/fake_reader.hpp"
 #include "core/markdown/write.hpp"
 #include "core/model/sanitize.hpp"
-#include "platform/fs/scratch_folder.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 
 namespace morv {
 namespace {

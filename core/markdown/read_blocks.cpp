@@ -2,7 +2,7 @@
 // cannot hold is reported as a fallback and read as raw Markdown by the caller.
 #include <algorithm>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
 #include "core/model/sanitize.hpp"

@@ -4,7 +4,7 @@
 
 #include "core/markdown/read.hpp"
 #include "core/model/sanitize.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

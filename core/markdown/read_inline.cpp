@@ -3,10 +3,10 @@
 // makes the enclosing block raw Markdown.
 #include <string>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -2,7 +2,7 @@
 // source back with only its changed notes rewritten.
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/base/error.hpp"
-#include "core/markdown/label.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
+#include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
 

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 #include "core/markdown/label_scope.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/model/document.hpp"

@@ -5,7 +5,7 @@
 #include "core/markdown/write_parts.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/model/marks.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/base/error.hpp"
-#include "core/model/check.hpp"
+#include "base/error.hpp"
+#include "base/check.hpp"
 #include "core/model/sanitize.hpp"
 
 namespace morv {

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/footnote/footnote_index.hpp"
+#include "core/model/footnote_index.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
 

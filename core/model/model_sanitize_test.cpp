@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/model/testing/print.hpp"
 #include "core/model/testing/random_kinds.hpp"
 

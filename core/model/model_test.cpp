@@ -10,7 +10,7 @@
 #include "core/model/sanitize.hpp"
 #include "core/model/testing/print.hpp"
 #include "core/model/testing/random_kinds.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/base/error.hpp"
-#include "core/model/check.hpp"
+#include "base/error.hpp"
+#include "base/check.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

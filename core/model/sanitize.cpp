@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

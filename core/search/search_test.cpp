@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/model/document.hpp"
 #include "core/model/testing/print.hpp"
 #include "core/model/testing/random_kinds.hpp"

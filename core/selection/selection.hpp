@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/model/marks.hpp"
-#include "core/selection/text_point.hpp"
+#include "core/model/text_point.hpp"
 
 namespace morv {
 

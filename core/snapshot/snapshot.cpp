@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/engine.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {
@@ -115,15 +116,16 @@ DocumentStats snapshot::stats(const Document& document) {
     return stats;
 }
 
-EditorSnapshot EditorEngine::snapshot() const {
+EditorSnapshot snapshot::editor(const EditorEngine& engine) {
+    const Document& document = engine.document;
     EditorSnapshot snap;
-    const Selection& sel = selection;
+    const Selection& sel = engine.selection;
     snap.has_selection = !sel.is_collapsed();
     const Block* block = document.block(sel.focus.block);
     check(block != nullptr, "focus block");
     std::optional<FieldRef> focus_field = block->kind.field(sel.focus.sub);
     if (!snap.has_selection) {
-        TypingStyle style = focus_field_info(*this);
+        TypingStyle style = focus_field_info(engine);
         snap.marks = style.marks;
         snap.link = std::move(style.link);
         if (!snap.link && focus_field && focus_field->rich())
@@ -166,9 +168,9 @@ EditorSnapshot EditorEngine::snapshot() const {
     snap.near_footnote = sel.focus.sub.in_note() || near_call(document, sel.focus);
     snap.revision = document.revision;
     snap.plain = document.plain;
-    snap.can_undo = history.can_undo();
-    snap.can_redo = history.can_redo();
-    snap.dirty = is_dirty();
+    snap.can_undo = engine.history.can_undo();
+    snap.can_redo = engine.history.can_redo();
+    snap.dirty = engine.is_dirty();
     return snap;
 }
 

@@ -117,4 +117,12 @@ struct EditorSnapshot {
     MarkSet marks;
 };
 
+class EditorEngine;
+
+namespace snapshot {
+// The caret and selection of one editor, for every frame. Stops the program with "focus block"
+// when the focus names no live block.
+EditorSnapshot editor(const EditorEngine& engine);
+}  // namespace snapshot
+
 }  // namespace morv

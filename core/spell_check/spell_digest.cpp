@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/unicode/siphash.hpp"
+#include "base/siphash.hpp"
 
 namespace morv {
 namespace {
@@ -16,7 +16,7 @@ struct Segment {
     const std::optional<std::string>* link = nullptr;
 };
 
-void feed(unicode::SipHash13& h, const Segment& s) {
+void feed(SipHash13& h, const Segment& s) {
     h.update_u64(s.start);
     h.update_u64(s.end);
     h.update_byte(s.marks);
@@ -32,7 +32,7 @@ void feed(unicode::SipHash13& h, const Segment& s) {
 }  // namespace
 
 std::uint64_t field_spell_digest(std::span<const InlineRun> runs) {
-    unicode::SipHash13 h(0, 0);
+    SipHash13 h(0, 0);
     for (const InlineRun& run : runs)
         h.update(run.text);
     h.update_byte(0xFF);

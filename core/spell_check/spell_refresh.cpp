@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/spell_check/spell_digest.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 namespace {

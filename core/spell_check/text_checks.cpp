@@ -1,7 +1,7 @@
 #include "core/spell_check/text_checks.hpp"
 
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv {
 

@@ -9,7 +9,7 @@
 #include "core/spell_check/spell_digest.hpp"
 #include "core/spell_check/spell_refresh.hpp"
 #include "core/spell_check/testing/fake_spelling_view.hpp"
-#include "platform/unicode/siphash.hpp"
+#include "base/siphash.hpp"
 
 namespace morv {
 
@@ -107,10 +107,10 @@ TEST(SpellDigest, BytesInOrder) {
     segment(2, 6, MarkSet::CODE, 0, nullptr);  // two code runs, bold or not, joined
     segment(6, 8, 0, 0, "x");
     segment(8, 11, 0, 1, nullptr);
-    EXPECT_EQ(field_spell_digest(runs), unicode::siphash13(0, 0, bytes));
+    EXPECT_EQ(field_spell_digest(runs), siphash13(0, 0, bytes));
 
     std::string empty = "\xFF";
-    EXPECT_EQ(field_spell_digest({}), unicode::siphash13(0, 0, empty));
+    EXPECT_EQ(field_spell_digest({}), siphash13(0, 0, empty));
 }
 
 TEST(SpellDigest, WhatCounts) {

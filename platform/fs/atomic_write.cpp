@@ -1,7 +1,7 @@
 // Atomic replacement of a document file: resolve links, check the target, write a temporary
 // file beside it, flush, rename over the target.
 #include "platform/fs/fs.hpp"
-#include "platform/fs/os_error.hpp"
+#include "platform/fs/detail/os_error.hpp"
 
 #include <cerrno>
 #include <charconv>

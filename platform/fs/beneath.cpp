@@ -1,6 +1,6 @@
 // Opening files beneath a folder so that neither ".." nor a symbolic link leads outside it.
 #include "platform/fs/fs.hpp"
-#include "platform/fs/os_error.hpp"
+#include "platform/fs/detail/os_error.hpp"
 
 #include <atomic>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #include "platform/fs/fs.hpp"
-#include "platform/fs/os_error.hpp"
+#include "platform/fs/detail/os_error.hpp"
 
 #include <cerrno>
 

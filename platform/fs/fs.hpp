@@ -9,7 +9,7 @@
 // Messages never contain the path: callers show them as "{path}: {message}".
 #pragma once
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // Atomic save of a 1.5 MB document next to copying the same file: the difference is the cost of
 // the temporary file, the flushes and the rename.
 #include "platform/fs/fs.hpp"
-#include "platform/fs/scratch_folder.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 
 #include <benchmark/benchmark.h>
 

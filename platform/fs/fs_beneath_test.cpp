@@ -1,7 +1,7 @@
 // Opening files beneath a folder: both the kernel's resolution and the component walk must keep
 // every path inside the folder and agree on what they open.
 #include "platform/fs/fs.hpp"
-#include "platform/fs/scratch_folder.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A stand-in xdg-open on PATH records its argument and its pid, then stays running: the call must
 // return while it runs.
 #include "platform/fs/fs.hpp"
-#include "platform/fs/scratch_folder.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 

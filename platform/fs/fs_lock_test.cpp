@@ -1,5 +1,5 @@
 #include "platform/fs/fs.hpp"
-#include "platform/fs/scratch_folder.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 

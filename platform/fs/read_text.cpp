@@ -1,6 +1,6 @@
 #include "platform/fs/fs.hpp"
-#include "platform/fs/os_error.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "platform/fs/detail/os_error.hpp"
+#include "base/utf8.hpp"
 
 #include <cerrno>
 

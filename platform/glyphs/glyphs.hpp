@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 
 namespace morv {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/gpu/vulkan_core.hpp"
+#include "platform/gpu/detail/vulkan_core.hpp"
 
 namespace morv {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/gpu/instance.hpp"
-#include "platform/gpu/vulkan_core.hpp"
+#include "platform/gpu/detail/vulkan_core.hpp"
 
 namespace morv {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 
 namespace morv {
 

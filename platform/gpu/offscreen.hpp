@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 #include "platform/gpu/gpu.hpp"
 
 namespace morv {

@@ -1,7 +1,7 @@
 // The scene shader's SPIR-V, compiled from shaders/scene.vert and shaders/scene.frag at build time.
 #include <cstdint>
 
-#include "platform/gpu/vulkan_core.hpp"
+#include "platform/gpu/detail/vulkan_core.hpp"
 #include "shaders/scene_frag.h"
 #include "shaders/scene_vert.h"
 

@@ -2,7 +2,7 @@
 // CommonMark parsing strategy: each line first continues the open containers it matches, then
 // opens new blocks, then its rest goes to the innermost block that takes lines. When the whole
 // text is read, the tree is walked once and each leaf's inline content is parsed into events.
-#include "platform/markdown/internal.hpp"
+#include "platform/markdown/detail/internal.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 // Emphasis never moves nodes one by one: a matched pair splices the run between its delimiters
 // under a new node, and spent delimiters stay behind as empty text, so each step is constant
 // time. The nodes are then walked without recursion into events.
-#include "platform/markdown/internal.hpp"
+#include "platform/markdown/detail/internal.hpp"
 
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <array>

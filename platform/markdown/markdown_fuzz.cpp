@@ -2,7 +2,7 @@
 // and the events keep the range invariants.
 #include "platform/markdown/markdown.hpp"
 #include "platform/markdown/testing/support.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Hand-written scanners for HTML, autolinks and link syntax. Each is a single forward walk;
 // the inline HTML scanner remembers where terminators were found so that many unclosed
 // openers stay linear.
-#include "platform/markdown/internal.hpp"
+#include "platform/markdown/detail/internal.hpp"
 
 #include <array>
 #include <cstring>

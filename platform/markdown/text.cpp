@@ -1,8 +1,8 @@
 // Character classes, character references, unescaping, label keys and result storage.
-#include "platform/markdown/internal.hpp"
+#include "platform/markdown/detail/internal.hpp"
 
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@ struct Entity {
 };
 
 constexpr Entity entities[] = {
-#include "platform/markdown/entities.inc"
+#include "platform/markdown/detail/entities.inc"
 };
 
 constexpr std::size_t chunk_size = 64 * 1024;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::text {
 

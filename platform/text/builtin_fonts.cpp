@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/base/error.hpp"
-#include "platform/text/embedded_fonts.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
+#include "platform/text/detail/embedded_fonts.hpp"
 
 namespace morv::text {
 

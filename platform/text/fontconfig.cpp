@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/text/text_internal.hpp"
+#include "platform/text/detail/text_internal.hpp"
 
 namespace morv::text::detail {
 

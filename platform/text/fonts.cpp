@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/text/text_internal.hpp"
+#include "platform/text/detail/text_internal.hpp"
 
 namespace morv::text {
 

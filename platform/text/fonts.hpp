@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/error.hpp"
+#include "base/error.hpp"
 
 namespace morv::text {
 

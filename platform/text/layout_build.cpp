@@ -9,8 +9,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/text/layout_internal.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "platform/text/detail/layout_internal.hpp"
+#include "base/check.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::text {
 

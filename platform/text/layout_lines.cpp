@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text/layout_internal.hpp"
+#include "platform/text/detail/layout_internal.hpp"
 
 namespace morv::text {
 

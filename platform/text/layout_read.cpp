@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/text/text_internal.hpp"
+#include "platform/text/detail/text_internal.hpp"
 
 namespace morv::text {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/text/text.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 using namespace morv::text;
 

@@ -5,7 +5,7 @@
 
 #include <unicode/uchar.h>
 
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::unicode {
 namespace {

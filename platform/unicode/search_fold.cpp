@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::unicode {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/unicode/two_way.hpp"
+#include "platform/unicode/detail/two_way.hpp"
 
 namespace morv::unicode {
 

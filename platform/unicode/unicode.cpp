@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::unicode {
 namespace {

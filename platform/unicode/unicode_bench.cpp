@@ -8,7 +8,7 @@
 
 #include "platform/unicode/grapheme.hpp"
 #include "platform/unicode/search_fold.hpp"
-#include "platform/unicode/siphash.hpp"
+#include "base/siphash.hpp"
 #include "platform/unicode/words.hpp"
 
 namespace morv::unicode {

@@ -10,8 +10,8 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
-#include "platform/unicode/break_test_file.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "platform/unicode/testing/break_test_file.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::unicode {
 namespace {

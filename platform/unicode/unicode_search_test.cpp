@@ -1,5 +1,5 @@
 #include "platform/unicode/search_fold.hpp"
-#include "platform/unicode/two_way.hpp"
+#include "platform/unicode/detail/two_way.hpp"
 
 #include <charconv>
 #include <fstream>
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/unicode/break_test_file.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "platform/unicode/testing/break_test_file.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::unicode {
 namespace {

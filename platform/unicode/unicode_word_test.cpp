@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/unicode/break_test_file.hpp"
+#include "platform/unicode/testing/break_test_file.hpp"
 
 namespace morv::unicode {
 namespace {

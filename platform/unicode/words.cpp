@@ -6,9 +6,10 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
-#include "core/base/error.hpp"
+#include "base/check.hpp"
+#include "base/error.hpp"
 #include "platform/unicode/unicode.hpp"
-#include "platform/unicode/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace morv::unicode {
 namespace {

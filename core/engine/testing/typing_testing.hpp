@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/engine/testing/engine_testing.hpp"
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 
 namespace morv::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/markdown/label.hpp"
+#include "core/model/label.hpp"
 #include "core/model/block_kind.hpp"
 
 namespace morv::testing {

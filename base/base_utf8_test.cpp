@@ -1,0 +1,36 @@
+#include "base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace morv {
+namespace {
+
+TEST(Utf8, RepairUsesMaximalSubparts) {
+    struct Case {
+        std::string_view in, out;
+    } cases[] = {
+        {"abc", "abc"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                    // truncated 3-byte sequence: one U+FFFD
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: each byte
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},        // overlong
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                // a real U+FFFD is valid
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8::repair(c.in), c.out) << c.in;
+        EXPECT_EQ(utf8::is_valid(c.in), c.in == c.out) << c.in;
+    }
+}
+
+TEST(Utf8, PreviousStartWalksBackOverEveryForm) {
+    std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80";
+    std::vector<std::size_t> starts;
+    for (std::size_t at = s.size(); at > 0; at = utf8::previous_start(s, at))
+        starts.push_back(utf8::previous_start(s, at));
+    EXPECT_EQ(starts, (std::vector<std::size_t>{10, 6, 3, 1, 0}));
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,0 +1,127 @@
+// The builder's scratch state and the records passed between the build steps.
+#pragma once
+
+#include <unicode/ubidi.h>
+#include <unicode/ubrk.h>
+
+#include <cmath>
+#include <map>
+
+#include "platform/text/breaks.hpp"
+#include "platform/text/detail/text_internal.hpp"
+
+namespace morv::text::detail {
+
+struct Style {
+    std::vector<FamilyName> families;
+    float size = 16;
+    float weight = 400;
+    bool italic = false;
+    std::vector<FontSetting> variations;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> features;
+    float line_height = NAN;  // NaN: the font's own
+    std::uint32_t brush = 0;
+    LineDecoration underline, strikethrough;
+};
+
+struct CodePoint {
+    char32_t cp;
+    std::uint32_t byte, u16;
+};
+
+struct StyleRun {
+    std::size_t start;
+    std::size_t style;
+};
+
+struct Candidate {
+    FontFace face;
+    bool emoji;
+};
+
+struct FontChoice {
+    FontFace face;
+    Synthesis synthesis;
+};
+
+// A cluster of an item in logical order; glyph ranges index the item's glyphs.
+struct ItemCluster {
+    std::size_t start, end;
+    float advance;
+    ClusterKind kind;
+    std::uint32_t glyph_start, glyph_count;
+};
+
+struct Item {
+    std::size_t start = 0, end = 0;
+    std::uint8_t level = 0;
+    int script = 0;
+    std::size_t style = 0;
+    std::uint32_t font = 0;  // index into choices
+    int box = -1;            // index into placed boxes
+    float size = 0;
+    std::vector<FontSetting> variations;
+    hb_font_t* font_ptr = nullptr;
+    std::vector<Glyph> glyphs;           // visual order
+    std::vector<ItemCluster> clusters;   // logical order
+};
+
+struct Box {
+    InlineBox box;
+    std::size_t end;
+};
+
+}  // namespace morv::text::detail
+
+struct morv::text::LayoutBuilder::Scratch {
+    FontCollection fonts;
+    std::string text;
+    std::vector<Property> defaults;
+    struct Ranged {
+        Property p;
+        std::size_t start, end;
+    };
+    std::vector<Ranged> ranged;
+    std::vector<InlineBox> boxes;
+    bool emergency = false;
+    bool started = false;
+
+    UBreakIterator* line_iter = nullptr;
+    UBreakIterator* char_iter = nullptr;
+    UBiDi* bidi = nullptr;
+    hb_buffer_t* buffer = nullptr;
+    std::map<std::string, hb_font_t*> font_cache;
+
+    std::vector<detail::Style> styles;
+    std::vector<detail::StyleRun> style_runs;
+    std::vector<detail::CodePoint> cps;
+    std::u16string u16;
+    std::vector<std::size_t> u16_to_byte;
+    std::vector<std::uint32_t> cp_of_byte;
+    std::vector<std::size_t> graphemes;
+    std::vector<BreakOpportunity> breaks;
+    std::vector<std::uint8_t> levels, para_levels;
+    std::vector<int> scripts;
+    std::vector<std::vector<detail::Candidate>> candidates;
+    std::vector<bool> resolved;
+    std::vector<detail::FontChoice> choices;
+    std::vector<std::uint32_t> grapheme_font;
+    std::vector<Unresolved> unresolved;
+    std::vector<detail::Box> placed;
+    std::vector<detail::Item> items;
+
+    explicit Scratch(FontCollection f);
+    ~Scratch();
+    void clear_fonts();
+    hb_font_t* font_for(const FontFace& face, float size, const std::vector<FontSetting>& vars);
+    std::size_t style_at(std::size_t byte) const;
+    std::uint32_t choice(const FontFace& face, const detail::Style& style);
+
+    void resolve_styles();
+    void decode();
+    void segment();
+    void select_fonts();
+    void itemize();
+    void shape();
+    void break_lines(Layout::Data& out, std::optional<float> width, Alignment alignment);
+};
