@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Checks the project's include arrows.
+
+    check_layering.py ROOT
+
+Reads every tracked C/C++ file under ROOT (git ls-files when ROOT is a work tree, otherwise
+every file below it) and prints one line "FILE:LINE: reason" per include that crosses a wall;
+exits 1 when there is any. Includes inside comments, in `#if 0` regions and in
+`__has_include(...)` tests are not includes. A file that cannot be read is skipped with a note.
+"""
+import os
+import re
+import subprocess
+import sys
+
+SOURCE_SUFFIXES = ('.c', '.cc', '.cpp', '.h', '.hh', '.hpp', '.inc')
+
+# Headers of the libraries our platform layers wrap: only platform/ may include them.
+THIRD_PARTY = re.compile(
+    r'^(gtk/|gdk/|glib|gio/|gobject/|X11/|vulkan/|hb\.h|hb-|harfbuzz/|ft2build\.h|freetype/|'
+    r'fontconfig/|unicode/|png\.h|pngconf\.h|zlib\.h|jpeglib\.h|turbojpeg\.h|gif_lib\.h|webp/|jxl/|'
+    r'libheif/|curl/|openssl/|enchant|hunspell|cmark)')
+
+# Who may include what, by the including file's area: a list of path prefixes. First match wins.
+ALLOWED = [
+    ('base/', ['base/']),
+    ('platform/', ['base/', 'platform/', 'testing/']),
+    ('core/model/', ['base/', 'core/model/', 'platform/unicode/', 'platform/markdown/']),
+    ('core/selection/', ['base/', 'core/model/', 'core/selection/', 'platform/unicode/']),
+    ('core/footnote/', ['base/', 'core/model/', 'core/footnote/', 'platform/unicode/']),
+    ('core/markdown/', ['base/', 'core/model/', 'core/markdown/', 'platform/unicode/', 'platform/markdown/',
+                        'platform/fs/', 'testing/']),
+    ('core/engine/', ['base/', 'core/model/', 'core/selection/', 'core/footnote/', 'core/markdown/',
+                      'core/engine/', 'platform/unicode/', 'testing/']),
+    ('core/', ['base/', 'core/', 'platform/unicode/', 'platform/markdown/', 'platform/fs/', 'testing/']),
+    ('view/', ['base/', 'core/', 'view/', 'platform/', 'testing/']),
+    ('app/', ['base/', 'core/', 'view/', 'app/', 'platform/', 'testing/']),
+]
+# Within what ALLOWED lets through, these are still walls.
+FORBIDDEN = [
+    ('view/', 'platform/window/', 'view/ includes the window layer'),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CONDITION = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif|else|endif)\b(.*)')
+
+
+def tracked_files(root):
+    try:
+        out = subprocess.run(['git', '-C', root, 'ls-files', '-z'], capture_output=True, check=True).stdout
+        if out:
+            return [p for p in out.decode('utf-8', 'surrogateescape').split('\0') if p]
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    files = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = [d for d in dirnames if not d.startswith('.') and not d.startswith('build')]
+        for name in filenames:
+            files.append(os.path.relpath(os.path.join(dirpath, name), root))
+    return sorted(files)
+
+
+def strip_comments(text):
+    """The text with comments blanked (line breaks kept), string and character literals intact."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == '/' and i + 1 < n and text[i + 1] == '/':
+            while i < n and text[i] != '\n':
+                i += 1
+        elif c == '/' and i + 1 < n and text[i + 1] == '*':
+            end = text.find('*/', i + 2)
+            end = n if end < 0 else end + 2
+            out.append(''.join('\n' if ch == '\n' else ' ' for ch in text[i:end]))
+            i = end
+        elif c in '"\'':
+            j = i + 1
+            while j < n and text[j] != c and text[j] != '\n':
+                j += 2 if text[j] == '\\' else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return ''.join(out)
+
+
+def includes(text):
+    """(line number, delimiter, path) of every live include."""
+    dead = []  # per open #if: True while in a region that is compiled out by `#if 0`
+    found = []
+    for number, line in enumerate(strip_comments(text).split('\n'), 1):
+        cond = CONDITION.match(line)
+        if cond:
+            word, rest = cond.group(1), cond.group(2).strip()
+            if word in ('if', 'ifdef', 'ifndef'):
+                dead.append(word == 'if' and rest == '0')
+            elif word in ('elif', 'else') and dead:
+                dead[-1] = False if dead[-1] else dead[-1]
+            elif word == 'endif' and dead:
+                dead.pop()
+            continue
+        if any(dead):
+            continue
+        m = INCLUDE.match(line)
+        if m:
+            found.append((number, m.group(1), m.group(2)))
+    return found
+
+
+def area_rules(path):
+    for prefix, allowed in ALLOWED:
+        if path.startswith(prefix):
+            return allowed
+    return None
+
+
+def check_include(path, delim, target):
+    if delim == '<':
+        if THIRD_PARTY.match(target) and not path.startswith('platform/'):
+            return f'third-party header <{target}> outside platform/'
+        return None
+    if '/detail/' in target:
+        owner = target.split('/detail/')[0] + '/'
+        if not path.startswith(owner):
+            return f'includes another module\'s internals "{target}"'
+    if THIRD_PARTY.match(target) and not path.startswith('platform/'):
+        return f'third-party header "{target}" outside platform/'
+    top = target.split('/')[0] + '/'
+    if top not in ('base/', 'core/', 'view/', 'app/', 'platform/', 'testing/', 'bench/'):
+        return None  # a file beside the includer or a generated header
+    allowed = area_rules(path)
+    if allowed is not None and not any(target.startswith(a) for a in allowed):
+        return f'"{target}" is above or beside what {path.split("/")[0]}/ may include'
+    for prefix, wall, reason in FORBIDDEN:
+        if path.startswith(prefix) and target.startswith(wall):
+            return reason
+    return None
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    root = argv[1]
+    problems = 0
+    for path in tracked_files(root):
+        if not path.endswith(SOURCE_SUFFIXES):
+            continue
+        try:
+            with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+                text = f.read()
+        except OSError as e:
+            print(f'note: skipped {path}: {e.strerror}', file=sys.stderr)
+            continue
+        for number, delim, target in includes(text):
+            reason = check_include(path, delim, target)
+            if reason:
+                print(f'{path}:{number}: {reason}')
+                problems += 1
+    if problems:
+        print(f'{problems} include(s) cross the layering walls')
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
