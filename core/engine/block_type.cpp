@@ -267,7 +267,7 @@ void convert_selected_blocks(EditorEngine& engine, PendingEdit& edit, std::uint8
     st.target = target;
     st.extra = extra;
     for (std::size_t p = s; p <= e; ++p)
-        take_block(st, doc.blocks[p], p, s, e, start, end);
+        take_block(st, doc.blocks()[p], p, s, e, start, end);
     flush_items(st);
 
     std::set<BlockId> given;
@@ -301,7 +301,7 @@ void convert_selected_blocks(EditorEngine& engine, PendingEdit& edit, std::uint8
 
     bool in_place = blocks.size() == e - s + 1;
     for (std::size_t i = 0; in_place && i < blocks.size(); ++i)
-        in_place = blocks[i].id == doc.blocks[s + i].id;
+        in_place = blocks[i].id == doc.blocks()[s + i].id;
     if (in_place) {
         for (Block& b : blocks)
             replace_block_kind_recorded(engine, edit, b.id, std::move(b.kind));
@@ -316,7 +316,7 @@ void convert_selected_blocks(EditorEngine& engine, PendingEdit& edit, std::uint8
 }  // namespace
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetBlockType& command) {
-    if (engine.document.plain || command.kind > ToCodeBlock)
+    if (engine.document.plain() || command.kind > ToCodeBlock)
         return {};
     Selection before = engine.selection;
     PendingEdit edit;

@@ -37,9 +37,9 @@ void insert_block_at_selection(EditorEngine& engine, PendingEdit& edit, BlockKin
     bool trailing = needs_paragraph_after(kind);
     bool rule = kind.is<K::ThematicBreak>();
     std::size_t q = p;
-    const auto* para = doc.blocks[p].kind.as<K::Paragraph>();
+    const auto* para = doc.blocks()[p].kind.as<K::Paragraph>();
     if (para && para->text.empty()) {
-        replace_block_kind_recorded(engine, edit, doc.blocks[p].id, std::move(kind));
+        replace_block_kind_recorded(engine, edit, doc.blocks()[p].id, std::move(kind));
     } else {
         Block block{std::move(kind), std::nullopt, SourceOrigin::Detached{}, doc.allocate_id()};
         std::vector<Block> blocks;
@@ -47,10 +47,10 @@ void insert_block_at_selection(EditorEngine& engine, PendingEdit& edit, BlockKin
         insert_blocks_recorded(engine, edit, p + 1, std::move(blocks));
         q = p + 1;
     }
-    if (trailing && q + 1 == doc.blocks.size())
-        insert_paragraph_after(engine, edit, doc.blocks[q].id);
+    if (trailing && q + 1 == doc.blocks().size())
+        insert_paragraph_after(engine, edit, doc.blocks()[q].id);
     std::size_t at = rule ? q + 1 : q;
-    const Block& target = doc.blocks.at(at);
+    const Block& target = doc.blocks().at(at);
     collapse_caret_to(engine, TextPoint{target.id, target.kind.sub_at(0), 0, Affinity::Downstream});
 }
 
@@ -73,19 +73,19 @@ DispatchOutcome paragraph_at(EditorEngine& engine, std::size_t position) {
 }  // namespace
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertBlock& command) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return {};
     return insert_and_record(engine, BlockKind::sanitized(std::move(command.kind)));
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertMathBlock& command) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return {};
     return insert_and_record(engine, BlockKind::sanitized(K::MathBlock{std::move(command.tex)}));
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertTable& command) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return {};
     std::size_t rows = std::min(command.rows, MAX_TABLE_ROWS);
     std::size_t cols = std::min(command.cols, MAX_TABLE_COLUMNS);
@@ -94,7 +94,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertTable& comm
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphAbove&) {
     const Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     const TextPoint& focus = engine.selection.focus;
     if (focus.sub.in_note() || block_kind_of(doc, focus.block).is<K::FootnoteDefinition>())
@@ -104,7 +104,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphAb
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphBefore& command) {
     const Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     const Block* block = doc.block(command.block);
     if (!block || block->kind.is<K::FootnoteDefinition>())
@@ -114,14 +114,14 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphBe
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphAfter& command) {
     const Document& doc = engine.document;
-    if (doc.plain || !doc.block(command.block))
+    if (doc.plain() || !doc.block(command.block))
         return {};
     return paragraph_at(engine, block_index_of(doc, command.block) + 1);
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertImage& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     BlockKind image = K::Image{std::move(command.src), std::move(command.alt), std::move(command.title)};
     Selection before = engine.selection;
@@ -146,7 +146,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertImage& comm
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetImage& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     const Block* block = doc.block(command.block);
     if (!block || !block->kind.is<K::Image>())

@@ -34,7 +34,7 @@ void empty_field(EditorEngine& engine, PendingEdit& edit, BlockId block, const S
 // Removes the blocks at positions (first, last], keeping footnote definitions where they are.
 void remove_between(EditorEngine& engine, PendingEdit& edit, std::size_t first, std::size_t last) {
     for (std::size_t i = last; i > first; --i)
-        if (!engine.document.blocks[i].kind.is<K::FootnoteDefinition>())
+        if (!engine.document.blocks()[i].kind.is<K::FootnoteDefinition>())
             remove_blocks_recorded(engine, edit, i, i + 1);
 }
 
@@ -45,7 +45,7 @@ void clear_note_fields(EditorEngine& engine, PendingEdit& edit, const TextPoint&
     std::size_t sp = block_index_of(doc, start.block);
     std::size_t ep = block_index_of(doc, end.block);
     for (std::size_t p = sp; p <= ep; ++p) {
-        const Block& block = doc.blocks[p];
+        const Block& block = doc.blocks()[p];
         if (!block.kind.is<K::FootnoteDefinition>() && !block.kind.is<K::FootnoteContainer>())
             continue;
         BlockId id = block.id;
@@ -71,8 +71,8 @@ void delete_across_blocks(EditorEngine& engine, PendingEdit& edit, const TextPoi
     Document& doc = engine.document;
     std::size_t sp = block_index_of(doc, start.block);
     std::size_t ep = block_index_of(doc, end.block);
-    const BlockKind& skind = doc.blocks[sp].kind;
-    const BlockKind& ekind = doc.blocks[ep].kind;
+    const BlockKind& skind = doc.blocks()[sp].kind;
+    const BlockKind& ekind = doc.blocks()[ep].kind;
     bool start_at_block_start = start.offset == 0 && start.sub == skind.sub_at(0);
     TextPoint eend = TextPoint::block_end(doc, ep);
     bool end_at_block_end = eend.sub == end.sub && eend.offset == end.offset;

@@ -12,10 +12,17 @@ namespace {
 
 using K = BlockKind;
 
-Block& target_block(Document& document, BlockId id) {
-    Block* b = document.block_mut(id);
+const Block& target_block(const Document& document, BlockId id) {
+    const Block* b = document.block(id);
     check(b != nullptr, "delta target exists");
     return *b;
+}
+
+// Edits the target in place; the document re-records its footnote calls afterwards.
+template <class F>
+void edit_target(Document& document, BlockId id, F&& edit) {
+    target_block(document, id);
+    document.edit_block(id, [&](Block& b) { edit(b); });
 }
 
 [[noreturn]] void not_item_container(const BlockKind& kind) {
@@ -124,33 +131,20 @@ void remove_column(TableData& table, std::size_t index) {
 
 void replace_text(Document& document, ChangeSet& changes, BlockId id, const SubTarget& sub, std::size_t offset,
                   const RichText& out, const RichText& in) {
-    Block& block = target_block(document, id);
-    std::size_t len = out.size();
-    if (RichText* rt = block.kind.rich_mut(sub)) {
-        check(offset <= rt->size() && len <= rt->size() - offset, "delta range in bounds");
-        rt->replace_range(offset, offset + len, in);
-        changes.note_touched(id);
-        // Shifts the calls after the edit in place, so typing keeps footnote numbers and ids.
-        if (!document.plain)
-            document.notes.update_for_text_edit(id, sub, offset, out.runs, in.runs, document.index);
-        return;
-    }
-    std::string* code = block.kind.code_mut(sub);
-    check(code != nullptr, "delta field exists");
-    check(offset <= code->size() && len <= code->size() - offset, "delta range in bounds");
-    code->replace(offset, len, in.text());
+    target_block(document, id);
+    document.replace_field_text(id, sub, offset, out, in);
     changes.note_touched(id);
 }
 
 void insert_blocks(Document& document, ChangeSet& changes, std::size_t index, const std::vector<Block>& blocks) {
-    check(index <= document.blocks.size(), "delta range in bounds");
+    check(index <= document.blocks().size(), "delta range in bounds");
     document.insert_blocks(index, blocks);
     for (const Block& b : blocks)
         changes.note_inserted(b.id);
 }
 
 void remove_blocks(Document& document, ChangeSet& changes, std::size_t index, std::size_t count) {
-    check_range(document.blocks, index, count);
+    check_range(document.blocks(), index, count);
     for (const Block& b : document.remove_blocks(index, index + count))
         changes.note_removed(b.id);
 }
@@ -161,11 +155,8 @@ void run(const DeltaOp& op, Document& document, ChangeSet& changes, bool forward
         [&](const auto& o) {
             using T = std::remove_cvref_t<decltype(o)>;
             if constexpr (std::is_same_v<T, DeltaOp::RestoreSource>) {
-                Block& b = target_block(document, o.block);
-                if (forward)
-                    b.source.reset();
-                else
-                    b.source = o.source;
+                target_block(document, o.block);
+                document.set_source(o.block, forward ? std::nullopt : std::optional<std::string>(o.source));
                 changes.note_touched(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::ReplaceText>) {
                 if (forward)
@@ -173,63 +164,67 @@ void run(const DeltaOp& op, Document& document, ChangeSet& changes, bool forward
                 else
                     replace_text(document, changes, o.block, o.sub, o.offset, o.inserted, o.removed);
             } else if constexpr (std::is_same_v<T, DeltaOp::ReplaceKind>) {
-                Block& b = target_block(document, o.block);
-                b.kind = forward ? o.after : o.before;
+                edit_target(document, o.block, [&](Block& b) {
+                    b.kind = forward ? o.after : o.before;
+                });
                 changes.note_touched(o.block);
-                document.refresh_block_notes(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::InsertBlocks> || std::is_same_v<T, DeltaOp::RemoveBlocks>) {
                 if (forward == std::is_same_v<T, DeltaOp::InsertBlocks>)
                     insert_blocks(document, changes, o.index, o.blocks);
                 else
                     remove_blocks(document, changes, o.index, o.blocks.size());
             } else if constexpr (std::is_same_v<T, DeltaOp::InsertItems> || std::is_same_v<T, DeltaOp::RemoveItems>) {
-                Block& b = target_block(document, o.block);
-                if (forward == std::is_same_v<T, DeltaOp::InsertItems>)
-                    insert_items(b.kind, o.index, o.items);
-                else
-                    remove_items(b.kind, o.index, o.items.size());
+                edit_target(document, o.block, [&](Block& b) {
+                    if (forward == std::is_same_v<T, DeltaOp::InsertItems>)
+                        insert_items(b.kind, o.index, o.items);
+                    else
+                        remove_items(b.kind, o.index, o.items.size());
+                });
                 changes.note_touched(o.block);
-                document.refresh_block_notes(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::SetTaskChecked>) {
-                Block& b = target_block(document, o.block);
-                if (auto* t = b.kind.as<K::TaskList>()) {
-                    check(o.item < t->items.size(), "delta range in bounds");
-                    t->items[o.item].checked = forward ? o.checked : !o.checked;
-                }
+                edit_target(document, o.block, [&](Block& b) {
+                    if (auto* t = b.kind.as<K::TaskList>()) {
+                        check(o.item < t->items.size(), "delta range in bounds");
+                        t->items[o.item].checked = forward ? o.checked : !o.checked;
+                    }
+                });
                 changes.note_touched(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::SetItemDepths>) {
-                Block& b = target_block(document, o.block);
-                set_depths(b.kind, o.start, forward ? o.after : o.before);
+                edit_target(document, o.block, [&](Block& b) {
+                    set_depths(b.kind, o.start, forward ? o.after : o.before);
+                });
                 changes.note_touched(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::SetCodeLanguage>) {
-                Block& b = target_block(document, o.block);
-                if (auto* c = b.kind.as<K::CodeBlock>())
-                    c->lang = forward ? o.after : o.before;
+                edit_target(document, o.block, [&](Block& b) {
+                    if (auto* c = b.kind.as<K::CodeBlock>())
+                        c->lang = forward ? o.after : o.before;
+                });
                 changes.note_touched(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::InsertRows> || std::is_same_v<T, DeltaOp::RemoveRows>) {
-                Block& b = target_block(document, o.block);
-                TableData& table = table_of(b);
-                if (forward == std::is_same_v<T, DeltaOp::InsertRows>)
-                    insert_rows(table, o.index, o.rows);
-                else
-                    remove_rows(table, o.index, o.rows.size());
+                edit_target(document, o.block, [&](Block& b) {
+                    TableData& table = table_of(b);
+                    if (forward == std::is_same_v<T, DeltaOp::InsertRows>)
+                        insert_rows(table, o.index, o.rows);
+                    else
+                        remove_rows(table, o.index, o.rows.size());
+                });
                 changes.note_touched(o.block);
-                document.refresh_block_notes(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::InsertColumn> ||
                                  std::is_same_v<T, DeltaOp::RemoveColumn>) {
-                Block& b = target_block(document, o.block);
-                TableData& table = table_of(b);
-                if (forward == std::is_same_v<T, DeltaOp::InsertColumn>)
-                    insert_column(table, o.index, o.column);
-                else
-                    remove_column(table, o.index);
+                edit_target(document, o.block, [&](Block& b) {
+                    TableData& table = table_of(b);
+                    if (forward == std::is_same_v<T, DeltaOp::InsertColumn>)
+                        insert_column(table, o.index, o.column);
+                    else
+                        remove_column(table, o.index);
+                });
                 changes.note_touched(o.block);
-                document.refresh_block_notes(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::SetColumnAlign>) {
-                Block& b = target_block(document, o.block);
-                TableData& table = table_of(b);
-                check(o.column < table.alignments.size(), "delta range in bounds");
-                table.alignments[o.column] = forward ? o.after : o.before;
+                edit_target(document, o.block, [&](Block& b) {
+                    TableData& table = table_of(b);
+                    check(o.column < table.alignments.size(), "delta range in bounds");
+                    table.alignments[o.column] = forward ? o.after : o.before;
+                });
                 changes.note_touched(o.block);
             }
         },
@@ -277,10 +272,10 @@ void DeltaOp::apply_inverse(Document& document, ChangeSet& changes) const { run(
 
 void apply_deltas(PendingEdit& edit, Document& document, DeltaOp op) {
     if (std::optional<BlockId> id = op.edited_block()) {
-        Block& b = target_block(document, *id);
+        const Block& b = target_block(document, *id);
         if (b.source) {
-            DeltaOp restore = DeltaOp::RestoreSource{std::move(*b.source), *id};
-            b.source.reset();
+            DeltaOp restore = DeltaOp::RestoreSource{*b.source, *id};
+            document.set_source(*id, std::nullopt);
             edit.changes.note_touched(*id);
             edit.ops.push_back(std::move(restore));
         }

@@ -42,7 +42,7 @@ std::vector<RichText> kept_lines(const Document& doc, const std::string& text, c
     }
     std::vector<RichText> kept;
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        if (i == 0 || i + 1 == pieces.size() || doc.plain || !unicode::is_all_white_space(pieces[i]))
+        if (i == 0 || i + 1 == pieces.size() || doc.plain() || !unicode::is_all_white_space(pieces[i]))
             kept.push_back(single_run_text(std::move(pieces[i]), style.marks, style.link));
     return kept;
 }
@@ -91,7 +91,7 @@ RichText single_run_text(std::string text, MarkSet marks, std::optional<std::str
 
 TypingStyle focus_field_info(const EditorEngine& engine) {
     TypingStyle style;
-    if (engine.document.plain)
+    if (engine.document.plain())
         return style;
     const Selection& sel = engine.selection;
     FieldRef field = field_at(engine.document, sel.focus);
@@ -164,7 +164,7 @@ bool replace_selection(EditorEngine& engine, PendingEdit& edit, std::string text
     } else {
         const Document& doc = engine.document;
         TextPoint start = engine.selection.ordered(doc).first;
-        if (!doc.plain) {
+        if (!doc.plain()) {
             if (const RichText* rt = field_at(doc, start).rich())
                 if (const InlineRun* run = run_at(*rt, start.offset)) {
                     style.marks = run->marks.without(MarkSet::VERBATIM);

@@ -34,13 +34,13 @@ DispatchOutcome touched_block_ids(const ChangeSet& changes) {
 
 EditorEngine::EditorEngine(Document doc) : document(std::move(doc)) {
     selection = Selection::caret(TextPoint::doc_start(document));
-    revision_log_.emplace_back(document.revision, 0);
+    revision_log_.emplace_back(document.revision(), 0);
 }
 
 void EditorEngine::log_revision() {
     if (revision_log_.size() >= MAX_REVISION_LOG)
         revision_log_.pop_front();
-    revision_log_.emplace_back(document.revision, version_);
+    revision_log_.emplace_back(document.revision(), version_);
 }
 
 DispatchOutcome EditorEngine::record(PendingEdit edit, const Selection& before, std::uint8_t coalesce, bool close) {
@@ -50,7 +50,7 @@ DispatchOutcome EditorEngine::record(PendingEdit edit, const Selection& before, 
         snap_forward(document, selection.focus);
         std::uint64_t version_before = version_;
         version_ = next_version_;
-        ++document.revision;
+        document.bump_revision();
         log_revision();
         ++next_version_;
         out = touched_block_ids(edit.changes);
@@ -79,7 +79,7 @@ DispatchOutcome EditorEngine::undo_or_redo(bool undo) {
     out.selection_changed = selection != step->selection;
     selection = std::move(step->selection);
     version_ = step->version;
-    ++document.revision;
+    document.bump_revision();
     log_revision();
     out.document_changed = true;
     return out;
@@ -140,7 +140,7 @@ DispatchOutcome EditorEngine::run(EditCommand& command) {
 }
 
 bool EditorEngine::mark_saved(std::uint64_t revision) {
-    if (revision > document.revision)
+    if (revision > document.revision())
         return false;
     auto it = std::lower_bound(revision_log_.begin(), revision_log_.end(), revision,
                                [](const auto& pair, std::uint64_t r) { return pair.first < r; });
@@ -160,16 +160,12 @@ DispatchOutcome EditorEngine::rewrite_image_paths(std::span<const ImagePathPair>
     bool real = std::any_of(pairs.begin(), pairs.end(), [](const ImagePathPair& p) { return p.first != p.second; });
     if (!real)
         return {};
-    std::vector<BlockId> changed;
-    for (Block& block : document.blocks)
-        if (rewrite_matching_image_paths(block, pairs))
-            changed.push_back(block.id);
+    std::vector<BlockId> changed = morv::rewrite_image_paths(document, pairs);
     if (changed.empty())
         return {};
     last_rule.reset();
     task_bracket.reset();
     history.rewrite_image_paths(pairs, changed);
-    ++document.revision;
     log_revision();
     DispatchOutcome out;
     out.touched = std::move(changed);

@@ -29,7 +29,7 @@ BlockKind note(std::string label, std::vector<BlockKind> children) {
 }
 
 const FootnoteDef& def_of(const EditorEngine& e, std::size_t position) {
-    const auto* d = e.document.blocks.at(position).kind.as<K::FootnoteDefinition>();
+    const auto* d = e.document.blocks().at(position).kind.as<K::FootnoteDefinition>();
     EXPECT_NE(d, nullptr);
     return d->def;
 }
@@ -54,18 +54,18 @@ TEST(InsertFootnote, FirstFootnoteOfADocument) {
     put_caret(e, at(1, 1));
     DispatchOutcome out = e.dispatch(EditCommand::InsertFootnote{});
     EXPECT_TRUE(out.document_changed);
-    ASSERT_EQ(e.document.blocks.size(), 3u);
-    EXPECT_EQ(e.document.blocks[0].kind, (K{K::Paragraph{cat({rt("a"), ref("1"), rt("b")})}}));
+    ASSERT_EQ(e.document.blocks().size(), 3u);
+    EXPECT_EQ(e.document.blocks()[0].kind, (K{K::Paragraph{cat({rt("a"), ref("1"), rt("b")})}}));
     EXPECT_EQ(def_of(e, 2), FootnoteDef::make("1", {}));
     EXPECT_EQ(def_of(e, 2).children, (std::vector<BlockKind>{K::Paragraph{}}));
-    BlockId id = e.document.blocks[2].id;
+    BlockId id = e.document.blocks()[2].id;
     EXPECT_EQ(e.selection, Selection::caret(TextPoint{id, SubTarget::footnote_child(0), 0, Affinity::Downstream}));
     e.document.assert_invariants();
     // Read back: the call resolves to the new note.
     Document again = parse_markdown(serialize_markdown(e.document));
-    EXPECT_EQ(again.notes.number("1"), std::optional<std::size_t>(1));
+    EXPECT_EQ(again.notes().number("1"), std::optional<std::size_t>(1));
     undo(e);
-    EXPECT_EQ(e.document.blocks.size(), 2u);
+    EXPECT_EQ(e.document.blocks().size(), 2u);
     EXPECT_EQ(e.selection, Selection::caret(at(1, 1)));
 }
 
@@ -73,14 +73,14 @@ TEST(InsertFootnote, SkipsLabelsInUseAndLiteralReferences) {
     Document doc = parse_markdown("x[^1] y[^3] and a typed \\[^2] here[^2]\n\n[^1]: one\n\n[^3]: three\n");
     EditorEngine e(std::move(doc));
     e.dispatch(EditCommand::InsertFootnote{});
-    EXPECT_EQ(def_of(e, e.document.blocks.size() - 1).label, "4");
+    EXPECT_EQ(def_of(e, e.document.blocks().size() - 1).label, "4");
 }
 
 TEST(InsertFootnote, ReplacesTheSelectedWord) {
     EditorEngine e = engine_of({K::Paragraph{rt("one two three")}});
     select(e, at(1, 4), at(1, 7));
     e.dispatch(EditCommand::InsertFootnote{});
-    EXPECT_EQ(e.document.blocks[0].kind, (K{K::Paragraph{cat({rt("one "), ref("1"), rt(" three")})}}));
+    EXPECT_EQ(e.document.blocks()[0].kind, (K{K::Paragraph{cat({rt("one "), ref("1"), rt(" three")})}}));
 }
 
 TEST(InsertFootnote, RefusedAcrossFieldsInCodeAndInPlainText) {
@@ -162,7 +162,7 @@ TEST(NoteLines, NestedNoteOfAContainer) {
     edit_with(e, [&](PendingEdit& edit) {
         caret = insert_lines_in_note(e, edit, at(2, SubTarget::nested_footnote(1, 0), 1), {{}, {}});
     });
-    const auto* c = e.document.blocks[1].kind.as<K::FootnoteContainer>();
+    const auto* c = e.document.blocks()[1].kind.as<K::FootnoteContainer>();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->notes[1].children, (std::vector<BlockKind>{K::Paragraph{rt("t")}, K::Paragraph{rt("wo")}}));
     EXPECT_EQ(c->notes[0].children, (std::vector<BlockKind>{K::Paragraph{rt("one")}}));

@@ -15,7 +15,7 @@ using K = BlockKind;
 
 std::vector<BlockKind> kinds_of(const Document& doc) {
     std::vector<BlockKind> out;
-    for (const Block& b : doc.blocks)
+    for (const Block& b : doc.blocks())
         out.push_back(b.kind);
     return out;
 }
@@ -44,7 +44,7 @@ std::vector<std::string> call_labels(const BlockKind& kind) {
 // "label: text of its first paragraph" for every footnote definition block, in order.
 std::vector<std::string> definitions(const Document& doc) {
     std::vector<std::string> out;
-    for (const Block& b : doc.blocks)
+    for (const Block& b : doc.blocks())
         if (const auto* d = b.kind.as<K::FootnoteDefinition>())
             out.push_back(d->def.label + ": " + d->def.children.at(0).field(SubTarget::body())->text());
     return out;
@@ -65,7 +65,7 @@ TEST(PasteProse, TwoParagraphsJoinTheHalves) {
     put_caret(e, at(1, 1));
     paste(e, "A\n\nB");
     EXPECT_EQ(kinds_of(e.document), (std::vector<BlockKind>{K::Paragraph{rt("xA")}, K::Paragraph{rt("By")}}));
-    EXPECT_EQ(e.selection, Selection::caret(TextPoint{e.document.blocks[1].id, SubTarget::body(), 1}));
+    EXPECT_EQ(e.selection, Selection::caret(TextPoint{e.document.blocks()[1].id, SubTarget::body(), 1}));
 }
 
 TEST(PasteProse, ThreeParagraphsAtTheStart) {
@@ -74,17 +74,17 @@ TEST(PasteProse, ThreeParagraphsAtTheStart) {
     EXPECT_EQ(kinds_of(e.document),
               (std::vector<BlockKind>{K::Paragraph{rt("A")}, K::Paragraph{rt("B")}, K::Paragraph{rt("CT")}}));
     EXPECT_EQ(e.selection.focus.offset, 1u);
-    EXPECT_EQ(e.selection.focus.block, e.document.blocks[2].id);
+    EXPECT_EQ(e.selection.focus.block, e.document.blocks()[2].id);
 }
 
 TEST(PasteProse, TableAtTheStartOfAParagraph) {
     EditorEngine e = engine_of({K::Paragraph{rt("T")}, K::Paragraph{rt("z")}});
     paste(e, "| a |\n| - |\n| b |\n");
-    ASSERT_EQ(e.document.blocks.size(), 3u);
-    EXPECT_TRUE(e.document.blocks[0].kind.is<K::Table>());
-    EXPECT_EQ(e.document.blocks[1].kind, (K{K::Paragraph{rt("T")}}));
-    EXPECT_NE(e.document.blocks[1].id, BlockId{1});  // the emptied paragraph went
-    EXPECT_EQ(e.selection, Selection::caret(TextPoint{e.document.blocks[1].id, SubTarget::body(), 1}));
+    ASSERT_EQ(e.document.blocks().size(), 3u);
+    EXPECT_TRUE(e.document.blocks()[0].kind.is<K::Table>());
+    EXPECT_EQ(e.document.blocks()[1].kind, (K{K::Paragraph{rt("T")}}));
+    EXPECT_NE(e.document.blocks()[1].id, BlockId{1});  // the emptied paragraph went
+    EXPECT_EQ(e.selection, Selection::caret(TextPoint{e.document.blocks()[1].id, SubTarget::body(), 1}));
 }
 
 TEST(PasteProse, ListIntoAQuoteSplitsTheQuote) {
@@ -113,7 +113,7 @@ TEST(PasteMerge, ParagraphsBecomeSiblingItems) {
     EditorEngine e = engine_of({K::BulletList{{ListItem{0, rt("a")}, ListItem{1, rt("bc")}}}});
     put_caret(e, at(1, SubTarget::list_item(1), 1));
     paste(e, "X\n\nY");
-    EXPECT_EQ(e.document.blocks[0].kind,
+    EXPECT_EQ(e.document.blocks()[0].kind,
               (K{K::BulletList{{ListItem{0, rt("a")}, ListItem{1, rt("bX")}, ListItem{1, rt("Yc")}}}}));
     EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::list_item(2), 1)));
 }
@@ -124,7 +124,7 @@ TEST(PasteMerge, NestedListKeepsRelativeDepthsUpToFive) {
     EditorEngine e = engine_of({deep});
     put_caret(e, at(1, SubTarget::list_item(4), 1));
     paste(e, "- p\n  - q\n    - r\n");
-    const auto* list = e.document.blocks[0].kind.as<K::BulletList>();
+    const auto* list = e.document.blocks()[0].kind.as<K::BulletList>();
     ASSERT_NE(list, nullptr);
     std::vector<std::uint8_t> depths;
     for (const ListItem& item : list->items)
@@ -137,7 +137,7 @@ TEST(PasteMerge, TaskItemsKeepTheirBoxesInATaskList) {
     EditorEngine e = engine_of({K::TaskList{{TaskItem{0, false, rt("ab")}}}});
     put_caret(e, at(1, SubTarget::list_item(0), 2));
     paste(e, "- [x] done\n- [ ] open\n");
-    EXPECT_EQ(e.document.blocks[0].kind,
+    EXPECT_EQ(e.document.blocks()[0].kind,
               (K{K::TaskList{{TaskItem{0, false, rt("abdone")}, TaskItem{0, false, rt("open")}}}}));
 }
 
@@ -147,12 +147,12 @@ TEST(PasteText, CodeBlocksAndCellsTakePlainText) {
     EditorEngine code = engine_of({K::CodeBlock{"", "ab"}});
     put_caret(code, at(1, 1));
     paste(code, "# Title\n\n- item *one*\n");
-    EXPECT_EQ(code.document.blocks[0].kind, (K{K::CodeBlock{"", "aTitle\nitem oneb"}}));
+    EXPECT_EQ(code.document.blocks()[0].kind, (K{K::CodeBlock{"", "aTitle\nitem oneb"}}));
 
     EditorEngine cell = engine_of({K::Table{TableData::empty(2, 2)}});
     put_caret(cell, at(1, SubTarget::table_cell(1, 0), 0));
     paste(cell, "one\n\ntwo");
-    EXPECT_EQ(cell.document.blocks[0].kind.field(SubTarget::table_cell(1, 0))->text(), "one two");
+    EXPECT_EQ(cell.document.blocks()[0].kind.field(SubTarget::table_cell(1, 0))->text(), "one two");
     cell.document.assert_invariants();
 }
 
@@ -200,13 +200,13 @@ TEST(PasteNotes, CollidingLabelGetsTheSmallestFreeNumber) {
     put_caret(e, TextPoint::block_end(e.document, 2));
     paste(e, "y[^1]\n\n[^1]: theirs\n");
     Document again = read_again(e);
-    ASSERT_EQ(again.blocks.size(), 4u);
-    EXPECT_EQ(call_labels(again.blocks[0].kind), (std::vector<std::string>{"1"}));
-    EXPECT_EQ(again.blocks[2].kind.field(SubTarget::body())->text(), "endy\xEF\xBF\xBC");
-    EXPECT_EQ(call_labels(again.blocks[2].kind), (std::vector<std::string>{"2"}));
+    ASSERT_EQ(again.blocks().size(), 4u);
+    EXPECT_EQ(call_labels(again.blocks()[0].kind), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(again.blocks()[2].kind.field(SubTarget::body())->text(), "endy\xEF\xBF\xBC");
+    EXPECT_EQ(call_labels(again.blocks()[2].kind), (std::vector<std::string>{"2"}));
     EXPECT_EQ(definitions(again), (std::vector<std::string>{"1: mine", "2: theirs"}));
-    EXPECT_TRUE(again.blocks[3].kind.is<K::FootnoteDefinition>());  // appended at the end
-    EXPECT_EQ(again.notes.number("2"), std::optional<std::size_t>(2));
+    EXPECT_TRUE(again.blocks()[3].kind.is<K::FootnoteDefinition>());  // appended at the end
+    EXPECT_EQ(again.notes().number("2"), std::optional<std::size_t>(2));
 }
 
 TEST(PasteNotes, IdenticalDefinitionIsReused) {
@@ -215,8 +215,8 @@ TEST(PasteNotes, IdenticalDefinitionIsReused) {
     paste(e, "y[^A]\n\n[^a]: same *text*\n");
     Document again = read_again(e);
     EXPECT_EQ(definitions(again), (std::vector<std::string>{"a: same text"}));
-    EXPECT_EQ(call_labels(again.blocks[2].kind), (std::vector<std::string>{"A"}));
-    EXPECT_EQ(again.notes.calls("a").size(), 2u);
+    EXPECT_EQ(call_labels(again.blocks()[2].kind), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(again.notes().calls("a").size(), 2u);
 }
 
 TEST(PasteNotes, ReusedDefinitionThatCallsARelabelledNoteIsRelabelledToo) {
@@ -224,10 +224,10 @@ TEST(PasteNotes, ReusedDefinitionThatCallsARelabelledNoteIsRelabelledToo) {
     put_caret(e, TextPoint::block_end(e.document, 3));
     paste(e, "y[^1]\n\n[^1]: see[^2]\n\n[^2]: other two\n");
     Document again = read_again(e);
-    EXPECT_EQ(call_labels(again.blocks[3].kind), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(call_labels(again.blocks()[3].kind), (std::vector<std::string>{"4"}));
     EXPECT_EQ(definitions(again),
               (std::vector<std::string>{"1: see\xEF\xBF\xBC", "2: two", "4: see\xEF\xBF\xBC", "3: other two"}));
-    const auto* four = again.blocks[4].kind.as<K::FootnoteDefinition>();
+    const auto* four = again.blocks()[4].kind.as<K::FootnoteDefinition>();
     ASSERT_NE(four, nullptr);
     EXPECT_EQ(call_labels(four->def.children[0]), (std::vector<std::string>{"3"}));
 }
@@ -245,7 +245,7 @@ TEST(PasteNotes, OnlyDefinitionsKeepTheSelection) {
     e.dispatch(EditCommand::SetSelection{sel});
     paste(e, "[^n]: a note\n");
     EXPECT_EQ(e.selection, sel);
-    EXPECT_EQ(e.document.blocks[0].kind, (K{K::Paragraph{rt("abc")}}));
+    EXPECT_EQ(e.document.blocks()[0].kind, (K{K::Paragraph{rt("abc")}}));
     EXPECT_EQ(definitions(e.document), (std::vector<std::string>{"n: a note"}));
     EXPECT_EQ(e.history.undo_entries().size(), 1u);
 }
@@ -253,8 +253,8 @@ TEST(PasteNotes, OnlyDefinitionsKeepTheSelection) {
 TEST(PasteNotes, DefinitionsIntoCodeArriveAsText) {
     EditorEngine e = engine_of({K::CodeBlock{"", ""}});
     paste(e, "y[^1]\n\n[^1]: note\n");
-    EXPECT_EQ(e.document.blocks.size(), 1u);
-    EXPECT_EQ(e.document.blocks[0].kind, (K{K::CodeBlock{"", "y[^1]\nnote"}}));
+    EXPECT_EQ(e.document.blocks().size(), 1u);
+    EXPECT_EQ(e.document.blocks()[0].kind, (K{K::CodeBlock{"", "y[^1]\nnote"}}));
 }
 
 // ---- Relabelling raw sources, read again ----

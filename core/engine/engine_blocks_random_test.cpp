@@ -52,11 +52,11 @@ public:
     // A live point, half the time inside a note when the document has one.
     TextPoint point(const Document& doc) {
         std::vector<std::size_t> noted;
-        for (std::size_t i = 0; i < doc.blocks.size(); ++i)
-            if (doc.blocks[i].kind.is<K::FootnoteDefinition>() || doc.blocks[i].kind.is<K::FootnoteContainer>())
+        for (std::size_t i = 0; i < doc.blocks().size(); ++i)
+            if (doc.blocks()[i].kind.is<K::FootnoteDefinition>() || doc.blocks()[i].kind.is<K::FootnoteContainer>())
                 noted.push_back(i);
-        std::size_t at = !noted.empty() && coin() ? noted[below(noted.size())] : below(doc.blocks.size());
-        const Block& b = doc.blocks[at];
+        std::size_t at = !noted.empty() && coin() ? noted[below(noted.size())] : below(doc.blocks().size());
+        const Block& b = doc.blocks()[at];
         SubTarget sub = b.kind.sub_at(below(b.kind.field_count()));
         FieldRef field = *b.kind.field(sub);
         return TextPoint{b.id, sub, field.floor_grapheme(below(field.length() + 1)), Affinity::Downstream};
@@ -64,8 +64,8 @@ public:
 
     BlockId some_block(const Document& doc) {
         if (below(8) == 0)
-            return BlockId{doc.next_id + 5};  // vanished or never there
-        return doc.blocks[below(doc.blocks.size())].id;
+            return BlockId{doc.next_id() + 5};  // vanished or never there
+        return doc.blocks()[below(doc.blocks().size())].id;
     }
 
     void select_somewhere(EditorEngine& e) {
@@ -246,7 +246,7 @@ std::vector<BlockKind> carried(const Document& doc) {
     for (const auto& [key, label] : labels.footnotes)
         c.known.push_back(key);
     std::vector<BlockKind> out;
-    for (const Block& b : doc.blocks)
+    for (const Block& b : doc.blocks())
         if (!is_blank_block(b.kind))
             c.block(b.kind, out);
     return out;
@@ -278,10 +278,10 @@ void run(std::uint64_t seed) {
     }
     while (undo(e).document_changed) {
     }
-    ASSERT_EQ(e.document.blocks.size(), original.blocks.size()) << seed;
-    for (std::size_t i = 0; i < original.blocks.size(); ++i) {
-        EXPECT_EQ(e.document.blocks[i].kind, original.blocks[i].kind) << seed;
-        EXPECT_EQ(e.document.blocks[i].source, original.blocks[i].source) << seed;
+    ASSERT_EQ(e.document.blocks().size(), original.blocks().size()) << seed;
+    for (std::size_t i = 0; i < original.blocks().size(); ++i) {
+        EXPECT_EQ(e.document.blocks()[i].kind, original.blocks()[i].kind) << seed;
+        EXPECT_EQ(e.document.blocks()[i].source, original.blocks()[i].source) << seed;
     }
     EXPECT_EQ(serialize_markdown(e.document), text) << seed;
 }

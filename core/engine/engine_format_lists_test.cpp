@@ -17,7 +17,7 @@ K bullets(std::vector<std::uint8_t> depths) {
 }
 
 std::vector<std::uint8_t> depths_of(const EditorEngine& e, std::size_t position) {
-    return e.document.blocks[position].kind.item_depths();
+    return e.document.blocks()[position].kind.item_depths();
 }
 
 TextPoint item(std::uint64_t block, std::size_t i, std::size_t offset = 0) {
@@ -79,7 +79,7 @@ TEST(Lists, EachListBlockIsJudgedOnItsOwn) {
     e.dispatch(EditCommand::IndentListItem{});
     EXPECT_EQ(depths_of(e, 0), (std::vector<std::uint8_t>{0, 1, 1}));
     EXPECT_EQ(depths_of(e, 2), (std::vector<std::uint8_t>{0, 0}));  // starts at its first item
-    EXPECT_EQ(e.document.blocks[1].kind, K(K::Paragraph{rt("p")}));
+    EXPECT_EQ(e.document.blocks()[1].kind, K(K::Paragraph{rt("p")}));
     e.dispatch(EditCommand::OutdentListItem{});
     EXPECT_EQ(depths_of(e, 0), (std::vector<std::uint8_t>{0, 0, 0}));
     EXPECT_EQ(e.history.undo_entries().size(), 2u);
@@ -93,7 +93,7 @@ TEST(Lists, IndentWorksInOrderedAndTaskListsButNotQuotes) {
     e.dispatch(EditCommand::IndentListItem{});
     EXPECT_EQ(depths_of(e, 0), (std::vector<std::uint8_t>{0, 1}));
     EXPECT_EQ(depths_of(e, 1), (std::vector<std::uint8_t>{0, 0}));
-    EXPECT_EQ(e.document.blocks[1].kind, K(K::TaskList{{TaskItem{0, true, rt("c")}, TaskItem{0, false, rt("d")}}}));
+    EXPECT_EQ(e.document.blocks()[1].kind, K(K::TaskList{{TaskItem{0, true, rt("c")}, TaskItem{0, false, rt("d")}}}));
     expect_reads_back(e);
 }
 
@@ -103,13 +103,13 @@ TEST(Lists, ToggleTaskItem) {
     DispatchOutcome out = e.dispatch(EditCommand::ToggleTaskItem{BlockId{1}, 0});
     EXPECT_TRUE(out.document_changed);
     EXPECT_EQ(out.touched, std::vector<BlockId>{BlockId{1}});
-    EXPECT_TRUE(e.document.blocks[0].kind.as<K::TaskList>()->items[0].checked);
+    EXPECT_TRUE(e.document.blocks()[0].kind.as<K::TaskList>()->items[0].checked);
     expect_reads_back(e);
     e.dispatch(EditCommand::ToggleTaskItem{BlockId{1}, 0});
-    EXPECT_FALSE(e.document.blocks[0].kind.as<K::TaskList>()->items[0].checked);
+    EXPECT_FALSE(e.document.blocks()[0].kind.as<K::TaskList>()->items[0].checked);
     EXPECT_EQ(e.history.undo_entries().size(), 2u);
     undo(e);
-    EXPECT_TRUE(e.document.blocks[0].kind.as<K::TaskList>()->items[0].checked);
+    EXPECT_TRUE(e.document.blocks()[0].kind.as<K::TaskList>()->items[0].checked);
 
     for (EditCommand c : {EditCommand(EditCommand::ToggleTaskItem{BlockId{2}, 0}),
                           EditCommand(EditCommand::ToggleTaskItem{BlockId{9}, 0}),

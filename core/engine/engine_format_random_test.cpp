@@ -50,7 +50,7 @@ public:
             case 7: e.dispatch(EditCommand::IndentListItem{}); break;
             case 8: e.dispatch(EditCommand::OutdentListItem{}); break;
             case 9: {
-                const Block& b = e.document.blocks[gen_.below(e.document.blocks.size())];
+                const Block& b = e.document.blocks()[gen_.below(e.document.blocks().size())];
                 e.dispatch(EditCommand::ToggleTaskItem{b.id, gen_.below(4)});
                 break;
             }
@@ -89,7 +89,7 @@ public:
 
 private:
     TextPoint point(const Document& doc) {
-        const Block& b = doc.blocks[gen_.below(doc.blocks.size())];
+        const Block& b = doc.blocks()[gen_.below(doc.blocks().size())];
         SubTarget sub = b.kind.sub_at(gen_.below(b.kind.field_count()));
         std::size_t len = b.kind.field(sub) ? b.kind.field(sub)->length() : 0;
         TextPoint p{b.id, sub, gen_.below(len + 1), Affinity::Downstream};
@@ -100,11 +100,11 @@ private:
 };
 
 void expect_same_blocks(const Document& got, const Document& want, const std::string& where) {
-    ASSERT_EQ(got.blocks.size(), want.blocks.size()) << where;
-    for (std::size_t i = 0; i < got.blocks.size(); ++i) {
-        EXPECT_EQ(got.blocks[i].id, want.blocks[i].id) << where << " block " << i;
-        EXPECT_EQ(got.blocks[i].kind, want.blocks[i].kind) << where << " block " << i;
-        EXPECT_EQ(got.blocks[i].source, want.blocks[i].source) << where << " block " << i;
+    ASSERT_EQ(got.blocks().size(), want.blocks().size()) << where;
+    for (std::size_t i = 0; i < got.blocks().size(); ++i) {
+        EXPECT_EQ(got.blocks()[i].id, want.blocks()[i].id) << where << " block " << i;
+        EXPECT_EQ(got.blocks()[i].kind, want.blocks()[i].kind) << where << " block " << i;
+        EXPECT_EQ(got.blocks()[i].source, want.blocks()[i].source) << where << " block " << i;
     }
 }
 

@@ -133,8 +133,8 @@ TEST(Tables, DeleteTableLeavesAnEmptyParagraphWithTheSameId) {
     EditorEngine e = engine_of({K::Paragraph{rt("x")}, table_of({{"a"}, {"b"}})});
     put_caret(e, cell(2, 1, 0, 1));
     e.dispatch(EditCommand::DeleteTable{});
-    EXPECT_EQ(e.document.blocks[1].kind, K(K::Paragraph{}));
-    EXPECT_EQ(e.document.blocks[1].id, BlockId{2});
+    EXPECT_EQ(e.document.blocks()[1].kind, K(K::Paragraph{}));
+    EXPECT_EQ(e.document.blocks()[1].id, BlockId{2});
     EXPECT_EQ(e.selection, Selection::caret(at(2, 0)));
     expect_reads_back(e);
 }

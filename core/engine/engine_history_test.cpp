@@ -16,8 +16,8 @@ TEST(EngineStart, CaretAndCleanState) {
     EXPECT_EQ(tab.selection.anchor, at(1, SubTarget::table_cell(0, 0), 0));
     EXPECT_EQ(tab.selection.focus, tab.selection.anchor);
     EXPECT_FALSE(tab.is_dirty());
-    EXPECT_TRUE(tab.mark_saved(tab.document.revision));
-    EXPECT_FALSE(tab.mark_saved(tab.document.revision + 1));
+    EXPECT_TRUE(tab.mark_saved(tab.document.revision()));
+    EXPECT_FALSE(tab.mark_saved(tab.document.revision() + 1));
     EXPECT_EQ(tab.saved_version(), 0u);
 }
 
@@ -29,19 +29,19 @@ TEST(EngineVersions, UndoAndRedoFollowTheSavedState) {
     EXPECT_FALSE(e.is_dirty());
     redo(e);
     EXPECT_TRUE(e.is_dirty());
-    EXPECT_TRUE(e.mark_saved(e.document.revision));
+    EXPECT_TRUE(e.mark_saved(e.document.revision()));
     EXPECT_FALSE(e.is_dirty());
     undo(e);
     EXPECT_TRUE(e.is_dirty());
     redo(e);
     EXPECT_FALSE(e.is_dirty());
-    EXPECT_EQ(e.document.revision, 5u);  // every recorded edit, undo and redo
+    EXPECT_EQ(e.document.revision(), 5u);  // every recorded edit, undo and redo
 }
 
 TEST(EngineVersions, SaveTakenBeforeTheLastKeystroke) {
     EditorEngine e = engine_of({K::Paragraph{}});
     type(e, "a");
-    std::uint64_t saved_at = e.document.revision;
+    std::uint64_t saved_at = e.document.revision();
     move(e, false, MoveUnit::Grapheme);  // a new entry for the next letter
     type(e, "b");
     EXPECT_FALSE(e.mark_saved(saved_at));
@@ -54,7 +54,7 @@ TEST(EngineVersions, SaveTakenBeforeTheLastKeystroke) {
 TEST(EngineVersions, RevisionLogHolds4096Pairs) {
     for (std::size_t n : {4095u, 4096u}) {
         EditorEngine e = engine_of({K::Paragraph{}});
-        std::uint64_t start = e.document.revision;
+        std::uint64_t start = e.document.revision();
         for (std::size_t i = 0; i < n; ++i)
             e.dispatch(EditCommand::InsertPlainText{"x"});
         EXPECT_EQ(e.revision_log().size(), 4096u);
@@ -68,7 +68,7 @@ TEST(EngineVersions, RevisionLogHolds4096Pairs) {
                 undo(e);
             EXPECT_TRUE(e.is_dirty());
         }
-        EXPECT_TRUE(e.mark_saved(e.document.revision));
+        EXPECT_TRUE(e.mark_saved(e.document.revision()));
         EXPECT_FALSE(e.is_dirty());
     }
 }
@@ -93,7 +93,7 @@ TEST(EngineDispatch, EveryCommandClearsTheRuleRecords) {
 TEST(EngineDispatch, VanishedTargetsChangeNothing) {
     EditorEngine e = engine_of({K::Paragraph{rt("ab")}, K::Table{TableData::empty(2, 2)}});
     type(e, "x");
-    std::uint64_t revision = e.document.revision;
+    std::uint64_t revision = e.document.revision();
     std::vector<EditCommand> commands = {
         EditCommand::SetSelection{Selection::caret(at(99, 0))},
         EditCommand::SetSelection{Selection{at(1, 0), at(77, 0), {}, {}}},
@@ -112,7 +112,7 @@ TEST(EngineDispatch, VanishedTargetsChangeNothing) {
         EXPECT_TRUE(e.dispatch(std::move(c)).empty()) << index;
     }
     EXPECT_EQ(e.selection, before);
-    EXPECT_EQ(e.document.revision, revision);
+    EXPECT_EQ(e.document.revision(), revision);
     EXPECT_EQ(e.history.undo_entries().size(), 1u);
     type(e, "y");  // the typing entry stayed open
     EXPECT_EQ(e.history.undo_entries().size(), 1u);
@@ -150,8 +150,8 @@ TEST(EngineHistory, FirstEditOfAKeptBlockRestoresItsSource) {
     put_caret(e, at(1, 8));
     type_keys(e, "abc");
     ASSERT_EQ(e.history.undo_entries().size(), 1u);
-    EXPECT_FALSE(e.document.blocks[0].source);
-    EXPECT_EQ(e.document.blocks[1].source, "two");
+    EXPECT_FALSE(e.document.blocks()[0].source);
+    EXPECT_EQ(e.document.blocks()[1].source, "two");
     // the first letter in the other kept block starts an entry, the next merge into it
     put_caret(e, at(2, 3));
     type(e, "x");
@@ -160,8 +160,8 @@ TEST(EngineHistory, FirstEditOfAKeptBlockRestoresItsSource) {
     EXPECT_EQ(e.history.undo_entries().size(), 2u);
     undo(e);
     undo(e);
-    EXPECT_EQ(e.document.blocks[0].source, "para one");
-    EXPECT_EQ(e.document.blocks[1].source, "two");
+    EXPECT_EQ(e.document.blocks()[0].source, "para one");
+    EXPECT_EQ(e.document.blocks()[1].source, "two");
     EXPECT_FALSE(e.is_dirty());
 }
 
@@ -254,7 +254,7 @@ TEST(EngineHistory, OutcomesNameTheChangedBlocks) {
     EXPECT_EQ(body_text(e, 0), "oix");
     out = undo(e);
     EXPECT_EQ(out.inserted, (std::vector<BlockId>{BlockId{2}, BlockId{3}}));
-    EXPECT_EQ(e.document.blocks.size(), 3u);
+    EXPECT_EQ(e.document.blocks().size(), 3u);
     EXPECT_EQ(e.selection.anchor, at(1, 1));
     EXPECT_EQ(e.selection.focus, at(3, 1));
 }
@@ -266,38 +266,38 @@ TEST(EngineImages, RewritingPathsReachesTheHistory) {
                                   {"![](old.png)", K::Image{"old.png", "", ""}},
                                   {"![](old.png)", K::Image{"old.png", "", ""}}});
     ImagePathPair same[] = {{"old.png", "old.png"}};
-    std::uint64_t revision = e.document.revision;
+    std::uint64_t revision = e.document.revision();
     EXPECT_TRUE(e.rewrite_image_paths(same).empty());
-    EXPECT_EQ(e.document.revision, revision);
+    EXPECT_EQ(e.document.revision(), revision);
 
     put_caret(e, at(3, 0));
     e.dispatch(EditCommand::DeleteForward{});  // removes the last image block
-    ASSERT_EQ(e.document.blocks.size(), 2u);
+    ASSERT_EQ(e.document.blocks().size(), 2u);
     put_caret(e, at(1, 7));
     e.dispatch(EditCommand::DeleteBackward{});  // removes the inline image
-    EXPECT_TRUE(e.mark_saved(e.document.revision));
+    EXPECT_TRUE(e.mark_saved(e.document.revision()));
 
     ImagePathPair pairs[] = {{"old.png", "assets/new.png"}};
-    revision = e.document.revision;
+    revision = e.document.revision();
     DispatchOutcome out = e.rewrite_image_paths(pairs);
     EXPECT_EQ(out.touched, (std::vector<BlockId>{BlockId{2}}));
     EXPECT_TRUE(out.document_changed);
     EXPECT_FALSE(out.selection_changed);
-    EXPECT_EQ(e.document.revision, revision + 1);
+    EXPECT_EQ(e.document.revision(), revision + 1);
     EXPECT_FALSE(e.is_dirty());
 
     undo(e);
     undo(e);
-    ASSERT_EQ(e.document.blocks.size(), 3u);
-    const Block& para = e.document.blocks[0];
+    ASSERT_EQ(e.document.blocks().size(), 3u);
+    const Block& para = e.document.blocks()[0];
     EXPECT_FALSE(para.source);  // its kept Markdown named the old path
     const auto& img = std::get<InlineImage>(*para.kind.as<K::Paragraph>()->text.runs[1].atom);
     EXPECT_EQ(img.src, "assets/new.png");
     EXPECT_FALSE(img.source);
-    const Block& restored = e.document.blocks[2];
+    const Block& restored = e.document.blocks()[2];
     EXPECT_EQ(restored.kind.as<K::Image>()->src, "assets/new.png");
     EXPECT_FALSE(restored.source);
-    EXPECT_EQ(e.document.blocks[1].kind.as<K::Image>()->src, "assets/new.png");
+    EXPECT_EQ(e.document.blocks()[1].kind.as<K::Image>()->src, "assets/new.png");
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(EngineSelection, SelectAllNarrowsToANote) {
 TEST(EngineSelection, CaretIsAtFollowsTheRevision) {
     EditorEngine e = engine_of({K::Paragraph{rt("ab")}});
     put_caret(e, at(1, 2));
-    RecordedCaret caret{e.selection.focus, e.document.revision};
+    RecordedCaret caret{e.selection.focus, e.document.revision()};
     EXPECT_TRUE(caret_is_at(e, caret));
     type(e, "c");
     e.dispatch(EditCommand::DeleteBackward{});

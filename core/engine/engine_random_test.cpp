@@ -19,16 +19,16 @@ using namespace morv::testing;
 using K = BlockKind;
 
 void expect_same_blocks(const Document& got, const Document& want, const std::string& where) {
-    ASSERT_EQ(got.blocks.size(), want.blocks.size()) << where;
-    for (std::size_t i = 0; i < got.blocks.size(); ++i) {
-        const Block& a = got.blocks[i];
-        const Block& b = want.blocks[i];
+    ASSERT_EQ(got.blocks().size(), want.blocks().size()) << where;
+    for (std::size_t i = 0; i < got.blocks().size(); ++i) {
+        const Block& a = got.blocks()[i];
+        const Block& b = want.blocks()[i];
         EXPECT_EQ(a.id, b.id) << where << " block " << i;
         EXPECT_EQ(a.kind, b.kind) << where << " block " << i;
         EXPECT_EQ(a.source, b.source) << where << " block " << i;
         EXPECT_TRUE(a.origin == b.origin) << where << " block " << i;
-        const BlockNotes* na = got.notes.record(a.id);
-        const BlockNotes* nb = want.notes.record(b.id);
+        const BlockNotes* na = got.notes().record(a.id);
+        const BlockNotes* nb = want.notes().record(b.id);
         ASSERT_EQ(na == nullptr, nb == nullptr) << where << " notes of block " << i;
         if (na) {
             EXPECT_EQ(na->definitions, nb->definitions) << where;
@@ -111,13 +111,13 @@ private:
     }
 
     TextPoint point(const Document& doc) {
-        const Block& b = doc.blocks[gen_.below(doc.blocks.size())];
+        const Block& b = doc.blocks()[gen_.below(doc.blocks().size())];
         SubTarget sub = b.kind.sub_at(gen_.below(b.kind.field_count() + 1));
         return TextPoint{b.id, sub, gen_.below(12), Affinity::Downstream};
     }
 
     RichText text_for(const Document& doc, const TextPoint& p) {
-        if (doc.plain)
+        if (doc.plain())
             return rt(word());
         return fit_text_for_field(doc, p, gen_.rich());
     }
@@ -145,28 +145,28 @@ private:
                         b.kind = BlockKind::sanitized(gen_.kind());
                     blocks.push_back(std::move(b));
                 }
-                insert_blocks_recorded(e, edit, gen_.below(doc.blocks.size() + 1), std::move(blocks));
+                insert_blocks_recorded(e, edit, gen_.below(doc.blocks().size() + 1), std::move(blocks));
                 break;
             }
             case 2: {
-                if (doc.blocks.size() < 2)
+                if (doc.blocks().size() < 2)
                     break;
-                std::size_t first = gen_.below(doc.blocks.size());
-                std::size_t end = std::min(doc.blocks.size(), first + 1 + gen_.below(3));
-                if (first == 0 && end == doc.blocks.size())
+                std::size_t first = gen_.below(doc.blocks().size());
+                std::size_t end = std::min(doc.blocks().size(), first + 1 + gen_.below(3));
+                if (first == 0 && end == doc.blocks().size())
                     --end;
                 remove_blocks_recorded(e, edit, first, end);
                 break;
             }
             case 3: {
-                const Block& b = doc.blocks[gen_.below(doc.blocks.size())];
+                const Block& b = doc.blocks()[gen_.below(doc.blocks().size())];
                 BlockKind kind = plain_ ? BlockKind{K::Paragraph{rt(word())}} : BlockKind::sanitized(gen_.kind());
                 replace_block_kind_recorded(e, edit, b.id, std::move(kind));
                 break;
             }
             case 4:
             case 5: {
-                const Block& b = doc.blocks[gen_.below(doc.blocks.size())];
+                const Block& b = doc.blocks()[gen_.below(doc.blocks().size())];
                 std::size_t count = item_count_of(b.kind);
                 if (count == 0)
                     break;
@@ -185,7 +185,7 @@ private:
                 }
                 break;
             }
-            default: merge_adjacent_lists(e, edit, gen_.below(doc.blocks.size())); break;
+            default: merge_adjacent_lists(e, edit, gen_.below(doc.blocks().size())); break;
         }
         e.selection = e.selection.clamped(doc);
         e.record(std::move(edit), before, COALESCE_NEVER, true);
@@ -203,9 +203,9 @@ void run_scenario(std::uint64_t seed, bool plain) {
     std::size_t steps = 40 + seed % 80;
     Selection recorded_selection = e.selection;
     for (std::size_t i = 0; i < steps; ++i) {
-        std::uint64_t revision = e.document.revision;
+        std::uint64_t revision = e.document.revision();
         scenario.step(e);
-        if (e.document.revision != revision)
+        if (e.document.revision() != revision)
             recorded_selection = e.selection;
         e.document.assert_invariants();
         ASSERT_TRUE(e.selection.anchor.clamped(e.document) == e.selection.anchor) << where << " step " << i;

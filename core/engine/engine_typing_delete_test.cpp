@@ -79,7 +79,7 @@ TEST(BackspaceJoins, AfterATableTheCaretGoesToTheLastCell) {
     EXPECT_EQ(kinds_of(e), tab);
     EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::table_cell(1, 1), 2)));
     EditorEngine empty = backspace_at_start({table({{"h", "i"}, {"x", "yz"}}), para("")}, 1);
-    EXPECT_EQ(empty.document.blocks.size(), 1u);
+    EXPECT_EQ(empty.document.blocks().size(), 1u);
     EXPECT_EQ(empty.selection, Selection::caret(at(1, SubTarget::table_cell(1, 1), 2)));
 }
 
@@ -91,7 +91,7 @@ TEST(BackspaceJoins, ARuleBeforeGoesAndTheCaretStays) {
 
 TEST(BackspaceJoins, FootnoteDefinitionsAreSkipped) {
     EditorEngine only = backspace_at_start({definition("a", {para("note")}), para("cd")}, 1);
-    EXPECT_EQ(only.document.blocks.size(), 2u);
+    EXPECT_EQ(only.document.blocks().size(), 2u);
     EXPECT_EQ(undo_steps(only), 0u);
     EditorEngine over = backspace_at_start({para("ab"), definition("a", {para("note")}), para("cd")}, 2);
     EXPECT_EQ(kinds_of(over), (Kinds{para("abcd"), definition("a", {para("note")})}));

@@ -47,7 +47,7 @@ std::vector<std::string> commonmark_examples() {
 // The blocks a writer has to reproduce: blank ones write nothing.
 std::vector<BlockKind> written_kinds(const Document& document) {
     std::vector<BlockKind> out;
-    for (const Block& block : document.blocks)
+    for (const Block& block : document.blocks())
         if (!is_blank_block(block.kind))
             out.push_back(block.kind);
     return out;
@@ -55,7 +55,7 @@ std::vector<BlockKind> written_kinds(const Document& document) {
 
 std::vector<BlockKind> kinds_of(const Document& document) {
     std::vector<BlockKind> out;
-    for (const Block& block : document.blocks)
+    for (const Block& block : document.blocks())
         out.push_back(block.kind);
     return out;
 }
@@ -156,7 +156,7 @@ private:
     // Somewhere in the document, sometimes past the end of a field or in a field the block
     // does not have; SetSelection has to repair it.
     TextPoint point(const Document& doc) {
-        const Block& b = doc.blocks[gen_.below(doc.blocks.size())];
+        const Block& b = doc.blocks()[gen_.below(doc.blocks().size())];
         std::size_t fields = b.kind.field_count();
         SubTarget sub = gen_.below(10) == 0 ? SubTarget::list_item(gen_.below(4)) : b.kind.sub_at(gen_.below(fields));
         std::optional<FieldRef> f = b.kind.field(sub);
@@ -203,7 +203,7 @@ bool mismatch_in_sequence = false;
 // any blocks, or be fenced as code where it would swallow what follows; documents holding them
 // are only checked for their invariants.
 bool holds_source_blocks(const Document& document) {
-    for (const Block& block : document.blocks) {
+    for (const Block& block : document.blocks()) {
         const auto* embed = block.kind.as<BlockKind::FencedEmbed>();
         if ((embed && embed->kind == "raw-markdown") || block.kind.is<BlockKind::FootnoteContainer>())
             return true;

@@ -40,13 +40,13 @@ TEST(MarkedText, ComposingTouchesNothingElse) {
     EditorEngine e = engine_of({para("ab")});
     type_keys(e, "x");
     Selection before = e.selection;
-    std::uint64_t revision = e.document.revision;
+    std::uint64_t revision = e.document.revision();
     e.dispatch(EditCommand::SetMarkedText{std::nullopt, "ka"});
     e.dispatch(EditCommand::SetMarkedText{std::pair{0u, 3u}, "\xE3\x81\x8B"});
     ASSERT_TRUE(e.marked.has_value());
     EXPECT_EQ(*e.marked, (MarkedText{"\xE3\x81\x8B", std::pair{0u, 3u}}));
     EXPECT_EQ(e.selection, before);
-    EXPECT_EQ(e.document.revision, revision);
+    EXPECT_EQ(e.document.revision(), revision);
     EXPECT_EQ(kinds_of(e), std::vector<BlockKind>{para("xab")});
     EXPECT_EQ(undo_steps(e), 1u);
     EXPECT_EQ(e.history.undo_entries().back().coalesce, COALESCE_TYPING);  // still open
@@ -101,7 +101,7 @@ TEST(CommitText, OverParagraphsIsOneStepThatNeverMerges) {
     EXPECT_EQ(undo_steps(e), 2u);
     undo(e);
     undo(e);
-    EXPECT_EQ(e.document.blocks.size(), 3u);
+    EXPECT_EQ(e.document.blocks().size(), 3u);
     EXPECT_EQ(e.selection, composing);
     EXPECT_FALSE(e.marked.has_value());
 }

@@ -15,7 +15,7 @@ using Kinds = std::vector<BlockKind>;
 EditorEngine note_engine(Kinds children) { return engine_of({para("body"), definition("n", std::move(children))}); }
 
 const FootnoteDef& note_of(const EditorEngine& e) {
-    return e.document.blocks.at(1).kind.as<K::FootnoteDefinition>()->def;
+    return e.document.blocks().at(1).kind.as<K::FootnoteDefinition>()->def;
 }
 
 TextPoint in_note(std::size_t field, std::size_t offset) { return at(2, SubTarget::footnote_child(field), offset); }
@@ -119,7 +119,7 @@ TEST(NoteDeleting, NestedNotesJoinInsideTheirNote) {
     EditorEngine e = engine_of({para("body"), definition("n", {para("outer"), inner})});
     put_caret(e, at(2, SubTarget::nested_footnote(0, 1), 0));
     backspace(e);
-    const FootnoteDef* nested = e.document.blocks[1].kind.note(0);
+    const FootnoteDef* nested = e.document.blocks()[1].kind.note(0);
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->children, Kinds{para("abcd")});
     EXPECT_EQ(e.selection, Selection::caret(at(2, SubTarget::nested_footnote(0, 0), 2)));

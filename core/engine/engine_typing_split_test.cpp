@@ -46,21 +46,21 @@ TEST(ReturnSplits, ParagraphsKeepTheStylesOfBothHalves) {
                                   K::Paragraph{runs({run("d", 0, "https://x")})}}));
     EXPECT_EQ(undo_steps(e), 1u);
     undo(e);
-    EXPECT_EQ(e.document.blocks.size(), 1u);
+    EXPECT_EQ(e.document.blocks().size(), 1u);
     EXPECT_EQ(e.selection, Selection::caret(at(1, 3)));
 }
 
 TEST(ReturnSplits, TheNewBlockTakesTheNextId) {
     EditorEngine e = engine_of({para("ab"), para("cd")});
     put_caret(e, at(1, 1));
-    std::uint64_t next = e.document.next_id;
+    std::uint64_t next = e.document.next_id();
     DispatchOutcome out = ret(e);
     EXPECT_EQ(out.inserted, std::vector<BlockId>{BlockId{next}});
     EXPECT_EQ(out.touched, std::vector<BlockId>{BlockId{1}});
     EXPECT_TRUE(out.structure_changed);
-    EXPECT_EQ(e.document.blocks[1].id, BlockId{next});
-    EXPECT_FALSE(e.document.blocks[1].source.has_value());
-    EXPECT_TRUE(e.document.blocks[1].origin.is<SourceOrigin::Detached>());
+    EXPECT_EQ(e.document.blocks()[1].id, BlockId{next});
+    EXPECT_FALSE(e.document.blocks()[1].source.has_value());
+    EXPECT_TRUE(e.document.blocks()[1].origin.is<SourceOrigin::Detached>());
 }
 
 TEST(ReturnInLists, AnEmptyTopLevelItemSplitsTheList) {
@@ -77,7 +77,7 @@ TEST(ReturnInLists, TheOrderedRestCountsOn) {
                                   K::OrderedList{7, list_items({{0, "d"}})}}));
     EditorEngine big = return_at({K::OrderedList{MAX_LIST_START, list_items({{0, "a"}, {0, ""}, {0, "c"}})}},
                                  at(1, SubTarget::list_item(1), 0));
-    EXPECT_EQ(big.document.blocks[2].kind.as<K::OrderedList>()->start, MAX_LIST_START);
+    EXPECT_EQ(big.document.blocks()[2].kind.as<K::OrderedList>()->start, MAX_LIST_START);
 }
 
 TEST(ReturnInLists, ANestedEmptyItemMovesUp) {
@@ -168,7 +168,7 @@ TEST(LineBreak, CarriesTheMarksButNotCode) {
     EditorEngine e = engine_of({K::Paragraph{runs({run("abcd", BC | MarkSet::VERBATIM)})}});
     put_caret(e, at(1, 2));
     shift_ret(e);
-    EXPECT_EQ(e.document.blocks[0].kind,
+    EXPECT_EQ(e.document.blocks()[0].kind,
               (K::Paragraph{runs({run("ab", BC | MarkSet::VERBATIM), run("\n", MarkSet::BOLD), run("cd", BC | MarkSet::VERBATIM)})}));
     EXPECT_EQ(e.selection, Selection::caret(at(1, 3)));
 }

@@ -64,7 +64,7 @@ InlineRun typed_run(std::vector<InlineRun> runs_before, std::size_t offset, bool
     EditorEngine e = engine_of({K::Paragraph{runs(std::move(runs_before))}}, plain);
     put_caret(e, at(1, offset));
     type(e, "#");
-    const RichText& text = e.document.blocks[0].kind.as<K::Paragraph>()->text;
+    const RichText& text = e.document.blocks()[0].kind.as<K::Paragraph>()->text;
     std::size_t start = 0;
     for (const InlineRun& r : text.runs) {
         if (offset >= start && offset < start + r.text.size())
@@ -103,7 +103,7 @@ TEST(TypingStyle, StoredMarksWinExceptInPlainDocuments) {
     EditorEngine e = engine_of({para("ab")});
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 1), at(1, 1), MarkSet(MarkSet::ITALIC), std::nullopt}});
     type_keys(e, "x");
-    EXPECT_EQ(e.document.blocks[0].kind.as<K::Paragraph>()->text,
+    EXPECT_EQ(e.document.blocks()[0].kind.as<K::Paragraph>()->text,
               runs({run("a"), run("x", MarkSet::ITALIC), run("b")}));
     EXPECT_EQ(e.selection.stored_marks, std::nullopt);  // taken by the insertion
 
@@ -111,14 +111,14 @@ TEST(TypingStyle, StoredMarksWinExceptInPlainDocuments) {
     p.selection.stored_marks = MarkSet(MarkSet::BOLD);
     p.selection.stored_link = "https://x";
     type_keys(p, "x");
-    EXPECT_EQ(p.document.blocks[0].kind.as<K::Paragraph>()->text, rt("xab"));
+    EXPECT_EQ(p.document.blocks()[0].kind.as<K::Paragraph>()->text, rt("xab"));
 }
 
 TEST(TypingStyle, TheStoredLinkOutlivesTheInsertion) {
     EditorEngine e = engine_of({para("ab")});
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 2), at(1, 2), std::nullopt, std::string("https://y")}});
     type_keys(e, "cd");
-    EXPECT_EQ(e.document.blocks[0].kind.as<K::Paragraph>()->text, runs({run("ab"), run("cd", 0, "https://y")}));
+    EXPECT_EQ(e.document.blocks()[0].kind.as<K::Paragraph>()->text, runs({run("ab"), run("cd", 0, "https://y")}));
     EXPECT_EQ(e.selection.stored_link, std::optional<std::string>("https://y"));
 }
 
@@ -126,7 +126,7 @@ TEST(TypingStyle, TextOverARangeTakesTheStyleOfItsStart) {
     EditorEngine e = engine_of({K::Paragraph{runs({run("ab", MarkSet::BOLD), run("cd")})}});
     select(e, at(1, 3), at(1, 1));
     type(e, "X");
-    EXPECT_EQ(e.document.blocks[0].kind.as<K::Paragraph>()->text, runs({run("aX", MarkSet::BOLD), run("d")}));
+    EXPECT_EQ(e.document.blocks()[0].kind.as<K::Paragraph>()->text, runs({run("aX", MarkSet::BOLD), run("d")}));
     EXPECT_EQ(e.selection, Selection::caret(at(1, 2)));
 }
 
@@ -196,8 +196,8 @@ TEST(TypingLines, OnAnImageTheTextGoesIntoANewParagraph) {
     EditorEngine e = engine_of({image()});
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 0), at(1, 0), MarkSet(MarkSet::BOLD), std::nullopt}});
     type(e, "h");
-    ASSERT_EQ(e.document.blocks.size(), 2u);
-    EXPECT_EQ(e.document.blocks[1].kind, para("h"));  // without the stored bold
+    ASSERT_EQ(e.document.blocks().size(), 2u);
+    EXPECT_EQ(e.document.blocks()[1].kind, para("h"));  // without the stored bold
     EXPECT_EQ(e.selection, Selection::caret(at(2, 1)));
 }
 
@@ -212,7 +212,7 @@ TEST(TypingClean, ControlsAndBrokenBytesNeverReachTheDocument) {
     e.dispatch(EditCommand::CommitText{"\xE3\x81"});  // a cut sequence
     insert_plain(e, "b\x7F\xC2\x85\r");
     EXPECT_EQ(body_text(e, 0), "a" + utf8::repair("\xFF") + utf8::repair("\xE3\x81") + "b");
-    ASSERT_EQ(e.document.blocks.size(), 2u);  // the lone CR became a line break
+    ASSERT_EQ(e.document.blocks().size(), 2u);  // the lone CR became a line break
     e.document.assert_invariants();
 }
 
@@ -264,19 +264,19 @@ TEST(TypingFootnotes, TypingBeforeACallKeepsItsNumberAndId) {
     EditorEngine e = engine_of({K::Paragraph{runs({run("ab"), note_ref("n"), run(" cd"), note_ref("m")})},
                                 definition("m", {para("em")}), definition("n", {para("en")})});
     TextPoint call = at(1, 2);
-    std::optional<std::uint64_t> id = e.document.notes.call_id(call);
+    std::optional<std::uint64_t> id = e.document.notes().call_id(call);
     ASSERT_TRUE(id.has_value());
-    ASSERT_EQ(e.document.notes.number("n"), 1u);
-    std::uint64_t next = e.document.notes.next_call_id();
+    ASSERT_EQ(e.document.notes().number("n"), 1u);
+    std::uint64_t next = e.document.notes().next_call_id();
     put_caret(e, at(1, 1));
     type_keys(e, "xyz");
-    EXPECT_EQ(e.document.notes.call_id(at(1, 5)), id);
-    EXPECT_EQ(e.document.notes.call_point(*id), std::optional<TextPoint>(at(1, 5)));
-    EXPECT_EQ(e.document.notes.number("n"), 1u);
-    EXPECT_EQ(e.document.notes.number("m"), 2u);
-    EXPECT_EQ(e.document.notes.next_call_id(), next);  // no call was recorded afresh
+    EXPECT_EQ(e.document.notes().call_id(at(1, 5)), id);
+    EXPECT_EQ(e.document.notes().call_point(*id), std::optional<TextPoint>(at(1, 5)));
+    EXPECT_EQ(e.document.notes().number("n"), 1u);
+    EXPECT_EQ(e.document.notes().number("m"), 2u);
+    EXPECT_EQ(e.document.notes().next_call_id(), next);  // no call was recorded afresh
     undo(e);
-    EXPECT_EQ(e.document.notes.call_id(call), id);
+    EXPECT_EQ(e.document.notes().call_id(call), id);
 }
 
 TEST(TypingFootnotes, BackspaceOverACallIsAStepOfItsOwn) {
@@ -291,10 +291,10 @@ TEST(TypingFootnotes, BackspaceOverACallIsAStepOfItsOwn) {
     ASSERT_EQ(undo_steps(e), 4u);  // x; its deletion; the call; b and a
     undo(e);
     EXPECT_EQ(body_text(e, 0), "abcd");
-    EXPECT_TRUE(e.document.notes.calls("n").empty());
+    EXPECT_TRUE(e.document.notes().calls("n").empty());
     undo(e);
     EXPECT_EQ(body_text(e, 0), "ab\xEF\xBF\xBC" "cd");
-    EXPECT_EQ(e.document.notes.calls("n").size(), 1u);
+    EXPECT_EQ(e.document.notes().calls("n").size(), 1u);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ std::vector<FieldRange> selected_rich_ranges(const EditorEngine& engine) {
     std::size_t e = block_index_of(doc, end.block);
     bool in_note = start.sub.in_note();
     for (std::size_t p = s; p <= e; ++p) {
-        const Block& block = doc.blocks[p];
+        const Block& block = doc.blocks()[p];
         std::size_t n = block.kind.field_count();
         for (std::size_t i = 0; i < n; ++i) {
             SubTarget sub = block.kind.sub_at(i);
@@ -111,7 +111,7 @@ void set_run_link(const std::optional<std::string>& link, InlineRun& run) {
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleMark& command) {
-    if (engine.document.plain || command.mark >= std::size(MARK_BITS))
+    if (engine.document.plain() || command.mark >= std::size(MARK_BITS))
         return {};
     std::uint8_t bit = MARK_BITS[command.mark];
     Selection before = engine.selection;
@@ -131,7 +131,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleMark& comma
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetLink& command) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return {};
     // The target is kept as given, apart from controls and outer white space: schemes are judged
     // where links are opened or exported.

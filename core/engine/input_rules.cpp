@@ -52,7 +52,7 @@ DispatchOutcome apply_rule(EditorEngine& engine, const Rule& rule) {
     collapse_caret_to(engine, target);
     DispatchOutcome out = engine.record(std::move(edit), before, COALESCE_NEVER, true);
 
-    RecordedCaret recorded{engine.selection.focus, engine.document.revision};
+    RecordedCaret recorded{engine.selection.focus, engine.document.revision()};
     engine.last_rule = InputRuleRecord{inserted, inserted ? target.block : BlockId{}, recorded, rule.literal, block};
     if (rule.arm_task)
         engine.task_bracket = TaskBracketRecord{recorded, false};
@@ -114,7 +114,7 @@ std::optional<Rule> choose_rule(const EditorEngine& engine, bool by_return) {
 }  // namespace
 
 DispatchOutcome dispatch_with_input_rules(EditorEngine& engine, EditCommand command, bool rules_enabled) {
-    if (!rules_enabled || engine.document.plain || engine.marked)
+    if (!rules_enabled || engine.document.plain() || engine.marked)
         return engine.dispatch(std::move(command));
     std::optional<InputRuleRecord> rule = std::exchange(engine.last_rule, std::nullopt);
     std::optional<TaskBracketRecord> bracket = std::exchange(engine.task_bracket, std::nullopt);
@@ -130,7 +130,7 @@ DispatchOutcome dispatch_with_input_rules(EditorEngine& engine, EditCommand comm
             bool checked = bracket->checked || t == "x";
             DispatchOutcome out = engine.dispatch(std::move(command));
             if (out.document_changed)
-                engine.task_bracket = TaskBracketRecord{{engine.selection.focus, engine.document.revision}, checked};
+                engine.task_bracket = TaskBracketRecord{{engine.selection.focus, engine.document.revision()}, checked};
             return out;
         }
         if (at == 3 && t == " ")

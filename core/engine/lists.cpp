@@ -18,7 +18,7 @@ bool is_list(const BlockKind& kind) {
 }
 
 DispatchOutcome shift_selected_items(EditorEngine& engine, bool indent) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return {};
     Selection before = engine.selection;
     PendingEdit edit;
@@ -26,7 +26,7 @@ DispatchOutcome shift_selected_items(EditorEngine& engine, bool indent) {
     std::size_t s = block_index_of(engine.document, start.block);
     std::size_t e = block_index_of(engine.document, end.block);
     for (std::size_t p = s; p <= e && e >= s; ++p) {
-        const Block& block = engine.document.blocks[p];
+        const Block& block = engine.document.blocks()[p];
         if (!is_list(block.kind))
             continue;
         std::size_t first = 0;
@@ -91,7 +91,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::OutdentListItem&)
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleTaskItem& command) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return {};
     const Block* block = engine.document.block(command.block);
     const auto* tasks = block ? block->kind.as<K::TaskList>() : nullptr;

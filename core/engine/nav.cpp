@@ -34,8 +34,8 @@ TextPoint next_stop(const Document& document, const TextPoint& p) {
     if (index && *index + 1 < kind.note_child_field_count())
         return at(p, kind.sub_at(*index + 1), 0);
     std::size_t position = block_index_of(document, p.block);
-    for (std::size_t i = position + 1; i < document.blocks.size(); ++i)
-        if (!document.blocks[i].kind.is<BlockKind::FootnoteDefinition>())
+    for (std::size_t i = position + 1; i < document.blocks().size(); ++i)
+        if (!document.blocks()[i].kind.is<BlockKind::FootnoteDefinition>())
             return TextPoint::block_start(document, i);
     return p;
 }
@@ -62,7 +62,7 @@ TextPoint prev_stop(const Document& document, const TextPoint& p) {
     }
     std::size_t position = block_index_of(document, p.block);
     for (std::size_t i = position; i-- > 0;)
-        if (!document.blocks[i].kind.is<BlockKind::FootnoteDefinition>())
+        if (!document.blocks()[i].kind.is<BlockKind::FootnoteDefinition>())
             return TextPoint::block_end(document, i);
     return p;
 }
@@ -107,7 +107,7 @@ TextPoint move_selection(const Document& document, const TextPoint& point, bool 
 
 bool caret_is_at(const EditorEngine& engine, const RecordedCaret& caret) {
     const Selection& s = engine.selection;
-    return s.is_collapsed() && s.focus == caret.point && engine.document.revision == caret.revision;
+    return s.is_collapsed() && s.focus == caret.point && engine.document.revision() == caret.revision;
 }
 
 }  // namespace morv

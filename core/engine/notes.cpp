@@ -326,7 +326,7 @@ void insert_blocks_in_note(EditorEngine& engine, PendingEdit& edit, const TextPo
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertFootnote&) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     auto [start, end] = engine.selection.ordered(doc);
     if (!TextPoint::same_field(start, end) || !field_at(doc, start).rich())
@@ -342,7 +342,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertFootnote&) 
     BlockId id = block.id;
     std::vector<Block> blocks;
     blocks.push_back(std::move(block));
-    insert_blocks_recorded(engine, edit, doc.blocks.size(), std::move(blocks));
+    insert_blocks_recorded(engine, edit, doc.blocks().size(), std::move(blocks));
     collapse_caret_to(engine, TextPoint{id, SubTarget::footnote_child(0), 0, Affinity::Downstream});
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }

@@ -155,7 +155,7 @@ void relabel_fragment(const Document& document, std::vector<BlockKind>& fragment
     std::set<std::string> taken = used_footnote_keys(document);
     std::set<std::string> in_use = taken;
     KeySet defined;
-    for (const std::string& key : document.notes.defined_keys())
+    for (const std::string& key : document.notes().defined_keys())
         defined.insert(key);
     for (const FragmentKey& k : keys) {
         in_use.insert(k.key);
@@ -176,7 +176,7 @@ void relabel_fragment(const Document& document, std::vector<BlockKind>& fragment
             continue;
         const FootnoteDef* existing = nullptr;
         if (!k.nested)
-            if (std::optional<FootnoteTarget> winner = document.notes.winner(k.key))
+            if (std::optional<FootnoteTarget> winner = document.notes().winner(k.key))
                 existing = document.footnote_definition(*winner);
         if (existing && existing->children == k.def.children) {
             reuse.insert(k.key);
@@ -311,7 +311,7 @@ void paste_blocks_into_prose(EditorEngine& engine, PendingEdit& edit, const Text
     }
 
     std::size_t position = block_index_of(doc, b);
-    bool last_block = position + 1 == doc.blocks.size();
+    bool last_block = position + 1 == doc.blocks().size();
     std::vector<Block> blocks;
     for (BlockKind& kind : fragment)
         blocks.push_back(Block{std::move(kind), std::nullopt, SourceOrigin::Detached{}, doc.allocate_id()});
@@ -327,7 +327,7 @@ void paste_blocks_into_prose(EditorEngine& engine, PendingEdit& edit, const Text
         const BlockKind& now = block_kind_of(doc, b);
         if (items && now.field_count() > 1)
             remove_list_items_recorded(engine, edit, b, *u, *u + 1);
-        else if (doc.blocks.size() > 1)
+        else if (doc.blocks().size() > 1)
             remove_blocks_recorded(engine, edit, position, position + 1);
     }
 
@@ -338,7 +338,7 @@ void paste_blocks_into_prose(EditorEngine& engine, PendingEdit& edit, const Text
     } else if (last_inserted) {
         caret = TextPoint::block_end(doc, block_index_of(doc, *last_inserted));
     } else {
-        caret = TextPoint::block_end(doc, std::min(position, doc.blocks.size() - 1));
+        caret = TextPoint::block_end(doc, std::min(position, doc.blocks().size() - 1));
     }
     caret.affinity = Affinity::Downstream;
     collapse_caret_to(engine, caret);
@@ -414,14 +414,14 @@ DispatchOutcome paste_blocks(EditorEngine& engine, std::vector<BlockKind> fragme
                 paste_fragment(engine, edit, std::move(rest));
             for (Block& block : definitions)
                 block.id = doc.allocate_id();
-            insert_blocks_recorded(engine, edit, doc.blocks.size(), std::move(definitions));
+            insert_blocks_recorded(engine, edit, doc.blocks().size(), std::move(definitions));
         }
     }
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::Paste& command) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return engine.replace_and_record(clipboard::fragment_to_plain(command.fragment));
     return paste_blocks(engine, std::move(command.fragment));
 }

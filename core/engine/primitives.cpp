@@ -53,7 +53,7 @@ void insert_blocks_recorded(EditorEngine& engine, PendingEdit& edit, std::size_t
 void remove_blocks_recorded(EditorEngine& engine, PendingEdit& edit, std::size_t first, std::size_t end) {
     if (first >= end)
         return;
-    check(end <= engine.document.blocks.size(), "removed range out of bounds");
+    check(end <= engine.document.blocks().size(), "removed range out of bounds");
     std::vector<Block> removed = engine.document.remove_blocks(first, end);
     for (const Block& b : removed)
         edit.changes.note_removed(b.id);
@@ -102,7 +102,7 @@ void renormalize_list_depths(EditorEngine& engine, PendingEdit& edit, BlockId bl
 
 std::optional<std::pair<BlockId, std::size_t>> merge_adjacent_lists(EditorEngine& engine, PendingEdit& edit,
                                                                     std::size_t i) {
-    const auto& blocks = engine.document.blocks;
+    const auto& blocks = engine.document.blocks();
     if (i + 1 >= blocks.size())
         return std::nullopt;
     const BlockKind& a = blocks[i].kind;

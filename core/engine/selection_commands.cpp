@@ -56,7 +56,7 @@ DispatchOutcome move_selection_command(EditorEngine& engine, const EditCommand::
 DispatchOutcome set_selection_command(EditorEngine& engine, EditCommand::SetSelection command) {
     Selection before = engine.selection;
     Selection& given = command.selection;
-    if (engine.document.plain) {
+    if (engine.document.plain()) {
         given.stored_marks.reset();
         given.stored_link.reset();
     } else {

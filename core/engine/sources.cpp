@@ -42,7 +42,7 @@ RichText math_run(std::string tex, bool display, std::optional<std::string> link
 // The keys whose winning definitions lie outside `block`.
 std::vector<std::string> foreign_footnote_keys(const Document& document, BlockId block) {
     std::vector<std::string> keys;
-    for (const auto& [key, target] : document.notes.tables().winners)
+    for (const auto& [key, target] : document.notes().tables().winners)
         if (target.block() != block)
             keys.push_back(key);
     return keys;
@@ -61,7 +61,7 @@ DispatchOutcome replace_kind_and_record(EditorEngine& engine, BlockId block, Blo
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetCodeLanguage& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     const Block* block = doc.block(command.block);
     const K::CodeBlock* code = block ? block->kind.as<K::CodeBlock>() : nullptr;
@@ -80,7 +80,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetCodeLanguage& 
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetContainerSource& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     const Block* block = doc.block(command.block);
     if (!block)
@@ -109,7 +109,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetContainerSourc
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertInlineMath& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     Selection before = engine.selection;
     PendingEdit edit;
@@ -137,7 +137,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertInlineMath&
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetInlineMath& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     std::optional<FieldRef> field = doc.field(command.block, command.sub);
     const RichText* text = field ? field->rich() : nullptr;
@@ -166,7 +166,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetInlineMath& co
 
 DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetMathBlockTex& command) {
     Document& doc = engine.document;
-    if (doc.plain)
+    if (doc.plain())
         return {};
     const Block* block = doc.block(command.block);
     if (!block || !block->kind.is<K::MathBlock>())

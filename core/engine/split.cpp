@@ -236,7 +236,7 @@ void split_block(EditorEngine& engine, PendingEdit& edit) {
 
 void insert_line_break(EditorEngine& engine, PendingEdit& edit) {
     Document& doc = engine.document;
-    if (doc.plain) {
+    if (doc.plain()) {
         split_block(engine, edit);
         return;
     }

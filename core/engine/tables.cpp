@@ -37,7 +37,7 @@ const RichText* cell_of(const TableData& table, std::size_t row, std::size_t col
 }
 
 std::optional<FocusCell> focus_cell(const EditorEngine& engine) {
-    if (engine.document.plain)
+    if (engine.document.plain())
         return std::nullopt;
     const TextPoint& focus = engine.selection.focus;
     const BlockKind& kind = block_kind_of(engine.document, focus.block);

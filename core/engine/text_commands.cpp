@@ -19,12 +19,12 @@ using K = BlockKind;
 
 std::optional<std::size_t> nearest_block(const Document& doc, std::size_t from, bool forward) {
     if (forward) {
-        for (std::size_t i = from + 1; i < doc.blocks.size(); ++i)
-            if (!doc.blocks[i].kind.is<K::FootnoteDefinition>())
+        for (std::size_t i = from + 1; i < doc.blocks().size(); ++i)
+            if (!doc.blocks()[i].kind.is<K::FootnoteDefinition>())
                 return i;
     } else {
         for (std::size_t i = from; i-- > 0;)
-            if (!doc.blocks[i].kind.is<K::FootnoteDefinition>())
+            if (!doc.blocks()[i].kind.is<K::FootnoteDefinition>())
                 return i;
     }
     return std::nullopt;
@@ -65,7 +65,7 @@ void backspace_at_start(EditorEngine& engine, PendingEdit& edit) {
     std::optional<std::size_t> q = nearest_block(doc, position, false);
     if (!q)
         return;
-    const Block& prev = doc.blocks[*q];
+    const Block& prev = doc.blocks()[*q];
     TextPoint t = prev.kind.is<K::FootnoteContainer>() ? TextPoint{prev.id, SubTarget::body(), 0, Affinity::Downstream}
                                                        : TextPoint::block_end(doc, *q);
     bool rich_join = prev.kind.rich(t.sub) && !prev.kind.is<K::Table>();
@@ -96,9 +96,9 @@ void delete_at_end(EditorEngine& engine, PendingEdit& edit) {
         return;
     }
     if (kind.is<K::Image>() || kind.is<K::MathBlock>()) {
-        if (doc.blocks.size() >= 2) {
+        if (doc.blocks().size() >= 2) {
             remove_blocks_recorded(engine, edit, position, position + 1);
-            collapse_caret_to(engine, TextPoint::block_start(doc, std::min(position, doc.blocks.size() - 1)));
+            collapse_caret_to(engine, TextPoint::block_start(doc, std::min(position, doc.blocks().size() - 1)));
         } else {
             replace_block_kind_recorded(engine, edit, focus.block, K::Paragraph{});
             collapse_caret_to(engine, TextPoint{focus.block, SubTarget::body(), 0, Affinity::Downstream});
@@ -120,14 +120,14 @@ void delete_at_end(EditorEngine& engine, PendingEdit& edit) {
     std::optional<std::size_t> r = nearest_block(doc, position, true);
     if (!r)
         return;
-    const BlockKind& next = doc.blocks[*r].kind;
+    const BlockKind& next = doc.blocks()[*r].kind;
     if (next.is<K::ThematicBreak>()) {
         remove_blocks_recorded(engine, edit, *r, *r + 1);
         merge_adjacent_lists(engine, edit, position);
         return;
     }
-    if (empty_paragraph(kind) && !doc.plain) {
-        BlockId target = doc.blocks[*r].id;
+    if (empty_paragraph(kind) && !doc.plain()) {
+        BlockId target = doc.blocks()[*r].id;
         remove_blocks_recorded(engine, edit, position, position + 1);
         std::optional<std::pair<BlockId, std::size_t>> merged;
         if (position > 0)
@@ -144,7 +144,7 @@ void delete_at_end(EditorEngine& engine, PendingEdit& edit) {
     const RichText* head = next.rich(first);
     if (next.is<K::Table>() || !head)
         return;
-    BlockId rid = doc.blocks[*r].id;
+    BlockId rid = doc.blocks()[*r].id;
     bool several = next.field_count() > 1;
     RichText text = *head;
     append_to_field(engine, edit, focus, std::move(text));
@@ -296,7 +296,7 @@ DispatchOutcome delete_command(EditorEngine& engine, bool forward) {
     if (boundary) {
         std::size_t start = std::min(focus.offset, *boundary);
         std::size_t end = std::max(focus.offset, *boundary);
-        bool call = engine.document.notes.call_id(TextPoint{focus.block, focus.sub, start, Affinity::Downstream})
+        bool call = engine.document.notes().call_id(TextPoint{focus.block, focus.sub, start, Affinity::Downstream})
                         .has_value();
         replace_field_range(engine, edit, focus.block, focus.sub, start, end, RichText{});
         collapse_caret_to(engine, TextPoint{focus.block, focus.sub, start, Affinity::Downstream});

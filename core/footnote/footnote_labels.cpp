@@ -31,8 +31,8 @@ void collect_literal_footnote_keys(const BlockKind& kind, std::set<std::string>&
 }
 
 std::set<std::string> used_footnote_keys(const Document& document) {
-    std::set<std::string> keys = document.notes.keys_in_use();
-    for (const Block& block : document.blocks)
+    std::set<std::string> keys = document.notes().keys_in_use();
+    for (const Block& block : document.blocks())
         collect_literal_footnote_keys(block.kind, keys);
     return keys;
 }

@@ -11,7 +11,7 @@
 
 namespace morv {
 
-struct Document;
+class Document;
 
 // Adds to `keys` the normalised label of every "[^label]" written as plain text in a rich field
 // of `kind`: within one run that is neither an atom nor code, from each "[^" to the first "["

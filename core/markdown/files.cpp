@@ -16,7 +16,7 @@ bool writes_empty_line(const BlockKind& kind) {
 std::string serialize_plain_text(const Document& document) {
     std::string text;
     bool first = true;
-    for (const Block& block : document.blocks) {
+    for (const Block& block : document.blocks()) {
         for (const auto& [sub, field] : block.kind.fields()) {
             std::string piece;
             if (const RichText* rich = field.rich())
@@ -26,27 +26,27 @@ std::string serialize_plain_text(const Document& document) {
             else if (!writes_empty_line(block.kind.field_kind(sub)))
                 continue;
             if (!first) {
-                if (!document.plain) {
+                if (!document.plain()) {
                     text += '\n';
                 } else if (auto* s = block.origin.as<SourceOrigin::Start>()) {
                     text += s->gap;
                 } else if (auto* a = block.origin.as<SourceOrigin::After>()) {
                     text += a->gap;
                 } else {
-                    text += document.crlf ? "\r\n" : "\n";
+                    text += document.crlf() ? "\r\n" : "\n";
                 }
             }
             text += piece;
             first = false;
         }
     }
-    if (document.plain)
-        return document.bom ? "\xEF\xBB\xBF" + text : text;
+    if (document.plain())
+        return document.bom() ? "\xEF\xBB\xBF" + text : text;
     return restore_line_endings_and_bom(std::move(text), document);
 }
 
 std::string serialize(const Document& document, const MarkdownReader& reader) {
-    return document.plain ? serialize_plain_text(document) : serialize_markdown(document, reader);
+    return document.plain() ? serialize_plain_text(document) : serialize_markdown(document, reader);
 }
 
 Result<void> save_file_atomic(const std::filesystem::path& path, const Document& document,

@@ -34,7 +34,7 @@ void BM_ParseMarkdown(benchmark::State& state) {
     const std::string& text = document_text();
     for (auto _ : state) {
         morv::Document document = morv::parse_markdown(text);
-        benchmark::DoNotOptimize(document.blocks.data());
+        benchmark::DoNotOptimize(document.blocks().data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -19,16 +19,16 @@ using Input = testing::SuiteInput;
 // byte-order mark put back.
 std::string reconstruct(const Document& document) {
     std::string out;
-    for (const Block& block : document.blocks) {
+    for (const Block& block : document.blocks()) {
         if (const auto* start = block.origin.as<SourceOrigin::Start>())
             out += start->gap;
         else if (const auto* after = block.origin.as<SourceOrigin::After>())
             out += after->gap;
         out += block.source.value_or("");
     }
-    if (const auto* tail = document.tail.as<SourceOrigin::After>())
+    if (const auto* tail = document.tail().as<SourceOrigin::After>())
         out += tail->gap;
-    if (document.crlf) {
+    if (document.crlf()) {
         std::string crlf;
         for (char c : out) {
             if (c == '\n')
@@ -37,7 +37,7 @@ std::string reconstruct(const Document& document) {
         }
         out = std::move(crlf);
     }
-    if (document.bom)
+    if (document.bom())
         out.insert(0, "\xEF\xBB\xBF");
     return out;
 }
@@ -48,12 +48,12 @@ void expect_read_back(const Input& input) {
         Document document = parse_markdown(text);
         document.assert_invariants();
         EXPECT_EQ(reconstruct(document), text);
-        for (const Block& block : document.blocks) {
+        for (const Block& block : document.blocks()) {
             EXPECT_TRUE(block.source.has_value());
             EXPECT_EQ(block.kind, BlockKind::sanitized(block.kind)) << debug_string(block.kind);
         }
-        if (document.blocks.size() > 1) {
-            EXPECT_TRUE(document.tail.is<SourceOrigin::After>());
+        if (document.blocks().size() > 1) {
+            EXPECT_TRUE(document.tail().is<SourceOrigin::After>());
         }
     }
 }
@@ -86,7 +86,7 @@ TEST(Suites, FixturesReadBackByteForByte) {
 TEST(Suites, RawListsStayRaw) {
     Document document = parse_markdown(read_all(MORV_TESTDATA "/markdown/raw_lists.md"));
     std::size_t raw = 0, containers = 0;
-    for (const Block& block : document.blocks) {
+    for (const Block& block : document.blocks()) {
         if (const auto* embed = block.kind.as<BlockKind::FencedEmbed>(); embed && embed->kind == "raw-markdown")
             ++raw;
         if (block.kind.is<BlockKind::FootnoteContainer>())

@@ -71,13 +71,15 @@ const std::string& document_text() {
 // The document with one paragraph in the middle edited: a word appended, its source gone.
 Document edited_document() {
     Document document = parse_markdown(document_text());
-    for (std::size_t b = document.blocks.size() / 2; b < document.blocks.size(); ++b) {
-        Block& block = document.blocks[b];
+    for (std::size_t b = document.blocks().size() / 2; b < document.blocks().size(); ++b) {
+        const Block& block = document.blocks()[b];
         if (auto* p = block.kind.as<BlockKind::Paragraph>()) {
             RichText text = p->text;
             text.runs.push_back(InlineRun{" edited", {}, std::nullopt, std::nullopt});
-            block.kind = BlockKind::Paragraph{RichText::from_runs(std::move(text.runs))};
-            block.source.reset();
+            document.edit_block(block.id, [&](Block& edited) {
+                edited.kind = BlockKind::Paragraph{RichText::from_runs(std::move(text.runs))};
+                edited.source.reset();
+            });
             break;
         }
     }

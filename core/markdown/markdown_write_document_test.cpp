@@ -23,8 +23,10 @@ Document parsed(std::vector<std::pair<KeptText, BlockKind>> blocks, std::string 
 
 // Takes a block's kept source away, as an edit does.
 void edit(Document& doc, std::size_t index, BlockKind kind) {
-    doc.blocks[index].kind = std::move(kind);
-    doc.blocks[index].source.reset();
+    doc.edit_block(doc.blocks()[index].id, [&](Block& b) {
+        b.kind = std::move(kind);
+        b.source.reset();
+    });
 }
 
 Block fresh_block(Document& doc, BlockKind kind) { return Block{std::move(kind), std::nullopt, {}, doc.allocate_id()}; }
@@ -38,11 +40,11 @@ TEST(FinishOutput, LineEndingsAndByteOrderMark) {
     Document doc = Document::from_kinds(false, {});
     EXPECT_EQ(finish_output("a\nb\n", doc), "a\nb\n");
     EXPECT_EQ(finish_output("\xEF\xBB\xBFx\n", doc), "&#xFEFF;x\n");
-    doc.crlf = true;
+    doc.set_line_endings(true, doc.bom());
     EXPECT_EQ(finish_output("a\nb\r\nc\rd\n", doc), "a\r\nb\r\nc\r\nd\r\n");
-    doc.bom = true;
+    doc.set_line_endings(doc.crlf(), true);
     EXPECT_EQ(finish_output("\xEF\xBB\xBFx\n", doc), "\xEF\xBB\xBF\xEF\xBB\xBFx\r\n");
-    doc.crlf = false;
+    doc.set_line_endings(false, doc.bom());
     EXPECT_EQ(finish_output("x", doc), "\xEF\xBB\xBFx");
 }
 
@@ -55,8 +57,8 @@ TEST(SerializeMarkdown, UnchangedDocumentsComeBackByteForByte) {
                           "");
     MarkdownReader none;
     EXPECT_EQ(serialize_markdown(doc, none), "\n# Title  \n\n\n\none\ntwo\n\n- x");
-    doc.crlf = true;
-    doc.bom = true;
+    doc.set_line_endings(true, doc.bom());
+    doc.set_line_endings(doc.crlf(), true);
     EXPECT_EQ(serialize_markdown(doc, none), "\xEF\xBB\xBF\r\n# Title  \r\n\r\n\r\n\r\none\r\ntwo\r\n\r\n- x");
     // An empty or blank file: one empty paragraph holding the whole text.
     Document blank = parsed({}, "\n \n");
@@ -66,7 +68,7 @@ TEST(SerializeMarkdown, UnchangedDocumentsComeBackByteForByte) {
 
 TEST(SerializeMarkdown, DetachedTailIsWrittenCanonically) {
     Document doc = Document::from_kinds(false, {heading("T"), para("body")});
-    doc.blocks[1].source = "kept body";
+    doc.set_source(doc.blocks()[1].id, "kept body");
     EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), "# T\n\nbody\n");
     EXPECT_EQ(serialize_markdown(doc, paragraph_reader()), serialize_markdown_canonical(doc, paragraph_reader()));
 }
@@ -77,7 +79,7 @@ TEST(SerializeMarkdownCanonical, Forms) {
     // Blank blocks write nothing, and an empty text gets no line feed.
     Document blank = Document::from_kinds(false, {para(""), BlockKind::MathBlock{" \n"}});
     EXPECT_EQ(serialize_markdown_canonical(blank, {}), "");
-    blank.bom = true;
+    blank.set_line_endings(blank.crlf(), true);
     EXPECT_EQ(serialize_markdown_canonical(blank, {}), "\xEF\xBB\xBF");
     // Two new lists in a row stay two lists.
     BlockKind list = BlockKind::BulletList{{ListItem{0, RichText::plain("x")}}};
@@ -177,8 +179,8 @@ TEST(SerializePlainText, Documents) {
     BlockKind list = BlockKind::BulletList{{ListItem{0, RichText::plain("a")}, ListItem{1, RichText::plain("b")}}};
     Document doc = Document::from_kinds(false, {heading("Title"), list});
     EXPECT_EQ(serialize_plain_text(doc), "Title\na\nb");
-    doc.crlf = true;
-    doc.bom = true;
+    doc.set_line_endings(true, doc.bom());
+    doc.set_line_endings(doc.crlf(), true);
     EXPECT_EQ(serialize_plain_text(doc), "\xEF\xBB\xBFTitle\r\na\r\nb");
 
     InlineRun ref = InlineRun::of_atom(FootnoteRef{"1", "1"});
@@ -191,14 +193,14 @@ TEST(SerializePlainText, Documents) {
 
 TEST(SerializePlainText, PlainDocumentsKeepTheirBreaks) {
     Document doc = Document::from_kinds(true, {para("one"), para("two"), para("")});
-    doc.blocks[1].origin = SourceOrigin::After{doc.blocks[0].id, "\r\n"};
-    doc.blocks[2].origin = SourceOrigin::After{doc.blocks[1].id, "\n"};
+    doc.set_origin(doc.blocks()[1].id, SourceOrigin::After{doc.blocks()[0].id, "\r\n"});
+    doc.set_origin(doc.blocks()[2].id, SourceOrigin::After{doc.blocks()[1].id, "\n"});
     EXPECT_EQ(serialize_plain_text(doc), "one\r\ntwo\n");
     // A new line is separated by the document's own line ending.
-    doc.crlf = true;
+    doc.set_line_endings(true, doc.bom());
     doc.insert_blocks(3, {fresh_block(doc, para("new"))});
     EXPECT_EQ(serialize_plain_text(doc), "one\r\ntwo\n\r\nnew");
-    doc.bom = true;
+    doc.set_line_endings(doc.crlf(), true);
     EXPECT_EQ(serialize(doc, {}), "\xEF\xBB\xBFone\r\ntwo\n\r\nnew");
 }
 

@@ -27,7 +27,7 @@ std::vector<SuiteInput> every_variant(const std::vector<SuiteInput>& inputs) {
 
 std::vector<BlockKind> kinds_of(const Document& document) {
     std::vector<BlockKind> kinds;
-    for (const Block& block : document.blocks)
+    for (const Block& block : document.blocks())
         kinds.push_back(block.kind);
     return kinds;
 }
@@ -70,8 +70,8 @@ void expect_forced_rewrite(const std::vector<SuiteInput>& inputs, const char* ta
     for (const SuiteInput& input : every_variant(inputs)) {
         Document document = parse_markdown(input.text);
         std::vector<BlockKind> settled = kinds_of(document);
-        for (Block& block : document.blocks)
-            block.source.reset();
+        for (const Block& block : document.blocks())
+            document.set_source(block.id, std::nullopt);
         std::string written = serialize_markdown(document);
         std::string canonical = serialize_markdown_canonical(document);
         std::vector<BlockKind> rewritten = kinds_of(parse_markdown(written));
@@ -102,8 +102,8 @@ void expect_half_rewrite(const std::vector<SuiteInput>& texts, const char* table
         for (const SuiteInput& input : texts) {
             Document document = parse_markdown(input.text);
             std::vector<BlockKind> settled = kinds_of(document);
-            for (std::size_t b = parity; b < document.blocks.size(); b += 2)
-                document.blocks[b].source.reset();
+            for (std::size_t b = parity; b < document.blocks().size(); b += 2)
+                document.set_source(document.blocks()[b].id, std::nullopt);
             std::string written = serialize_markdown(document);
             std::vector<BlockKind> back = kinds_of(parse_markdown(written));
             if (back == settled) {

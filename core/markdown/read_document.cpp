@@ -70,8 +70,7 @@ Document parse_markdown(std::string_view input) {
     }
     std::string trailing(from.substr(back(cursor)));
     Document document = Document::from_parsed_blocks(std::move(parsed), std::move(trailing));
-    document.crlf = crlf;
-    document.bom = bom;
+    document.set_line_endings(crlf, bom);
     return document;
 }
 
@@ -98,10 +97,10 @@ Document parse_plain_text(std::string_view input) {
         at = nl + 1;
     }
     Document document = Document::from_kinds(true, std::move(kinds));
-    for (std::size_t i = 1; i < document.blocks.size(); ++i)
-        document.blocks[i].origin = SourceOrigin::After{document.blocks[i - 1].id, std::move(breaks[i - 1])};
-    document.crlf = crlf_breaks > lf_breaks;
-    document.bom = bom;
+    for (std::size_t i = 1; i < document.blocks().size(); ++i)
+        document.set_origin(document.blocks()[i].id,
+                            SourceOrigin::After{document.blocks()[i - 1].id, std::move(breaks[i - 1])});
+    document.set_line_endings(crlf_breaks > lf_breaks, bom);
     return document;
 }
 

@@ -68,11 +68,11 @@ struct Writer {
     std::vector<bool> blank;
 
     Writer(const Document& d, const MarkdownReader& r) : doc(d), reader(r), labels(collect_label_scope(d, r)) {
-        blank.reserve(d.blocks.size());
-        for (const Block& b : d.blocks)
+        blank.reserve(d.blocks().size());
+        for (const Block& b : d.blocks())
             blank.push_back(is_blank_block(b.kind));
-        reuse.assign(d.blocks.size(), false);
-        blank_before.assign(d.blocks.size(), false);
+        reuse.assign(d.blocks().size(), false);
+        blank_before.assign(d.blocks().size(), false);
     }
 
     std::vector<BlockKind> read(std::string_view text, const LabelScope& scope, bool settle) const {
@@ -113,10 +113,10 @@ struct Writer {
 
     std::vector<Part> build_parts(const std::vector<bool>& use) const {
         std::vector<Part> parts;
-        for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
+        for (std::size_t b = 0; b < doc.blocks().size(); ++b) {
             if (blank[b])
                 continue;
-            const Block& block = doc.blocks[b];
+            const Block& block = doc.blocks()[b];
             const auto* embed = block.kind.as<BlockKind::FencedEmbed>();
             bool raw = embed && embed->kind == "raw-markdown";
             if (!raw || use[b] || !reader.can_read_back()) {
@@ -129,7 +129,7 @@ struct Writer {
         return parts;
     }
 
-    const Block& block_of(const Part& p) const { return doc.blocks[p.block]; }
+    const Block& block_of(const Part& p) const { return doc.blocks()[p.block]; }
 
     std::string join(const std::vector<Part>& parts, std::vector<std::size_t>& starts) const {
         std::string text;
@@ -163,7 +163,7 @@ struct Writer {
                 write_block(text, part.kind(), part.marker, labels, reader);
         }
         if (!parts.empty()) {
-            const auto* tail = doc.tail.as<SourceOrigin::After>();
+            const auto* tail = doc.tail().as<SourceOrigin::After>();
             if (tail && tail->previous == block_of(parts.back()).id)
                 text += tail->gap;
             else
@@ -271,7 +271,7 @@ struct Writer {
 std::optional<std::string> byte_for_byte(const Document& doc) {
     std::string text;
     std::optional<BlockId> last;
-    for (const Block& block : doc.blocks) {
+    for (const Block& block : doc.blocks()) {
         if (!block.source)
             return std::nullopt;
         if (!last) {
@@ -288,11 +288,11 @@ std::optional<std::string> byte_for_byte(const Document& doc) {
         text += *block.source;
         last = block.id;
     }
-    if (auto* a = doc.tail.as<SourceOrigin::After>()) {
+    if (auto* a = doc.tail().as<SourceOrigin::After>()) {
         if (!last || a->previous != *last)
             return std::nullopt;
         text += a->gap;
-    } else if (auto* s = doc.tail.as<SourceOrigin::Start>()) {
+    } else if (auto* s = doc.tail().as<SourceOrigin::Start>()) {
         if (last)
             return std::nullopt;
         text += s->gap;
@@ -303,7 +303,7 @@ std::optional<std::string> byte_for_byte(const Document& doc) {
 }  // namespace
 
 std::string restore_line_endings_and_bom(std::string text, const Document& document) {
-    if (document.crlf) {
+    if (document.crlf()) {
         text = normalize_line_endings(std::move(text));
         std::string out;
         out.reserve(text.size() + text.size() / 16);
@@ -314,13 +314,13 @@ std::string restore_line_endings_and_bom(std::string text, const Document& docum
         }
         text = std::move(out);
     }
-    if (document.bom)
+    if (document.bom())
         text.insert(0, BOM);
     return text;
 }
 
 std::string finish_output(std::string text, const Document& document) {
-    if (!document.bom && text.starts_with(BOM))
+    if (!document.bom() && text.starts_with(BOM))
         text.replace(0, BOM.size(), "&#xFEFF;");
     return restore_line_endings_and_bom(std::move(text), document);
 }
@@ -337,7 +337,7 @@ bool is_blank_block(const BlockKind& kind) {
 
 LabelScope collect_label_scope(const Document& document, const MarkdownReader& reader) {
     LabelScope scope;
-    for (const Block& block : document.blocks)
+    for (const Block& block : document.blocks())
         collect_from_kind(scope, block.kind, reader);
     return scope;
 }
@@ -360,13 +360,13 @@ std::string serialize_markdown_canonical(const Document& document, const Markdow
 std::string serialize_markdown(const Document& document, const MarkdownReader& reader) {
     if (auto text = byte_for_byte(document))
         return finish_output(std::move(*text), document);
-    if (document.tail.is<SourceOrigin::Detached>() || !reader.can_read_back())
+    if (document.tail().is<SourceOrigin::Detached>() || !reader.can_read_back())
         return serialize_markdown_canonical(document, reader);
 
     Writer w(document, reader);
     std::optional<BlockId> last_solid;
-    for (std::size_t b = 0; b < document.blocks.size(); ++b) {
-        const Block& block = document.blocks[b];
+    for (std::size_t b = 0; b < document.blocks().size(); ++b) {
+        const Block& block = document.blocks()[b];
         w.reuse[b] = block.source.has_value();
         bool in_place = false;
         if (auto* a = block.origin.as<SourceOrigin::After>())

@@ -66,7 +66,7 @@ void check_runs(const BlockKind& kind, const SubTarget& sub, const RichText& rt,
 
 Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
     Document doc;
-    doc.plain = plain;
+    doc.plain_ = plain;
     std::vector<Block> blocks;
     if (!plain) {
         blocks.reserve(kinds.size());
@@ -104,67 +104,91 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
         kinds.push_back(std::move(entry.second));
     Document doc = from_kinds(false, std::move(kinds));
     if (parsed.empty()) {
-        doc.blocks[0].source = std::move(trailing);
+        doc.blocks_[0].source = std::move(trailing);
         return doc;
     }
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        Block& block = doc.blocks[i];
+        Block& block = doc.blocks_[i];
         KeptText& kept = parsed[i].first;
         block.source = std::move(kept.source);
         if (i == 0)
             block.origin = SourceOrigin::Start{std::move(kept.gap)};
         else
-            block.origin = SourceOrigin::After{doc.blocks[i - 1].id, std::move(kept.gap)};
+            block.origin = SourceOrigin::After{doc.blocks_[i - 1].id, std::move(kept.gap)};
     }
-    doc.tail = SourceOrigin::After{doc.blocks[parsed.size() - 1].id, std::move(trailing)};
+    doc.tail_ = SourceOrigin::After{doc.blocks_[parsed.size() - 1].id, std::move(trailing)};
     return doc;
 }
 
 void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
-    check(at <= blocks.size(), "insert position past the end");
-    if (!plain)
+    check(at <= blocks_.size(), "insert position past the end");
+    if (!plain_)
         for (std::size_t k = 0; k < fresh.size(); ++k)
-            notes.rescan_block(fresh[k].id, fresh[k].kind, at + k);
-    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+            notes_.rescan_block(fresh[k].id, fresh[k].kind, at + k);
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
                   std::make_move_iterator(fresh.end()));
-    for (std::size_t i = at; i < blocks.size(); ++i)
-        index[blocks[i].id] = i;
-    notes.refresh_positions(index);
+    for (std::size_t i = at; i < blocks_.size(); ++i)
+        index_[blocks_[i].id] = i;
+    notes_.refresh_positions(index_);
 }
 
 std::vector<Block> Document::remove_blocks(std::size_t start, std::size_t end) {
-    check(end <= blocks.size() && start <= end, "removed range out of bounds");
-    auto first = blocks.begin() + static_cast<std::ptrdiff_t>(start);
-    auto last = blocks.begin() + static_cast<std::ptrdiff_t>(end);
+    check(end <= blocks_.size() && start <= end, "removed range out of bounds");
+    auto first = blocks_.begin() + static_cast<std::ptrdiff_t>(start);
+    auto last = blocks_.begin() + static_cast<std::ptrdiff_t>(end);
     std::vector<Block> removed(std::make_move_iterator(first), std::make_move_iterator(last));
-    blocks.erase(first, last);
+    blocks_.erase(first, last);
     for (const Block& b : removed) {
-        index.erase(b.id);
-        notes.remove_block(b.id);
+        index_.erase(b.id);
+        notes_.remove_block(b.id);
     }
-    for (std::size_t i = start; i < blocks.size(); ++i)
-        index[blocks[i].id] = i;
-    notes.refresh_positions(index);
+    for (std::size_t i = start; i < blocks_.size(); ++i)
+        index_[blocks_[i].id] = i;
+    notes_.refresh_positions(index_);
     return removed;
 }
 
 std::optional<std::size_t> Document::index_of(BlockId id) const {
-    auto it = index.find(id);
-    if (it == index.end())
+    auto it = index_.find(id);
+    if (it == index_.end())
         return std::nullopt;
-    check(it->second < blocks.size(), "stale index entry");
+    check(it->second < blocks_.size(), "stale index entry");
     return it->second;
 }
 
 const Block* Document::block(BlockId id) const {
     std::optional<std::size_t> at = index_of(id);
-    return at ? &blocks[*at] : nullptr;
+    return at ? &blocks_[*at] : nullptr;
 }
 
-Block* Document::block_mut(BlockId id) {
+Block& Document::block_for_edit(BlockId id) {
     std::optional<std::size_t> at = index_of(id);
-    return at ? &blocks[*at] : nullptr;
+    check(at.has_value(), "live edited block");
+    return blocks_[*at];
 }
+
+void Document::replace_field_text(BlockId id, const SubTarget& sub, std::size_t offset, const RichText& removed,
+                                  const RichText& inserted) {
+    Block& block = block_for_edit(id);
+    std::size_t len = removed.size();
+    if (RichText* rt = block.kind.rich_mut(sub)) {
+        check(offset <= rt->size() && len <= rt->size() - offset, "delta range in bounds");
+        rt->replace_range(offset, offset + len, inserted);
+        if (!plain_)
+            notes_.update_for_text_edit(id, sub, offset, removed.runs, inserted.runs, index_);
+        return;
+    }
+    std::string* code = block.kind.code_mut(sub);
+    check(code != nullptr, "delta field exists");
+    check(offset <= code->size() && len <= code->size() - offset, "delta range in bounds");
+    code->replace(offset, len, inserted.text());
+}
+
+void Document::set_source(BlockId id, std::optional<std::string> source) {
+    block_for_edit(id).source = std::move(source);
+}
+
+void Document::set_origin(BlockId id, SourceOrigin origin) { block_for_edit(id).origin = std::move(origin); }
 
 std::optional<FieldRef> Document::field(BlockId id, const SubTarget& sub) const {
     const Block* b = block(id);
@@ -177,25 +201,25 @@ const FootnoteDef* Document::footnote_definition(const FootnoteTarget& target) c
 }
 
 void Document::refresh_block_notes(BlockId id) {
-    auto it = index.find(id);
-    check(it != index.end(), "live edited block");
-    check(it->second < blocks.size(), "stale index entry");
-    if (!plain)
-        notes.rescan_block(id, blocks[it->second].kind, it->second);
+    auto it = index_.find(id);
+    check(it != index_.end(), "live edited block");
+    check(it->second < blocks_.size(), "stale index entry");
+    if (!plain_)
+        notes_.rescan_block(id, blocks_[it->second].kind, it->second);
 }
 
 void Document::assert_invariants() const {
-    check(!blocks.empty(), "document has no blocks");
-    check_eq(index.size(), blocks.size(), "index size mismatch");
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Block& b = blocks[i];
+    check(!blocks_.empty(), "document has no blocks");
+    check_eq(index_.size(), blocks_.size(), "index size mismatch");
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const Block& b = blocks_[i];
         const BlockKind& kind = b.kind;
-        auto it = index.find(b.id);
-        if (it == index.end())
+        auto it = index_.find(b.id);
+        if (it == index_.end())
             fatal(fmt::format("stale index for {}\n  left: None\n right: Some({})", b.id, i));
         if (it->second != i)
             check_eq(it->second, i, fmt::format("stale index for {}", b.id));
-        check(b.id.value < next_id, "id from the future");
+        check(b.id.value < next_id_, "id from the future");
         if (!has_fields(kind))
             fatal(fmt::format("{} has no fields", debug_string(kind)));
         std::vector<std::uint8_t> depths = kind.item_depths();
@@ -213,13 +237,13 @@ void Document::assert_invariants() const {
             for (const auto& row : data.rows)
                 check(row.size() == data.columns(), "ragged table");
         }
-        if (plain)
+        if (plain_)
             check(kind.is<BlockKind::Paragraph>(), "non-paragraph in plain text");
-        std::size_t count = plain ? std::min<std::size_t>(kind.field_count(), 1) : kind.field_count();
+        std::size_t count = plain_ ? std::min<std::size_t>(kind.field_count(), 1) : kind.field_count();
         for (std::size_t f = 0; f < count; ++f) {
             SubTarget sub = kind.sub_at(f);
             if (const RichText* rt = kind.rich(sub))
-                check_runs(kind, sub, *rt, plain);
+                check_runs(kind, sub, *rt, plain_);
         }
     }
 }
@@ -260,11 +284,14 @@ std::vector<BlockId> rewrite_image_paths(Document& document, std::span<const Ima
         identity = identity && p.first == p.second;
     if (identity)
         return changed;
-    for (Block& block : document.blocks)
-        if (rewrite_matching_image_paths(block, pairs))
-            changed.push_back(block.id);
+    for (const Block& block : document.blocks()) {
+        BlockId id = block.id;
+        // Image sources hold no footnotes, but edit_block keeps that the document's concern.
+        if (document.edit_block(id, [&](Block& b) { return rewrite_matching_image_paths(b, pairs); }))
+            changed.push_back(id);
+    }
     if (!changed.empty())
-        ++document.revision;
+        document.bump_revision();
     return changed;
 }
 

@@ -7,8 +7,8 @@
 // origin is Start, then each block's source, each later block preceded by its gap, and finally
 // the tail's gap when the tail is After the last block.
 //
-// Documents are built with from_kinds or from_parsed_blocks and changed only through
-// insert_blocks, remove_blocks and in-place edits followed by refresh_block_notes, so that both
+// Documents are built with from_kinds or from_parsed_blocks and changed only through their
+// mutators (insert_blocks, remove_blocks, edit_block, replace_field_text ...), so that both
 // indexes stay in step. Positions shift under edits; ids do not. Lookups of ids that are not in
 // the document give none; positions past the end are broken invariants and stop the program.
 #pragma once
@@ -83,18 +83,8 @@ struct OutlineHeading {
     friend bool operator==(const OutlineHeading&, const OutlineHeading&) = default;
 };
 
-struct Document {
-    std::vector<Block> blocks;  // document order; never empty
-    BlockIndex index;           // one entry per block
-    FootnoteIndex notes;
-    // Where the text after the last block sat (After the last block, with that text), or Detached.
-    SourceOrigin tail;
-    std::uint64_t next_id = 1;   // only grows
-    std::uint64_t revision = 0;  // only grows
-    bool plain = false;          // only single-line unstyled paragraphs
-    bool crlf = false;           // the file read used CR LF line endings
-    bool bom = false;            // the file read began with a byte-order mark
-
+class Document {
+public:
     // Sanitised kinds (or, for a plain document, one paragraph per line of every field's text)
     // with ids 1, 2, 3 ...; one empty paragraph when there are none.
     static Document from_kinds(bool plain, std::vector<BlockKind> kinds);
@@ -102,25 +92,77 @@ struct Document {
     // last block.
     static Document from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing);
 
-    // Hands out the next id. Every new block, whoever makes it, takes one.
-    BlockId allocate_id() { return BlockId{next_id++}; }
-
-    // Splices `blocks` (ids already assigned) in at position `at`.
-    void insert_blocks(std::size_t at, std::vector<Block> blocks);
-    // Takes out [start, end) and returns the removed blocks in order.
-    std::vector<Block> remove_blocks(std::size_t start, std::size_t end);
+    // Reading. Blocks are in document order and never empty.
+    const std::vector<Block>& blocks() const { return blocks_; }
+    const BlockIndex& index() const { return index_; }
+    const FootnoteIndex& notes() const { return notes_; }
+    // Where the text after the last block sat (After the last block, with that text), or Detached.
+    const SourceOrigin& tail() const { return tail_; }
+    std::uint64_t next_id() const { return next_id_; }    // only grows
+    std::uint64_t revision() const { return revision_; }  // only grows
+    bool plain() const { return plain_; }  // only single-line unstyled paragraphs
+    bool crlf() const { return crlf_; }    // the file read used CR LF line endings
+    bool bom() const { return bom_; }      // the file read began with a byte-order mark
 
     const Block* block(BlockId id) const;
-    Block* block_mut(BlockId id);
     std::optional<std::size_t> index_of(BlockId id) const;
     std::optional<FieldRef> field(BlockId id, const SubTarget& sub) const;
     const FootnoteDef* footnote_definition(const FootnoteTarget& target) const;
 
-    // Re-records the footnote calls of a block whose kind was edited in place.
-    void refresh_block_notes(BlockId id);
+    // Changing. These are the only writers; each keeps the id index and the footnote records in
+    // step with the blocks.
+
+    // Hands out the next id. Every new block, whoever makes it, takes one.
+    BlockId allocate_id() { return BlockId{next_id_++}; }
+    // Splices `blocks` (ids already assigned) in at position `at`.
+    void insert_blocks(std::size_t at, std::vector<Block> blocks);
+    // Takes out [start, end) and returns the removed blocks in order.
+    std::vector<Block> remove_blocks(std::size_t start, std::size_t end);
+    // Runs `edit` on the block with `id` (which must exist; its id must stay) and re-records the
+    // block's footnote calls when it returns. Returns what `edit` returns.
+    template <class F>
+    decltype(auto) edit_block(BlockId id, F&& edit) {
+        struct Refresh {
+            Document& doc;
+            BlockId id;
+            ~Refresh() { doc.refresh_block_notes(id); }
+        } refresh{*this, id};
+        return std::forward<F>(edit)(block_for_edit(id));
+    }
+    // Replaces `removed` at `offset` of a field by `inserted`. Calls after the edit shift in
+    // place, so typing keeps footnote numbers and call ids.
+    void replace_field_text(BlockId id, const SubTarget& sub, std::size_t offset, const RichText& removed,
+                            const RichText& inserted);
+    // The kept source and origin, which no footnote depends on.
+    void set_source(BlockId id, std::optional<std::string> source);
+    void set_origin(BlockId id, SourceOrigin origin);
+    void set_tail(SourceOrigin tail) { tail_ = std::move(tail); }
+    void set_line_endings(bool crlf, bool bom) {
+        crlf_ = crlf;
+        bom_ = bom;
+    }
+    // Every content change takes the next revision.
+    void bump_revision() { ++revision_; }
 
     // Stops the program with a message on the first broken invariant.
     void assert_invariants() const;
+
+private:
+    friend struct DocumentInternals;  // tests only
+
+    Block& block_for_edit(BlockId id);
+    // Re-records the footnote calls of a block whose kind was edited in place.
+    void refresh_block_notes(BlockId id);
+
+    std::vector<Block> blocks_;
+    BlockIndex index_;  // one entry per block
+    FootnoteIndex notes_;
+    SourceOrigin tail_;
+    std::uint64_t next_id_ = 1;
+    std::uint64_t revision_ = 0;
+    bool plain_ = false;
+    bool crlf_ = false;
+    bool bom_ = false;
 };
 
 using ImagePathPair = std::pair<std::string, std::string>;

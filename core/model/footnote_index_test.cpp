@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/testing/document_internals.hpp"
+
 #include <algorithm>
 #include <map>
 
@@ -42,10 +44,10 @@ TextPoint at(std::uint64_t block, S sub, std::size_t offset) { return TextPoint{
 // Replaces [start, end) of a field the way edit application does: the runs change, then the
 // index hears of it.
 void edit(Document& doc, BlockId id, const S& sub, std::size_t start, std::size_t end, const RichText& inserted) {
-    RichText& rt = *doc.block_mut(id)->kind.rich_mut(sub);
+    RichText& rt = *DocumentInternals::block(doc, id).kind.rich_mut(sub);
     RichText removed = rt.slice(start, end);
     rt.replace_range(start, end, inserted);
-    doc.notes.update_for_text_edit(id, sub, start, removed.runs, inserted.runs, doc.index);
+    DocumentInternals::notes(doc).update_for_text_edit(id, sub, start, removed.runs, inserted.runs, doc.index());
 }
 
 // Body calls b, a, an undefined key, b again and f; definitions nested two ways, a key called
@@ -66,7 +68,7 @@ Document numbering_document() {
 
 TEST(FootnoteTables, WinnersNumbersAndDisplayOrder) {
     Document doc = numbering_document();
-    const FootnoteIndex& ix = doc.notes;
+    const FootnoteIndex& ix = doc.notes();
     EXPECT_FALSE(ix.tables_built());
 
     std::vector<FootnoteTarget> order = {T::Definition{BlockId{3}}, T::Definition{BlockId{2}}, T::Note{BlockId{4}, 0},
@@ -100,7 +102,7 @@ TEST(FootnoteTables, WinnersNumbersAndDisplayOrder) {
 
 TEST(FootnoteTables, CallIdsAndPoints) {
     Document doc = numbering_document();
-    const FootnoteIndex& ix = doc.notes;
+    const FootnoteIndex& ix = doc.notes();
     TextPoint p = at(1, S::body(), 6);  // the call of A
     std::optional<std::uint64_t> id = ix.call_id(p);
     ASSERT_TRUE(id);
@@ -125,77 +127,77 @@ Document typing_document() {
 TEST(FootnoteEdits, TypingMovesCallsWithoutRenumbering) {
     Document doc = typing_document();
     BlockId id{1};
-    EXPECT_EQ(doc.notes.number("x"), 1u);
-    EXPECT_EQ(doc.notes.calls("y"), (std::vector<TextPoint>{at(1, S::body(), 7)}));
-    std::vector<FootnoteCall> before = doc.notes.record(id)->calls;
-    std::uint64_t generation = doc.notes.generation();
+    EXPECT_EQ(doc.notes().number("x"), 1u);
+    EXPECT_EQ(doc.notes().calls("y"), (std::vector<TextPoint>{at(1, S::body(), 7)}));
+    std::vector<FootnoteCall> before = doc.notes().record(id)->calls;
+    std::uint64_t generation = doc.notes().generation();
 
     edit(doc, id, S::body(), 0, 0, RichText::plain("ZZ"));  // before both calls
     edit(doc, id, S::body(), 7, 7, RichText::plain("q"));   // between them
     edit(doc, id, S::body(), 13, 13, RichText::plain("!")); // after both
     edit(doc, id, S::body(), 1, 2, RichText::plain("Y"));   // same length
 
-    const std::vector<FootnoteCall>& now = doc.notes.record(id)->calls;
+    const std::vector<FootnoteCall>& now = doc.notes().record(id)->calls;
     ASSERT_EQ(now.size(), 2u);
     EXPECT_EQ(now[0].offset, 4u);
     EXPECT_EQ(now[1].offset, 10u);
     EXPECT_EQ(now[0].id, before[0].id);
     EXPECT_EQ(now[1].id, before[1].id);
-    EXPECT_TRUE(doc.notes.tables_built());
-    EXPECT_EQ(doc.notes.generation(), generation);
-    EXPECT_EQ(doc.notes.number("x"), 1u);
-    EXPECT_EQ(doc.notes.number("y"), 2u);
-    EXPECT_EQ(doc.notes.calls("y"), (std::vector<TextPoint>{at(1, S::body(), 10)}));
-    EXPECT_EQ(doc.notes.call_id(at(1, S::body(), 4)), before[0].id);
+    EXPECT_TRUE(doc.notes().tables_built());
+    EXPECT_EQ(doc.notes().generation(), generation);
+    EXPECT_EQ(doc.notes().number("x"), 1u);
+    EXPECT_EQ(doc.notes().number("y"), 2u);
+    EXPECT_EQ(doc.notes().calls("y"), (std::vector<TextPoint>{at(1, S::body(), 10)}));
+    EXPECT_EQ(doc.notes().call_id(at(1, S::body(), 4)), before[0].id);
 
     // Replacing a range that holds a call by the same call at the same place keeps it too.
     RichText same = doc.block(id)->kind.rich(S::body())->slice(3, 8);
     edit(doc, id, S::body(), 3, 8, same);
-    EXPECT_EQ(doc.notes.record(id)->calls[0].id, before[0].id);
-    EXPECT_EQ(doc.notes.generation(), generation);
+    EXPECT_EQ(doc.notes().record(id)->calls[0].id, before[0].id);
+    EXPECT_EQ(doc.notes().generation(), generation);
 
     // Backspacing over text before a call.
     edit(doc, id, S::body(), 0, 2, RichText{});
-    EXPECT_EQ(doc.notes.record(id)->calls[0].offset, 2u);
-    EXPECT_EQ(doc.notes.generation(), generation);
+    EXPECT_EQ(doc.notes().record(id)->calls[0].offset, 2u);
+    EXPECT_EQ(doc.notes().generation(), generation);
 }
 
 TEST(FootnoteEdits, DeletingAndPastingCallsRenumbers) {
     Document doc = typing_document();
     BlockId id{1};
-    EXPECT_EQ(doc.notes.number("x"), 1u);
-    std::uint64_t generation = doc.notes.generation();
-    std::uint64_t y_id = doc.notes.record(id)->calls[1].id;
+    EXPECT_EQ(doc.notes().number("x"), 1u);
+    std::uint64_t generation = doc.notes().generation();
+    std::uint64_t y_id = doc.notes().record(id)->calls[1].id;
 
     edit(doc, id, S::body(), 1, 6, RichText::plain("-"));  // takes "b", the x call and "c"
-    EXPECT_FALSE(doc.notes.tables_built());
-    EXPECT_GT(doc.notes.generation(), generation);
-    ASSERT_EQ(doc.notes.record(id)->calls.size(), 1u);
-    EXPECT_EQ(doc.notes.record(id)->calls[0], (FootnoteCall{S::body(), 3, "y", y_id}));
-    EXPECT_EQ(doc.notes.number("y"), 1u);
-    EXPECT_EQ(doc.notes.number("x"), std::nullopt);
-    EXPECT_EQ(doc.notes.display_order(),
+    EXPECT_FALSE(doc.notes().tables_built());
+    EXPECT_GT(doc.notes().generation(), generation);
+    ASSERT_EQ(doc.notes().record(id)->calls.size(), 1u);
+    EXPECT_EQ(doc.notes().record(id)->calls[0], (FootnoteCall{S::body(), 3, "y", y_id}));
+    EXPECT_EQ(doc.notes().number("y"), 1u);
+    EXPECT_EQ(doc.notes().number("x"), std::nullopt);
+    EXPECT_EQ(doc.notes().display_order(),
               (std::vector<FootnoteTarget>{T::Definition{BlockId{2}}, T::Definition{BlockId{3}}}));
 
-    std::uint64_t fresh = doc.notes.next_call_id();
+    std::uint64_t fresh = doc.notes().next_call_id();
     edit(doc, id, S::body(), 0, 0, rich({call("X"), text(" ")}));
-    const auto& calls = doc.notes.record(id)->calls;
+    const auto& calls = doc.notes().record(id)->calls;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], (FootnoteCall{S::body(), 0, "x", fresh}));
     EXPECT_EQ(calls[1], (FootnoteCall{S::body(), 7, "y", y_id}));
-    EXPECT_EQ(doc.notes.number("x"), 1u);
-    EXPECT_EQ(doc.notes.number("y"), 2u);
+    EXPECT_EQ(doc.notes().number("x"), 1u);
+    EXPECT_EQ(doc.notes().number("y"), 2u);
 }
 
 TEST(FootnoteEdits, CallsAppearInABlockWithoutARecord) {
     Document doc = Document::from_kinds(false, {para({text("one")}), K::BulletList{{ListItem{0, rich({text("two")})}}}});
-    EXPECT_TRUE(doc.notes.empty());
+    EXPECT_TRUE(doc.notes().empty());
     // Plain typing into a document without footnotes is not even looked at.
     edit(doc, BlockId{1}, S::body(), 0, 0, RichText::plain("x"));
-    EXPECT_TRUE(doc.notes.empty());
+    EXPECT_TRUE(doc.notes().empty());
 
     edit(doc, BlockId{2}, S::list_item(0), 1, 1, rich({call("n")}));
-    const BlockNotes* notes = doc.notes.record(BlockId{2});
+    const BlockNotes* notes = doc.notes().record(BlockId{2});
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->position, 1u);
     ASSERT_EQ(notes->calls.size(), 1u);
@@ -204,7 +206,7 @@ TEST(FootnoteEdits, CallsAppearInABlockWithoutARecord) {
 
     // Taking the only call out again forgets the record.
     edit(doc, BlockId{2}, S::list_item(0), 1, 4, RichText{});
-    EXPECT_TRUE(doc.notes.empty());
+    EXPECT_TRUE(doc.notes().empty());
 }
 
 TEST(FootnoteEdits, EditsInOneFieldLeaveOtherFieldsAlone) {
@@ -213,7 +215,7 @@ TEST(FootnoteEdits, EditsInOneFieldLeaveOtherFieldsAlone) {
     BlockId id{1};
     edit(doc, id, S::list_item(0), 0, 0, RichText::plain("xyz"));
     edit(doc, id, S::list_item(0), 0, 1, rich({call("3")}));
-    const auto& calls = doc.notes.record(id)->calls;
+    const auto& calls = doc.notes().record(id)->calls;
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].sub, S::list_item(0));
     EXPECT_EQ(calls[0].offset, 0u);
@@ -226,15 +228,15 @@ TEST(FootnoteEdits, EditsInOneFieldLeaveOtherFieldsAlone) {
 TEST(FootnoteEdits, KindReplacedInPlaceKeepsCallsThatStay) {
     Document doc = typing_document();
     BlockId id{1};
-    std::vector<FootnoteCall> before = doc.notes.record(id)->calls;
-    doc.block_mut(id)->kind = K::Heading{2, rich({text("ab"), call("x"), text("zz"), call("w")})};
-    doc.refresh_block_notes(id);
-    const auto& now = doc.notes.record(id)->calls;
+    std::vector<FootnoteCall> before = doc.notes().record(id)->calls;
+    DocumentInternals::block(doc, id).kind = K::Heading{2, rich({text("ab"), call("x"), text("zz"), call("w")})};
+    DocumentInternals::refresh_block_notes(doc, id);
+    const auto& now = doc.notes().record(id)->calls;
     ASSERT_EQ(now.size(), 2u);
     EXPECT_EQ(now[0].id, before[0].id);
     EXPECT_NE(now[1].id, before[1].id);
-    EXPECT_EQ(doc.notes.number("w"), std::nullopt);
-    EXPECT_EQ(doc.notes.display_order().size(), 2u);
+    EXPECT_EQ(doc.notes().number("w"), std::nullopt);
+    EXPECT_EQ(doc.notes().display_order().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,8 +263,8 @@ std::map<std::uint64_t, Plain> plain_records(const FootnoteIndex& ix) {
 
 FootnoteIndex rescan(const Document& doc) {
     FootnoteIndex ix;
-    for (std::size_t i = 0; i < doc.blocks.size(); ++i)
-        ix.rescan_block(doc.blocks[i].id, doc.blocks[i].kind, i);
+    for (std::size_t i = 0; i < doc.blocks().size(); ++i)
+        ix.rescan_block(doc.blocks()[i].id, doc.blocks()[i].kind, i);
     return ix;
 }
 
@@ -282,7 +284,7 @@ std::vector<std::size_t> edit_points(const RichText& rt) {
 }
 
 void expect_same_as_rescan(const Document& doc, int step) {
-    const FootnoteIndex& ix = doc.notes;
+    const FootnoteIndex& ix = doc.notes();
     FootnoteIndex fresh = rescan(doc);
     ASSERT_EQ(plain_records(ix), plain_records(fresh)) << "step " << step;
 
@@ -317,7 +319,7 @@ TEST(FootnoteRandom, IncrementalRecordsEqualARescan) {
             std::size_t op = rnd.below(10);
             if (op < 6) {
                 // A text edit in a random rich field.
-                const Block& block = doc.blocks[rnd.below(doc.blocks.size())];
+                const Block& block = DocumentInternals::blocks(doc)[rnd.below(doc.blocks().size())];
                 std::vector<S> subs;
                 for (std::size_t f = 0; f < block.kind.field_count(); ++f)
                     if (block.kind.rich(block.kind.sub_at(f)))
@@ -337,17 +339,17 @@ TEST(FootnoteRandom, IncrementalRecordsEqualARescan) {
                     default: inserted = rnd.rich(false); break;
                 }
                 std::vector<FootnoteCall> before;
-                if (const BlockNotes* n = doc.notes.record(block.id))
+                if (const BlockNotes* n = doc.notes().record(block.id))
                     before = n->calls;
                 RichText removed = block.kind.rich(sub)->slice(a, b);
                 bool kept = same_footnote_refs(removed.runs, inserted.runs);
-                std::uint64_t generation = doc.notes.generation();
+                std::uint64_t generation = doc.notes().generation();
                 edit(doc, block.id, sub, a, b, inserted);
                 if (kept) {
                     // No call came or went: the same ids, the same tables.
-                    EXPECT_EQ(doc.notes.generation(), generation);
+                    EXPECT_EQ(doc.notes().generation(), generation);
                     std::vector<FootnoteCall> after;
-                    if (const BlockNotes* n = doc.notes.record(block.id))
+                    if (const BlockNotes* n = doc.notes().record(block.id))
                         after = n->calls;
                     ASSERT_EQ(after.size(), before.size());
                     for (std::size_t i = 0; i < after.size(); ++i)
@@ -357,24 +359,24 @@ TEST(FootnoteRandom, IncrementalRecordsEqualARescan) {
                 std::vector<Block> fresh;
                 for (std::size_t i = rnd.below(3) + 1; i > 0; --i)
                     fresh.push_back(Block{K::sanitized(rnd.kind()), std::nullopt, SourceOrigin::Detached{}, doc.allocate_id()});
-                doc.insert_blocks(rnd.below(doc.blocks.size() + 1), std::move(fresh));
+                doc.insert_blocks(rnd.below(doc.blocks().size() + 1), std::move(fresh));
             } else if (op < 8) {
-                if (doc.blocks.size() < 2)
+                if (doc.blocks().size() < 2)
                     continue;
-                std::size_t start = rnd.below(doc.blocks.size());
-                std::size_t end = std::min(doc.blocks.size(), start + 1 + rnd.below(2));
-                if (end - start == doc.blocks.size())
+                std::size_t start = rnd.below(doc.blocks().size());
+                std::size_t end = std::min(doc.blocks().size(), start + 1 + rnd.below(2));
+                if (end - start == doc.blocks().size())
                     continue;
                 doc.remove_blocks(start, end);
             } else if (op < 9) {
-                Block& block = doc.blocks[rnd.below(doc.blocks.size())];
+                Block& block = DocumentInternals::blocks(doc)[rnd.below(doc.blocks().size())];
                 block.kind = K::sanitized(rnd.kind());
-                doc.refresh_block_notes(block.id);
+                DocumentInternals::refresh_block_notes(doc, block.id);
             } else {
                 // Queries between edits, so that kept tables are compared too.
-                (void)doc.notes.display_order();
-                for (const std::string& key : doc.notes.keys_in_use())
-                    (void)doc.notes.calls(key);
+                (void)doc.notes().display_order();
+                for (const std::string& key : doc.notes().keys_in_use())
+                    (void)doc.notes().calls(key);
             }
             ASSERT_NO_FATAL_FAILURE(expect_same_as_rescan(doc, step)) << "seed " << seed;
         }

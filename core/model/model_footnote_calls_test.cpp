@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/testing/document_internals.hpp"
+
 #include "core/model/label.hpp"
 #include "core/model/document.hpp"
 #include "core/model/testing/print.hpp"
@@ -30,10 +32,10 @@ TEST(FootnoteIndex, RecordsDefinitionsAndCallsInOrder) {
              FootnoteDef::make("B", {K::BulletList{{ListItem{0, RichText::from_runs({call("a")})}}}})}};
     Document doc = Document::from_kinds(false, {para({text("ab"), call("A"), text("c"), call(" B ")}), container,
                                                 para({text("none")}), K::FootnoteDefinition{FootnoteDef::make("c", {})}});
-    EXPECT_EQ(doc.notes.size(), 3u);
-    EXPECT_EQ(doc.notes.record(BlockId{3}), nullptr);
+    EXPECT_EQ(doc.notes().size(), 3u);
+    EXPECT_EQ(doc.notes().record(BlockId{3}), nullptr);
 
-    const BlockNotes* body = doc.notes.record(BlockId{1});
+    const BlockNotes* body = doc.notes().record(BlockId{1});
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->position, 0u);
     EXPECT_TRUE(body->definitions.empty());
@@ -41,7 +43,7 @@ TEST(FootnoteIndex, RecordsDefinitionsAndCallsInOrder) {
     EXPECT_EQ(body->calls[0], (FootnoteCall{S::body(), 2, "a", 1}));
     EXPECT_EQ(body->calls[1], (FootnoteCall{S::body(), 6, "b", 2}));
 
-    const BlockNotes* notes = doc.notes.record(BlockId{2});
+    const BlockNotes* notes = doc.notes().record(BlockId{2});
     ASSERT_NE(notes, nullptr);
     using T = FootnoteTarget;
     EXPECT_EQ(notes->definitions, (std::vector<std::pair<FootnoteTarget, std::string>>{
@@ -51,13 +53,13 @@ TEST(FootnoteIndex, RecordsDefinitionsAndCallsInOrder) {
     EXPECT_EQ(notes->calls[0].offset, 1u);
     EXPECT_EQ(notes->calls[1].sub, S::nested_footnote(2, 0));
 
-    const BlockNotes* own = doc.notes.record(BlockId{4});
+    const BlockNotes* own = doc.notes().record(BlockId{4});
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->definitions, (std::vector<std::pair<FootnoteTarget, std::string>>{{T::Definition{BlockId{4}}, "c"}}));
     EXPECT_EQ(own->position, 3u);
 
-    EXPECT_EQ(doc.notes.keys_in_use(), (std::set<std::string>{"a", "a1", "b", "c"}));
-    std::vector<std::pair<BlockId, const BlockNotes*>> ordered = doc.notes.ordered();
+    EXPECT_EQ(doc.notes().keys_in_use(), (std::set<std::string>{"a", "a1", "b", "c"}));
+    std::vector<std::pair<BlockId, const BlockNotes*>> ordered = doc.notes().ordered();
     ASSERT_EQ(ordered.size(), 3u);
     EXPECT_EQ(ordered[0].first, BlockId{1});
     EXPECT_EQ(ordered[1].first, BlockId{2});
@@ -66,60 +68,60 @@ TEST(FootnoteIndex, RecordsDefinitionsAndCallsInOrder) {
 
 TEST(FootnoteIndex, PositionsFollowInsertionAndRemoval) {
     Document doc = Document::from_kinds(false, {para({text("a")}), para({call("1")})});
-    EXPECT_EQ(doc.notes.record(BlockId{2})->position, 1u);
+    EXPECT_EQ(doc.notes().record(BlockId{2})->position, 1u);
     doc.insert_blocks(0, {new_block(doc, para({text("x")})), new_block(doc, para({call("2")}))});
-    EXPECT_EQ(doc.notes.record(BlockId{2})->position, 3u);
-    EXPECT_EQ(doc.notes.record(BlockId{4})->position, 1u);
-    std::uint64_t generation = doc.notes.generation();
+    EXPECT_EQ(doc.notes().record(BlockId{2})->position, 3u);
+    EXPECT_EQ(doc.notes().record(BlockId{4})->position, 1u);
+    std::uint64_t generation = doc.notes().generation();
     doc.remove_blocks(0, 1);  // no footnotes in it: nothing derived changes
-    EXPECT_EQ(doc.notes.generation(), generation);
-    EXPECT_EQ(doc.notes.record(BlockId{2})->position, 2u);
+    EXPECT_EQ(doc.notes().generation(), generation);
+    EXPECT_EQ(doc.notes().record(BlockId{2})->position, 2u);
     doc.remove_blocks(0, 1);
-    EXPECT_EQ(doc.notes.record(BlockId{4}), nullptr);
-    EXPECT_GT(doc.notes.generation(), generation);
-    EXPECT_EQ(doc.notes.record(BlockId{2})->position, 1u);
+    EXPECT_EQ(doc.notes().record(BlockId{4}), nullptr);
+    EXPECT_GT(doc.notes().generation(), generation);
+    EXPECT_EQ(doc.notes().record(BlockId{2})->position, 1u);
 }
 
 TEST(FootnoteIndex, RescanKeepsIdsOfCallsThatStayInPlace) {
     Document doc = Document::from_kinds(false, {para({text("ab"), call("x"), text("c"), call("y")})});
     BlockId id{1};
-    std::vector<FootnoteCall> before = doc.notes.record(id)->calls;
-    RichText& rt = *doc.block_mut(id)->kind.rich_mut(S::body());
+    std::vector<FootnoteCall> before = doc.notes().record(id)->calls;
+    RichText& rt = *DocumentInternals::block(doc, id).kind.rich_mut(S::body());
 
     // Typing after the calls leaves them in place.
     rt.replace_range(rt.size(), rt.size(), RichText::plain("!"));
-    doc.refresh_block_notes(id);
-    EXPECT_EQ(doc.notes.record(id)->calls, before);
+    DocumentInternals::refresh_block_notes(doc, id);
+    EXPECT_EQ(doc.notes().record(id)->calls, before);
 
     // Typing before them moves them: a rescan sees new offsets, and gives new ids.
     rt.replace_range(0, 0, RichText::plain("Z"));
-    doc.refresh_block_notes(id);
-    const auto& moved = doc.notes.record(id)->calls;
+    DocumentInternals::refresh_block_notes(doc, id);
+    const auto& moved = doc.notes().record(id)->calls;
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].offset, 3u);
     EXPECT_NE(moved[0].id, before[0].id);
-    EXPECT_GE(doc.notes.next_call_id(), 5u);
+    EXPECT_GE(doc.notes().next_call_id(), 5u);
 
     // A changed key at the same place is a new call.
     std::vector<FootnoteCall> now = moved;
     rt.replace_range(3, 6, RichText::from_runs({call("z")}));
-    doc.refresh_block_notes(id);
-    EXPECT_EQ(doc.notes.record(id)->calls[0].key, "z");
-    EXPECT_NE(doc.notes.record(id)->calls[0].id, now[0].id);
-    EXPECT_EQ(doc.notes.record(id)->calls[1].id, now[1].id);
+    DocumentInternals::refresh_block_notes(doc, id);
+    EXPECT_EQ(doc.notes().record(id)->calls[0].key, "z");
+    EXPECT_NE(doc.notes().record(id)->calls[0].id, now[0].id);
+    EXPECT_EQ(doc.notes().record(id)->calls[1].id, now[1].id);
 
     // Removing every call forgets the record.
     rt = RichText::plain("plain");
-    doc.refresh_block_notes(id);
-    EXPECT_EQ(doc.notes.record(id), nullptr);
-    EXPECT_TRUE(doc.notes.empty());
+    DocumentInternals::refresh_block_notes(doc, id);
+    EXPECT_EQ(doc.notes().record(id), nullptr);
+    EXPECT_TRUE(doc.notes().empty());
 }
 
 TEST(FootnoteIndex, PlainDocumentsAreNeverScanned) {
     Document doc = Document::from_kinds(true, {para({text("a"), call("1")}), K::FootnoteDefinition{FootnoteDef::make("1", {})}});
-    EXPECT_TRUE(doc.notes.empty());
-    doc.refresh_block_notes(doc.blocks[0].id);
-    EXPECT_TRUE(doc.notes.empty());
+    EXPECT_TRUE(doc.notes().empty());
+    DocumentInternals::refresh_block_notes(doc, doc.blocks()[0].id);
+    EXPECT_TRUE(doc.notes().empty());
 }
 
 TEST(FootnoteIndex, TargetsOrderAndHash) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/testing/document_internals.hpp"
+
 #include "core/model/sanitize.hpp"
 #include "core/model/testing/print.hpp"
 #include "core/model/testing/random_kinds.hpp"
@@ -22,14 +24,14 @@ RichText t(std::string s) { return RichText::plain(std::move(s)); }
 
 std::vector<std::string> paragraph_texts(const Document& doc) {
     std::vector<std::string> out;
-    for (const Block& b : doc.blocks)
+    for (const Block& b : doc.blocks())
         out.push_back(b.kind.as<K::Paragraph>() ? b.kind.as<K::Paragraph>()->text.text() : "<" + std::string(b.kind.name()) + ">");
     return out;
 }
 
 std::vector<std::uint64_t> ids(const Document& doc) {
     std::vector<std::uint64_t> out;
-    for (const Block& b : doc.blocks)
+    for (const Block& b : doc.blocks())
         out.push_back(b.id.value);
     return out;
 }
@@ -41,12 +43,12 @@ Block new_block(Document& doc, BlockKind kind) {
 TEST(Document, EmptyKindListGivesOneEmptyParagraph) {
     for (bool plain : {false, true}) {
         Document doc = Document::from_kinds(plain, {});
-        ASSERT_EQ(doc.blocks.size(), 1u);
-        EXPECT_EQ(doc.blocks[0].kind, K(K::Paragraph{}));
-        EXPECT_EQ(doc.blocks[0].id, BlockId{1});
-        EXPECT_EQ(doc.next_id, 2u);
-        EXPECT_EQ(doc.revision, 0u);
-        EXPECT_TRUE(doc.tail.is<SourceOrigin::Detached>());
+        ASSERT_EQ(doc.blocks().size(), 1u);
+        EXPECT_EQ(doc.blocks()[0].kind, K(K::Paragraph{}));
+        EXPECT_EQ(doc.blocks()[0].id, BlockId{1});
+        EXPECT_EQ(doc.next_id(), 2u);
+        EXPECT_EQ(doc.revision(), 0u);
+        EXPECT_TRUE(doc.tail().is<SourceOrigin::Detached>());
         doc.assert_invariants();
     }
 }
@@ -54,11 +56,11 @@ TEST(Document, EmptyKindListGivesOneEmptyParagraph) {
 TEST(Document, FromKindsSanitisesAndNumbers) {
     Document doc = Document::from_kinds(false, {K::Heading{9, t("a")}, K::BulletList{}, K::CodeBlock{"chart", "x"}});
     EXPECT_EQ(ids(doc), (std::vector<std::uint64_t>{1, 2, 3}));
-    EXPECT_EQ(doc.next_id, 4u);
-    EXPECT_EQ(doc.blocks[0].kind.as<K::Heading>()->level, 6);
-    EXPECT_EQ(doc.blocks[1].kind.field_count(), 1u);
-    EXPECT_TRUE(doc.blocks[2].kind.is<K::FencedEmbed>());
-    for (const Block& b : doc.blocks) {
+    EXPECT_EQ(doc.next_id(), 4u);
+    EXPECT_EQ(doc.blocks()[0].kind.as<K::Heading>()->level, 6);
+    EXPECT_EQ(doc.blocks()[1].kind.field_count(), 1u);
+    EXPECT_TRUE(doc.blocks()[2].kind.is<K::FencedEmbed>());
+    for (const Block& b : doc.blocks()) {
         EXPECT_FALSE(b.source);
         EXPECT_TRUE(b.origin.is<SourceOrigin::Detached>());
     }
@@ -89,11 +91,11 @@ TEST(Document, PlainDocumentsSplitFieldsIntoLines) {
     for (const Case& c : cases) {
         Document doc = Document::from_kinds(true, c.kinds);
         EXPECT_EQ(paragraph_texts(doc), c.lines) << c.name;
-        for (const Block& b : doc.blocks)
+        for (const Block& b : doc.blocks())
             for (const InlineRun& r : b.kind.as<K::Paragraph>()->text.runs)
                 EXPECT_TRUE(r.marks.empty() && !r.link && !r.atom) << c.name;
         doc.assert_invariants();
-        EXPECT_TRUE(doc.notes.empty()) << "plain documents have no footnotes: " << c.name;
+        EXPECT_TRUE(doc.notes().empty()) << "plain documents have no footnotes: " << c.name;
     }
 }
 
@@ -102,20 +104,20 @@ TEST(Document, FromParsedBlocks) {
     parsed.emplace_back(KeptText{"# A", "\n"}, K::Heading{1, t("A")});
     parsed.emplace_back(KeptText{"b", "\n\n"}, K::Paragraph{t("b")});
     Document doc = Document::from_parsed_blocks(std::move(parsed), "\n");
-    ASSERT_EQ(doc.blocks.size(), 2u);
-    EXPECT_EQ(doc.blocks[0].source, "# A");
-    EXPECT_EQ(doc.blocks[0].origin, SourceOrigin(SourceOrigin::Start{"\n"}));
-    EXPECT_EQ(doc.blocks[1].origin, SourceOrigin(SourceOrigin::After{BlockId{1}, "\n\n"}));
-    EXPECT_EQ(doc.tail, SourceOrigin(SourceOrigin::After{BlockId{2}, "\n"}));
-    EXPECT_FALSE(doc.plain);
+    ASSERT_EQ(doc.blocks().size(), 2u);
+    EXPECT_EQ(doc.blocks()[0].source, "# A");
+    EXPECT_EQ(doc.blocks()[0].origin, SourceOrigin(SourceOrigin::Start{"\n"}));
+    EXPECT_EQ(doc.blocks()[1].origin, SourceOrigin(SourceOrigin::After{BlockId{1}, "\n\n"}));
+    EXPECT_EQ(doc.tail(), SourceOrigin(SourceOrigin::After{BlockId{2}, "\n"}));
+    EXPECT_FALSE(doc.plain());
     doc.assert_invariants();
 
     // No blocks: the only empty paragraph keeps the whole text, so it is written back unchanged.
     Document empty = Document::from_parsed_blocks({}, "\n\n");
-    ASSERT_EQ(empty.blocks.size(), 1u);
-    EXPECT_EQ(empty.blocks[0].source, "\n\n");
-    EXPECT_TRUE(empty.blocks[0].origin.is<SourceOrigin::Detached>());
-    EXPECT_TRUE(empty.tail.is<SourceOrigin::Detached>());
+    ASSERT_EQ(empty.blocks().size(), 1u);
+    EXPECT_EQ(empty.blocks()[0].source, "\n\n");
+    EXPECT_TRUE(empty.blocks()[0].origin.is<SourceOrigin::Detached>());
+    EXPECT_TRUE(empty.tail().is<SourceOrigin::Detached>());
 }
 
 TEST(Document, InsertAndRemoveKeepTheIndex) {
@@ -140,9 +142,9 @@ TEST(Document, InsertAndRemoveKeepTheIndex) {
     doc.assert_invariants();
 
     // Ids are never reused.
-    doc.remove_blocks(doc.blocks.size() - 1, doc.blocks.size());
-    doc.insert_blocks(doc.blocks.size(), {new_block(doc, K::Paragraph{})});
-    EXPECT_EQ(doc.blocks.back().id, BlockId{6});
+    doc.remove_blocks(doc.blocks().size() - 1, doc.blocks().size());
+    doc.insert_blocks(doc.blocks().size(), {new_block(doc, K::Paragraph{})});
+    EXPECT_EQ(doc.blocks().back().id, BlockId{6});
     doc.assert_invariants();
 }
 
@@ -176,29 +178,29 @@ TEST(Document, RewriteImagePaths) {
 
     std::vector<ImagePathPair> same = {{"a.png", "a.png"}};
     EXPECT_TRUE(rewrite_image_paths(doc, same).empty());
-    EXPECT_EQ(doc.revision, 0u);
+    EXPECT_EQ(doc.revision(), 0u);
 
     std::vector<ImagePathPair> pairs = {{"a.png", "assets/a.png"}, {"a.png", "ignored"}, {"b.png", "b.png"}};
     std::vector<BlockId> changed = rewrite_image_paths(doc, pairs);
     EXPECT_EQ(changed, (std::vector<BlockId>{BlockId{1}, BlockId{2}, BlockId{5}}));
-    EXPECT_EQ(doc.revision, 1u);
-    EXPECT_EQ(doc.blocks[0].kind.as<K::Image>()->src, "assets/a.png");
-    const auto& atom = std::get<InlineImage>(*doc.blocks[1].kind.as<K::Paragraph>()->text.runs[1].atom);
+    EXPECT_EQ(doc.revision(), 1u);
+    EXPECT_EQ(doc.blocks()[0].kind.as<K::Image>()->src, "assets/a.png");
+    const auto& atom = std::get<InlineImage>(*doc.blocks()[1].kind.as<K::Paragraph>()->text.runs[1].atom);
     EXPECT_EQ(atom.src, "assets/a.png");
     EXPECT_FALSE(atom.source);
-    EXPECT_EQ(std::get<InlineImage>(*doc.blocks[4].kind.rich(S::footnote_child(0))->runs[1].atom).src, "assets/a.png");
-    EXPECT_FALSE(doc.blocks[0].source);
-    EXPECT_FALSE(doc.blocks[1].source);
-    EXPECT_EQ(doc.blocks[2].source, "q");
-    EXPECT_EQ(doc.blocks[3].source, "```\na.png\n```");
-    EXPECT_EQ(doc.blocks[3].kind.as<K::CodeBlock>()->code, "a.png");
+    EXPECT_EQ(std::get<InlineImage>(*doc.blocks()[4].kind.rich(S::footnote_child(0))->runs[1].atom).src, "assets/a.png");
+    EXPECT_FALSE(doc.blocks()[0].source);
+    EXPECT_FALSE(doc.blocks()[1].source);
+    EXPECT_EQ(doc.blocks()[2].source, "q");
+    EXPECT_EQ(doc.blocks()[3].source, "```\na.png\n```");
+    EXPECT_EQ(doc.blocks()[3].kind.as<K::CodeBlock>()->code, "a.png");
 }
 
 TEST(Document, OutlineHeadings) {
     Document doc = Document::from_kinds(false, {K::Heading{2, RichText::from_runs({InlineRun{"H", MarkSet(MarkSet::BOLD), {}, {}},
                                                                                      InlineRun::of_atom(InlineMath{"x", false})})},
                                                 K::Paragraph{t("p")}, K::Heading{0, t("z")}});
-    std::vector<OutlineHeading> outline = outline_headings(doc.blocks);
+    std::vector<OutlineHeading> outline = outline_headings(doc.blocks());
     EXPECT_EQ(outline, (std::vector<OutlineHeading>{{"H$x$", BlockId{1}, 2}, {"z", BlockId{3}, 1}}));
 }
 
@@ -207,7 +209,7 @@ TEST(DocumentDeathTest, BrokenPositions) {
     EXPECT_DEATH(doc.remove_blocks(3, 2), "removed range out of bounds");
     EXPECT_DEATH(doc.remove_blocks(1, 3), "removed range out of bounds");
     EXPECT_DEATH(doc.insert_blocks(3, {}), "insert position past the end");
-    EXPECT_DEATH(doc.refresh_block_notes(BlockId{9}), "live edited block");
+    EXPECT_DEATH(DocumentInternals::refresh_block_notes(doc, BlockId{9}), "live edited block");
 }
 
 TEST(DocumentDeathTest, AssertInvariantsNamesTheFirstBrokenOne) {
@@ -216,43 +218,43 @@ TEST(DocumentDeathTest, AssertInvariantsNamesTheFirstBrokenOne) {
         std::function<void(Document&)> breakage;
         bool plain = false;
     } cases[] = {
-        {"morv: document has no blocks", [](Document& d) { d.blocks.clear(); d.index.clear(); }},
-        {"index size mismatch\n  left: 3\n right: 2", [](Document& d) { d.index[BlockId{77}] = 0; }},
-        {"stale index for BlockId\\(1\\)", [](Document& d) { std::swap(d.index[BlockId{1}], d.index[BlockId{2}]); }},
-        {"id from the future", [](Document& d) { d.next_id = 2; }},
+        {"morv: document has no blocks", [](Document& d) { DocumentInternals::blocks(d).clear(); DocumentInternals::index(d).clear(); }},
+        {"index size mismatch\n  left: 3\n right: 2", [](Document& d) { DocumentInternals::index(d)[BlockId{77}] = 0; }},
+        {"stale index for BlockId\\(1\\)", [](Document& d) { std::swap(DocumentInternals::index(d)[BlockId{1}], DocumentInternals::index(d)[BlockId{2}]); }},
+        {"id from the future", [](Document& d) { DocumentInternals::next_id(d) = 2; }},
         {"Table\\(TableData \\{ alignments: \\[\\].* has no fields",
-         [](Document& d) { d.blocks[1].kind = K::Table{}; }},
-        {"BulletList\\(\\[\\]\\) has no fields", [](Document& d) { d.blocks[1].kind = K::BulletList{}; }},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Table{}; }},
+        {"BulletList\\(\\[\\]\\) has no fields", [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::BulletList{}; }},
         {"list depths\n  left: \\[0, 2\\]\n right: \\[0, 1\\]",
-         [](Document& d) { d.blocks[1].kind = K::BulletList{{ListItem{0, {}}, ListItem{2, {}}}}; }},
-        {"heading level 7", [](Document& d) { d.blocks[1].kind = K::Heading{7, {}}; }},
-        {"heading level 0", [](Document& d) { d.blocks[1].kind = K::Heading{0, {}}; }},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::BulletList{{ListItem{0, {}}, ListItem{2, {}}}}; }},
+        {"heading level 7", [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Heading{7, {}}; }},
+        {"heading level 0", [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Heading{0, {}}; }},
         {"assertion failed: \\*start <= MAX_LIST_START",
-         [](Document& d) { d.blocks[1].kind = K::OrderedList{MAX_LIST_START + 1, {ListItem{}}}; }},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::OrderedList{MAX_LIST_START + 1, {ListItem{}}}; }},
         {"header width\n  left: 1\n right: 2",
-         [](Document& d) { d.blocks[1].kind = K::Table{TableData{{ColumnAlign::None, ColumnAlign::None}, {RichText{}}, {}}}; }},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Table{TableData{{ColumnAlign::None, ColumnAlign::None}, {RichText{}}, {}}}; }},
         {"ragged table",
-         [](Document& d) { d.blocks[1].kind = K::Table{TableData{{ColumnAlign::None}, {RichText{}}, {{}}}}; }},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Table{TableData{{ColumnAlign::None}, {RichText{}}, {{}}}}; }},
         {"empty run or malformed atom: \\[InlineRun \\{ text: \"q\".*InlineRun \\{ text: \"\"",
-         [](Document& d) { d.blocks[1].kind.rich_mut(S::body())->runs.push_back(InlineRun{}); }},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind.rich_mut(S::body())->runs.push_back(InlineRun{}); }},
         {"empty run or malformed atom",
          [](Document& d) {
-             d.blocks[1].kind.rich_mut(S::body())->runs.push_back(InlineRun{"x", {}, {}, InlineAtom(InlineMath{})});
+             DocumentInternals::blocks(d)[1].kind.rich_mut(S::body())->runs.push_back(InlineRun{"x", {}, {}, InlineAtom(InlineMath{})});
          }},
         {"adjacent runs not coalesced: \\[InlineRun \\{ text: \"a\".*InlineRun \\{ text: \"b\"",
          [](Document& d) {
-             d.blocks[1].kind.rich_mut(S::body())->runs = {InlineRun{"a", {}, {}, {}}, InlineRun{"b", {}, {}, {}}};
+             DocumentInternals::blocks(d)[1].kind.rich_mut(S::body())->runs = {InlineRun{"a", {}, {}, {}}, InlineRun{"b", {}, {}, {}}};
          }},
-        {"hard break in single-line field", [](Document& d) { d.blocks[1].kind = K::Heading{1, t("a\nb")}; }},
+        {"hard break in single-line field", [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Heading{1, t("a\nb")}; }},
         {"hard break in single-line field",
          [](Document& d) {
-             d.blocks[1].kind = K::FootnoteDefinition{FootnoteDef::make("n", {K::Table{TableData{{ColumnAlign::None}, {t("a\nb")}, {}}}})};
+             DocumentInternals::blocks(d)[1].kind = K::FootnoteDefinition{FootnoteDef::make("n", {K::Table{TableData{{ColumnAlign::None}, {t("a\nb")}, {}}}})};
          }},
-        {"non-paragraph in plain text", [](Document& d) { d.blocks[1].kind = K::ThematicBreak{}; }, true},
+        {"non-paragraph in plain text", [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::ThematicBreak{}; }, true},
         {"styled or multi-line plain text",
-         [](Document& d) { d.blocks[1].kind.rich_mut(S::body())->runs[0].marks = MarkSet(MarkSet::ITALIC); }, true},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind.rich_mut(S::body())->runs[0].marks = MarkSet(MarkSet::ITALIC); }, true},
         {"styled or multi-line plain text",
-         [](Document& d) { d.blocks[1].kind.rich_mut(S::body())->runs[0].text = "a\nb"; }, true},
+         [](Document& d) { DocumentInternals::blocks(d)[1].kind.rich_mut(S::body())->runs[0].text = "a\nb"; }, true},
     };
     for (const Case& c : cases) {
         Document doc = Document::from_kinds(c.plain, {K::Paragraph{t("p")}, K::Paragraph{t("q")}});
@@ -264,7 +266,7 @@ TEST(DocumentDeathTest, AssertInvariantsNamesTheFirstBrokenOne) {
 
 TEST(DocumentDeathTest, StaleFootnoteRecord) {
     Document doc = Document::from_kinds(false, {K::FootnoteDefinition{FootnoteDef::make("n", {})}, K::Paragraph{}});
-    doc.index.erase(BlockId{1});
+    DocumentInternals::index(doc).erase(BlockId{1});
     EXPECT_DEATH(doc.remove_blocks(1, 2), "no entry found for key");
 }
 
@@ -273,13 +275,13 @@ TEST(DocumentDeathTest, StaleFootnoteRecord) {
 // The footnote records must equal what a fresh scan of every block gives, at its position.
 void expect_notes_in_step(const Document& doc, std::uint64_t seed, int step) {
     FootnoteIndex fresh;
-    if (!doc.plain)
-        for (std::size_t i = 0; i < doc.blocks.size(); ++i)
-            fresh.rescan_block(doc.blocks[i].id, doc.blocks[i].kind, i);
-    ASSERT_EQ(doc.notes.size(), fresh.size()) << "seed " << seed << " step " << step;
+    if (!doc.plain())
+        for (std::size_t i = 0; i < doc.blocks().size(); ++i)
+            fresh.rescan_block(doc.blocks()[i].id, doc.blocks()[i].kind, i);
+    ASSERT_EQ(doc.notes().size(), fresh.size()) << "seed " << seed << " step " << step;
     std::set<std::uint64_t> call_ids;
-    for (const Block& b : doc.blocks) {
-        const BlockNotes* have = doc.notes.record(b.id);
+    for (const Block& b : doc.blocks()) {
+        const BlockNotes* have = doc.notes().record(b.id);
         const BlockNotes* want = fresh.record(b.id);
         ASSERT_EQ(have == nullptr, want == nullptr) << "seed " << seed << " step " << step;
         if (!have)
@@ -326,8 +328,8 @@ void run_random_edits(std::uint64_t seed, bool plain) {
     doc.assert_invariants();
     for (int step = 0; step < 60; ++step) {
         std::size_t op = random.below(5);
-        std::size_t at = random.below(doc.blocks.size());
-        Block& block = doc.blocks[at];
+        std::size_t at = random.below(doc.blocks().size());
+        Block& block = DocumentInternals::blocks(doc)[at];
         std::vector<std::pair<SubTarget, FieldRef>> fields = block.kind.fields();
         std::vector<SubTarget> rich_subs;
         for (const auto& [sub, f] : fields)
@@ -345,7 +347,7 @@ void run_random_edits(std::uint64_t seed, bool plain) {
                 *rt = rt->slice(from, to);
             ASSERT_TRUE(rt->is_normal()) << "seed " << seed << " step " << step;
             block.source.reset();
-            doc.refresh_block_notes(block.id);
+            DocumentInternals::refresh_block_notes(doc, block.id);
         } else if (op == 2 && !rich_subs.empty()) {
             // A slice of a field becomes a paragraph of its own.
             const RichText* rt = block.kind.rich(rich_subs[0]);
@@ -360,13 +362,13 @@ void run_random_edits(std::uint64_t seed, bool plain) {
             std::vector<Block> fresh(1 + random.below(3));
             for (Block& b : fresh)
                 b = new_block(doc, plain ? K(K::Paragraph{RichText::plain(random.text(false))}) : random.kind());
-            doc.insert_blocks(random.below(doc.blocks.size() + 1), std::move(fresh));
+            doc.insert_blocks(random.below(doc.blocks().size() + 1), std::move(fresh));
         } else {
-            std::size_t start = random.below(doc.blocks.size());
-            std::size_t end = start + random.below(doc.blocks.size() - start + 1);
+            std::size_t start = random.below(doc.blocks().size());
+            std::size_t end = start + random.below(doc.blocks().size() - start + 1);
             std::vector<Block> removed = doc.remove_blocks(start, end);
             ASSERT_EQ(removed.size(), end - start);
-            if (doc.blocks.empty())
+            if (doc.blocks().empty())
                 doc.insert_blocks(0, {new_block(doc, K::Paragraph{})});
         }
         doc.assert_invariants();

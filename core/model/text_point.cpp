@@ -11,7 +11,7 @@ namespace {
 
 // Blocks missing from the document rank after every live block.
 std::size_t rank_of(const Document& document, BlockId id) {
-    return document.index_of(id).value_or(document.blocks.size());
+    return document.index_of(id).value_or(document.blocks().size());
 }
 
 bool is_definition(const Block& block) { return block.kind.is<BlockKind::FootnoteDefinition>(); }
@@ -59,8 +59,8 @@ std::optional<TextPoint> TextPoint::clamped(const Document& document) const {
 }
 
 TextPoint TextPoint::doc_start(const Document& document) {
-    const Block* chosen = &document.blocks.front();
-    for (const Block& b : document.blocks)
+    const Block* chosen = &document.blocks().front();
+    for (const Block& b : document.blocks())
         if (!is_definition(b)) {
             chosen = &b;
             break;
@@ -69,8 +69,8 @@ TextPoint TextPoint::doc_start(const Document& document) {
 }
 
 TextPoint TextPoint::doc_end(const Document& document) {
-    const Block* chosen = &document.blocks.back();
-    for (auto it = document.blocks.rbegin(); it != document.blocks.rend(); ++it)
+    const Block* chosen = &document.blocks().back();
+    for (auto it = document.blocks().rbegin(); it != document.blocks().rend(); ++it)
         if (!is_definition(*it)) {
             chosen = &*it;
             break;
@@ -80,14 +80,14 @@ TextPoint TextPoint::doc_end(const Document& document) {
 }
 
 TextPoint TextPoint::block_start(const Document& document, std::size_t position) {
-    check(position < document.blocks.size(), "block position in range");
-    const Block& b = document.blocks[position];
+    check(position < document.blocks().size(), "block position in range");
+    const Block& b = document.blocks()[position];
     return TextPoint{b.id, b.kind.sub_at(0), 0, Affinity::Downstream};
 }
 
 TextPoint TextPoint::block_end(const Document& document, std::size_t position) {
-    check(position < document.blocks.size(), "block position in range");
-    const Block& b = document.blocks[position];
+    check(position < document.blocks().size(), "block position in range");
+    const Block& b = document.blocks()[position];
     SubTarget sub = end_sub(b.kind);
     return TextPoint{b.id, sub, field_length(b.kind, sub), Affinity::Downstream};
 }

@@ -18,7 +18,7 @@
 
 namespace morv {
 
-struct Document;
+class Document;
 
 // Which side of a boundary the caret leans to. Every point the engine makes is Downstream.
 enum class Affinity : std::uint8_t { Upstream = 0, Downstream = 1 };

@@ -115,7 +115,7 @@ std::vector<SearchMatch> search(const Document& document, std::string_view query
         return out;
     Searcher s{q, out, {}, {}, {}, {}};
 
-    for (const Block& block : document.blocks) {
+    for (const Block& block : document.blocks()) {
         const BlockKind& kind = block.kind;
         if (kind.is<BlockKind::FootnoteDefinition>() || kind.is<BlockKind::FootnoteContainer>())
             continue;
@@ -132,7 +132,7 @@ std::vector<SearchMatch> search(const Document& document, std::string_view query
         }
     }
 
-    for (const FootnoteTarget& target : document.notes.display_order()) {
+    for (const FootnoteTarget& target : document.notes().display_order()) {
         const FootnoteDef* def = document.footnote_definition(target);
         if (!def)
             continue;

@@ -24,7 +24,7 @@
 
 namespace morv {
 
-struct Document;
+class Document;
 
 namespace search {
 

@@ -79,7 +79,7 @@ CaretKind caret_kind_of(const BlockKind& block, const SubTarget& focus_sub) {
 bool is_call(const InlineRun& run) { return run.atom && std::holds_alternative<FootnoteRef>(*run.atom); }
 
 bool near_call(const Document& document, const TextPoint& focus) {
-    const BlockNotes* notes = document.notes.record(focus.block);
+    const BlockNotes* notes = document.notes().record(focus.block);
     if (!notes)
         return false;
     const auto& calls = notes->calls;
@@ -99,8 +99,8 @@ bool near_call(const Document& document, const TextPoint& focus) {
 
 DocumentStats snapshot::stats(const Document& document) {
     DocumentStats stats;
-    stats.blocks = document.blocks.size();
-    for (const Block& block : document.blocks) {
+    stats.blocks = document.blocks().size();
+    for (const Block& block : document.blocks()) {
         std::size_t count = block.kind.field_count();
         for (std::size_t i = 0; i < count; ++i) {
             std::optional<FieldRef> field = block.kind.field(block.kind.sub_at(i));
@@ -163,11 +163,11 @@ EditorSnapshot snapshot::editor(const EditorEngine& engine) {
     const BlockKind& owner = block->kind.field_kind(sel.focus.sub);
     const auto* para = owner.as<K::Paragraph>();
     snap.in_empty_paragraph = !snap.has_selection && para && para->text.runs.empty();
-    snap.single_rich_field = !document.plain && TextPoint::same_field(sel.anchor, sel.focus) && focus_field &&
+    snap.single_rich_field = !document.plain() && TextPoint::same_field(sel.anchor, sel.focus) && focus_field &&
                              focus_field->rich();
     snap.near_footnote = sel.focus.sub.in_note() || near_call(document, sel.focus);
-    snap.revision = document.revision;
-    snap.plain = document.plain;
+    snap.revision = document.revision();
+    snap.plain = document.plain();
     snap.can_undo = engine.history.can_undo();
     snap.can_redo = engine.history.can_redo();
     snap.dirty = engine.is_dirty();

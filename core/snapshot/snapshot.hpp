@@ -16,7 +16,7 @@
 
 namespace morv {
 
-struct Document;
+class Document;
 
 struct DocumentStats {
     std::size_t words = 0;    // stretches between White_Space and U+FEFF, never across fields

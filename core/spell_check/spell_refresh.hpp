@@ -13,7 +13,7 @@
 
 namespace morv {
 
-struct Document;
+class Document;
 
 // Called for a field when a spelling result for it arrives (before the new misspellings are
 // merged) and when its next spelling request is prepared. `generation` is the block's current

@@ -13,7 +13,7 @@
 
 namespace morv {
 
-struct Document;
+class Document;
 
 class SpellingView {
 public:

@@ -210,7 +210,7 @@ TEST_F(SpellFixture, NewGenerationSameDigestKeepsTheEntry) {
     // Only bold changed in the field.
     RichText bolded = field();
     bolded.replace_range(0, 4, RichText::from_runs({InlineRun{"helo", MarkSet(MarkSet::BOLD), {}, {}}}));
-    doc.block_mut(id)->kind = K::Paragraph{bolded};
+    doc.edit_block(id, [&](Block& b) { b.kind = K::Paragraph{bolded}; });
     std::uint64_t bytes = cache.bytes;
 
     EXPECT_FALSE(refresh(1));  // the view still shows the ranges
@@ -229,7 +229,7 @@ TEST_F(SpellFixture, NewGenerationSameDigestKeepsTheEntry) {
 TEST_F(SpellFixture, NewGenerationChangedDigestStartsOver) {
     // The field was edited; the view has moved its underlines along.
     std::string edited = "Oh " + long_text;
-    doc.block_mut(id)->kind = K::Paragraph{RichText::plain(edited)};
+    doc.edit_block(id, [&](Block& b) { b.kind = K::Paragraph{RichText::plain(edited)}; });
     view.take_change(id);
     ASSERT_TRUE(view.set_spelling(doc, id, S::body(), 1, {{3, 7}, {16, 24}}));
     view.set_calls = 0;
@@ -245,7 +245,7 @@ TEST_F(SpellFixture, NewGenerationChangedDigestStartsOver) {
     EXPECT_EQ(view.set_calls, 0);
 
     // Edited again, and the view holds nothing: no text is kept.
-    doc.block_mut(id)->kind = K::Paragraph{RichText::plain("fine text now, long enough for the heap")};
+    doc.edit_block(id, [&](Block& b) { b.kind = K::Paragraph{RichText::plain("fine text now, long enough for the heap")}; });
     view.take_change(id);
     ASSERT_TRUE(view.set_spelling(doc, id, S::body(), 2, {}));
     EXPECT_FALSE(refresh(2));

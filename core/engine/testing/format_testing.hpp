@@ -20,7 +20,7 @@ inline RichText runs(std::vector<InlineRun> list) { return RichText::from_runs(s
 
 inline std::vector<BlockKind> kinds_of(const Document& d) {
     std::vector<BlockKind> out;
-    for (const Block& b : d.blocks)
+    for (const Block& b : d.blocks())
         out.push_back(b.kind);
     return out;
 }
@@ -30,7 +30,7 @@ inline std::vector<BlockKind> kinds_of(const Document& d) {
 // expected back.
 inline std::vector<std::string> written_kinds(const Document& d) {
     std::vector<std::string> out;
-    for (const Block& b : d.blocks) {
+    for (const Block& b : d.blocks()) {
         if (is_blank_block(b.kind))
             continue;
         std::string shape(b.kind.name());

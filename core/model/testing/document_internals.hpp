@@ -1,0 +1,18 @@
+// Tests only: the state a Document keeps private, for tests that break its invariants on
+// purpose or drive the footnote index's hooks one at a time.
+#pragma once
+
+#include "core/model/document.hpp"
+
+namespace morv {
+
+struct DocumentInternals {
+    static std::vector<Block>& blocks(Document& d) { return d.blocks_; }
+    static BlockIndex& index(Document& d) { return d.index_; }
+    static FootnoteIndex& notes(Document& d) { return d.notes_; }
+    static std::uint64_t& next_id(Document& d) { return d.next_id_; }
+    static Block& block(Document& d, BlockId id) { return d.block_for_edit(id); }
+    static void refresh_block_notes(Document& d, BlockId id) { d.refresh_block_notes(id); }
+};
+
+}  // namespace morv
