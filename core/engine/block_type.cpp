@@ -258,7 +258,7 @@ TextPoint map_point_through(const std::vector<Converted>& out, const std::vector
     return point;
 }
 
-void convert_selected_blocks(EditorEngine& engine, PendingEdit& edit, std::uint8_t target, std::uint8_t extra) {
+void convert_selected_blocks(EditState& engine, PendingEdit& edit, std::uint8_t target, std::uint8_t extra) {
     Document& doc = engine.document;
     auto [start, end] = engine.selection.ordered(doc);
     std::size_t s = block_index_of(doc, start.block);
@@ -315,13 +315,12 @@ void convert_selected_blocks(EditorEngine& engine, PendingEdit& edit, std::uint8
 
 }  // namespace
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetBlockType& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetBlockType& command) {
     if (engine.document.plain() || command.kind > ToCodeBlock)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    convert_selected_blocks(engine, edit, command.kind, command.extra);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        convert_selected_blocks(engine, edit, command.kind, command.extra);
+    });
 }
 
 }  // namespace morv

@@ -30,7 +30,7 @@ bool takes_inline_image(const BlockKind& kind) {
 
 }  // namespace
 
-void insert_block_at_selection(EditorEngine& engine, PendingEdit& edit, BlockKind kind) {
+void insert_block_at_selection(EditState& engine, PendingEdit& edit, BlockKind kind) {
     Document& doc = engine.document;
     TextPoint end = engine.selection.ordered(doc).second;
     std::size_t p = block_index_of(doc, end.block);
@@ -56,35 +56,33 @@ void insert_block_at_selection(EditorEngine& engine, PendingEdit& edit, BlockKin
 
 namespace {
 
-DispatchOutcome insert_and_record(EditorEngine& engine, BlockKind kind) {
-    Selection before = engine.selection;
-    PendingEdit edit;
-    insert_block_at_selection(engine, edit, std::move(kind));
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome insert_and_record(EditState& engine, BlockKind kind) {
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        insert_block_at_selection(engine, edit, std::move(kind));
+    });
 }
 
-DispatchOutcome paragraph_at(EditorEngine& engine, std::size_t position) {
-    Selection before = engine.selection;
-    PendingEdit edit;
-    insert_paragraph_at(engine, edit, position);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome paragraph_at(EditState& engine, std::size_t position) {
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        insert_paragraph_at(engine, edit, position);
+    });
 }
 
 }  // namespace
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertBlock& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertBlock& command) {
     if (engine.document.plain())
         return {};
     return insert_and_record(engine, BlockKind::sanitized(std::move(command.kind)));
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertMathBlock& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertMathBlock& command) {
     if (engine.document.plain())
         return {};
     return insert_and_record(engine, BlockKind::sanitized(K::MathBlock{std::move(command.tex)}));
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertTable& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertTable& command) {
     if (engine.document.plain())
         return {};
     std::size_t rows = std::min(command.rows, MAX_TABLE_ROWS);
@@ -92,7 +90,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertTable& comm
     return insert_and_record(engine, K::Table{TableData::empty(rows, cols)});
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphAbove&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertParagraphAbove&) {
     const Document& doc = engine.document;
     if (doc.plain())
         return {};
@@ -102,7 +100,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphAb
     return paragraph_at(engine, block_index_of(doc, focus.block));
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphBefore& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertParagraphBefore& command) {
     const Document& doc = engine.document;
     if (doc.plain())
         return {};
@@ -112,50 +110,48 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphBe
     return paragraph_at(engine, block_index_of(doc, command.block));
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertParagraphAfter& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertParagraphAfter& command) {
     const Document& doc = engine.document;
     if (doc.plain() || !doc.block(command.block))
         return {};
     return paragraph_at(engine, block_index_of(doc, command.block) + 1);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertImage& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertImage& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
     BlockKind image = K::Image{std::move(command.src), std::move(command.alt), std::move(command.title)};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    if (!engine.selection.is_collapsed())
-        delete_selection(engine, edit);
-    TextPoint focus = engine.selection.focus;
-    std::vector<BlockKind> fragment;
-    fragment.push_back(std::move(image));
-    if (focus.sub.in_note()) {
-        insert_blocks_in_note(engine, edit, focus, std::move(fragment));
-    } else {
-        const BlockKind& kind = block_kind_of(doc, focus.block);
-        const RichText* text = kind.is<K::Table>() ? nullptr : kind.rich(focus.sub);
-        if (text && (!text->empty() || takes_inline_image(kind)))
-            paste_blocks_into_prose(engine, edit, focus, std::move(fragment));
-        else
-            insert_block_at_selection(engine, edit, std::move(fragment.front()));
-    }
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        if (!engine.selection.is_collapsed())
+            delete_selection(engine, edit);
+        TextPoint focus = engine.selection.focus;
+        std::vector<BlockKind> fragment;
+        fragment.push_back(std::move(image));
+        if (focus.sub.in_note()) {
+            insert_blocks_in_note(engine, edit, focus, std::move(fragment));
+        } else {
+            const BlockKind& kind = block_kind_of(doc, focus.block);
+            const RichText* text = kind.is<K::Table>() ? nullptr : kind.rich(focus.sub);
+            if (text && (!text->empty() || takes_inline_image(kind)))
+                paste_blocks_into_prose(engine, edit, focus, std::move(fragment));
+            else
+                insert_block_at_selection(engine, edit, std::move(fragment.front()));
+        }
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetImage& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetImage& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
     const Block* block = doc.block(command.block);
     if (!block || !block->kind.is<K::Image>())
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    replace_block_kind_recorded(engine, edit, command.block,
-                                K::Image{std::move(command.src), std::move(command.alt), std::move(command.title)});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        replace_block_kind_recorded(engine, edit, command.block,
+                                    K::Image{std::move(command.src), std::move(command.alt), std::move(command.title)});
+    });
 }
 
 }  // namespace morv

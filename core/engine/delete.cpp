@@ -2,7 +2,7 @@
 #include "base/check.hpp"
 #include "base/error.hpp"
 #include "core/engine/edit.hpp"
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 
@@ -21,7 +21,7 @@ RichText tail_of(FieldRef field, std::size_t offset) {
     return {};
 }
 
-void empty_field(EditorEngine& engine, PendingEdit& edit, BlockId block, const SubTarget& sub, std::size_t from,
+void empty_field(EditState& engine, PendingEdit& edit, BlockId block, const SubTarget& sub, std::size_t from,
                  std::optional<std::size_t> to = std::nullopt) {
     std::optional<FieldRef> f = engine.document.field(block, sub);
     if (!f)
@@ -32,7 +32,7 @@ void empty_field(EditorEngine& engine, PendingEdit& edit, BlockId block, const S
 }
 
 // Removes the blocks at positions (first, last], keeping footnote definitions where they are.
-void remove_between(EditorEngine& engine, PendingEdit& edit, std::size_t first, std::size_t last) {
+void remove_between(EditState& engine, PendingEdit& edit, std::size_t first, std::size_t last) {
     for (std::size_t i = last; i > first; --i)
         if (!engine.document.blocks()[i].kind.is<K::FootnoteDefinition>())
             remove_blocks_recorded(engine, edit, i, i + 1);
@@ -40,7 +40,7 @@ void remove_between(EditorEngine& engine, PendingEdit& edit, std::size_t first, 
 
 // A range between different notes: every note field inside it loses the part that lies inside;
 // no field, note or block goes.
-void clear_note_fields(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
+void clear_note_fields(EditState& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
     Document& doc = engine.document;
     std::size_t sp = block_index_of(doc, start.block);
     std::size_t ep = block_index_of(doc, end.block);
@@ -67,7 +67,7 @@ void clear_note_fields(EditorEngine& engine, PendingEdit& edit, const TextPoint&
     }
 }
 
-void delete_across_blocks(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
+void delete_across_blocks(EditState& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
     Document& doc = engine.document;
     std::size_t sp = block_index_of(doc, start.block);
     std::size_t ep = block_index_of(doc, end.block);
@@ -135,7 +135,7 @@ void delete_across_blocks(EditorEngine& engine, PendingEdit& edit, const TextPoi
 
 }  // namespace
 
-void delete_across_items(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
+void delete_across_items(EditState& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
     const BlockKind& kind = block_kind_of(engine.document, start.block);
     std::optional<std::size_t> t = kind.sub_index(start.sub);
     std::optional<std::size_t> u = kind.sub_index(end.sub);
@@ -149,7 +149,7 @@ void delete_across_items(EditorEngine& engine, PendingEdit& edit, const TextPoin
     collapse_caret_to(engine, TextPoint{start.block, start.sub, start.offset, Affinity::Downstream});
 }
 
-bool delete_selection(EditorEngine& engine, PendingEdit& edit) {
+bool delete_selection(EditState& engine, PendingEdit& edit) {
     Selection& sel = engine.selection;
     if (sel.is_collapsed())
         return false;

@@ -3,7 +3,7 @@
 
 #include "base/check.hpp"
 #include "base/error.hpp"
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/model/sanitize.hpp"
@@ -49,7 +49,7 @@ std::vector<RichText> kept_lines(const Document& doc, const std::string& text, c
 
 // Several lines into a field outside notes: the first ends the field, the others become new
 // paragraphs after a paragraph or heading, or new items after an item.
-TextPoint insert_lines(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, std::vector<RichText> kept,
+TextPoint insert_lines(EditState& engine, PendingEdit& edit, const TextPoint& point, std::vector<RichText> kept,
                        const BlockKind& owner) {
     Document& doc = engine.document;
     FieldRef field = field_at(doc, point);
@@ -89,12 +89,11 @@ RichText single_run_text(std::string text, MarkSet marks, std::optional<std::str
     return RichText::from_runs(std::move(runs));
 }
 
-TypingStyle focus_field_info(const EditorEngine& engine) {
+TypingStyle focus_field_info(const Document& document, const Selection& sel) {
     TypingStyle style;
-    if (engine.document.plain())
+    if (document.plain())
         return style;
-    const Selection& sel = engine.selection;
-    FieldRef field = field_at(engine.document, sel.focus);
+    FieldRef field = field_at(document, sel.focus);
     if (const RichText* rt = field.rich()) {
         const InlineRun* left = nullptr;
         const InlineRun* right = nullptr;
@@ -123,7 +122,7 @@ TypingStyle focus_field_info(const EditorEngine& engine) {
     return style;
 }
 
-TextPoint insert_text_at(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, const std::string& text,
+TextPoint insert_text_at(EditState& engine, PendingEdit& edit, const TextPoint& point, const std::string& text,
                          const TypingStyle& style) {
     Document& doc = engine.document;
     const BlockKind& kind = block_kind_of(doc, point.block);
@@ -153,14 +152,14 @@ TextPoint insert_text_at(EditorEngine& engine, PendingEdit& edit, const TextPoin
     return TextPoint{point.block, point.sub, point.offset + added, Affinity::Downstream};
 }
 
-bool replace_selection(EditorEngine& engine, PendingEdit& edit, std::string text) {
+bool replace_selection(EditState& engine, PendingEdit& edit, std::string text) {
     std::string cleaned = clean_text(std::move(text));
     if (cleaned.empty())
         return false;
     std::optional<std::string> link = engine.selection.stored_link;
     TypingStyle style;
     if (engine.selection.is_collapsed()) {
-        style = focus_field_info(engine);
+        style = focus_field_info(engine.document, engine.selection);
     } else {
         const Document& doc = engine.document;
         TextPoint start = engine.selection.ordered(doc).first;

@@ -1,9 +1,11 @@
 #include "core/engine/engine.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/engine/input_rules.hpp"
 #include "core/engine/nav.hpp"
 
@@ -32,115 +34,94 @@ DispatchOutcome touched_block_ids(const ChangeSet& changes) {
     return out;
 }
 
-EditorEngine::EditorEngine(Document doc) : document(std::move(doc)) {
-    selection = Selection::caret(TextPoint::doc_start(document));
-    revision_log_.emplace_back(document.revision(), 0);
+EditorEngine::EditorEngine(Document doc) : document_(std::move(doc)) {
+    selection_ = Selection::caret(TextPoint::doc_start(document_));
+    revision_log_.emplace_back(document_.revision(), 0);
 }
 
 void EditorEngine::log_revision() {
     if (revision_log_.size() >= MAX_REVISION_LOG)
         revision_log_.pop_front();
-    revision_log_.emplace_back(document.revision(), version_);
+    revision_log_.emplace_back(document_.revision(), version_);
 }
 
 DispatchOutcome EditorEngine::record(PendingEdit edit, const Selection& before, std::uint8_t coalesce, bool close) {
     DispatchOutcome out;
     if (!edit.empty()) {
-        snap_forward(document, selection.anchor);
-        snap_forward(document, selection.focus);
+        snap_forward(document_, selection_.anchor);
+        snap_forward(document_, selection_.focus);
         std::uint64_t version_before = version_;
         version_ = next_version_;
-        document.bump_revision();
+        document_.bump_revision();
         log_revision();
         ++next_version_;
         out = touched_block_ids(edit.changes);
         out.document_changed = true;
-        history.record(std::move(edit.ops), before, selection, version_before, version_, coalesce, close);
-    } else if (selection != before) {
-        history.seal();
+        history_.record(std::move(edit.ops), before, selection_, version_before, version_, coalesce, close);
+    } else if (selection_ != before) {
+        history_.seal();
     }
-    out.selection_changed = selection != before;
+    out.selection_changed = selection_ != before;
     return out;
 }
 
-DispatchOutcome EditorEngine::replace_and_record(std::string text) {
-    Selection before = selection;
-    PendingEdit edit;
-    replace_selection(*this, edit, std::move(text));
-    return record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome EditState::replace_and_record(std::string text) {
+    return recorded(COALESCE_NEVER, [&](PendingEdit& edit) { replace_selection(*this, edit, std::move(text)); });
 }
 
 DispatchOutcome EditorEngine::undo_or_redo(bool undo) {
     ChangeSet changes;
-    std::optional<HistoryStep> step = undo ? history.undo(document, changes) : history.redo(document, changes);
+    std::optional<HistoryStep> step = undo ? history_.undo(document_, changes) : history_.redo(document_, changes);
     if (!step)
         return {};
     DispatchOutcome out = touched_block_ids(changes);
-    out.selection_changed = selection != step->selection;
-    selection = std::move(step->selection);
+    out.selection_changed = selection_ != step->selection;
+    selection_ = std::move(step->selection);
     version_ = step->version;
-    document.bump_revision();
+    document_.bump_revision();
     log_revision();
     out.document_changed = true;
     return out;
 }
 
-DispatchOutcome EditorEngine::dispatch(EditCommand command) {
-    last_rule.reset();
-    task_bracket.reset();
-    if (!command.is<EditCommand::SetMarkedText>() && !command.is<EditCommand::UnmarkText>() &&
-        !command.is<EditCommand::CommitText>())
-        marked.reset();
-    repair_command_text(command);
-    return run(command);
+DispatchOutcome run_command(EditState& state, EditCommand::Undo&) { return state.undo_or_redo(true); }
+DispatchOutcome run_command(EditState& state, EditCommand::Redo&) { return state.undo_or_redo(false); }
+DispatchOutcome run_command(EditState& state, EditCommand::UnmarkText&) {
+    state.marked.reset();
+    return {};
 }
+
+DispatchOutcome EditorEngine::dispatch(EditCommand command) { return dispatch_steps(std::move(command), false); }
 
 DispatchOutcome EditorEngine::dispatch_interactive(EditCommand command, bool rules_enabled) {
-    return dispatch_with_input_rules(*this, std::move(command), rules_enabled);
+    return dispatch_steps(std::move(command), rules_enabled);
 }
 
-DispatchOutcome EditorEngine::run(EditCommand& command) {
-    using C = EditCommand;
-    return std::visit(
-        [this](auto& c) -> DispatchOutcome {
-            using T = std::remove_cvref_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, C::InsertText>)
-                return insert_text_command(*this, std::move(c.text));
-            else if constexpr (std::is_same_v<T, C::InsertPlainText>)
-                return insert_plain_text_command(*this, std::move(c.text));
-            else if constexpr (std::is_same_v<T, C::InsertPair>)
-                return insert_pair_command(*this, c.open, c.close);
-            else if constexpr (std::is_same_v<T, C::DeleteBackward>)
-                return delete_command(*this, false);
-            else if constexpr (std::is_same_v<T, C::DeleteForward>)
-                return delete_command(*this, true);
-            else if constexpr (std::is_same_v<T, C::DeleteSelection>)
-                return delete_selection_command(*this);
-            else if constexpr (std::is_same_v<T, C::MoveSelection>)
-                return move_selection_command(*this, c);
-            else if constexpr (std::is_same_v<T, C::SetSelection>)
-                return set_selection_command(*this, std::move(c));
-            else if constexpr (std::is_same_v<T, C::SelectAll>)
-                return select_all_command(*this);
-            else if constexpr (std::is_same_v<T, C::SetMarkedText>)
-                return set_marked_text_command(*this, std::move(c));
-            else if constexpr (std::is_same_v<T, C::UnmarkText>) {
-                marked.reset();
-                return {};
-            } else if constexpr (std::is_same_v<T, C::CommitText>)
-                return commit_text_command(*this, std::move(c.text));
-            else if constexpr (std::is_same_v<T, C::Undo>)
-                return undo_or_redo(true);
-            else if constexpr (std::is_same_v<T, C::Redo>)
-                return undo_or_redo(false);
-            else
-                return run_command(*this, c);  // the block, format, table, note and paste families
-        },
-        command.value);
+DispatchOutcome EditorEngine::dispatch_steps(EditCommand command, bool rules_enabled) {
+    // Input rules stay out of plain documents and open compositions.
+    bool rules = rules_enabled && !document_.plain() && !marked_;
+    std::optional<InputRuleRecord> rule = std::exchange(last_rule_, std::nullopt);
+    std::optional<TaskBracketRecord> bracket = std::exchange(task_bracket_, std::nullopt);
+    if (!command.is<EditCommand::SetMarkedText>() && !command.is<EditCommand::UnmarkText>() &&
+        !command.is<EditCommand::CommitText>())
+        marked_.reset();
+    repair_command_text(command);
+
+    EditState state(*this);
+    InputRuleStep step;
+    if (rules) {
+        step = input_rule_step(state, command, rule, bracket);
+        if (step.done)
+            return std::move(*step.done);
+    }
+    DispatchOutcome out = std::visit([&state](auto& c) { return run_command(state, c); }, command.value);
+    if (step.task_box_checked && out.document_changed)
+        task_bracket_ = TaskBracketRecord{{selection_.focus, document_.revision()}, *step.task_box_checked};
+    return out;
 }
 
 bool EditorEngine::mark_saved(std::uint64_t revision) {
-    if (revision > document.revision())
+    if (revision > document_.revision())
         return false;
     auto it = std::lower_bound(revision_log_.begin(), revision_log_.end(), revision,
                                [](const auto& pair, std::uint64_t r) { return pair.first < r; });
@@ -150,7 +131,7 @@ bool EditorEngine::mark_saved(std::uint64_t revision) {
     }
     saved_version_ = it->second;
     if (*saved_version_ == version_) {
-        history.seal();
+        history_.seal();
         return true;
     }
     return false;
@@ -160,12 +141,12 @@ DispatchOutcome EditorEngine::rewrite_image_paths(std::span<const ImagePathPair>
     bool real = std::any_of(pairs.begin(), pairs.end(), [](const ImagePathPair& p) { return p.first != p.second; });
     if (!real)
         return {};
-    std::vector<BlockId> changed = morv::rewrite_image_paths(document, pairs);
+    std::vector<BlockId> changed = morv::rewrite_image_paths(document_, pairs);
     if (changed.empty())
         return {};
-    last_rule.reset();
-    task_bracket.reset();
-    history.rewrite_image_paths(pairs, changed);
+    last_rule_.reset();
+    task_bracket_.reset();
+    history_.rewrite_image_paths(pairs, changed);
     log_revision();
     DispatchOutcome out;
     out.touched = std::move(changed);
@@ -174,7 +155,8 @@ DispatchOutcome EditorEngine::rewrite_image_paths(std::span<const ImagePathPair>
 }
 
 bool EditorEngine::reserves_task_open_bracket() const {
-    return task_bracket && task_bracket->caret.point.offset == 0 && caret_is_at(*this, task_bracket->caret);
+    return task_bracket_ && task_bracket_->caret.point.offset == 0 &&
+           caret_is_at(document_, selection_, task_bracket_->caret);
 }
 
 }  // namespace morv

@@ -82,6 +82,8 @@ struct DispatchOutcome {
 // The outcome's lists and structure flag from a change set.
 DispatchOutcome touched_block_ids(const ChangeSet& changes);
 
+class EditState;
+
 class EditorEngine {
 public:
     // The caret at the document start; clean (version 0 is the saved one).
@@ -89,13 +91,13 @@ public:
 
     DispatchOutcome dispatch(EditCommand command);
     // Keyboard input: with the rules enabled, typed Markdown block syntax converts the block first
-    // (core/engine/input_rules.hpp); anything else goes to dispatch().
+    // (core/engine/input_rules.hpp); anything else runs as dispatch() runs it.
     DispatchOutcome dispatch_interactive(EditCommand command, bool rules_enabled);
     // Forgets the last applied input rule and any task box in progress, so a following Backspace
     // is an ordinary one.
     void clear_input_rules() {
-        last_rule.reset();
-        task_bracket.reset();
+        last_rule_.reset();
+        task_bracket_.reset();
     }
     // After a save of the text serialised at `revision`: true when the engine is now clean.
     bool mark_saved(std::uint64_t revision);
@@ -105,29 +107,36 @@ public:
     bool reserves_task_open_bracket() const;
     bool is_dirty() const { return !saved_version_ || *saved_version_ != version_; }
 
+    // Read by the shell and the view; only dispatch() changes them.
+    const Document& document() const { return document_; }
+    const Selection& selection() const { return selection_; }
+    const std::optional<MarkedText>& marked() const { return marked_; }
+    const std::optional<InputRuleRecord>& last_rule() const { return last_rule_; }
+    const std::optional<TaskBracketRecord>& task_bracket() const { return task_bracket_; }
+    const History& history() const { return history_; }
+
     std::uint64_t version() const { return version_; }
     std::uint64_t next_version() const { return next_version_; }
     std::optional<std::uint64_t> saved_version() const { return saved_version_; }
     const std::deque<std::pair<std::uint64_t, std::uint64_t>>& revision_log() const { return revision_log_; }
 
-    // The recording tail: records `edit` (when it holds ops) as one undo step, or only closes the
-    // newest entry when the selection moved.
-    DispatchOutcome record(PendingEdit edit, const Selection& before, std::uint8_t coalesce, bool close);
-    // replace_selection as one recorded edit of class 255.
-    DispatchOutcome replace_and_record(std::string text);
-
-    // Read by the shell and the view; only the engine's commands write them.
-    Document document;
-    Selection selection;
-    std::optional<MarkedText> marked;
-    std::optional<InputRuleRecord> last_rule;
-    std::optional<TaskBracketRecord> task_bracket;
-    History history;
-
 private:
-    DispatchOutcome run(EditCommand& command);
+    friend class EditState;
+
+    // One command through every step: the previous command's records expire, marked text is
+    // dropped, text payloads are repaired, the input rules get the first say, the command's
+    // handler runs.
+    DispatchOutcome dispatch_steps(EditCommand command, bool rules_enabled);
+    DispatchOutcome record(PendingEdit edit, const Selection& before, std::uint8_t coalesce, bool close);
     DispatchOutcome undo_or_redo(bool undo);
     void log_revision();
+
+    Document document_;
+    Selection selection_;
+    std::optional<MarkedText> marked_;
+    std::optional<InputRuleRecord> last_rule_;
+    std::optional<TaskBracketRecord> task_bracket_;
+    History history_;
 
     std::deque<std::pair<std::uint64_t, std::uint64_t>> revision_log_;
     std::uint64_t version_ = 0;

@@ -21,7 +21,7 @@ Document big_document(std::size_t blocks) {
 
 void BM_DispatchInsertText(benchmark::State& state) {
     EditorEngine engine(big_document(10000));
-    TextPoint middle{engine.document.blocks()[5000].id, SubTarget::body(), 4, Affinity::Downstream};
+    TextPoint middle{engine.document().blocks()[5000].id, SubTarget::body(), 4, Affinity::Downstream};
     engine.dispatch(EditCommand::SetSelection{Selection::caret(middle)});
     std::size_t n = 0;
     for (auto _ : state) {
@@ -40,7 +40,7 @@ BENCHMARK(BM_DispatchInsertText);
 
 void BM_DispatchUndoRedo(benchmark::State& state) {
     EditorEngine engine(big_document(10000));
-    TextPoint middle{engine.document.blocks()[5000].id, SubTarget::body(), 4, Affinity::Downstream};
+    TextPoint middle{engine.document().blocks()[5000].id, SubTarget::body(), 4, Affinity::Downstream};
     engine.dispatch(EditCommand::SetSelection{Selection::caret(middle)});
     engine.dispatch(EditCommand::InsertPlainText{"word"});
     for (auto _ : state) {

@@ -27,7 +27,7 @@ DispatchOutcome paste(EditorEngine& e, std::string_view markdown, std::span<cons
 }
 
 // The document written out and read back.
-Document read_again(const EditorEngine& e) { return parse_markdown(serialize_markdown(e.document)); }
+Document read_again(const EditorEngine& e) { return parse_markdown(serialize_markdown(e.document())); }
 
 // The labels of the footnote calls of a field, in order.
 std::vector<std::string> call_labels(const BlockKind& kind) {
@@ -56,42 +56,42 @@ TEST(PasteProse, OneParagraphIntoAHeadingStaysOnOneLine) {
     EditorEngine e = engine_of({K::Heading{2, rt("ab")}});
     put_caret(e, at(1, 1));
     paste(e, "x  \ny");  // a hard break
-    EXPECT_EQ(kinds_of(e.document), (std::vector<BlockKind>{K::Heading{2, rt("ax yb")}}));
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 4)));
+    EXPECT_EQ(kinds_of(e.document()), (std::vector<BlockKind>{K::Heading{2, rt("ax yb")}}));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 4)));
 }
 
 TEST(PasteProse, TwoParagraphsJoinTheHalves) {
     EditorEngine e = engine_of({K::Paragraph{rt("xy")}});
     put_caret(e, at(1, 1));
     paste(e, "A\n\nB");
-    EXPECT_EQ(kinds_of(e.document), (std::vector<BlockKind>{K::Paragraph{rt("xA")}, K::Paragraph{rt("By")}}));
-    EXPECT_EQ(e.selection, Selection::caret(TextPoint{e.document.blocks()[1].id, SubTarget::body(), 1}));
+    EXPECT_EQ(kinds_of(e.document()), (std::vector<BlockKind>{K::Paragraph{rt("xA")}, K::Paragraph{rt("By")}}));
+    EXPECT_EQ(e.selection(), Selection::caret(TextPoint{e.document().blocks()[1].id, SubTarget::body(), 1}));
 }
 
 TEST(PasteProse, ThreeParagraphsAtTheStart) {
     EditorEngine e = engine_of({K::Paragraph{rt("T")}});
     paste(e, "A\n\nB\n\nC");
-    EXPECT_EQ(kinds_of(e.document),
+    EXPECT_EQ(kinds_of(e.document()),
               (std::vector<BlockKind>{K::Paragraph{rt("A")}, K::Paragraph{rt("B")}, K::Paragraph{rt("CT")}}));
-    EXPECT_EQ(e.selection.focus.offset, 1u);
-    EXPECT_EQ(e.selection.focus.block, e.document.blocks()[2].id);
+    EXPECT_EQ(e.selection().focus.offset, 1u);
+    EXPECT_EQ(e.selection().focus.block, e.document().blocks()[2].id);
 }
 
 TEST(PasteProse, TableAtTheStartOfAParagraph) {
     EditorEngine e = engine_of({K::Paragraph{rt("T")}, K::Paragraph{rt("z")}});
     paste(e, "| a |\n| - |\n| b |\n");
-    ASSERT_EQ(e.document.blocks().size(), 3u);
-    EXPECT_TRUE(e.document.blocks()[0].kind.is<K::Table>());
-    EXPECT_EQ(e.document.blocks()[1].kind, (K{K::Paragraph{rt("T")}}));
-    EXPECT_NE(e.document.blocks()[1].id, BlockId{1});  // the emptied paragraph went
-    EXPECT_EQ(e.selection, Selection::caret(TextPoint{e.document.blocks()[1].id, SubTarget::body(), 1}));
+    ASSERT_EQ(e.document().blocks().size(), 3u);
+    EXPECT_TRUE(e.document().blocks()[0].kind.is<K::Table>());
+    EXPECT_EQ(e.document().blocks()[1].kind, (K{K::Paragraph{rt("T")}}));
+    EXPECT_NE(e.document().blocks()[1].id, BlockId{1});  // the emptied paragraph went
+    EXPECT_EQ(e.selection(), Selection::caret(TextPoint{e.document().blocks()[1].id, SubTarget::body(), 1}));
 }
 
 TEST(PasteProse, ListIntoAQuoteSplitsTheQuote) {
     EditorEngine e = engine_of({K::BlockQuote{{rt("ab"), rt("c")}}});
     put_caret(e, at(1, SubTarget::quote_paragraph(0), 1));
     paste(e, "- x\n- y\n");
-    EXPECT_EQ(kinds_of(e.document),
+    EXPECT_EQ(kinds_of(e.document()),
               (std::vector<BlockKind>{K::BlockQuote{{rt("a")}}, K::BulletList{{ListItem{0, rt("x")}, ListItem{0, rt("y")}}},
                                       K::BlockQuote{{rt("b"), rt("c")}}}));
 }
@@ -101,7 +101,7 @@ TEST(PasteProse, OrderedListSplitKeepsNumbering) {
                                                    ListItem{0, rt("e")}}}});
     put_caret(e, at(1, SubTarget::list_item(2), 1));
     paste(e, "# H");
-    EXPECT_EQ(kinds_of(e.document),
+    EXPECT_EQ(kinds_of(e.document()),
               (std::vector<BlockKind>{K::OrderedList{3, {ListItem{0, rt("a")}, ListItem{1, rt("b")}, ListItem{0, rt("c")}}},
                                       K::Heading{1, rt("H")},
                                       K::OrderedList{5, {ListItem{0, rt("d")}, ListItem{0, rt("e")}}}}));
@@ -113,9 +113,9 @@ TEST(PasteMerge, ParagraphsBecomeSiblingItems) {
     EditorEngine e = engine_of({K::BulletList{{ListItem{0, rt("a")}, ListItem{1, rt("bc")}}}});
     put_caret(e, at(1, SubTarget::list_item(1), 1));
     paste(e, "X\n\nY");
-    EXPECT_EQ(e.document.blocks()[0].kind,
+    EXPECT_EQ(e.document().blocks()[0].kind,
               (K{K::BulletList{{ListItem{0, rt("a")}, ListItem{1, rt("bX")}, ListItem{1, rt("Yc")}}}}));
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::list_item(2), 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::list_item(2), 1)));
 }
 
 TEST(PasteMerge, NestedListKeepsRelativeDepthsUpToFive) {
@@ -124,20 +124,20 @@ TEST(PasteMerge, NestedListKeepsRelativeDepthsUpToFive) {
     EditorEngine e = engine_of({deep});
     put_caret(e, at(1, SubTarget::list_item(4), 1));
     paste(e, "- p\n  - q\n    - r\n");
-    const auto* list = e.document.blocks()[0].kind.as<K::BulletList>();
+    const auto* list = e.document().blocks()[0].kind.as<K::BulletList>();
     ASSERT_NE(list, nullptr);
     std::vector<std::uint8_t> depths;
     for (const ListItem& item : list->items)
         depths.push_back(item.depth);
     EXPECT_EQ(depths, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 5}));
-    e.document.assert_invariants();
+    e.document().assert_invariants();
 }
 
 TEST(PasteMerge, TaskItemsKeepTheirBoxesInATaskList) {
     EditorEngine e = engine_of({K::TaskList{{TaskItem{0, false, rt("ab")}}}});
     put_caret(e, at(1, SubTarget::list_item(0), 2));
     paste(e, "- [x] done\n- [ ] open\n");
-    EXPECT_EQ(e.document.blocks()[0].kind,
+    EXPECT_EQ(e.document().blocks()[0].kind,
               (K{K::TaskList{{TaskItem{0, false, rt("abdone")}, TaskItem{0, false, rt("open")}}}}));
 }
 
@@ -147,22 +147,22 @@ TEST(PasteText, CodeBlocksAndCellsTakePlainText) {
     EditorEngine code = engine_of({K::CodeBlock{"", "ab"}});
     put_caret(code, at(1, 1));
     paste(code, "# Title\n\n- item *one*\n");
-    EXPECT_EQ(code.document.blocks()[0].kind, (K{K::CodeBlock{"", "aTitle\nitem oneb"}}));
+    EXPECT_EQ(code.document().blocks()[0].kind, (K{K::CodeBlock{"", "aTitle\nitem oneb"}}));
 
     EditorEngine cell = engine_of({K::Table{TableData::empty(2, 2)}});
     put_caret(cell, at(1, SubTarget::table_cell(1, 0), 0));
     paste(cell, "one\n\ntwo");
-    EXPECT_EQ(cell.document.blocks()[0].kind.field(SubTarget::table_cell(1, 0))->text(), "one two");
-    cell.document.assert_invariants();
+    EXPECT_EQ(cell.document().blocks()[0].kind.field(SubTarget::table_cell(1, 0))->text(), "one two");
+    cell.document().assert_invariants();
 }
 
 TEST(PasteText, PlainDocumentsGetTheText) {
     EditorEngine e = engine_of({K::Paragraph{rt("ab")}}, true);
     put_caret(e, at(1, 1));
     paste(e, "x\n\n---\n\ny");
-    EXPECT_EQ(kinds_of(e.document),
+    EXPECT_EQ(kinds_of(e.document()),
               (std::vector<BlockKind>{K::Paragraph{rt("ax")}, K::Paragraph{rt("---")}, K::Paragraph{rt("yb")}}));
-    e.document.assert_invariants();
+    e.document().assert_invariants();
 }
 
 // ---- Recording ----
@@ -171,7 +171,7 @@ TEST(PasteRecording, EmptyParagraphsChangeNothing) {
     EditorEngine e = engine_of({K::Paragraph{rt("ab")}});
     EXPECT_TRUE(e.dispatch(EditCommand::Paste{{K::Paragraph{}, K::Paragraph{}}}).empty());
     EXPECT_TRUE(e.dispatch(EditCommand::Paste{md("\n\n  \n")}).empty());
-    EXPECT_FALSE(e.history.can_undo());
+    EXPECT_FALSE(e.history().can_undo());
 }
 
 TEST(PasteRecording, OneEntryNeverMergedWithTyping) {
@@ -180,24 +180,24 @@ TEST(PasteRecording, OneEntryNeverMergedWithTyping) {
     type(e, "c");
     paste(e, "d\n\ne");
     type(e, "f");
-    ASSERT_EQ(e.history.undo_entries().size(), 3u);
+    ASSERT_EQ(e.history().undo_entries().size(), 3u);
     undo(e);
     undo(e);
-    EXPECT_EQ(kinds_of(e.document), (std::vector<BlockKind>{K::Paragraph{rt("abc")}}));
+    EXPECT_EQ(kinds_of(e.document()), (std::vector<BlockKind>{K::Paragraph{rt("abc")}}));
 }
 
 TEST(PasteRecording, ControlCharactersAreCleaned) {
     EditorEngine e = engine_of({K::Paragraph{rt("ab")}});
     put_caret(e, at(1, 1));
     e.dispatch(EditCommand::Paste{{K::Paragraph{rt("x\x01y\xEF\xBB\xBF")}}});
-    EXPECT_EQ(kinds_of(e.document), (std::vector<BlockKind>{K::Paragraph{rt("axyb")}}));
+    EXPECT_EQ(kinds_of(e.document()), (std::vector<BlockKind>{K::Paragraph{rt("axyb")}}));
 }
 
 // ---- Footnotes ----
 
 TEST(PasteNotes, CollidingLabelGetsTheSmallestFreeNumber) {
     EditorEngine e(parse_markdown("x[^1]\n\n[^1]: mine\n\nend\n"));
-    put_caret(e, TextPoint::block_end(e.document, 2));
+    put_caret(e, TextPoint::block_end(e.document(), 2));
     paste(e, "y[^1]\n\n[^1]: theirs\n");
     Document again = read_again(e);
     ASSERT_EQ(again.blocks().size(), 4u);
@@ -211,7 +211,7 @@ TEST(PasteNotes, CollidingLabelGetsTheSmallestFreeNumber) {
 
 TEST(PasteNotes, IdenticalDefinitionIsReused) {
     EditorEngine e(parse_markdown("x[^a]\n\n[^a]: same *text*\n\nend\n"));
-    put_caret(e, TextPoint::block_end(e.document, 2));
+    put_caret(e, TextPoint::block_end(e.document(), 2));
     paste(e, "y[^A]\n\n[^a]: same *text*\n");
     Document again = read_again(e);
     EXPECT_EQ(definitions(again), (std::vector<std::string>{"a: same text"}));
@@ -221,7 +221,7 @@ TEST(PasteNotes, IdenticalDefinitionIsReused) {
 
 TEST(PasteNotes, ReusedDefinitionThatCallsARelabelledNoteIsRelabelledToo) {
     EditorEngine e(parse_markdown("x[^1] z[^2]\n\n[^1]: see[^2]\n\n[^2]: two\n\nend\n"));
-    put_caret(e, TextPoint::block_end(e.document, 3));
+    put_caret(e, TextPoint::block_end(e.document(), 3));
     paste(e, "y[^1]\n\n[^1]: see[^2]\n\n[^2]: other two\n");
     Document again = read_again(e);
     EXPECT_EQ(call_labels(again.blocks()[3].kind), (std::vector<std::string>{"4"}));
@@ -234,7 +234,7 @@ TEST(PasteNotes, ReusedDefinitionThatCallsARelabelledNoteIsRelabelledToo) {
 
 TEST(PasteNotes, FreshLabelsSkipLiteralReferencesInBothTexts) {
     EditorEngine e(parse_markdown("x[^1] typed \\[^2]\n\n[^1]: mine\n"));
-    put_caret(e, TextPoint::block_end(e.document, 0));
+    put_caret(e, TextPoint::block_end(e.document(), 0));
     paste(e, "q [^1] and typed \\[^3]\n\n[^1]: theirs\n");
     EXPECT_EQ(definitions(read_again(e)), (std::vector<std::string>{"1: mine", "4: theirs"}));
 }
@@ -244,17 +244,17 @@ TEST(PasteNotes, OnlyDefinitionsKeepTheSelection) {
     Selection sel{at(1, 1), at(1, 2), std::nullopt, std::nullopt};
     e.dispatch(EditCommand::SetSelection{sel});
     paste(e, "[^n]: a note\n");
-    EXPECT_EQ(e.selection, sel);
-    EXPECT_EQ(e.document.blocks()[0].kind, (K{K::Paragraph{rt("abc")}}));
-    EXPECT_EQ(definitions(e.document), (std::vector<std::string>{"n: a note"}));
-    EXPECT_EQ(e.history.undo_entries().size(), 1u);
+    EXPECT_EQ(e.selection(), sel);
+    EXPECT_EQ(e.document().blocks()[0].kind, (K{K::Paragraph{rt("abc")}}));
+    EXPECT_EQ(definitions(e.document()), (std::vector<std::string>{"n: a note"}));
+    EXPECT_EQ(e.history().undo_entries().size(), 1u);
 }
 
 TEST(PasteNotes, DefinitionsIntoCodeArriveAsText) {
     EditorEngine e = engine_of({K::CodeBlock{"", ""}});
     paste(e, "y[^1]\n\n[^1]: note\n");
-    EXPECT_EQ(e.document.blocks().size(), 1u);
-    EXPECT_EQ(e.document.blocks()[0].kind, (K{K::CodeBlock{"", "y[^1]\nnote"}}));
+    EXPECT_EQ(e.document().blocks().size(), 1u);
+    EXPECT_EQ(e.document().blocks()[0].kind, (K{K::CodeBlock{"", "y[^1]\nnote"}}));
 }
 
 // ---- Relabelling raw sources, read again ----

@@ -4,6 +4,8 @@
 // original back.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/engine_internals.hpp"
+
 #include <random>
 
 #include "core/engine/notes.hpp"
@@ -69,8 +71,8 @@ public:
     }
 
     void select_somewhere(EditorEngine& e) {
-        TextPoint a = point(e.document);
-        TextPoint f = coin() ? a : point(e.document);
+        TextPoint a = point(e.document());
+        TextPoint f = coin() ? a : point(e.document());
         // A selection never has one end in a note and the other outside.
         if (a.sub.in_note() != f.sub.in_note() || (a.sub.in_note() && a.block != f.block))
             f = a;
@@ -78,7 +80,7 @@ public:
     }
 
     void step(EditorEngine& e) {
-        Document& doc = e.document;
+        const Document& doc = e.document();
         switch (below(24)) {
             case 0:
             case 1: select_somewhere(e); break;
@@ -126,7 +128,8 @@ public:
 
 private:
     // The note operations directly, as the typing commands call them.
-    void note_operation(EditorEngine& e) {
+    void note_operation(EditorEngine& engine) {
+        EditState e = EngineInternals::state(engine);
         TextPoint p = point(e.document);
         if (!p.sub.in_note())
             return;
@@ -261,13 +264,13 @@ void run(std::uint64_t seed) {
     for (std::size_t i = 0; i < steps; ++i) {
         fuzz.step(e);
         std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(i);
-        e.document.assert_invariants();
-        ASSERT_EQ(e.selection.anchor.clamped(e.document), e.selection.anchor) << where;
-        ASSERT_EQ(e.selection.focus.clamped(e.document), e.selection.focus) << where;
-        std::string written = serialize_markdown(e.document);
+        e.document().assert_invariants();
+        ASSERT_EQ(e.selection().anchor.clamped(e.document()), e.selection().anchor) << where;
+        ASSERT_EQ(e.selection().focus.clamped(e.document()), e.selection().focus) << where;
+        std::string written = serialize_markdown(e.document());
         Document again = parse_markdown(written);
         std::vector<BlockKind> got = carried(again);
-        std::vector<BlockKind> want = carried(e.document);
+        std::vector<BlockKind> want = carried(e.document());
         if (got != want) {
             std::size_t d = 0;
             while (d < got.size() && d < want.size() && got[d] == want[d])
@@ -278,12 +281,12 @@ void run(std::uint64_t seed) {
     }
     while (undo(e).document_changed) {
     }
-    ASSERT_EQ(e.document.blocks().size(), original.blocks().size()) << seed;
+    ASSERT_EQ(e.document().blocks().size(), original.blocks().size()) << seed;
     for (std::size_t i = 0; i < original.blocks().size(); ++i) {
-        EXPECT_EQ(e.document.blocks()[i].kind, original.blocks()[i].kind) << seed;
-        EXPECT_EQ(e.document.blocks()[i].source, original.blocks()[i].source) << seed;
+        EXPECT_EQ(e.document().blocks()[i].kind, original.blocks()[i].kind) << seed;
+        EXPECT_EQ(e.document().blocks()[i].source, original.blocks()[i].source) << seed;
     }
-    EXPECT_EQ(serialize_markdown(e.document), text) << seed;
+    EXPECT_EQ(serialize_markdown(e.document()), text) << seed;
 }
 
 TEST(BlocksFuzz, EveryStepKeepsInvariantsAndReadsBack) {

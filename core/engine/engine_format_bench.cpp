@@ -24,7 +24,7 @@ EditorEngine small_table() {
     TableData t = TableData::empty(2, 2);
     t.header = {RichText::plain("a"), RichText::plain("b")};
     EditorEngine engine(Document::from_kinds(false, {BlockKind::Table{std::move(t)}}));
-    TextPoint cell{engine.document.blocks()[0].id, SubTarget::table_cell(1, 0), 0, Affinity::Downstream};
+    TextPoint cell{engine.document().blocks()[0].id, SubTarget::table_cell(1, 0), 0, Affinity::Downstream};
     engine.dispatch(EditCommand::SetSelection{Selection::caret(cell)});
     return engine;
 }
@@ -38,7 +38,7 @@ void BM_PasteCellsAtTheLimits(benchmark::State& state) {
         DispatchOutcome out = engine.dispatch(EditCommand::PasteCells{std::move(matrix)});
         benchmark::DoNotOptimize(out);
         state.PauseTiming();
-        if (engine.document.blocks()[0].kind.as<BlockKind::Table>()->data.rows.size() != 9999)
+        if (engine.document().blocks()[0].kind.as<BlockKind::Table>()->data.rows.size() != 9999)
             state.SkipWithError("table not cut at the row limit");
         {
             EditorEngine done = std::move(engine);  // freeing the table is not the paste's cost
@@ -54,7 +54,7 @@ void BM_SetBlockTypeOverParagraphs(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         EditorEngine engine(Document::from_kinds(false, kinds));
-        const Document& d = engine.document;
+        const Document& d = engine.document();
         TextPoint first{d.blocks().front().id, SubTarget::body(), 0, Affinity::Downstream};
         TextPoint last{d.blocks().back().id, SubTarget::body(), 1, Affinity::Downstream};
         engine.dispatch(EditCommand::SetSelection{Selection{first, last, std::nullopt, std::nullopt}});
@@ -68,7 +68,7 @@ void BM_HeadingShortcut(benchmark::State& state) {
     std::vector<BlockKind> kinds(10000, BlockKind::Paragraph{RichText::plain("Text")});
     kinds[5000] = BlockKind::Paragraph{RichText::plain("#Title")};
     EditorEngine engine(Document::from_kinds(false, std::move(kinds)));
-    TextPoint caret{engine.document.blocks()[5000].id, SubTarget::body(), 1, Affinity::Downstream};
+    TextPoint caret{engine.document().blocks()[5000].id, SubTarget::body(), 1, Affinity::Downstream};
     for (auto _ : state) {
         engine.dispatch(EditCommand::SetSelection{Selection::caret(caret)});
         benchmark::DoNotOptimize(engine.dispatch_interactive(EditCommand::InsertText{" "}, true));

@@ -17,7 +17,7 @@ K bullets(std::vector<std::uint8_t> depths) {
 }
 
 std::vector<std::uint8_t> depths_of(const EditorEngine& e, std::size_t position) {
-    return e.document.blocks()[position].kind.item_depths();
+    return e.document().blocks()[position].kind.item_depths();
 }
 
 TextPoint item(std::uint64_t block, std::size_t i, std::size_t offset = 0) {
@@ -48,18 +48,18 @@ TEST(Lists, ShiftCases) {
         SCOPED_TRACE(c.name);
         EditorEngine e = engine_of({bullets(c.depths)});
         select(e, item(1, c.first), item(1, c.last, 1));
-        Selection before = e.selection;
+        Selection before = e.selection();
         DispatchOutcome out = e.dispatch(c.indent ? EditCommand(EditCommand::IndentListItem{})
                                                   : EditCommand(EditCommand::OutdentListItem{}));
         EXPECT_EQ(depths_of(e, 0), c.expected);
-        EXPECT_EQ(e.selection, before);
+        EXPECT_EQ(e.selection(), before);
         if (c.recorded_count == 0) {
             EXPECT_FALSE(out.document_changed);
-            EXPECT_TRUE(e.history.undo_entries().empty());
+            EXPECT_TRUE(e.history().undo_entries().empty());
             continue;
         }
-        ASSERT_EQ(e.history.undo_entries().size(), 1u);
-        const std::vector<DeltaOp>& ops = e.history.undo_entries().back().ops;
+        ASSERT_EQ(e.history().undo_entries().size(), 1u);
+        const std::vector<DeltaOp>& ops = e.history().undo_entries().back().ops;
         ASSERT_EQ(ops.size(), 1u);
         const auto* op = ops[0].as<DeltaOp::SetItemDepths>();
         ASSERT_NE(op, nullptr);
@@ -75,14 +75,14 @@ TEST(Lists, EachListBlockIsJudgedOnItsOwn) {
     EditorEngine e = engine_of({bullets({0, 0, 0}), K::Paragraph{rt("p")}, bullets({0, 0})});
     select(e, item(1, 1), item(3, 0));
     e.dispatch(EditCommand::OutdentListItem{});
-    EXPECT_FALSE(e.history.can_undo());
+    EXPECT_FALSE(e.history().can_undo());
     e.dispatch(EditCommand::IndentListItem{});
     EXPECT_EQ(depths_of(e, 0), (std::vector<std::uint8_t>{0, 1, 1}));
     EXPECT_EQ(depths_of(e, 2), (std::vector<std::uint8_t>{0, 0}));  // starts at its first item
-    EXPECT_EQ(e.document.blocks()[1].kind, K(K::Paragraph{rt("p")}));
+    EXPECT_EQ(e.document().blocks()[1].kind, K(K::Paragraph{rt("p")}));
     e.dispatch(EditCommand::OutdentListItem{});
     EXPECT_EQ(depths_of(e, 0), (std::vector<std::uint8_t>{0, 0, 0}));
-    EXPECT_EQ(e.history.undo_entries().size(), 2u);
+    EXPECT_EQ(e.history().undo_entries().size(), 2u);
 }
 
 TEST(Lists, IndentWorksInOrderedAndTaskListsButNotQuotes) {
@@ -93,7 +93,7 @@ TEST(Lists, IndentWorksInOrderedAndTaskListsButNotQuotes) {
     e.dispatch(EditCommand::IndentListItem{});
     EXPECT_EQ(depths_of(e, 0), (std::vector<std::uint8_t>{0, 1}));
     EXPECT_EQ(depths_of(e, 1), (std::vector<std::uint8_t>{0, 0}));
-    EXPECT_EQ(e.document.blocks()[1].kind, K(K::TaskList{{TaskItem{0, true, rt("c")}, TaskItem{0, false, rt("d")}}}));
+    EXPECT_EQ(e.document().blocks()[1].kind, K(K::TaskList{{TaskItem{0, true, rt("c")}, TaskItem{0, false, rt("d")}}}));
     expect_reads_back(e);
 }
 
@@ -103,13 +103,13 @@ TEST(Lists, ToggleTaskItem) {
     DispatchOutcome out = e.dispatch(EditCommand::ToggleTaskItem{BlockId{1}, 0});
     EXPECT_TRUE(out.document_changed);
     EXPECT_EQ(out.touched, std::vector<BlockId>{BlockId{1}});
-    EXPECT_TRUE(e.document.blocks()[0].kind.as<K::TaskList>()->items[0].checked);
+    EXPECT_TRUE(e.document().blocks()[0].kind.as<K::TaskList>()->items[0].checked);
     expect_reads_back(e);
     e.dispatch(EditCommand::ToggleTaskItem{BlockId{1}, 0});
-    EXPECT_FALSE(e.document.blocks()[0].kind.as<K::TaskList>()->items[0].checked);
-    EXPECT_EQ(e.history.undo_entries().size(), 2u);
+    EXPECT_FALSE(e.document().blocks()[0].kind.as<K::TaskList>()->items[0].checked);
+    EXPECT_EQ(e.history().undo_entries().size(), 2u);
     undo(e);
-    EXPECT_TRUE(e.document.blocks()[0].kind.as<K::TaskList>()->items[0].checked);
+    EXPECT_TRUE(e.document().blocks()[0].kind.as<K::TaskList>()->items[0].checked);
 
     for (EditCommand c : {EditCommand(EditCommand::ToggleTaskItem{BlockId{2}, 0}),
                           EditCommand(EditCommand::ToggleTaskItem{BlockId{9}, 0}),

@@ -1,6 +1,8 @@
 // Marks and links over selections, at a collapsed caret, in cells and in footnote notes.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/engine_internals.hpp"
+
 #include "core/engine/testing/format_testing.hpp"
 
 namespace morv {
@@ -23,24 +25,24 @@ TEST(Marks, BoldOverMixedRunsMarksAllThenUnmarksAll) {
     DispatchOutcome out = e.dispatch(EditCommand::ToggleMark{BOLD});
     EXPECT_TRUE(out.document_changed);
     EXPECT_EQ(out.touched, std::vector<BlockId>{BlockId{1}});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("one two three", MarkSet::BOLD)}));
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("one two three", MarkSet::BOLD)}));
     expect_reads_back(e);
     e.dispatch(EditCommand::ToggleMark{BOLD});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("one two three")}));
-    EXPECT_EQ(e.history.undo_entries().size(), 2u);
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("one two three")}));
+    EXPECT_EQ(e.history().undo_entries().size(), 2u);
 }
 
 TEST(Marks, BlankRunsDoNotCountAgainstAMarkedSelection) {
     EditorEngine e = engine_of({para({run("a", MarkSet::BOLD), run(" "), run("b", MarkSet::BOLD)})});
     select(e, at(1, 0), at(1, 3));
     e.dispatch(EditCommand::ToggleMark{BOLD});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("a b")}));
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("a b")}));
 
     // All blank: marked only when every blank run carries the mark.
     EditorEngine w = engine_of({para({run("x"), run("  ")})});
     select(w, at(1, 1), at(1, 3));
     w.dispatch(EditCommand::ToggleMark{ITALIC});
-    EXPECT_EQ(w.document.blocks()[0].kind, para({run("x"), run("  ", MarkSet::ITALIC)}));
+    EXPECT_EQ(w.document().blocks()[0].kind, para({run("x"), run("  ", MarkSet::ITALIC)}));
 }
 
 TEST(Marks, CodeLeavesVerbatimTextAndImagesAlone) {
@@ -48,7 +50,7 @@ TEST(Marks, CodeLeavesVerbatimTextAndImagesAlone) {
     EditorEngine e = engine_of({para({run("a"), run("<b>", MarkSet::VERBATIM), image, run("c")})});
     select(e, at(1, 0), at(1, length_of(e, 0)));
     e.dispatch(EditCommand::ToggleMark{CODE});
-    EXPECT_EQ(e.document.blocks()[0].kind,
+    EXPECT_EQ(e.document().blocks()[0].kind,
               para({run("a", MarkSet::CODE), run("<b>", MarkSet::VERBATIM), image, run("c", MarkSet::CODE)}));
     expect_reads_back(e);
 }
@@ -59,7 +61,7 @@ TEST(Marks, OnlyAFootnoteCallSelectedChangesNothing) {
     select(e, at(1, 1), at(1, 4));
     DispatchOutcome out = e.dispatch(EditCommand::ToggleMark{BOLD});
     EXPECT_FALSE(out.document_changed);
-    EXPECT_TRUE(e.history.undo_entries().empty());
+    EXPECT_TRUE(e.history().undo_entries().empty());
 }
 
 TEST(Marks, CollapsedCaretSetsTheStoredMarks) {
@@ -68,17 +70,17 @@ TEST(Marks, CollapsedCaretSetsTheStoredMarks) {
     DispatchOutcome out = e.dispatch(EditCommand::ToggleMark{ITALIC});
     EXPECT_FALSE(out.document_changed);
     EXPECT_TRUE(out.selection_changed);
-    EXPECT_EQ(e.selection.stored_marks, MarkSet(MarkSet::ITALIC));
+    EXPECT_EQ(e.selection().stored_marks, MarkSet(MarkSet::ITALIC));
     e.dispatch(EditCommand::ToggleMark{ITALIC});
-    EXPECT_EQ(e.selection.stored_marks, MarkSet());  // present and empty: overrides the neighbours
-    EXPECT_TRUE(e.history.undo_entries().empty());
+    EXPECT_EQ(e.selection().stored_marks, MarkSet());  // present and empty: overrides the neighbours
+    EXPECT_TRUE(e.history().undo_entries().empty());
 
     EditorEngine v = engine_of({para({run("x"), run("<tag>", MarkSet::VERBATIM | MarkSet::BOLD)})});
     put_caret(v, at(1, 3));
     v.dispatch(EditCommand::ToggleMark{ITALIC});
-    EXPECT_EQ(v.selection.stored_marks, MarkSet(MarkSet::BOLD | MarkSet::ITALIC));
+    EXPECT_EQ(v.selection().stored_marks, MarkSet(MarkSet::BOLD | MarkSet::ITALIC));
     type(v, "q");
-    EXPECT_EQ(v.document.blocks()[0].kind.rich(SubTarget::body())->runs[2], run("q", MarkSet::BOLD | MarkSet::ITALIC));
+    EXPECT_EQ(v.document().blocks()[0].kind.rich(SubTarget::body())->runs[2], run("q", MarkSet::BOLD | MarkSet::ITALIC));
 }
 
 TEST(Marks, StrikeAcrossBlocksAndItems) {
@@ -87,15 +89,15 @@ TEST(Marks, StrikeAcrossBlocksAndItems) {
                                 K::CodeBlock{"", "code"}, K::Heading{2, rt("tail")}});
     select(e, at(1, 2), at(4, 2));
     e.dispatch(EditCommand::ToggleMark{STRIKE});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("he"), run("ad", MarkSet::STRIKE)}));
-    EXPECT_EQ(e.document.blocks()[1].kind, K(K::BulletList{{ListItem{0, runs({run("one", MarkSet::STRIKE)})},
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("he"), run("ad", MarkSet::STRIKE)}));
+    EXPECT_EQ(e.document().blocks()[1].kind, K(K::BulletList{{ListItem{0, runs({run("one", MarkSet::STRIKE)})},
                                                           ListItem{0, runs({run("two", MarkSet::STRIKE)})}}}));
-    EXPECT_EQ(e.document.blocks()[2].kind, K(K::CodeBlock{"", "code"}));
-    EXPECT_EQ(e.document.blocks()[3].kind, K(K::Heading{2, runs({run("ta", MarkSet::STRIKE), run("il")})}));
-    EXPECT_EQ(e.history.undo_entries().size(), 1u);
+    EXPECT_EQ(e.document().blocks()[2].kind, K(K::CodeBlock{"", "code"}));
+    EXPECT_EQ(e.document().blocks()[3].kind, K(K::Heading{2, runs({run("ta", MarkSet::STRIKE), run("il")})}));
+    EXPECT_EQ(e.history().undo_entries().size(), 1u);
     expect_reads_back(e);
     undo(e);
-    EXPECT_EQ(e.document.blocks()[0].kind, K(K::Paragraph{rt("head")}));
+    EXPECT_EQ(e.document().blocks()[0].kind, K(K::Paragraph{rt("head")}));
 }
 
 TEST(Marks, UnknownMarkAndPlainDocumentsDoNothing) {
@@ -125,7 +127,7 @@ TEST(Links, TargetsAreCleanedButKeptVerbatim) {
         EditorEngine e = engine_of({K::Paragraph{rt("word")}});
         select(e, at(1, 0), at(1, 4));
         e.dispatch(EditCommand::SetLink{c.target});
-        EXPECT_EQ(e.document.blocks()[0].kind, para({run("word", 0, c.link)}));
+        EXPECT_EQ(e.document().blocks()[0].kind, para({run("word", 0, c.link)}));
         expect_reads_back(e);
     }
 }
@@ -135,11 +137,11 @@ TEST(Links, CollapsedCaretChangesTheWholeLinkItSitsIn) {
                                       run("now", 0, "https://old.test"), run(" end")})});
     put_caret(e, at(1, 11));  // the link's last boundary
     e.dispatch(EditCommand::SetLink{"https://new.test"});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("see "), run("here", MarkSet::BOLD, "https://new.test"),
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("see "), run("here", MarkSet::BOLD, "https://new.test"),
                                                run("now", 0, "https://new.test"), run(" end")}));
     put_caret(e, at(1, 6));
     e.dispatch(EditCommand::SetLink{" \x01 "});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("see "), run("here", MarkSet::BOLD), run("now end")}));
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("see "), run("here", MarkSet::BOLD), run("now end")}));
     expect_reads_back(e);
 }
 
@@ -148,9 +150,9 @@ TEST(Links, CollapsedCaretOutsideALinkSetsTheTypingLink) {
     put_caret(e, at(1, 1));
     DispatchOutcome out = e.dispatch(EditCommand::SetLink{"https://a.test"});
     EXPECT_FALSE(out.document_changed);
-    EXPECT_EQ(e.selection.stored_link, "https://a.test");
+    EXPECT_EQ(e.selection().stored_link, "https://a.test");
     type(e, "X");
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("a"), run("X", 0, "https://a.test"), run("b")}));
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("a"), run("X", 0, "https://a.test"), run("b")}));
 }
 
 TEST(Links, FootnoteCallsKeepTheirLink) {
@@ -158,7 +160,7 @@ TEST(Links, FootnoteCallsKeepTheirLink) {
                                 K::FootnoteDefinition{FootnoteDef::make("n", {K::Paragraph{rt("note")}})}});
     select(e, at(1, 1), at(1, 6));
     e.dispatch(EditCommand::SetLink{"https://a.test"});
-    EXPECT_EQ(e.document.blocks()[0].kind, para({run("a"), run("b", 0, "https://a.test"), note_call("n"),
+    EXPECT_EQ(e.document().blocks()[0].kind, para({run("a"), run("b", 0, "https://a.test"), note_call("n"),
                                                run("c", 0, "https://a.test"), run("d")}));
     expect_reads_back(e);
 }
@@ -170,13 +172,13 @@ TEST(Links, CellRectangleLinksEveryNonEmptyCell) {
     EditorEngine e = engine_of({K::Table{t}});
     select(e, at(1, SubTarget::table_cell(0, 1), 0), at(1, SubTarget::table_cell(1, 0), 0));
     e.dispatch(EditCommand::SetLink{"https://a.test"});
-    const TableData& d = e.document.blocks()[0].kind.as<K::Table>()->data;
+    const TableData& d = e.document().blocks()[0].kind.as<K::Table>()->data;
     EXPECT_EQ(d.header[0], runs({run("h1", 0, "https://a.test")}));
     EXPECT_EQ(d.header[1], runs({run("h2", 0, "https://a.test")}));
     EXPECT_EQ(d.rows[0][0], runs({run("a", 0, "https://a.test")}));
     EXPECT_EQ(d.rows[0][1], RichText{});
     EXPECT_EQ(d.rows[1][0], rt("c"));
-    EXPECT_EQ(e.history.undo_entries().size(), 1u);
+    EXPECT_EQ(e.history().undo_entries().size(), 1u);
     expect_reads_back(e);
 }
 
@@ -184,12 +186,12 @@ TEST(Links, SelectionFromANoteIntoTheBodyStaysInTheNote) {
     EditorEngine e = engine_of({K::FootnoteDefinition{FootnoteDef::make("1", {K::Paragraph{rt("note")}})},
                                 K::Paragraph{rt("body")}});
     // SetSelection keeps both ends on one side of a note; other paths may not.
-    e.selection = Selection{at(1, SubTarget::footnote_child(0), 2), at(2, 2), std::nullopt, std::nullopt};
+    EngineInternals::state(e).selection = Selection{at(1, SubTarget::footnote_child(0), 2), at(2, 2), std::nullopt, std::nullopt};
     e.dispatch(EditCommand::ToggleMark{BOLD});
-    const auto* def = e.document.blocks()[0].kind.as<K::FootnoteDefinition>();
+    const auto* def = e.document().blocks()[0].kind.as<K::FootnoteDefinition>();
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->def.children[0], para({run("no"), run("te", MarkSet::BOLD)}));
-    EXPECT_EQ(e.document.blocks()[1].kind, K(K::Paragraph{rt("body")}));
+    EXPECT_EQ(e.document().blocks()[1].kind, K(K::Paragraph{rt("body")}));
 }
 
 }  // namespace

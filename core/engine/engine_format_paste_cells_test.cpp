@@ -22,8 +22,8 @@ TEST(PasteCells, GrowsRightAndDown) {
                                                {"a0", "a1", "a2", ""},
                                                {"b0", "b1", "p", "q"},
                                                {"", "", "r", "s"}}));
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 3, 3, 1)));
-    EXPECT_EQ(e.history.undo_entries().size(), 1u);
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 3, 3, 1)));
+    EXPECT_EQ(e.history().undo_entries().size(), 1u);
     expect_reads_back(e);
     undo(e);
     EXPECT_EQ(texts_of(table_at(e)), (TextRows{{"h0", "h1", "h2"}, {"a0", "a1", "a2"}, {"b0", "b1", "b2"}}));
@@ -42,7 +42,7 @@ TEST(PasteCells, IntoTheHeaderAndFromACellRange) {
                                                {"a0", "1", "2", "3"},
                                                {"b0", "4", "5", "6"},
                                                {"", "7", "8", "9"}}));
-    EXPECT_EQ(r.selection, Selection::caret(cell(1, 3, 3, 1)));
+    EXPECT_EQ(r.selection(), Selection::caret(cell(1, 3, 3, 1)));
     expect_reads_back(r);
 }
 
@@ -51,7 +51,7 @@ TEST(PasteCells, RaggedRowsLeaveUnreachedCellsAlone) {
     put_caret(e, cell(1, 1, 0, 0));
     paste(e, {{"x"}, {"1", "2", "3"}});
     EXPECT_EQ(texts_of(table_at(e)), (TextRows{{"h0", "h1", ""}, {"x", "a1", ""}, {"1", "2", "3"}}));
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 2, 2, 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 2, 2, 1)));
 }
 
 TEST(PasteCells, TextsBecomeCleanSingleLineCells) {
@@ -69,7 +69,7 @@ TEST(PasteCells, EmptyMatricesChangeNothing) {
     put_caret(e, cell(1, 1, 1, 0));
     for (TextRows m : {TextRows{}, TextRows{{}, {}}}) {
         EXPECT_TRUE(paste(e, std::move(m)).empty());
-        EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 1, 0)));
+        EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 1, 0)));
     }
     // Rows past the first empty ones still count.
     paste(e, {{}, {"z"}});
@@ -81,12 +81,12 @@ TEST(PasteCells, SamePasteTwiceOnlyMovesTheCaret) {
     put_caret(e, cell(1, 0, 0, 0));
     paste(e, {{"x", "y"}, {"z", "w"}});
     put_caret(e, cell(1, 0, 0, 0));
-    std::size_t entries = e.history.undo_entries().size();
+    std::size_t entries = e.history().undo_entries().size();
     DispatchOutcome out = paste(e, {{"x", "y"}, {"z", "w"}});
     EXPECT_FALSE(out.document_changed);
     EXPECT_TRUE(out.selection_changed);
-    EXPECT_EQ(e.history.undo_entries().size(), entries);
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 1, 1)));
+    EXPECT_EQ(e.history().undo_entries().size(), entries);
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 1, 1)));
 }
 
 TEST(PasteCells, WideRowsAreCutAtTheColumnLimit) {
@@ -98,7 +98,7 @@ TEST(PasteCells, WideRowsAreCutAtTheColumnLimit) {
     paste(e, {wide});
     ASSERT_EQ(table_at(e).columns(), MAX_TABLE_COLUMNS);
     EXPECT_EQ(table_at(e).header.back().text(), "255");
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 0, 255, 3)));
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 0, 255, 3)));
 
     // A table already wider than the limit keeps its width and takes what fits.
     std::vector<std::string> header(300, "h");
@@ -129,8 +129,8 @@ TEST(PasteCells, HugeMatrixEndsAtTheLimits) {
     EXPECT_EQ(t.header[0].text(), "h0");
     EXPECT_EQ(t.header[2].text(), "");
     EXPECT_EQ(t.rows.back().back().text(), "255");
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 9999, 255, 3)));
-    EXPECT_EQ(e.history.undo_entries().size(), 1u);
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 9999, 255, 3)));
+    EXPECT_EQ(e.history().undo_entries().size(), 1u);
     undo(e);
     EXPECT_EQ(texts_of(table_at(e)), (TextRows{{"h0", "h1"}, {"a0", "a1"}}));
 }

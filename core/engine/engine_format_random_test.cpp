@@ -33,8 +33,8 @@ public:
     void step(EditorEngine& e) {
         switch (gen_.below(22)) {
             case 0:
-            case 1: e.dispatch(EditCommand::SetSelection{Selection{point(e.document), point(e.document), {}, {}}}); break;
-            case 2: e.dispatch(EditCommand::SetSelection{Selection::caret(point(e.document))}); break;
+            case 1: e.dispatch(EditCommand::SetSelection{Selection{point(e.document()), point(e.document()), {}, {}}}); break;
+            case 2: e.dispatch(EditCommand::SetSelection{Selection::caret(point(e.document()))}); break;
             case 3: e.dispatch(EditCommand::ToggleMark{static_cast<std::uint8_t>(gen_.below(5))}); break;
             case 4: {
                 static const char* targets[] = {"https://a.test", " ", "javascript:x", "b"};
@@ -50,7 +50,7 @@ public:
             case 7: e.dispatch(EditCommand::IndentListItem{}); break;
             case 8: e.dispatch(EditCommand::OutdentListItem{}); break;
             case 9: {
-                const Block& b = e.document.blocks()[gen_.below(e.document.blocks().size())];
+                const Block& b = e.document().blocks()[gen_.below(e.document().blocks().size())];
                 e.dispatch(EditCommand::ToggleTaskItem{b.id, gen_.below(4)});
                 break;
             }
@@ -116,20 +116,20 @@ TEST(FormatFuzz, EveryStepKeepsInvariantsAndUndoesExactly) {
         std::string where = "seed " + std::to_string(seed);
         for (std::size_t i = 0; i < 60; ++i) {
             scenario.step(e);
-            e.document.assert_invariants();
-            ASSERT_TRUE(e.selection.anchor.clamped(e.document) == e.selection.anchor) << where << " step " << i;
-            ASSERT_TRUE(e.selection.focus.clamped(e.document) == e.selection.focus) << where << " step " << i;
+            e.document().assert_invariants();
+            ASSERT_TRUE(e.selection().anchor.clamped(e.document()) == e.selection().anchor) << where << " step " << i;
+            ASSERT_TRUE(e.selection().focus.clamped(e.document()) == e.selection().focus) << where << " step " << i;
         }
-        (void)serialize_markdown(e.document);
-        Document after = e.document;
+        (void)serialize_markdown(e.document());
+        Document after = e.document();
         while (undo(e).document_changed) {
         }
-        e.document.assert_invariants();
-        expect_same_blocks(e.document, original, where + " after undo");
+        e.document().assert_invariants();
+        expect_same_blocks(e.document(), original, where + " after undo");
         EXPECT_FALSE(e.is_dirty()) << where;
         while (redo(e).document_changed) {
         }
-        expect_same_blocks(e.document, after, where + " after redo");
+        expect_same_blocks(e.document(), after, where + " after redo");
         if (::testing::Test::HasFailure())
             return;
     }

@@ -14,23 +14,23 @@ TEST(Tables, TabMovesInReadingOrderAndAppendsARowAtTheEnd) {
     EditorEngine e = engine_of({table_of({{"h1", "h2"}, {"a", "bb"}})});
     put_caret(e, cell(1, 0, 1, 0));
     e.dispatch(EditCommand::MoveToCell{false});
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 0, 1)));  // end of "a"
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 0, 1)));  // end of "a"
     e.dispatch(EditCommand::MoveToCell{false});
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 1, 2)));
-    EXPECT_FALSE(e.history.can_undo());
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 1, 2)));
+    EXPECT_FALSE(e.history().can_undo());
 
     DispatchOutcome out = e.dispatch(EditCommand::MoveToCell{false});
     EXPECT_TRUE(out.document_changed);
     EXPECT_EQ(texts_of(table_at(e)), (TextRows{{"h1", "h2"}, {"a", "bb"}, {"", ""}}));
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 2, 0, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 2, 0, 0)));
     expect_reads_back(e);
 
     e.dispatch(EditCommand::MoveToCell{true});
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 1, 2)));  // the previous row's last cell
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 1, 2)));  // the previous row's last cell
     put_caret(e, cell(1, 0, 0, 1));
     DispatchOutcome first = e.dispatch(EditCommand::MoveToCell{true});
     EXPECT_TRUE(first.empty());
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 0, 0, 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 0, 0, 1)));
 }
 
 TEST(Tables, InsertRowNeverGoesAboveTheHeader) {
@@ -51,7 +51,7 @@ TEST(Tables, InsertRowNeverGoesAboveTheHeader) {
         put_caret(e, cell(1, c.row, 1, 0));
         e.dispatch(EditCommand::InsertRow{c.above});
         EXPECT_EQ(texts_of(table_at(e)), c.expected);
-        EXPECT_EQ(e.selection, Selection::caret(cell(1, c.caret_row, 1, 0)));
+        EXPECT_EQ(e.selection(), Selection::caret(cell(1, c.caret_row, 1, 0)));
         expect_reads_back(e);
     }
 }
@@ -79,8 +79,8 @@ TEST(Tables, DeleteRows) {
             select(e, cell(1, c.first, 0, 0), cell(1, c.last, 0, 0));
         e.dispatch(EditCommand::DeleteRow{});
         EXPECT_EQ(texts_of(table_at(e)), c.expected);
-        EXPECT_EQ(e.selection, Selection::caret(cell(1, c.caret_row, 0, c.expected[c.caret_row][0].size())));
-        EXPECT_EQ(e.history.undo_entries().size(), 1u);
+        EXPECT_EQ(e.selection(), Selection::caret(cell(1, c.caret_row, 0, c.expected[c.caret_row][0].size())));
+        EXPECT_EQ(e.history().undo_entries().size(), 1u);
         expect_reads_back(e);
         undo(e);
         EXPECT_EQ(texts_of(table_at(e)), c.table);
@@ -96,17 +96,17 @@ TEST(Tables, InsertAndDeleteColumns) {
     e.dispatch(EditCommand::InsertColumn{true});
     EXPECT_EQ(texts_of(table_at(e)), (TextRows{{"a", "", "b", "c"}, {"1", "", "2", "3"}}));
     EXPECT_EQ(table_at(e).alignments[1], ColumnAlign::None);
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 1, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 1, 0)));
     e.dispatch(EditCommand::InsertColumn{false});
     EXPECT_EQ(texts_of(table_at(e)), (TextRows{{"a", "", "", "b", "c"}, {"1", "", "", "2", "3"}}));
-    EXPECT_EQ(e.selection, Selection::caret(cell(1, 1, 2, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(cell(1, 1, 2, 0)));
     expect_reads_back(e);
 
     EditorEngine d = engine_of({table_of({{"a", "b", "c"}, {"1", "2", "3"}})});
     select(d, cell(1, 0, 0, 0), cell(1, 1, 2, 0));
     d.dispatch(EditCommand::DeleteColumn{});
     EXPECT_EQ(texts_of(table_at(d)), (TextRows{{"c"}, {"3"}}));
-    EXPECT_EQ(d.selection, Selection::caret(cell(1, 1, 0, 1)));
+    EXPECT_EQ(d.selection(), Selection::caret(cell(1, 1, 0, 1)));
     expect_reads_back(d);
     EXPECT_TRUE(d.dispatch(EditCommand::DeleteColumn{}).empty());  // the last column stays
     undo(d);
@@ -118,13 +118,13 @@ TEST(Tables, AlignmentRecordsOnlyChangedColumns) {
     put_caret(e, cell(1, 0, 2, 0));
     e.dispatch(EditCommand::SetColumnAlign{ColumnAlign::Center});
     select(e, cell(1, 0, 1, 0), cell(1, 1, 3, 0));
-    Selection before = e.selection;
+    Selection before = e.selection();
     e.dispatch(EditCommand::SetColumnAlign{ColumnAlign::Center});
     EXPECT_EQ(table_at(e).alignments,
               (std::vector<ColumnAlign>{ColumnAlign::None, ColumnAlign::Center, ColumnAlign::Center,
                                         ColumnAlign::Center}));
-    EXPECT_EQ(e.history.undo_entries().back().ops.size(), 2u);
-    EXPECT_EQ(e.selection, before);
+    EXPECT_EQ(e.history().undo_entries().back().ops.size(), 2u);
+    EXPECT_EQ(e.selection(), before);
     expect_reads_back(e);
     EXPECT_FALSE(e.dispatch(EditCommand::SetColumnAlign{ColumnAlign::Center}).document_changed);
 }
@@ -133,9 +133,9 @@ TEST(Tables, DeleteTableLeavesAnEmptyParagraphWithTheSameId) {
     EditorEngine e = engine_of({K::Paragraph{rt("x")}, table_of({{"a"}, {"b"}})});
     put_caret(e, cell(2, 1, 0, 1));
     e.dispatch(EditCommand::DeleteTable{});
-    EXPECT_EQ(e.document.blocks()[1].kind, K(K::Paragraph{}));
-    EXPECT_EQ(e.document.blocks()[1].id, BlockId{2});
-    EXPECT_EQ(e.selection, Selection::caret(at(2, 0)));
+    EXPECT_EQ(e.document().blocks()[1].kind, K(K::Paragraph{}));
+    EXPECT_EQ(e.document().blocks()[1].id, BlockId{2});
+    EXPECT_EQ(e.selection(), Selection::caret(at(2, 0)));
     expect_reads_back(e);
 }
 
@@ -149,7 +149,7 @@ TEST(Tables, CommandsOutsideATableDoNothing) {
     };
     for (EditCommand& c : commands)
         EXPECT_TRUE(e.dispatch(std::move(c)).empty());
-    EXPECT_FALSE(e.history.can_undo());
+    EXPECT_FALSE(e.history().can_undo());
 
     EditorEngine plain = engine_of({K::Paragraph{rt("x")}}, true);
     EXPECT_TRUE(plain.dispatch(EditCommand::InsertRow{false}).empty());

@@ -17,7 +17,7 @@ FootnoteDef note(std::string label, std::vector<std::string> paragraphs) {
 }
 
 TextPoint step(const EditorEngine& e, TextPoint from, bool forward, MoveUnit unit) {
-    return move_selection(e.document, from, forward, unit);
+    return move_selection(e.document(), from, forward, unit);
 }
 
 TEST(EngineMotion, CrossesBlocksSkippingDefinitions) {
@@ -88,54 +88,54 @@ TEST(EngineMotion, FootnotesKeepTheCaretInside) {
     put_caret(e, at(2, SubTarget::footnote_child(1), 0));
     type(e, "x");
     move(e, true, MoveUnit::FieldEdge);
-    ASSERT_EQ(e.selection.focus, at(2, SubTarget::footnote_child(1), 4));
+    ASSERT_EQ(e.selection().focus, at(2, SubTarget::footnote_child(1), 4));
     EXPECT_FALSE(move(e, true, MoveUnit::Grapheme, true).selection_changed);
     type(e, "y");
-    EXPECT_EQ(e.history.undo_entries().size(), 2u);
+    EXPECT_EQ(e.history().undo_entries().size(), 2u);
     // extending out of the note is refused; moving out of it is not
     EXPECT_FALSE(move(e, true, MoveUnit::DocumentEdge, true).selection_changed);
     EXPECT_TRUE(move(e, true, MoveUnit::DocumentEdge).selection_changed);
-    EXPECT_EQ(e.selection.focus, at(3, 1));
+    EXPECT_EQ(e.selection().focus, at(3, 1));
     // definitions are skipped, so a step back from the paragraph after the note lands before it
     move(e, false, MoveUnit::FieldEdge);
     EXPECT_TRUE(move(e, false, MoveUnit::Grapheme, true).selection_changed);
-    EXPECT_EQ(e.selection.focus, at(1, 1));
+    EXPECT_EQ(e.selection().focus, at(1, 1));
 }
 
 TEST(EngineSelection, ArrowsCollapseARange) {
     EditorEngine e = engine_of({K::Paragraph{rt("hello world")}});
     select(e, at(1, 7), at(1, 2));
     move(e, false, MoveUnit::Grapheme);
-    EXPECT_EQ(e.selection.anchor, at(1, 2));
-    EXPECT_EQ(e.selection.focus, at(1, 2));
+    EXPECT_EQ(e.selection().anchor, at(1, 2));
+    EXPECT_EQ(e.selection().focus, at(1, 2));
     select(e, at(1, 7), at(1, 2));
     move(e, true, MoveUnit::Grapheme);
-    EXPECT_EQ(e.selection.focus, at(1, 7));
+    EXPECT_EQ(e.selection().focus, at(1, 7));
     // by word the step starts at the focus
     select(e, at(1, 2), at(1, 9));
     move(e, false, MoveUnit::Word);
-    EXPECT_EQ(e.selection.focus, at(1, 6));
-    EXPECT_TRUE(e.selection.is_collapsed());
+    EXPECT_EQ(e.selection().focus, at(1, 6));
+    EXPECT_TRUE(e.selection().is_collapsed());
     move(e, true, MoveUnit::Word, true);
-    EXPECT_EQ(e.selection.anchor, at(1, 6));
-    EXPECT_EQ(e.selection.focus, at(1, 11));
+    EXPECT_EQ(e.selection().anchor, at(1, 6));
+    EXPECT_EQ(e.selection().focus, at(1, 11));
 }
 
 TEST(EngineSelection, SetSelectionFiltersWhatItTakes) {
     EditorEngine e = engine_of({K::Paragraph{rt("hello")}});
     Selection given{at(1, 1), at(1, 3), MarkSet(MarkSet::BOLD | MarkSet::VERBATIM | 0x40), std::string(" \t ")};
     e.dispatch(EditCommand::SetSelection{given});
-    EXPECT_EQ(e.selection.stored_marks, MarkSet(MarkSet::BOLD));
-    EXPECT_FALSE(e.selection.stored_link);
+    EXPECT_EQ(e.selection().stored_marks, MarkSet(MarkSet::BOLD));
+    EXPECT_FALSE(e.selection().stored_link);
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 0), at(1, 99), {}, std::string(" \x01https://x\x7F ")}});
-    EXPECT_EQ(e.selection.stored_link, "https://x");
-    EXPECT_EQ(e.selection.focus, at(1, 5));
+    EXPECT_EQ(e.selection().stored_link, "https://x");
+    EXPECT_EQ(e.selection().focus, at(1, 5));
 
     EditorEngine plain = engine_of({K::Paragraph{rt("a")}}, true);
     plain.dispatch(EditCommand::SetSelection{Selection{at(1, 0), at(1, 1), MarkSet(MarkSet::BOLD), "x"}});
-    EXPECT_EQ(plain.selection.focus, at(1, 1));
-    EXPECT_FALSE(plain.selection.stored_marks);
-    EXPECT_FALSE(plain.selection.stored_link);
+    EXPECT_EQ(plain.selection().focus, at(1, 1));
+    EXPECT_FALSE(plain.selection().stored_marks);
+    EXPECT_FALSE(plain.selection().stored_link);
 }
 
 TEST(EngineSelection, SelectAllNarrowsToANote) {
@@ -143,24 +143,24 @@ TEST(EngineSelection, SelectAllNarrowsToANote) {
                                 K::Paragraph{rt("q")}, K::FootnoteDefinition{note("m", {"z"})}});
     put_caret(e, at(2, SubTarget::footnote_child(1), 1));
     e.dispatch(EditCommand::SelectAll{});
-    EXPECT_EQ(e.selection.anchor, at(2, SubTarget::footnote_child(0), 0));
-    EXPECT_EQ(e.selection.focus, at(2, SubTarget::footnote_child(2), 5));
+    EXPECT_EQ(e.selection().anchor, at(2, SubTarget::footnote_child(0), 0));
+    EXPECT_EQ(e.selection().focus, at(2, SubTarget::footnote_child(2), 5));
     put_caret(e, at(3, 0));
     e.dispatch(EditCommand::SelectAll{});
-    EXPECT_EQ(e.selection.anchor, at(1, 0));
-    EXPECT_EQ(e.selection.focus, at(3, 1));
+    EXPECT_EQ(e.selection().anchor, at(1, 0));
+    EXPECT_EQ(e.selection().focus, at(3, 1));
     EXPECT_FALSE(e.dispatch(EditCommand::SelectAll{}).selection_changed);
 }
 
 TEST(EngineSelection, CaretIsAtFollowsTheRevision) {
     EditorEngine e = engine_of({K::Paragraph{rt("ab")}});
     put_caret(e, at(1, 2));
-    RecordedCaret caret{e.selection.focus, e.document.revision()};
-    EXPECT_TRUE(caret_is_at(e, caret));
+    RecordedCaret caret{e.selection().focus, e.document().revision()};
+    EXPECT_TRUE(caret_is_at(e.document(), e.selection(), caret));
     type(e, "c");
     e.dispatch(EditCommand::DeleteBackward{});
-    EXPECT_EQ(e.selection.focus, caret.point);
-    EXPECT_FALSE(caret_is_at(e, caret));
+    EXPECT_EQ(e.selection().focus, caret.point);
+    EXPECT_FALSE(caret_is_at(e.document(), e.selection(), caret));
 }
 
 TEST(EngineMarkedText, ClausesSnapToCharacters) {
@@ -175,15 +175,15 @@ TEST(EngineMarkedText, ClausesSnapToCharacters) {
     };
     for (const Case& c : cases) {
         e.dispatch(EditCommand::SetMarkedText{c.given, c.text});
-        ASSERT_TRUE(e.marked);
-        EXPECT_EQ(e.marked->selected, c.stored);
+        ASSERT_TRUE(e.marked());
+        EXPECT_EQ(e.marked()->selected, c.stored);
     }
     e.dispatch(EditCommand::SetMarkedText{std::nullopt, ""});
-    EXPECT_FALSE(e.marked);
+    EXPECT_FALSE(e.marked());
     e.dispatch(EditCommand::SetMarkedText{std::nullopt, "ka"});
     move(e, true, MoveUnit::Grapheme);
-    EXPECT_FALSE(e.marked);
-    EXPECT_FALSE(e.history.can_undo());
+    EXPECT_FALSE(e.marked());
+    EXPECT_FALSE(e.history().can_undo());
 }
 
 }  // namespace

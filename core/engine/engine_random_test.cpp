@@ -5,6 +5,8 @@
 // byte.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/engine_internals.hpp"
+
 #include "core/engine/primitives.hpp"
 #include "core/engine/testing/engine_testing.hpp"
 #include "core/markdown/read.hpp"
@@ -63,7 +65,7 @@ public:
 
     // One random command or primitive.
     void step(EditorEngine& e) {
-        Document& doc = e.document;
+        const Document& doc = e.document();
         switch (gen_.below(16)) {
             case 0:
             case 1: {
@@ -91,7 +93,7 @@ public:
 
     // One recorded primitive or a selection or motion command.
     void recorded_step(EditorEngine& e) {
-        Document& doc = e.document;
+        const Document& doc = e.document();
         switch (gen_.below(9)) {
             case 0:
             case 1:
@@ -122,7 +124,8 @@ private:
         return fit_text_for_field(doc, p, gen_.rich());
     }
 
-    void primitive(EditorEngine& e) {
+    void primitive(EditorEngine& engine) {
+        EditState e = EngineInternals::state(engine);
         Document& doc = e.document;
         Selection before = e.selection;
         PendingEdit edit;
@@ -201,29 +204,29 @@ void run_scenario(std::uint64_t seed, bool plain) {
     EditorEngine e(original);
     std::string where = "seed " + std::to_string(seed) + (plain ? " plain" : "");
     std::size_t steps = 40 + seed % 80;
-    Selection recorded_selection = e.selection;
+    Selection recorded_selection = e.selection();
     for (std::size_t i = 0; i < steps; ++i) {
-        std::uint64_t revision = e.document.revision();
+        std::uint64_t revision = e.document().revision();
         scenario.step(e);
-        if (e.document.revision() != revision)
-            recorded_selection = e.selection;
-        e.document.assert_invariants();
-        ASSERT_TRUE(e.selection.anchor.clamped(e.document) == e.selection.anchor) << where << " step " << i;
-        ASSERT_TRUE(e.selection.focus.clamped(e.document) == e.selection.focus) << where << " step " << i;
+        if (e.document().revision() != revision)
+            recorded_selection = e.selection();
+        e.document().assert_invariants();
+        ASSERT_TRUE(e.selection().anchor.clamped(e.document()) == e.selection().anchor) << where << " step " << i;
+        ASSERT_TRUE(e.selection().focus.clamped(e.document()) == e.selection().focus) << where << " step " << i;
     }
-    Document after = e.document;
+    Document after = e.document();
     std::size_t undone = 0;
     while (undo(e).document_changed)
         ++undone;
-    e.document.assert_invariants();
-    expect_same_blocks(e.document, original, where + " after undo");
+    e.document().assert_invariants();
+    expect_same_blocks(e.document(), original, where + " after undo");
     EXPECT_FALSE(e.is_dirty()) << where;
     std::size_t redone = 0;
     while (redo(e).document_changed)
         ++redone;
     EXPECT_EQ(undone, redone) << where;
-    expect_same_blocks(e.document, after, where + " after redo");
-    EXPECT_EQ(e.selection, recorded_selection) << where;
+    expect_same_blocks(e.document(), after, where + " after redo");
+    EXPECT_EQ(e.selection(), recorded_selection) << where;
     EXPECT_EQ(e.is_dirty(), undone > 0) << where;
 }
 
@@ -240,25 +243,25 @@ void run_suite_input(const testing::SuiteInput& input, std::uint64_t seed) {
     const std::string& where = input.name;
     for (std::size_t i = 0, steps = 4 + seed % 8; i < steps; ++i) {
         scenario.recorded_step(e);
-        e.document.assert_invariants();
-        ASSERT_TRUE(e.selection.anchor.clamped(e.document) == e.selection.anchor) << where << " step " << i;
-        ASSERT_TRUE(e.selection.focus.clamped(e.document) == e.selection.focus) << where << " step " << i;
+        e.document().assert_invariants();
+        ASSERT_TRUE(e.selection().anchor.clamped(e.document()) == e.selection().anchor) << where << " step " << i;
+        ASSERT_TRUE(e.selection().focus.clamped(e.document()) == e.selection().focus) << where << " step " << i;
     }
-    const Document after = e.document;
+    const Document after = e.document();
     const std::string after_text = serialize_markdown(after);
     std::size_t undone = 0;
     while (undo(e).document_changed)
         ++undone;
-    e.document.assert_invariants();
-    EXPECT_EQ(serialize_markdown(e.document), input.text) << where << ", seed " << seed;
+    e.document().assert_invariants();
+    EXPECT_EQ(serialize_markdown(e.document()), input.text) << where << ", seed " << seed;
     EXPECT_FALSE(e.is_dirty()) << where;
-    expect_same_blocks(e.document, original, where + " after undo");
+    expect_same_blocks(e.document(), original, where + " after undo");
     std::size_t redone = 0;
     while (redo(e).document_changed)
         ++redone;
     EXPECT_EQ(undone, redone) << where;
-    EXPECT_EQ(serialize_markdown(e.document), after_text) << where << ", seed " << seed;
-    expect_same_blocks(e.document, after, where + " after redo");
+    EXPECT_EQ(serialize_markdown(e.document()), after_text) << where << ", seed " << seed;
+    expect_same_blocks(e.document(), after, where + " after redo");
 }
 
 void run_suite(const std::vector<testing::SuiteInput>& inputs) {

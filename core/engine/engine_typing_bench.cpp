@@ -26,7 +26,7 @@ Document large_document() {
 
 EditorEngine engine_in_the_middle() {
     EditorEngine engine(large_document());
-    TextPoint middle{engine.document.blocks()[BLOCKS / 2].id, SubTarget::body(), 10, Affinity::Downstream};
+    TextPoint middle{engine.document().blocks()[BLOCKS / 2].id, SubTarget::body(), 10, Affinity::Downstream};
     engine.dispatch(EditCommand::SetSelection{Selection::caret(middle)});
     return engine;
 }

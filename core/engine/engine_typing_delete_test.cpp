@@ -2,6 +2,8 @@
 // within a field, across items, across blocks, over table cells and between notes.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/engine_internals.hpp"
+
 #include "core/engine/testing/typing_testing.hpp"
 
 namespace morv {
@@ -41,16 +43,16 @@ TEST(DeleteUndo, AGraphemeGoesWhole) {
 // Backspace at offset 0 of the block at `position` (its first field).
 EditorEngine backspace_at_start(Kinds kinds, std::size_t position) {
     EditorEngine e = engine_of(std::move(kinds));
-    put_caret(e, TextPoint::block_start(e.document, position));
+    put_caret(e, TextPoint::block_start(e.document(), position));
     backspace(e);
-    e.document.assert_invariants();
+    e.document().assert_invariants();
     return e;
 }
 
 TEST(BackspaceJoins, ParagraphIntoTheBlockBefore) {
     EditorEngine p = backspace_at_start({para("ab"), para("cd")}, 1);
     EXPECT_EQ(kinds_of(p), Kinds{para("abcd")});
-    EXPECT_EQ(p.selection, Selection::caret(at(1, 2)));
+    EXPECT_EQ(p.selection(), Selection::caret(at(1, 2)));
     undo(p);
     EXPECT_EQ(kinds_of(p), (Kinds{para("ab"), para("cd")}));
 
@@ -59,16 +61,16 @@ TEST(BackspaceJoins, ParagraphIntoTheBlockBefore) {
 
     EditorEngine c = backspace_at_start({code("x"), para("cd")}, 1);
     EXPECT_EQ(kinds_of(c), (Kinds{code("x"), para("cd")}));
-    EXPECT_EQ(c.selection, Selection::caret(at(1, 1)));
+    EXPECT_EQ(c.selection(), Selection::caret(at(1, 1)));
     EditorEngine ce = backspace_at_start({code("x"), para("")}, 1);
     EXPECT_EQ(kinds_of(ce), Kinds{code("x")});
-    EXPECT_EQ(ce.selection, Selection::caret(at(1, 1)));
+    EXPECT_EQ(ce.selection(), Selection::caret(at(1, 1)));
 }
 
 TEST(BackspaceJoins, IntoAListAndTheListsAroundBecomeOne) {
     EditorEngine e = backspace_at_start({bullets({"a", "b"}), para("cd"), bullets({"e"})}, 1);
     EXPECT_EQ(kinds_of(e), Kinds{bullets({"a", "bcd", "e"})});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::list_item(1), 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::list_item(1), 1)));
     undo(e);
     EXPECT_EQ(kinds_of(e), (Kinds{bullets({"a", "b"}), para("cd"), bullets({"e"})}));
 }
@@ -77,21 +79,21 @@ TEST(BackspaceJoins, AfterATableTheCaretGoesToTheLastCell) {
     Kinds tab = {table({{"h", "i"}, {"x", "yz"}}), para("p")};
     EditorEngine e = backspace_at_start(tab, 1);
     EXPECT_EQ(kinds_of(e), tab);
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::table_cell(1, 1), 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::table_cell(1, 1), 2)));
     EditorEngine empty = backspace_at_start({table({{"h", "i"}, {"x", "yz"}}), para("")}, 1);
-    EXPECT_EQ(empty.document.blocks().size(), 1u);
-    EXPECT_EQ(empty.selection, Selection::caret(at(1, SubTarget::table_cell(1, 1), 2)));
+    EXPECT_EQ(empty.document().blocks().size(), 1u);
+    EXPECT_EQ(empty.selection(), Selection::caret(at(1, SubTarget::table_cell(1, 1), 2)));
 }
 
 TEST(BackspaceJoins, ARuleBeforeGoesAndTheCaretStays) {
     EditorEngine e = backspace_at_start({para("x"), K::ThematicBreak{}, para("cd")}, 2);
     EXPECT_EQ(kinds_of(e), (Kinds{para("x"), para("cd")}));
-    EXPECT_EQ(e.selection, Selection::caret(at(3, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(3, 0)));
 }
 
 TEST(BackspaceJoins, FootnoteDefinitionsAreSkipped) {
     EditorEngine only = backspace_at_start({definition("a", {para("note")}), para("cd")}, 1);
-    EXPECT_EQ(only.document.blocks().size(), 2u);
+    EXPECT_EQ(only.document().blocks().size(), 2u);
     EXPECT_EQ(undo_steps(only), 0u);
     EditorEngine over = backspace_at_start({para("ab"), definition("a", {para("note")}), para("cd")}, 2);
     EXPECT_EQ(kinds_of(over), (Kinds{para("abcd"), definition("a", {para("note")})}));
@@ -109,7 +111,7 @@ TEST(BackspaceTurns, HeadingsAndAtomsIntoParagraphs) {
 TEST(BackspaceLifts, ItemsOutOfTheirList) {
     EditorEngine e = backspace_at_start({bullets({"a", "b", "c"})}, 0);
     EXPECT_EQ(kinds_of(e), (Kinds{para("a"), bullets({"b", "c"})}));
-    EXPECT_EQ(e.selection, Selection::caret(at(id_at(e, 0).value, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(id_at(e, 0).value, 0)));
 
     EditorEngine mid = engine_of({bullets({"a", "b", "c"})});
     put_caret(mid, at(1, SubTarget::list_item(1), 0));
@@ -120,7 +122,7 @@ TEST(BackspaceLifts, ItemsOutOfTheirList) {
     put_caret(nested, at(1, SubTarget::list_item(1), 0));
     backspace(nested);
     EXPECT_EQ(kinds_of(nested), Kinds{K::BulletList{list_items({{0, "a"}, {0, "b"}, {1, "c"}})}});
-    EXPECT_EQ(nested.selection, Selection::caret(at(1, SubTarget::list_item(1), 0)));
+    EXPECT_EQ(nested.selection(), Selection::caret(at(1, SubTarget::list_item(1), 0)));
 }
 
 TEST(DeleteForward, ImagesGoWhileBackspaceTurnsThem) {
@@ -128,11 +130,11 @@ TEST(DeleteForward, ImagesGoWhileBackspaceTurnsThem) {
     put_caret(e, at(2, 0));
     del(e);
     EXPECT_EQ(kinds_of(e), (Kinds{para("a"), para("b")}));
-    EXPECT_EQ(e.selection, Selection::caret(at(3, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(3, 0)));
     EditorEngine last = engine_of({para("a"), image()});
     put_caret(last, at(2, 0));
     del(last);
-    EXPECT_EQ(last.selection, Selection::caret(at(1, 0)));
+    EXPECT_EQ(last.selection(), Selection::caret(at(1, 0)));
     EditorEngine alone = engine_of({image()});
     del(alone);
     EXPECT_EQ(kinds_of(alone), Kinds{para("")});
@@ -153,7 +155,7 @@ TEST(DeleteForward, TheNextItemOrBlockJoinsTheField) {
     put_caret(paras, at(1, 2));
     del(paras);
     EXPECT_EQ(kinds_of(paras), (Kinds{para("abcd"), definition("n", {}), bullets({"e"})}));
-    EXPECT_EQ(paras.selection, Selection::caret(at(1, 2)));
+    EXPECT_EQ(paras.selection(), Selection::caret(at(1, 2)));
 }
 
 TEST(DeleteForward, AnEmptyParagraphBetweenListsGoesAndTheyMerge) {
@@ -161,7 +163,7 @@ TEST(DeleteForward, AnEmptyParagraphBetweenListsGoesAndTheyMerge) {
     put_caret(e, at(2, 0));
     del(e);
     EXPECT_EQ(kinds_of(e), Kinds{bullets({"a", "b", "c"})});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::list_item(1), 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::list_item(1), 0)));
     EditorEngine plain = engine_of({para(""), para("b")}, true);
     del(plain);
     EXPECT_EQ(kinds_of(plain), Kinds{para("b")});  // joined, not removed
@@ -170,7 +172,7 @@ TEST(DeleteForward, AnEmptyParagraphBetweenListsGoesAndTheyMerge) {
 TEST(DeleteForward, NothingAtTheEndOfCellsCodeOrTheDocument) {
     for (Kinds kinds : {Kinds{table({{"a", "b"}}), para("x")}, Kinds{code("ab"), para("x")}, Kinds{para("ab")}}) {
         EditorEngine e = engine_of(kinds);
-        put_caret(e, TextPoint::block_end(e.document, 0));
+        put_caret(e, TextPoint::block_end(e.document(), 0));
         DispatchOutcome out = del(e);
         EXPECT_FALSE(out.document_changed) << debug_string(kinds[0]);
         EXPECT_EQ(undo_steps(e), 0u);
@@ -186,15 +188,15 @@ EditorEngine delete_range(Kinds kinds, TextPoint anchor, TextPoint focus) {
     EditorEngine e = engine_of(std::move(kinds));
     select(e, anchor, focus);
     e.dispatch(EditCommand::DeleteSelection{});
-    e.document.assert_invariants();
-    EXPECT_TRUE(e.selection.is_collapsed());
+    e.document().assert_invariants();
+    EXPECT_TRUE(e.selection().is_collapsed());
     return e;
 }
 
 TEST(DeleteRange, BetweenTwoParagraphs) {
     EditorEngine e = delete_range({para("abcd"), para("efgh")}, at(2, 2), at(1, 2));
     EXPECT_EQ(kinds_of(e), Kinds{para("abgh")});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 2)));
     undo(e);
     EXPECT_EQ(kinds_of(e), (Kinds{para("abcd"), para("efgh")}));
 }
@@ -203,26 +205,26 @@ TEST(DeleteRange, FromAParagraphIntoAList) {
     EditorEngine e = delete_range({para("abcd"), bullets({"i1", "i2", "i3", "i4", "i5"})}, at(1, 2),
                                   at(2, SubTarget::list_item(2), 1));
     EXPECT_EQ(kinds_of(e), (Kinds{para("ab3"), bullets({"i4", "i5"})}));
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 2)));
 }
 
 TEST(DeleteRange, FromOneListOverAParagraphIntoAnother) {
     EditorEngine e = delete_range({bullets({"ab", "cd"}), para("mid"), bullets({"ef", "gh"})},
                                   at(1, SubTarget::list_item(1), 1), at(3, SubTarget::list_item(0), 1));
     EXPECT_EQ(kinds_of(e), Kinds{bullets({"ab", "cf", "gh"})});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::list_item(1), 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::list_item(1), 1)));
 }
 
 TEST(DeleteRange, FromAnImage) {
     EditorEngine to_code = delete_range({image(), code("xy")}, at(1, 0), at(2, 2));
     EXPECT_EQ(kinds_of(to_code), Kinds{para("")});
-    EXPECT_EQ(to_code.selection, Selection::caret(at(1, 0)));
+    EXPECT_EQ(to_code.selection(), Selection::caret(at(1, 0)));
     EditorEngine to_end = delete_range({image(), para("xy")}, at(1, 0), at(2, 2));
     EXPECT_EQ(kinds_of(to_end), Kinds{para("")});
-    EXPECT_EQ(to_end.selection, Selection::caret(at(2, 0)));
+    EXPECT_EQ(to_end.selection(), Selection::caret(at(2, 0)));
     EditorEngine to_mid = delete_range({image(), para("xyz")}, at(1, 0), at(2, 1));
     EXPECT_EQ(kinds_of(to_mid), Kinds{para("yz")});
-    EXPECT_EQ(to_mid.selection, Selection::caret(at(2, 0)));
+    EXPECT_EQ(to_mid.selection(), Selection::caret(at(2, 0)));
 }
 
 TEST(DeleteRange, ARectangleOfCells) {
@@ -230,14 +232,14 @@ TEST(DeleteRange, ARectangleOfCells) {
     EditorEngine e = delete_range(kinds, at(1, SubTarget::table_cell(2, 1), 1), at(1, SubTarget::table_cell(1, 2), 0));
     EXPECT_EQ(kinds_of(e),
               Kinds{table({{"h0", "h1", "h2"}, {"a0", "", ""}, {"b0", "", ""}, {"c0", "c1", "c2"}})});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::table_cell(1, 1), 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::table_cell(1, 1), 0)));
 }
 
 TEST(DeleteRange, FromAParagraphIntoACell) {
     EditorEngine e = delete_range({para("abcd"), table({{"h0", "h1"}, {"xy", "z"}})}, at(1, 2),
                                   at(2, SubTarget::table_cell(1, 0), 1));
     EXPECT_EQ(kinds_of(e), (Kinds{para("ab"), table({{"", ""}, {"y", "z"}})}));
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 2)));
 }
 
 TEST(DeleteRange, FootnoteDefinitionsInTheRangeStay) {
@@ -261,13 +263,13 @@ TEST(DeleteRange, AcrossDifferentNotesTheCoveredTextIsCleared) {
                                    definition("b", {para("ghi")})},
                                   at(1, SubTarget::footnote_child(0), 1), at(3, SubTarget::footnote_child(0), 2));
     EXPECT_EQ(kinds_of(e), (Kinds{definition("a", {para("a"), para("")}), para("mid"), definition("b", {para("i")})}));
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::footnote_child(0), 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::footnote_child(0), 1)));
 }
 
 TEST(DeleteRange, MixedNoteAndBodyEndsChangeNothing) {
     EditorEngine e = engine_of({para("ab"), definition("a", {para("cd")})});
     // Set by hand: commands never make such a selection.
-    e.selection = Selection{at(1, 1), at(2, SubTarget::footnote_child(0), 1), std::nullopt, std::nullopt};
+    EngineInternals::state(e).selection = Selection{at(1, 1), at(2, SubTarget::footnote_child(0), 1), std::nullopt, std::nullopt};
     DispatchOutcome out = e.dispatch(EditCommand::DeleteSelection{});
     EXPECT_FALSE(out.document_changed);
 }

@@ -127,7 +127,7 @@ public:
             return "move";
         }
         if (pick < 94) {
-            Selection s{point(e.document), gen_.coin() ? point(e.document) : TextPoint{}, {}, {}};
+            Selection s{point(e.document()), gen_.coin() ? point(e.document()) : TextPoint{}, {}, {}};
             if (s.focus.block.value == 0)
                 s.focus = s.anchor;
             e.dispatch(EditCommand::SetSelection{s});
@@ -168,21 +168,21 @@ private:
 };
 
 void expect_sound(const EditorEngine& e, const std::string& where) {
-    e.document.assert_invariants();
-    for (const TextPoint& p : {e.selection.anchor, e.selection.focus}) {
-        std::optional<TextPoint> c = p.clamped(e.document);
+    e.document().assert_invariants();
+    for (const TextPoint& p : {e.selection().anchor, e.selection().focus}) {
+        std::optional<TextPoint> c = p.clamped(e.document());
         ASSERT_TRUE(c.has_value()) << where;
         ASSERT_EQ(*c, p) << where << ": " << debug_string(p);
     }
-    ASSERT_EQ(e.selection.anchor.sub.in_note(), e.selection.focus.sub.in_note()) << where;
-    if (e.marked) {
-        ASSERT_FALSE(e.marked->text.empty()) << where;
-        ASSERT_TRUE(utf8::is_valid(e.marked->text)) << where;
-        if (auto clause = e.marked->selected) {
+    ASSERT_EQ(e.selection().anchor.sub.in_note(), e.selection().focus.sub.in_note()) << where;
+    if (e.marked()) {
+        ASSERT_FALSE(e.marked()->text.empty()) << where;
+        ASSERT_TRUE(utf8::is_valid(e.marked()->text)) << where;
+        if (auto clause = e.marked()->selected) {
             ASSERT_LE(clause->first, clause->second) << where;
-            ASSERT_LE(clause->second, e.marked->text.size()) << where;
-            ASSERT_TRUE(utf8::is_boundary(e.marked->text, clause->first)) << where;
-            ASSERT_TRUE(utf8::is_boundary(e.marked->text, clause->second)) << where;
+            ASSERT_LE(clause->second, e.marked()->text.size()) << where;
+            ASSERT_TRUE(utf8::is_boundary(e.marked()->text, clause->first)) << where;
+            ASSERT_TRUE(utf8::is_boundary(e.marked()->text, clause->second)) << where;
         }
     }
 }
@@ -247,13 +247,13 @@ void run_sequence(Typist& typist, Document document, std::size_t steps, bool rea
         std::string where = name + " step " + std::to_string(i) + ":" + trail;
         expect_sound(e, where);
         if (read_back)
-            expect_reads_back(e.document, where);
+            expect_reads_back(e.document(), where);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
             return;
     }
     while (e.dispatch(EditCommand::Undo{}).document_changed) {
     }
-    EXPECT_EQ(kinds_of(e.document), original) << name << " after undoing everything:" << trail;
+    EXPECT_EQ(kinds_of(e.document()), original) << name << " after undoing everything:" << trail;
     EXPECT_FALSE(e.is_dirty()) << name;
 }
 

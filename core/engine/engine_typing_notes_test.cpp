@@ -15,7 +15,7 @@ using Kinds = std::vector<BlockKind>;
 EditorEngine note_engine(Kinds children) { return engine_of({para("body"), definition("n", std::move(children))}); }
 
 const FootnoteDef& note_of(const EditorEngine& e) {
-    return e.document.blocks().at(1).kind.as<K::FootnoteDefinition>()->def;
+    return e.document().blocks().at(1).kind.as<K::FootnoteDefinition>()->def;
 }
 
 TextPoint in_note(std::size_t field, std::size_t offset) { return at(2, SubTarget::footnote_child(field), offset); }
@@ -25,7 +25,7 @@ TEST(NoteTyping, ReturnCutsAParagraph) {
     put_caret(e, in_note(0, 2));
     DispatchOutcome out = ret(e);
     EXPECT_EQ(note_of(e).children, (Kinds{para("ab"), para("cd")}));
-    EXPECT_EQ(e.selection, Selection::caret(in_note(1, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(1, 0)));
     EXPECT_EQ(out.touched, std::vector<BlockId>{BlockId{2}});
     EXPECT_FALSE(out.structure_changed);  // no document block came or went
     undo(e);
@@ -37,7 +37,7 @@ TEST(NoteTyping, ReturnInAnItemAddsAnItemOfItsDepth) {
     put_caret(e, in_note(1, 1));
     ret(e);
     EXPECT_EQ(note_of(e).children, Kinds{K::BulletList{list_items({{0, "a"}, {1, "b"}, {1, "cd"}})}});
-    EXPECT_EQ(e.selection, Selection::caret(in_note(2, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(2, 0)));
 }
 
 TEST(NoteTyping, LinesIntoAHeading) {
@@ -45,7 +45,7 @@ TEST(NoteTyping, LinesIntoAHeading) {
     put_caret(e, in_note(0, 1));
     insert_plain(e, "one\ntwo\nthree");
     EXPECT_EQ(note_of(e).children, (Kinds{heading(3, "Aone"), para("two"), para("threeB")}));
-    EXPECT_EQ(e.selection, Selection::caret(in_note(2, 5)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(2, 5)));
     EXPECT_EQ(undo_steps(e), 1u);
 }
 
@@ -62,7 +62,7 @@ TEST(NoteTyping, TextOnAnImageChildGoesIntoAParagraphAfterIt) {
     put_caret(e, in_note(0, 0));
     type(e, "h");
     EXPECT_EQ(note_of(e).children, (Kinds{image(), para("h")}));
-    EXPECT_EQ(e.selection, Selection::caret(in_note(1, 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(1, 1)));
 }
 
 TEST(NoteDeleting, BackspaceJoinsTwoParagraphs) {
@@ -70,11 +70,11 @@ TEST(NoteDeleting, BackspaceJoinsTwoParagraphs) {
     put_caret(e, in_note(1, 0));
     backspace(e);
     EXPECT_EQ(note_of(e).children, (Kinds{para("abcd"), para("ef")}));
-    EXPECT_EQ(e.selection, Selection::caret(in_note(0, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(0, 2)));
     put_caret(e, in_note(0, 4));
     del(e);
     EXPECT_EQ(note_of(e).children, Kinds{para("abcdef")});
-    EXPECT_EQ(e.selection, Selection::caret(in_note(0, 4)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(0, 4)));
     EXPECT_EQ(undo_steps(e), 2u);
 }
 
@@ -84,7 +84,7 @@ TEST(NoteDeleting, AtTheEdgesOfTheNoteNothingHappens) {
     EXPECT_FALSE(backspace(e).document_changed);
     put_caret(e, in_note(0, 2));
     EXPECT_FALSE(del(e).document_changed);
-    EXPECT_EQ(e.selection, Selection::caret(in_note(0, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(0, 2)));
 }
 
 TEST(NoteDeleting, FieldsThatCannotJoinMoveTheCaret) {
@@ -92,9 +92,9 @@ TEST(NoteDeleting, FieldsThatCannotJoinMoveTheCaret) {
     put_caret(e, in_note(1, 0));
     DispatchOutcome out = backspace(e);
     EXPECT_FALSE(out.document_changed);
-    EXPECT_EQ(e.selection, Selection::caret(in_note(0, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(0, 2)));
     del(e);
-    EXPECT_EQ(e.selection, Selection::caret(in_note(1, 0)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(1, 0)));
     EXPECT_EQ(note_of(e).children, (Kinds{para("ab"), bullets({"cd"})}));
 }
 
@@ -103,7 +103,7 @@ TEST(NoteDeleting, ARangeIntoAListOfTheSameNoteIsCleared) {
     select(e, in_note(0, 1), in_note(2, 1));
     e.dispatch(EditCommand::DeleteSelection{});
     EXPECT_EQ(note_of(e).children, (Kinds{para("a"), bullets({"", "hi"})}));
-    EXPECT_EQ(e.selection, Selection::caret(in_note(0, 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(0, 1)));
 }
 
 TEST(NoteDeleting, TypingOverARangeOfParagraphs) {
@@ -111,7 +111,7 @@ TEST(NoteDeleting, TypingOverARangeOfParagraphs) {
     select(e, in_note(0, 1), in_note(1, 2));
     type(e, "X");
     EXPECT_EQ(note_of(e).children, Kinds{para("aXf")});
-    EXPECT_EQ(e.selection, Selection::caret(in_note(0, 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(in_note(0, 2)));
 }
 
 TEST(NoteDeleting, NestedNotesJoinInsideTheirNote) {
@@ -119,10 +119,10 @@ TEST(NoteDeleting, NestedNotesJoinInsideTheirNote) {
     EditorEngine e = engine_of({para("body"), definition("n", {para("outer"), inner})});
     put_caret(e, at(2, SubTarget::nested_footnote(0, 1), 0));
     backspace(e);
-    const FootnoteDef* nested = e.document.blocks()[1].kind.note(0);
+    const FootnoteDef* nested = e.document().blocks()[1].kind.note(0);
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(nested->children, Kinds{para("abcd")});
-    EXPECT_EQ(e.selection, Selection::caret(at(2, SubTarget::nested_footnote(0, 0), 2)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(2, SubTarget::nested_footnote(0, 0), 2)));
 }
 
 }  // namespace

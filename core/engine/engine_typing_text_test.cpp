@@ -3,6 +3,8 @@
 // that typing moves.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/engine_internals.hpp"
+
 #include "core/engine/testing/typing_testing.hpp"
 #include "base/utf8.hpp"
 
@@ -64,7 +66,7 @@ InlineRun typed_run(std::vector<InlineRun> runs_before, std::size_t offset, bool
     EditorEngine e = engine_of({K::Paragraph{runs(std::move(runs_before))}}, plain);
     put_caret(e, at(1, offset));
     type(e, "#");
-    const RichText& text = e.document.blocks()[0].kind.as<K::Paragraph>()->text;
+    const RichText& text = e.document().blocks()[0].kind.as<K::Paragraph>()->text;
     std::size_t start = 0;
     for (const InlineRun& r : text.runs) {
         if (offset >= start && offset < start + r.text.size())
@@ -103,31 +105,31 @@ TEST(TypingStyle, StoredMarksWinExceptInPlainDocuments) {
     EditorEngine e = engine_of({para("ab")});
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 1), at(1, 1), MarkSet(MarkSet::ITALIC), std::nullopt}});
     type_keys(e, "x");
-    EXPECT_EQ(e.document.blocks()[0].kind.as<K::Paragraph>()->text,
+    EXPECT_EQ(e.document().blocks()[0].kind.as<K::Paragraph>()->text,
               runs({run("a"), run("x", MarkSet::ITALIC), run("b")}));
-    EXPECT_EQ(e.selection.stored_marks, std::nullopt);  // taken by the insertion
+    EXPECT_EQ(e.selection().stored_marks, std::nullopt);  // taken by the insertion
 
     EditorEngine p = engine_of({para("ab")}, true);
-    p.selection.stored_marks = MarkSet(MarkSet::BOLD);
-    p.selection.stored_link = "https://x";
+    EngineInternals::state(p).selection.stored_marks = MarkSet(MarkSet::BOLD);
+    EngineInternals::state(p).selection.stored_link = "https://x";
     type_keys(p, "x");
-    EXPECT_EQ(p.document.blocks()[0].kind.as<K::Paragraph>()->text, rt("xab"));
+    EXPECT_EQ(p.document().blocks()[0].kind.as<K::Paragraph>()->text, rt("xab"));
 }
 
 TEST(TypingStyle, TheStoredLinkOutlivesTheInsertion) {
     EditorEngine e = engine_of({para("ab")});
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 2), at(1, 2), std::nullopt, std::string("https://y")}});
     type_keys(e, "cd");
-    EXPECT_EQ(e.document.blocks()[0].kind.as<K::Paragraph>()->text, runs({run("ab"), run("cd", 0, "https://y")}));
-    EXPECT_EQ(e.selection.stored_link, std::optional<std::string>("https://y"));
+    EXPECT_EQ(e.document().blocks()[0].kind.as<K::Paragraph>()->text, runs({run("ab"), run("cd", 0, "https://y")}));
+    EXPECT_EQ(e.selection().stored_link, std::optional<std::string>("https://y"));
 }
 
 TEST(TypingStyle, TextOverARangeTakesTheStyleOfItsStart) {
     EditorEngine e = engine_of({K::Paragraph{runs({run("ab", MarkSet::BOLD), run("cd")})}});
     select(e, at(1, 3), at(1, 1));
     type(e, "X");
-    EXPECT_EQ(e.document.blocks()[0].kind.as<K::Paragraph>()->text, runs({run("aX", MarkSet::BOLD), run("d")}));
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 2)));
+    EXPECT_EQ(e.document().blocks()[0].kind.as<K::Paragraph>()->text, runs({run("aX", MarkSet::BOLD), run("d")}));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 2)));
 }
 
 // A text of four lines: "one", an empty line, a line of two spaces, "two".
@@ -138,10 +140,10 @@ TEST(TypingLines, IntoAParagraphDropsBlankMiddleLines) {
     put_caret(e, at(1, 1));
     insert_plain(e, FOUR_LINES);
     EXPECT_EQ(kinds_of(e), (std::vector<BlockKind>{para("Aone"), para("twoB")}));
-    EXPECT_EQ(e.selection, Selection::caret(at(2, 3)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(2, 3)));
     undo(e);
     EXPECT_EQ(kinds_of(e), std::vector<BlockKind>{para("AB")});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 1)));
 }
 
 TEST(TypingLines, APlainDocumentKeepsEveryLine) {
@@ -149,7 +151,7 @@ TEST(TypingLines, APlainDocumentKeepsEveryLine) {
     put_caret(e, at(1, 1));
     insert_plain(e, FOUR_LINES);
     EXPECT_EQ(kinds_of(e), (std::vector<BlockKind>{para("Aone"), para(""), para("  "), para("twoB")}));
-    EXPECT_EQ(e.selection, Selection::caret(at(id_at(e, 3).value, 3)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(id_at(e, 3).value, 3)));
 }
 
 TEST(TypingLines, IntoAListItemAddsItemsOfItsDepth) {
@@ -158,7 +160,7 @@ TEST(TypingLines, IntoAListItemAddsItemsOfItsDepth) {
     insert_plain(e, FOUR_LINES);
     EXPECT_EQ(kinds_of(e),
               std::vector<BlockKind>{K::BulletList{list_items({{0, "x"}, {1, "y"}, {2, "Aone"}, {2, "twoB"}, {1, "z"}})}});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::list_item(3), 3)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::list_item(3), 3)));
 }
 
 TEST(TypingLines, IntoAQuoteAddsParagraphs) {
@@ -166,7 +168,7 @@ TEST(TypingLines, IntoAQuoteAddsParagraphs) {
     put_caret(e, at(1, SubTarget::quote_paragraph(0), 1));
     insert_plain(e, "one\ntwo\nthree");
     EXPECT_EQ(kinds_of(e), std::vector<BlockKind>{quote({"Aone", "two", "threeB"})});
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::quote_paragraph(2), 5)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::quote_paragraph(2), 5)));
 }
 
 TEST(TypingLines, IntoAHeadingTheRestBecomesParagraphs) {
@@ -181,7 +183,7 @@ TEST(TypingLines, IntoACellTheLinesJoinWithSpaces) {
     put_caret(e, at(1, SubTarget::table_cell(1, 0), 0));
     insert_plain(e, "first\nsecond");
     EXPECT_EQ(field_text(e, 0, SubTarget::table_cell(1, 0)), "first second");
-    EXPECT_EQ(e.selection, Selection::caret(at(1, SubTarget::table_cell(1, 0), 12)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, SubTarget::table_cell(1, 0), 12)));
 }
 
 TEST(TypingLines, IntoCodeLineFeedsStayAndEndingsAreCleaned) {
@@ -196,9 +198,9 @@ TEST(TypingLines, OnAnImageTheTextGoesIntoANewParagraph) {
     EditorEngine e = engine_of({image()});
     e.dispatch(EditCommand::SetSelection{Selection{at(1, 0), at(1, 0), MarkSet(MarkSet::BOLD), std::nullopt}});
     type(e, "h");
-    ASSERT_EQ(e.document.blocks().size(), 2u);
-    EXPECT_EQ(e.document.blocks()[1].kind, para("h"));  // without the stored bold
-    EXPECT_EQ(e.selection, Selection::caret(at(2, 1)));
+    ASSERT_EQ(e.document().blocks().size(), 2u);
+    EXPECT_EQ(e.document().blocks()[1].kind, para("h"));  // without the stored bold
+    EXPECT_EQ(e.selection(), Selection::caret(at(2, 1)));
 }
 
 TEST(TypingClean, ControlsAndBrokenBytesNeverReachTheDocument) {
@@ -212,8 +214,8 @@ TEST(TypingClean, ControlsAndBrokenBytesNeverReachTheDocument) {
     e.dispatch(EditCommand::CommitText{"\xE3\x81"});  // a cut sequence
     insert_plain(e, "b\x7F\xC2\x85\r");
     EXPECT_EQ(body_text(e, 0), "a" + utf8::repair("\xFF") + utf8::repair("\xE3\x81") + "b");
-    ASSERT_EQ(e.document.blocks().size(), 2u);  // the lone CR became a line break
-    e.document.assert_invariants();
+    ASSERT_EQ(e.document().blocks().size(), 2u);  // the lone CR became a line break
+    e.document().assert_invariants();
 }
 
 TEST(TypingPair, WrapsASelectedWord) {
@@ -223,7 +225,7 @@ TEST(TypingPair, WrapsASelectedWord) {
     select(e, at(1, 6), at(1, 2));
     e.dispatch(EditCommand::InsertPair{'(', ')'});
     EXPECT_EQ(body_text(e, 0), "a (word) b");
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 8)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 8)));
     undo(e);
     EXPECT_EQ(body_text(e, 0), "a word b");
 }
@@ -249,34 +251,34 @@ TEST(TypingPlain, AnEmptyInsertionDeletesTheSelection) {
     select(e, at(1, 1), at(1, 3));
     insert_plain(e, "");
     EXPECT_EQ(body_text(e, 0), "ad");
-    EXPECT_EQ(e.selection, Selection::caret(at(1, 1)));
+    EXPECT_EQ(e.selection(), Selection::caret(at(1, 1)));
 }
 
 TEST(TypingPlain, ReplaceAndRecordWithNothingToDoOnlyClosesOnAMove) {
     EditorEngine e = engine_of({para("ab")});
     type_keys(e, "x");
-    DispatchOutcome out = e.replace_and_record("\x02");
+    DispatchOutcome out = EngineInternals::state(e).replace_and_record("\x02");
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(e.history.undo_entries().back().coalesce, COALESCE_TYPING);
+    EXPECT_EQ(e.history().undo_entries().back().coalesce, COALESCE_TYPING);
 }
 
 TEST(TypingFootnotes, TypingBeforeACallKeepsItsNumberAndId) {
     EditorEngine e = engine_of({K::Paragraph{runs({run("ab"), note_ref("n"), run(" cd"), note_ref("m")})},
                                 definition("m", {para("em")}), definition("n", {para("en")})});
     TextPoint call = at(1, 2);
-    std::optional<std::uint64_t> id = e.document.notes().call_id(call);
+    std::optional<std::uint64_t> id = e.document().notes().call_id(call);
     ASSERT_TRUE(id.has_value());
-    ASSERT_EQ(e.document.notes().number("n"), 1u);
-    std::uint64_t next = e.document.notes().next_call_id();
+    ASSERT_EQ(e.document().notes().number("n"), 1u);
+    std::uint64_t next = e.document().notes().next_call_id();
     put_caret(e, at(1, 1));
     type_keys(e, "xyz");
-    EXPECT_EQ(e.document.notes().call_id(at(1, 5)), id);
-    EXPECT_EQ(e.document.notes().call_point(*id), std::optional<TextPoint>(at(1, 5)));
-    EXPECT_EQ(e.document.notes().number("n"), 1u);
-    EXPECT_EQ(e.document.notes().number("m"), 2u);
-    EXPECT_EQ(e.document.notes().next_call_id(), next);  // no call was recorded afresh
+    EXPECT_EQ(e.document().notes().call_id(at(1, 5)), id);
+    EXPECT_EQ(e.document().notes().call_point(*id), std::optional<TextPoint>(at(1, 5)));
+    EXPECT_EQ(e.document().notes().number("n"), 1u);
+    EXPECT_EQ(e.document().notes().number("m"), 2u);
+    EXPECT_EQ(e.document().notes().next_call_id(), next);  // no call was recorded afresh
     undo(e);
-    EXPECT_EQ(e.document.notes().call_id(call), id);
+    EXPECT_EQ(e.document().notes().call_id(call), id);
 }
 
 TEST(TypingFootnotes, BackspaceOverACallIsAStepOfItsOwn) {
@@ -291,10 +293,10 @@ TEST(TypingFootnotes, BackspaceOverACallIsAStepOfItsOwn) {
     ASSERT_EQ(undo_steps(e), 4u);  // x; its deletion; the call; b and a
     undo(e);
     EXPECT_EQ(body_text(e, 0), "abcd");
-    EXPECT_TRUE(e.document.notes().calls("n").empty());
+    EXPECT_TRUE(e.document().notes().calls("n").empty());
     undo(e);
     EXPECT_EQ(body_text(e, 0), "ab\xEF\xBF\xBC" "cd");
-    EXPECT_EQ(e.document.notes().calls("n").size(), 1u);
+    EXPECT_EQ(e.document().notes().calls("n").size(), 1u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ bool may_take_mark(const InlineRun& run, std::uint8_t bit) {
 
 // Every run that may take the mark already carries it; blank runs count only when nothing else
 // does, and a selection with no such run at all counts as marked.
-bool already_marked(const EditorEngine& engine, const std::vector<FieldRange>& ranges, std::uint8_t bit) {
+bool already_marked(const EditState& engine, const std::vector<FieldRange>& ranges, std::uint8_t bit) {
     bool any = false, all = true, any_solid = false, all_solid = true;
     for (const FieldRange& range : ranges) {
         const RichText* text = block_kind_of(engine.document, range.block).rich(range.sub);
@@ -46,7 +46,7 @@ bool already_marked(const EditorEngine& engine, const std::vector<FieldRange>& r
 
 // Replaces each range by `change` applied to its runs; equal content records nothing.
 template <class Change>
-void rewrite_ranges(EditorEngine& engine, PendingEdit& edit, const std::vector<FieldRange>& ranges, Change change) {
+void rewrite_ranges(EditState& engine, PendingEdit& edit, const std::vector<FieldRange>& ranges, Change change) {
     for (const FieldRange& range : ranges) {
         const RichText* text = block_kind_of(engine.document, range.block).rich(range.sub);
         RichText runs = change(text->slice(range.start, range.end));
@@ -56,7 +56,7 @@ void rewrite_ranges(EditorEngine& engine, PendingEdit& edit, const std::vector<F
 
 }  // namespace
 
-std::vector<FieldRange> selected_rich_ranges(const EditorEngine& engine) {
+std::vector<FieldRange> selected_rich_ranges(const EditState& engine) {
     const Document& doc = engine.document;
     const Selection& sel = engine.selection;
     std::vector<FieldRange> out;
@@ -110,7 +110,7 @@ void set_run_link(const std::optional<std::string>& link, InlineRun& run) {
     run.link = link;
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleMark& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::ToggleMark& command) {
     if (engine.document.plain() || command.mark >= std::size(MARK_BITS))
         return {};
     std::uint8_t bit = MARK_BITS[command.mark];
@@ -120,7 +120,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleMark& comma
         if (!field_at(engine.document, before.focus).rich())
             return {};
         // Only the marks of the next typed text change.
-        MarkSet marks = focus_field_info(engine).marks.without(MarkSet::VERBATIM);
+        MarkSet marks = focus_field_info(engine.document, engine.selection).marks.without(MarkSet::VERBATIM);
         engine.selection.stored_marks = MarkSet(static_cast<std::uint8_t>(marks.bits ^ bit));
         return engine.record(std::move(edit), before, COALESCE_NEVER, true);
     }
@@ -130,7 +130,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleMark& comma
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetLink& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetLink& command) {
     if (engine.document.plain())
         return {};
     // The target is kept as given, apart from controls and outer white space: schemes are judged

@@ -14,7 +14,7 @@
 
 namespace morv {
 
-class EditorEngine;
+class EditState;
 
 // A non-empty byte range [start, end) of one rich-text field.
 struct FieldRange {
@@ -28,7 +28,7 @@ struct FieldRange {
 // table cells row by row (empty cells left out), else every rich field between the two ends.
 // Code and fields without text are skipped, and the ranges stay inside footnote notes exactly
 // when the selection starts in one.
-std::vector<FieldRange> selected_rich_ranges(const EditorEngine& engine);
+std::vector<FieldRange> selected_rich_ranges(const EditState& engine);
 // The mark added to (or removed from, when already marked) every run that may take it:
 // footnote calls and math never, images and verbatim text not CODE. Normalised.
 RichText toggle_mark_runs(RichText runs, std::uint8_t bit, bool already_marked);

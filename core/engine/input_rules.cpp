@@ -35,7 +35,7 @@ BlockKind kind_for(const Rule& rule, RichText rest) {
     return K::Paragraph{};
 }
 
-DispatchOutcome apply_rule(EditorEngine& engine, const Rule& rule) {
+DispatchOutcome apply_rule(EditState& engine, const Rule& rule) {
     Selection before = engine.selection;
     PendingEdit edit;
     TextPoint caret = engine.selection.focus;
@@ -60,7 +60,7 @@ DispatchOutcome apply_rule(EditorEngine& engine, const Rule& rule) {
 }
 
 // Backspace right after a rule: the marker text comes back in front of the field's text.
-DispatchOutcome restore_rule(EditorEngine& engine, const InputRuleRecord& rule) {
+DispatchOutcome restore_rule(EditState& engine, const InputRuleRecord& rule) {
     Selection before = engine.selection;
     PendingEdit edit;
     RichText text = RichText::plain(rule.literal);
@@ -76,7 +76,7 @@ DispatchOutcome restore_rule(EditorEngine& engine, const InputRuleRecord& rule) 
 }
 
 // The rule that a space (or Return) typed at the caret completes, if any.
-std::optional<Rule> choose_rule(const EditorEngine& engine, bool by_return) {
+std::optional<Rule> choose_rule(const EditState& engine, bool by_return) {
     const Selection& s = engine.selection;
     if (s.anchor.block != s.focus.block || !s.anchor.sub.is<SubTarget::Body>() ||
         !s.focus.sub.is<SubTarget::Body>() || s.anchor.offset != s.focus.offset)
@@ -113,38 +113,32 @@ std::optional<Rule> choose_rule(const EditorEngine& engine, bool by_return) {
 
 }  // namespace
 
-DispatchOutcome dispatch_with_input_rules(EditorEngine& engine, EditCommand command, bool rules_enabled) {
-    if (!rules_enabled || engine.document.plain() || engine.marked)
-        return engine.dispatch(std::move(command));
-    std::optional<InputRuleRecord> rule = std::exchange(engine.last_rule, std::nullopt);
-    std::optional<TaskBracketRecord> bracket = std::exchange(engine.task_bracket, std::nullopt);
-
-    if (command.is<EditCommand::DeleteBackward>() && rule && caret_is_at(engine, rule->caret))
-        return restore_rule(engine, *rule);
+InputRuleStep input_rule_step(EditState& engine, const EditCommand& command,
+                              const std::optional<InputRuleRecord>& rule,
+                              const std::optional<TaskBracketRecord>& bracket) {
+    if (command.is<EditCommand::DeleteBackward>() && rule && caret_is_at(engine.document, engine.selection, rule->caret))
+        return {restore_rule(engine, *rule), std::nullopt};
 
     const auto* insert = command.as<EditCommand::InsertText>();
-    if (insert && bracket && caret_is_at(engine, bracket->caret)) {
+    if (insert && bracket && caret_is_at(engine.document, engine.selection, bracket->caret)) {
         std::size_t at = bracket->caret.point.offset;
         const std::string& t = insert->text;
-        if ((at == 0 && t == "[") || (at == 1 && (t == " " || t == "x")) || (at == 2 && t == "]")) {
-            bool checked = bracket->checked || t == "x";
-            DispatchOutcome out = engine.dispatch(std::move(command));
-            if (out.document_changed)
-                engine.task_bracket = TaskBracketRecord{{engine.selection.focus, engine.document.revision()}, checked};
-            return out;
-        }
+        // "[", " " or "x", "]": typed as text, with the box still in progress
+        if ((at == 0 && t == "[") || (at == 1 && (t == " " || t == "x")) || (at == 2 && t == "]"))
+            return {std::nullopt, bracket->checked || t == "x"};
         if (at == 3 && t == " ")
-            return apply_rule(engine, Rule{RuleKind::Task, 1, bracket->checked,
-                                           bracket->checked ? "- [x] " : "- [ ] ", false});
+            return {apply_rule(engine, Rule{RuleKind::Task, 1, bracket->checked,
+                                            bracket->checked ? "- [x] " : "- [ ] ", false}),
+                    std::nullopt};
     }
 
     bool by_return = command.is<EditCommand::SplitBlock>();
     if (!(insert && insert->text == " ") && !by_return)
-        return engine.dispatch(std::move(command));
+        return {};
     std::optional<Rule> chosen = choose_rule(engine, by_return);
     if (!chosen)
-        return engine.dispatch(std::move(command));
-    return apply_rule(engine, *chosen);
+        return {};
+    return {apply_rule(engine, *chosen), std::nullopt};
 }
 
 }  // namespace morv

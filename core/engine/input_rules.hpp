@@ -10,11 +10,23 @@
 // text. The rule record lives only until the next command.
 #pragma once
 
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 
 namespace morv {
 
-// The body of EditorEngine::dispatch_interactive.
-DispatchOutcome dispatch_with_input_rules(EditorEngine& engine, EditCommand command, bool rules_enabled);
+class EditState;
+
+// What the rules make of one command, given the records the previous command left: `done` when a
+// rule was applied or restored (the command itself is consumed); otherwise the command runs as
+// usual, and `task_box_checked` says that a task box is still being typed (checked or not) when
+// that command changes the document.
+struct InputRuleStep {
+    std::optional<DispatchOutcome> done;
+    std::optional<bool> task_box_checked;
+};
+
+// The input-rule step of EditorEngine::dispatch_interactive.
+InputRuleStep input_rule_step(EditState& state, const EditCommand& command, const std::optional<InputRuleRecord>& rule,
+                              const std::optional<TaskBracketRecord>& bracket);
 
 }  // namespace morv

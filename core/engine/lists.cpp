@@ -17,38 +17,37 @@ bool is_list(const BlockKind& kind) {
     return kind.is<K::BulletList>() || kind.is<K::OrderedList>() || kind.is<K::TaskList>();
 }
 
-DispatchOutcome shift_selected_items(EditorEngine& engine, bool indent) {
+DispatchOutcome shift_selected_items(EditState& engine, bool indent) {
     if (engine.document.plain())
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    auto [start, end] = before.ordered(engine.document);
-    std::size_t s = block_index_of(engine.document, start.block);
-    std::size_t e = block_index_of(engine.document, end.block);
-    for (std::size_t p = s; p <= e && e >= s; ++p) {
-        const Block& block = engine.document.blocks()[p];
-        if (!is_list(block.kind))
-            continue;
-        std::size_t first = 0;
-        std::size_t stop = item_count_of(block.kind);
-        if (p == s) {
-            std::optional<std::size_t> i = block.kind.sub_index(start.sub);
-            check(i.has_value(), "live item");
-            first = *i;
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit, const Selection& before) {
+        auto [start, end] = before.ordered(engine.document);
+        std::size_t s = block_index_of(engine.document, start.block);
+        std::size_t e = block_index_of(engine.document, end.block);
+        for (std::size_t p = s; p <= e && e >= s; ++p) {
+            const Block& block = engine.document.blocks()[p];
+            if (!is_list(block.kind))
+                continue;
+            std::size_t first = 0;
+            std::size_t stop = item_count_of(block.kind);
+            if (p == s) {
+                std::optional<std::size_t> i = block.kind.sub_index(start.sub);
+                check(i.has_value(), "live item");
+                first = *i;
+            }
+            if (p == e) {
+                std::optional<std::size_t> i = block.kind.sub_index(end.sub);
+                check(i.has_value(), "live item");
+                stop = *i + 1;
+            }
+            shift_item_range(engine, edit, block.id, first, stop, indent);
         }
-        if (p == e) {
-            std::optional<std::size_t> i = block.kind.sub_index(end.sub);
-            check(i.has_value(), "live item");
-            stop = *i + 1;
-        }
-        shift_item_range(engine, edit, block.id, first, stop, indent);
-    }
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    });
 }
 
 }  // namespace
 
-void shift_item_range(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t first, std::size_t end,
+void shift_item_range(EditState& engine, PendingEdit& edit, BlockId block, std::size_t first, std::size_t end,
                       bool indent) {
     std::vector<std::uint8_t> depths = block_kind_of(engine.document, block).item_depths();
     std::size_t n = depths.size();
@@ -82,26 +81,25 @@ void shift_item_range(EditorEngine& engine, PendingEdit& edit, BlockId block, st
     apply_deltas(edit, engine.document, DeltaOp::SetItemDepths{std::move(old_span), std::move(new_span), block, i});
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::IndentListItem&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::IndentListItem&) {
     return shift_selected_items(engine, true);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::OutdentListItem&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::OutdentListItem&) {
     return shift_selected_items(engine, false);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::ToggleTaskItem& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::ToggleTaskItem& command) {
     if (engine.document.plain())
         return {};
     const Block* block = engine.document.block(command.block);
     const auto* tasks = block ? block->kind.as<K::TaskList>() : nullptr;
     if (!tasks || command.item >= tasks->items.size())
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    bool checked = !tasks->items[command.item].checked;
-    apply_deltas(edit, engine.document, DeltaOp::SetTaskChecked{command.block, command.item, checked});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        bool checked = !tasks->items[command.item].checked;
+        apply_deltas(edit, engine.document, DeltaOp::SetTaskChecked{command.block, command.item, checked});
+    });
 }
 
 }  // namespace morv

@@ -1,6 +1,6 @@
 #include "core/engine/nav.hpp"
 
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/engine/primitives.hpp"
 
 namespace morv {
@@ -105,9 +105,8 @@ TextPoint move_selection(const Document& document, const TextPoint& point, bool 
     }
 }
 
-bool caret_is_at(const EditorEngine& engine, const RecordedCaret& caret) {
-    const Selection& s = engine.selection;
-    return s.is_collapsed() && s.focus == caret.point && engine.document.revision() == caret.revision;
+bool caret_is_at(const Document& document, const Selection& s, const RecordedCaret& caret) {
+    return s.is_collapsed() && s.focus == caret.point && document.revision() == caret.revision;
 }
 
 }  // namespace morv

@@ -11,7 +11,7 @@
 
 namespace morv {
 
-class EditorEngine;
+class EditState;
 struct RecordedCaret;
 
 // The point one step away; the point itself (affinity kept) at the first or last stop. A point
@@ -20,6 +20,6 @@ TextPoint move_selection(const Document& document, const TextPoint& point, bool 
 
 // True while the selection is a caret at exactly the recorded point (affinity included) and the
 // document's revision is still the recorded one.
-bool caret_is_at(const EditorEngine& engine, const RecordedCaret& caret);
+bool caret_is_at(const Document& document, const Selection& selection, const RecordedCaret& caret);
 
 }  // namespace morv

@@ -10,7 +10,7 @@
 #include "base/check.hpp"
 #include "base/error.hpp"
 #include "core/engine/commands.hpp"
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/footnote/footnote_labels.hpp"
 #include "core/model/label.hpp"
@@ -136,7 +136,7 @@ std::pair<std::size_t, std::size_t> end_of_child(NoteSpot& spot, std::size_t c) 
 
 // Replaces the block's kind by the changed copy; the copy is brought into shape first so that no
 // edit inside a note can leave, say, a line break in a table cell.
-void commit(EditorEngine& engine, PendingEdit& edit, BlockId block, NoteSpot& spot) {
+void commit(EditState& engine, PendingEdit& edit, BlockId block, NoteSpot& spot) {
     replace_block_kind_recorded(engine, edit, block, BlockKind::sanitized(std::move(spot.copy)));
 }
 
@@ -196,7 +196,7 @@ std::vector<RichText> paragraph_texts(const std::vector<BlockKind>& fragment) {
     return out;
 }
 
-TextPoint insert_lines_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoint& point,
+TextPoint insert_lines_in_note(EditState& engine, PendingEdit& edit, const TextPoint& point,
                                std::vector<RichText> lines) {
     check(!lines.empty(), "at least two lines");
     NoteSpot spot = locate(engine.document, point);
@@ -235,7 +235,7 @@ TextPoint insert_lines_in_note(EditorEngine& engine, PendingEdit& edit, const Te
     return caret;
 }
 
-void delete_range_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
+void delete_range_in_note(EditState& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end) {
     bool children = start.sub.is<SubTarget::FootnoteChild>() && end.sub.is<SubTarget::FootnoteChild>();
     bool nested = start.sub.is<SubTarget::NestedFootnote>() && end.sub.is<SubTarget::NestedFootnote>() &&
                   start.sub.as<SubTarget::NestedFootnote>()->note == end.sub.as<SubTarget::NestedFootnote>()->note;
@@ -277,7 +277,7 @@ void delete_range_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoi
     collapse_caret_to(engine, caret);
 }
 
-void insert_blocks_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoint& point,
+void insert_blocks_in_note(EditState& engine, PendingEdit& edit, const TextPoint& point,
                            std::vector<BlockKind> fragment) {
     if (fragment.empty())
         return;
@@ -324,27 +324,26 @@ void insert_blocks_in_note(EditorEngine& engine, PendingEdit& edit, const TextPo
     collapse_caret_to(engine, caret_in(point.block, spot, f, joined.value_or(end)));
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertFootnote&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertFootnote&) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
     auto [start, end] = engine.selection.ordered(doc);
     if (!TextPoint::same_field(start, end) || !field_at(doc, start).rich())
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    std::set<std::string> used = used_footnote_keys(doc);
-    std::uint64_t counter = 1;
-    std::string label = next_free_footnote_label(used, counter);
-    replace_field_range(engine, edit, start.block, start.sub, start.offset, end.offset, footnote_ref_run(label));
-    Block block{K::FootnoteDefinition{FootnoteDef::make(label, {})}, std::nullopt, SourceOrigin::Detached{},
-                doc.allocate_id()};
-    BlockId id = block.id;
-    std::vector<Block> blocks;
-    blocks.push_back(std::move(block));
-    insert_blocks_recorded(engine, edit, doc.blocks().size(), std::move(blocks));
-    collapse_caret_to(engine, TextPoint{id, SubTarget::footnote_child(0), 0, Affinity::Downstream});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        std::set<std::string> used = used_footnote_keys(doc);
+        std::uint64_t counter = 1;
+        std::string label = next_free_footnote_label(used, counter);
+        replace_field_range(engine, edit, start.block, start.sub, start.offset, end.offset, footnote_ref_run(label));
+        Block block{K::FootnoteDefinition{FootnoteDef::make(label, {})}, std::nullopt, SourceOrigin::Detached{},
+                    doc.allocate_id()};
+        BlockId id = block.id;
+        std::vector<Block> blocks;
+        blocks.push_back(std::move(block));
+        insert_blocks_recorded(engine, edit, doc.blocks().size(), std::move(blocks));
+        collapse_caret_to(engine, TextPoint{id, SubTarget::footnote_child(0), 0, Affinity::Downstream});
+    });
 }
 
 }  // namespace morv

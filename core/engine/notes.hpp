@@ -14,7 +14,7 @@
 
 namespace morv {
 
-class EditorEngine;
+class EditState;
 
 // The note an address names: not nested, the kind itself when it is a footnote definition;
 // nested, note number `note` (depth first) of a footnote container or definition. None otherwise.
@@ -23,13 +23,13 @@ FootnoteDef* note_at(BlockKind& kind, bool nested, std::size_t note);
 
 // Inserts the lines (at least one) at a point in a note; the caret point after the inserted
 // text, which the caller collapses the selection to.
-TextPoint insert_lines_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoint& point,
+TextPoint insert_lines_in_note(EditState& engine, PendingEdit& edit, const TextPoint& point,
                                std::vector<RichText> lines);
 // Deletes start .. end (start before end) when both lie in the same note of one block, and
 // collapses the caret at the start; ends in different notes change nothing.
-void delete_range_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end);
+void delete_range_in_note(EditState& engine, PendingEdit& edit, const TextPoint& start, const TextPoint& end);
 // Inserts a fragment of blocks at a point in a note and sets the caret.
-void insert_blocks_in_note(EditorEngine& engine, PendingEdit& edit, const TextPoint& point,
+void insert_blocks_in_note(EditState& engine, PendingEdit& edit, const TextPoint& point,
                            std::vector<BlockKind> fragment);
 
 // The rich texts of a fragment made only of paragraphs.

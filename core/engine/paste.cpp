@@ -11,7 +11,7 @@
 #include "core/markdown/plain_text.hpp"
 #include "core/engine/commands.hpp"
 #include "core/engine/edit.hpp"
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/engine/notes.hpp"
 #include "core/engine/primitives.hpp"
 #include "core/footnote/footnote_labels.hpp"
@@ -71,12 +71,12 @@ ContainerSpec spec_of(const BlockKind& kind) {
 }
 
 // The text path: the fragment as plain text replaces the collapsed caret.
-void paste_as_text(EditorEngine& engine, PendingEdit& edit, const std::vector<BlockKind>& fragment) {
+void paste_as_text(EditState& engine, PendingEdit& edit, const std::vector<BlockKind>& fragment) {
     collapse_caret_to(engine, engine.selection.focus);
     replace_selection(engine, edit, clipboard::fragment_to_plain(fragment));
 }
 
-void merge_into_container(EditorEngine& engine, PendingEdit& edit, const TextPoint& caret,
+void merge_into_container(EditState& engine, PendingEdit& edit, const TextPoint& caret,
                           std::vector<BlockKind> fragment) {
     const BlockKind& b = block_kind_of(engine.document, caret.block);
     std::optional<std::size_t> u = b.sub_index(caret.sub);
@@ -238,7 +238,7 @@ void relabel_pasted_block(BlockKind& kind, const FootnoteRenames& relabel, const
     }
 }
 
-void paste_blocks_into_prose(EditorEngine& engine, PendingEdit& edit, const TextPoint& point,
+void paste_blocks_into_prose(EditState& engine, PendingEdit& edit, const TextPoint& point,
                              std::vector<BlockKind> fragment) {
     Document& doc = engine.document;
     FieldRef field = field_at(doc, point);
@@ -344,7 +344,7 @@ void paste_blocks_into_prose(EditorEngine& engine, PendingEdit& edit, const Text
     collapse_caret_to(engine, caret);
 }
 
-void paste_fragment(EditorEngine& engine, PendingEdit& edit, std::vector<BlockKind> fragment) {
+void paste_fragment(EditState& engine, PendingEdit& edit, std::vector<BlockKind> fragment) {
     if (fragment.empty())
         return;
     if (!engine.selection.is_collapsed())
@@ -382,7 +382,7 @@ void paste_fragment(EditorEngine& engine, PendingEdit& edit, std::vector<BlockKi
         paste_blocks_into_prose(engine, edit, caret, std::move(fragment));
 }
 
-DispatchOutcome paste_blocks(EditorEngine& engine, std::vector<BlockKind> fragment) {
+DispatchOutcome paste_blocks(EditState& engine, std::vector<BlockKind> fragment) {
     Selection before = engine.selection;
     PendingEdit edit;
     std::vector<BlockKind> cleaned;
@@ -420,7 +420,7 @@ DispatchOutcome paste_blocks(EditorEngine& engine, std::vector<BlockKind> fragme
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::Paste& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::Paste& command) {
     if (engine.document.plain())
         return engine.replace_and_record(clipboard::fragment_to_plain(command.fragment));
     return paste_blocks(engine, std::move(command.fragment));

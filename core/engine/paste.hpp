@@ -17,15 +17,15 @@
 
 namespace morv {
 
-class EditorEngine;
+class EditState;
 struct DispatchOutcome;
 
 // The whole paste as one recorded edit.
-DispatchOutcome paste_blocks(EditorEngine& engine, std::vector<BlockKind> fragment);
+DispatchOutcome paste_blocks(EditState& engine, std::vector<BlockKind> fragment);
 // Places the fragment at the selection (nothing recorded yet).
-void paste_fragment(EditorEngine& engine, PendingEdit& edit, std::vector<BlockKind> fragment);
+void paste_fragment(EditState& engine, PendingEdit& edit, std::vector<BlockKind> fragment);
 // Splits the block at the point (a rich field) and puts the blocks between its halves.
-void paste_blocks_into_prose(EditorEngine& engine, PendingEdit& edit, const TextPoint& point,
+void paste_blocks_into_prose(EditState& engine, PendingEdit& edit, const TextPoint& point,
                              std::vector<BlockKind> fragment);
 // Rewrites the footnote labels of a pasted kind in place: definitions and calls whose key
 // `relabel` holds take the new label; raw Markdown sources are relabelled knowing `defined`.

@@ -2,7 +2,7 @@
 
 #include "base/check.hpp"
 #include "base/error.hpp"
-#include "core/engine/engine.hpp"
+#include "core/engine/edit_state.hpp"
 #include "core/model/sanitize.hpp"
 
 namespace morv {
@@ -25,7 +25,7 @@ std::size_t block_index_of(const Document& document, BlockId block) {
     return *at;
 }
 
-void replace_field_range(EditorEngine& engine, PendingEdit& edit, BlockId block, const SubTarget& sub,
+void replace_field_range(EditState& engine, PendingEdit& edit, BlockId block, const SubTarget& sub,
                          std::size_t start, std::size_t end, RichText text) {
     std::optional<FieldRef> field = engine.document.field(block, sub);
     if (!field || field->no_text())
@@ -44,13 +44,13 @@ void replace_field_range(EditorEngine& engine, PendingEdit& edit, BlockId block,
     apply_deltas(edit, engine.document, DeltaOp::ReplaceText{sub, std::move(old), std::move(text), block, start});
 }
 
-void insert_blocks_recorded(EditorEngine& engine, PendingEdit& edit, std::size_t position, std::vector<Block> blocks) {
+void insert_blocks_recorded(EditState& engine, PendingEdit& edit, std::size_t position, std::vector<Block> blocks) {
     if (blocks.empty())
         return;
     apply_deltas(edit, engine.document, DeltaOp::InsertBlocks{std::move(blocks), position});
 }
 
-void remove_blocks_recorded(EditorEngine& engine, PendingEdit& edit, std::size_t first, std::size_t end) {
+void remove_blocks_recorded(EditState& engine, PendingEdit& edit, std::size_t first, std::size_t end) {
     if (first >= end)
         return;
     check(end <= engine.document.blocks().size(), "removed range out of bounds");
@@ -60,14 +60,14 @@ void remove_blocks_recorded(EditorEngine& engine, PendingEdit& edit, std::size_t
     edit.ops.push_back(DeltaOp::RemoveBlocks{std::move(removed), first});
 }
 
-void replace_block_kind_recorded(EditorEngine& engine, PendingEdit& edit, BlockId block, BlockKind kind) {
+void replace_block_kind_recorded(EditState& engine, PendingEdit& edit, BlockId block, BlockKind kind) {
     const BlockKind& current = block_kind_of(engine.document, block);
     if (current == kind)
         return;
     apply_deltas(edit, engine.document, DeltaOp::ReplaceKind{current, std::move(kind), block});
 }
 
-void insert_list_items_recorded(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t index,
+void insert_list_items_recorded(EditState& engine, PendingEdit& edit, BlockId block, std::size_t index,
                                 std::vector<Item> items) {
     if (items.empty())
         return;
@@ -75,7 +75,7 @@ void insert_list_items_recorded(EditorEngine& engine, PendingEdit& edit, BlockId
     renormalize_list_depths(engine, edit, block);
 }
 
-void remove_list_items_recorded(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t first,
+void remove_list_items_recorded(EditState& engine, PendingEdit& edit, BlockId block, std::size_t first,
                                 std::size_t end) {
     if (first >= end)
         return;
@@ -84,7 +84,7 @@ void remove_list_items_recorded(EditorEngine& engine, PendingEdit& edit, BlockId
     renormalize_list_depths(engine, edit, block);
 }
 
-void renormalize_list_depths(EditorEngine& engine, PendingEdit& edit, BlockId block) {
+void renormalize_list_depths(EditState& engine, PendingEdit& edit, BlockId block) {
     std::vector<std::uint8_t> depths = block_kind_of(engine.document, block).item_depths();
     std::vector<std::uint8_t> normal = normalized_depths(depths);
     std::size_t first = 0;
@@ -100,7 +100,7 @@ void renormalize_list_depths(EditorEngine& engine, PendingEdit& edit, BlockId bl
     apply_deltas(edit, engine.document, DeltaOp::SetItemDepths{std::move(before), std::move(after), block, first});
 }
 
-std::optional<std::pair<BlockId, std::size_t>> merge_adjacent_lists(EditorEngine& engine, PendingEdit& edit,
+std::optional<std::pair<BlockId, std::size_t>> merge_adjacent_lists(EditState& engine, PendingEdit& edit,
                                                                     std::size_t i) {
     const auto& blocks = engine.document.blocks();
     if (i + 1 >= blocks.size())
@@ -129,7 +129,7 @@ RichText fit_text_for_field(const Document& document, const TextPoint& point, Ri
     return text;
 }
 
-void append_to_field(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, RichText text) {
+void append_to_field(EditState& engine, PendingEdit& edit, const TextPoint& point, RichText text) {
     RichText fitted = fit_text_for_field(engine.document, point, std::move(text));
     std::size_t len = field_at(engine.document, point).length();
     replace_field_range(engine, edit, point.block, point.sub, len, len, std::move(fitted));
@@ -139,7 +139,7 @@ Block new_empty_paragraph(Document& document) {
     return Block{BlockKind::Paragraph{}, std::nullopt, SourceOrigin::Detached{}, document.allocate_id()};
 }
 
-TextPoint insert_paragraph_after(EditorEngine& engine, PendingEdit& edit, BlockId block) {
+TextPoint insert_paragraph_after(EditState& engine, PendingEdit& edit, BlockId block) {
     std::size_t at = block_index_of(engine.document, block) + 1;
     Block paragraph = new_empty_paragraph(engine.document);
     TextPoint point{paragraph.id, SubTarget::body(), 0, Affinity::Downstream};
@@ -149,7 +149,7 @@ TextPoint insert_paragraph_after(EditorEngine& engine, PendingEdit& edit, BlockI
     return point;
 }
 
-void insert_paragraph_at(EditorEngine& engine, PendingEdit& edit, std::size_t position) {
+void insert_paragraph_at(EditState& engine, PendingEdit& edit, std::size_t position) {
     Block paragraph = new_empty_paragraph(engine.document);
     TextPoint point{paragraph.id, SubTarget::body(), 0, Affinity::Downstream};
     std::vector<Block> blocks;
@@ -158,7 +158,7 @@ void insert_paragraph_at(EditorEngine& engine, PendingEdit& edit, std::size_t po
     collapse_caret_to(engine, point);
 }
 
-void collapse_caret_to(EditorEngine& engine, const TextPoint& point) {
+void collapse_caret_to(EditState& engine, const TextPoint& point) {
     engine.selection = Selection::caret(point);
 }
 

@@ -11,7 +11,7 @@ namespace {
 bool in_note(const TextPoint& p) { return p.sub.in_note(); }
 
 // The recording tail for a command that moved nothing but the selection.
-DispatchOutcome finish(EditorEngine& engine, const Selection& before) {
+DispatchOutcome finish(EditState& engine, const Selection& before) {
     return engine.record(PendingEdit{}, before, COALESCE_NEVER, true);
 }
 
@@ -32,7 +32,7 @@ std::optional<std::string> sanitize_link(std::string_view text) {
     return std::string(trimmed);
 }
 
-DispatchOutcome move_selection_command(EditorEngine& engine, const EditCommand::MoveSelection& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::MoveSelection& command) {
     Selection before = engine.selection;
     const Document& doc = engine.document;
     TextPoint anchor = before.anchor;
@@ -53,7 +53,7 @@ DispatchOutcome move_selection_command(EditorEngine& engine, const EditCommand::
     return finish(engine, before);
 }
 
-DispatchOutcome set_selection_command(EditorEngine& engine, EditCommand::SetSelection command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetSelection& command) {
     Selection before = engine.selection;
     Selection& given = command.selection;
     if (engine.document.plain()) {
@@ -72,7 +72,7 @@ DispatchOutcome set_selection_command(EditorEngine& engine, EditCommand::SetSele
     return finish(engine, before);
 }
 
-DispatchOutcome select_all_command(EditorEngine& engine) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SelectAll&) {
     Selection before = engine.selection;
     const Document& doc = engine.document;
     const TextPoint& f = before.focus;

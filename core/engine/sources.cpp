@@ -48,18 +48,17 @@ std::vector<std::string> foreign_footnote_keys(const Document& document, BlockId
     return keys;
 }
 
-DispatchOutcome replace_kind_and_record(EditorEngine& engine, BlockId block, BlockKind kind, bool clamp) {
-    Selection before = engine.selection;
-    PendingEdit edit;
-    replace_block_kind_recorded(engine, edit, block, std::move(kind));
-    if (clamp)
-        engine.selection = engine.selection.clamped(engine.document);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome replace_kind_and_record(EditState& engine, BlockId block, BlockKind kind, bool clamp) {
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        replace_block_kind_recorded(engine, edit, block, std::move(kind));
+        if (clamp)
+            engine.selection = engine.selection.clamped(engine.document);
+    });
 }
 
 }  // namespace
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetCodeLanguage& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetCodeLanguage& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
@@ -72,13 +71,12 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetCodeLanguage& 
         return replace_kind_and_record(engine, command.block, BlockKind::fenced(std::move(info), code->code), true);
     if (info == code->lang)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    apply_deltas(edit, doc, DeltaOp::SetCodeLanguage{code->lang, std::move(info), command.block});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        apply_deltas(edit, doc, DeltaOp::SetCodeLanguage{code->lang, std::move(info), command.block});
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetContainerSource& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetContainerSource& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
@@ -107,7 +105,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetContainerSourc
     return replace_kind_and_record(engine, command.block, std::move(kind), true);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertInlineMath& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertInlineMath& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
@@ -122,7 +120,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertInlineMath&
     std::optional<std::string> link;
     TextPoint target = focus;
     if (field.rich()) {
-        link = focus_field_info(engine).link;
+        link = focus_field_info(engine.document, engine.selection).link;
     } else {
         if (focus.sub.in_note())
             return engine.record(std::move(edit), before, COALESCE_NEVER, true);
@@ -135,7 +133,7 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertInlineMath&
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetInlineMath& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetInlineMath& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};
@@ -150,21 +148,20 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetInlineMath& co
     std::size_t end = start + OBJECT_REPLACEMENT.size();
     RichText old = text->slice(start, end);
     std::optional<std::string> link = old.runs.empty() ? std::nullopt : old.runs.front().link;
-    Selection before = engine.selection;
-    PendingEdit edit;
-    std::size_t caret = start;
-    if (unicode::trim_white_space(command.tex).empty()) {
-        replace_field_range(engine, edit, command.block, command.sub, start, end, RichText{});
-    } else {
-        replace_field_range(engine, edit, command.block, command.sub, start, end,
-                            math_run(tex_line_endings(std::move(command.tex)), math->math.display, std::move(link)));
-        caret = end;
-    }
-    collapse_caret_to(engine, TextPoint{command.block, command.sub, caret, Affinity::Downstream});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        std::size_t caret = start;
+        if (unicode::trim_white_space(command.tex).empty()) {
+            replace_field_range(engine, edit, command.block, command.sub, start, end, RichText{});
+        } else {
+            replace_field_range(engine, edit, command.block, command.sub, start, end,
+                                math_run(tex_line_endings(std::move(command.tex)), math->math.display, std::move(link)));
+            caret = end;
+        }
+        collapse_caret_to(engine, TextPoint{command.block, command.sub, caret, Affinity::Downstream});
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetMathBlockTex& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetMathBlockTex& command) {
     Document& doc = engine.document;
     if (doc.plain())
         return {};

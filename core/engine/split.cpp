@@ -46,7 +46,7 @@ TextPoint end_of(const Document& doc, BlockId block, const SubTarget& sub) {
 }
 
 // Return on a table cell inside a note: the caret goes to the same column one row down.
-void move_to_note_cell_below(EditorEngine& engine, const TextPoint& p, const BlockKind& table,
+void move_to_note_cell_below(EditState& engine, const TextPoint& p, const BlockKind& table,
                              const SubTarget::TableCell& cell) {
     const TableData& data = table.as<K::Table>()->data;
     if (cell.row + 1 > data.rows.size())
@@ -57,7 +57,7 @@ void move_to_note_cell_below(EditorEngine& engine, const TextPoint& p, const Blo
     collapse_caret_to(engine, end_of(engine.document, p.block, below));
 }
 
-TextPoint insert_newline_in_code(EditorEngine& engine, PendingEdit& edit, const TextPoint& p) {
+TextPoint insert_newline_in_code(EditState& engine, PendingEdit& edit, const TextPoint& p) {
     return insert_text_at(engine, edit, p, "\n", TypingStyle{});
 }
 
@@ -65,7 +65,7 @@ std::vector<RichText> empty_lines(std::size_t n) { return std::vector<RichText>(
 
 }  // namespace
 
-void move_to_cell_below(EditorEngine& engine) {
+void move_to_cell_below(EditState& engine) {
     const TextPoint& focus = engine.selection.focus;
     const auto* cell = focus.sub.as<SubTarget::TableCell>();
     if (!cell)
@@ -77,7 +77,7 @@ void move_to_cell_below(EditorEngine& engine) {
     collapse_caret_to(engine, end_of(engine.document, focus.block, below));
 }
 
-void split_text_block(EditorEngine& engine, PendingEdit& edit, const TextPoint& p) {
+void split_text_block(EditState& engine, PendingEdit& edit, const TextPoint& p) {
     Document& doc = engine.document;
     const BlockKind& kind = block_kind_of(doc, p.block);
     const RichText* text = kind.rich(p.sub);
@@ -106,7 +106,7 @@ void split_text_block(EditorEngine& engine, PendingEdit& edit, const TextPoint& 
     collapse_caret_to(engine, caret);
 }
 
-void split_item(EditorEngine& engine, PendingEdit& edit, const TextPoint& p) {
+void split_item(EditState& engine, PendingEdit& edit, const TextPoint& p) {
     Document& doc = engine.document;
     const BlockKind& kind = block_kind_of(doc, p.block);
     std::optional<std::size_t> i = kind.sub_index(p.sub);
@@ -129,7 +129,7 @@ void split_item(EditorEngine& engine, PendingEdit& edit, const TextPoint& p) {
     collapse_caret_to(engine, TextPoint{p.block, block_kind_of(doc, p.block).sub_at(*i + 1), 0, Affinity::Downstream});
 }
 
-void lift_item(EditorEngine& engine, PendingEdit& edit, const TextPoint& p) {
+void lift_item(EditState& engine, PendingEdit& edit, const TextPoint& p) {
     Document& doc = engine.document;
     const BlockKind& kind = block_kind_of(doc, p.block);
     std::optional<std::size_t> found = kind.sub_index(p.sub);
@@ -192,7 +192,7 @@ void lift_item(EditorEngine& engine, PendingEdit& edit, const TextPoint& p) {
     collapse_caret_to(engine, caret);
 }
 
-void split_block(EditorEngine& engine, PendingEdit& edit) {
+void split_block(EditState& engine, PendingEdit& edit) {
     Document& doc = engine.document;
     {
         const Selection& sel = engine.selection;
@@ -234,7 +234,7 @@ void split_block(EditorEngine& engine, PendingEdit& edit) {
     }
 }
 
-void insert_line_break(EditorEngine& engine, PendingEdit& edit) {
+void insert_line_break(EditState& engine, PendingEdit& edit) {
     Document& doc = engine.document;
     if (doc.plain()) {
         split_block(engine, edit);
@@ -261,7 +261,7 @@ void insert_line_break(EditorEngine& engine, PendingEdit& edit) {
         collapse_caret_to(engine, insert_newline_in_code(engine, edit, p));
         return;
     }
-    TypingStyle style = focus_field_info(engine);
+    TypingStyle style = focus_field_info(engine.document, engine.selection);
     std::size_t ops = edit.ops.size();
     replace_field_range(engine, edit, p.block, p.sub, p.offset, p.offset,
                         single_run_text("\n", style.marks.without(MarkSet::CODE | MarkSet::VERBATIM), style.link));
@@ -269,18 +269,16 @@ void insert_line_break(EditorEngine& engine, PendingEdit& edit) {
         collapse_caret_to(engine, TextPoint{p.block, p.sub, p.offset + 1, Affinity::Downstream});
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SplitBlock&) {
-    Selection before = engine.selection;
-    PendingEdit edit;
-    split_block(engine, edit);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome run_command(EditState& engine, EditCommand::SplitBlock&) {
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        split_block(engine, edit);
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertLineBreak&) {
-    Selection before = engine.selection;
-    PendingEdit edit;
-    insert_line_break(engine, edit);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertLineBreak&) {
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        insert_line_break(engine, edit);
+    });
 }
 
 }  // namespace morv

@@ -22,7 +22,7 @@ struct FocusCell {
     std::size_t body_rows = 0;  // R
 };
 
-const TableData& table_data(const EditorEngine& engine, BlockId block) {
+const TableData& table_data(const EditState& engine, BlockId block) {
     return block_kind_of(engine.document, block).as<K::Table>()->data;
 }
 
@@ -36,7 +36,7 @@ const RichText* cell_of(const TableData& table, std::size_t row, std::size_t col
     return &table.rows[row - 1][col];
 }
 
-std::optional<FocusCell> focus_cell(const EditorEngine& engine) {
+std::optional<FocusCell> focus_cell(const EditState& engine) {
     if (engine.document.plain())
         return std::nullopt;
     const TextPoint& focus = engine.selection.focus;
@@ -53,25 +53,25 @@ struct CellSpan {
     std::size_t first_row, last_row, first_col, last_col;
 };
 
-CellSpan covered_cells(const EditorEngine& engine, const FocusCell& at) {
+CellSpan covered_cells(const EditState& engine, const FocusCell& at) {
     if (std::optional<TableCellRange> range = engine.selection.table_cell_range())
         return {range->first_row, range->last_row, range->first_col, range->last_col};
     return {at.row, at.row, at.col, at.col};
 }
 
-void insert_body_rows(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t index,
+void insert_body_rows(EditState& engine, PendingEdit& edit, BlockId block, std::size_t index,
                       std::vector<std::vector<RichText>> rows) {
     apply_deltas(edit, engine.document, DeltaOp::InsertRows{std::move(rows), block, index});
 }
 
-void insert_empty_body_row(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t index,
+void insert_empty_body_row(EditState& engine, PendingEdit& edit, BlockId block, std::size_t index,
                            std::size_t columns) {
     std::vector<std::vector<RichText>> rows;
     rows.push_back(fill_table_rows(columns));
     insert_body_rows(engine, edit, block, index, std::move(rows));
 }
 
-void insert_empty_column(EditorEngine& engine, PendingEdit& edit, BlockId block, std::size_t index,
+void insert_empty_column(EditState& engine, PendingEdit& edit, BlockId block, std::size_t index,
                          std::size_t body_rows) {
     apply_deltas(edit, engine.document,
                  DeltaOp::InsertColumn{TableColumn{fill_table_rows(body_rows + 1), ColumnAlign::None}, block, index});
@@ -111,7 +111,7 @@ RichText pasted_cell(std::string text) {
 
 std::vector<RichText> fill_table_rows(std::size_t n) { return std::vector<RichText>(n); }
 
-void select_cell_end(EditorEngine& engine, BlockId block, std::size_t row, std::size_t col) {
+void select_cell_end(EditState& engine, BlockId block, std::size_t row, std::size_t col) {
     std::size_t offset = 0;
     if (const auto* table = block_kind_of(engine.document, block).as<K::Table>())
         if (const RichText* cell = cell_of(table->data, row, col))
@@ -119,38 +119,36 @@ void select_cell_end(EditorEngine& engine, BlockId block, std::size_t row, std::
     collapse_caret_to(engine, TextPoint{block, SubTarget::table_cell(row, col), offset, Affinity::Downstream});
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::MoveToCell& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::MoveToCell& command) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    std::size_t c = at->columns;
-    std::size_t i = at->row * c + at->col;
-    if (command.backward && i == 0)
-        return {};
-    std::size_t target = command.backward ? i - 1 : i + 1;
-    if (target == c * (at->body_rows + 1)) {
-        insert_empty_body_row(engine, edit, at->block, at->body_rows, c);
-    }
-    select_cell_end(engine, at->block, target / c, target % c);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        std::size_t c = at->columns;
+        std::size_t i = at->row * c + at->col;
+        if (command.backward && i == 0)
+            return;
+        std::size_t target = command.backward ? i - 1 : i + 1;
+        if (target == c * (at->body_rows + 1)) {
+            insert_empty_body_row(engine, edit, at->block, at->body_rows, c);
+        }
+        select_cell_end(engine, at->block, target / c, target % c);
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertRow& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertRow& command) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    // Nothing goes above the header: "above" in the header inserts right below it.
-    std::size_t index = command.above ? (at->row == 0 ? 0 : at->row - 1) : at->row;
-    insert_empty_body_row(engine, edit, at->block, index, at->columns);
-    select_cell_end(engine, at->block, index + 1, at->col);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        // Nothing goes above the header: "above" in the header inserts right below it.
+        std::size_t index = command.above ? (at->row == 0 ? 0 : at->row - 1) : at->row;
+        insert_empty_body_row(engine, edit, at->block, index, at->columns);
+        select_cell_end(engine, at->block, index + 1, at->col);
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::DeleteRow&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::DeleteRow&) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
@@ -158,40 +156,38 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::DeleteRow&) {
     std::size_t count = std::min(at->body_rows, span.last_row - span.first_row + 1);
     if (count == 0)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    std::size_t first = span.first_row;
-    std::size_t start = first == 0 ? 0 : first - 1;
-    if (first == 0) {
-        // A table keeps its header: the last removed body row moves up into it.
-        std::vector<RichText> promoted = table_data(engine, at->block).rows[start + count - 1];
-        for (std::size_t c = 0; c < at->columns; ++c) {
-            std::size_t len = table_data(engine, at->block).header[c].size();
-            replace_field_range(engine, edit, at->block, SubTarget::table_cell(0, c), 0, len,
-                                c < promoted.size() ? std::move(promoted[c]) : RichText{});
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        std::size_t first = span.first_row;
+        std::size_t start = first == 0 ? 0 : first - 1;
+        if (first == 0) {
+            // A table keeps its header: the last removed body row moves up into it.
+            std::vector<RichText> promoted = table_data(engine, at->block).rows[start + count - 1];
+            for (std::size_t c = 0; c < at->columns; ++c) {
+                std::size_t len = table_data(engine, at->block).header[c].size();
+                replace_field_range(engine, edit, at->block, SubTarget::table_cell(0, c), 0, len,
+                                    c < promoted.size() ? std::move(promoted[c]) : RichText{});
+            }
         }
-    }
-    const TableData& table = table_data(engine, at->block);
-    std::vector<std::vector<RichText>> removed(table.rows.begin() + static_cast<std::ptrdiff_t>(start),
-                                               table.rows.begin() + static_cast<std::ptrdiff_t>(start + count));
-    apply_deltas(edit, engine.document, DeltaOp::RemoveRows{std::move(removed), at->block, start});
-    select_cell_end(engine, at->block, std::min(at->body_rows - count, first), at->col);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+        const TableData& table = table_data(engine, at->block);
+        std::vector<std::vector<RichText>> removed(table.rows.begin() + static_cast<std::ptrdiff_t>(start),
+                                                   table.rows.begin() + static_cast<std::ptrdiff_t>(start + count));
+        apply_deltas(edit, engine.document, DeltaOp::RemoveRows{std::move(removed), at->block, start});
+        select_cell_end(engine, at->block, std::min(at->body_rows - count, first), at->col);
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::InsertColumn& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertColumn& command) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    std::size_t index = command.left ? at->col : at->col + 1;
-    insert_empty_column(engine, edit, at->block, index, at->body_rows);
-    select_cell_end(engine, at->block, at->row, index);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        std::size_t index = command.left ? at->col : at->col + 1;
+        insert_empty_column(engine, edit, at->block, index, at->body_rows);
+        select_cell_end(engine, at->block, at->row, index);
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::DeleteColumn&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::DeleteColumn&) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
@@ -200,40 +196,37 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::DeleteColumn&) {
     std::size_t count = std::min(at->columns - 1, span.last_col - span.first_col + 1);
     if (count == 0)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    std::size_t first = span.first_col;
-    for (TableColumn& column : snapshot_columns(table_data(engine, at->block), first, first + count))
-        apply_deltas(edit, engine.document, DeltaOp::RemoveColumn{std::move(column), at->block, first});
-    select_cell_end(engine, at->block, at->row, std::min(at->columns - count - 1, first));
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        std::size_t first = span.first_col;
+        for (TableColumn& column : snapshot_columns(table_data(engine, at->block), first, first + count))
+            apply_deltas(edit, engine.document, DeltaOp::RemoveColumn{std::move(column), at->block, first});
+        select_cell_end(engine, at->block, at->row, std::min(at->columns - count - 1, first));
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::SetColumnAlign& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetColumnAlign& command) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
     CellSpan span = covered_cells(engine, *at);
-    Selection before = engine.selection;
-    PendingEdit edit;
-    for (auto [c, old] : column_align_changes(command.align, table_data(engine, at->block), span.first_col,
-                                              span.last_col))
-        apply_deltas(edit, engine.document, DeltaOp::SetColumnAlign{at->block, c, old, command.align});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        for (auto [c, old] : column_align_changes(command.align, table_data(engine, at->block), span.first_col,
+                                                  span.last_col))
+            apply_deltas(edit, engine.document, DeltaOp::SetColumnAlign{at->block, c, old, command.align});
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::DeleteTable&) {
+DispatchOutcome run_command(EditState& engine, EditCommand::DeleteTable&) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
-    Selection before = engine.selection;
-    PendingEdit edit;
-    replace_block_kind_recorded(engine, edit, at->block, K::Paragraph{});
-    collapse_caret_to(engine, TextPoint{at->block, SubTarget::body(), 0, Affinity::Downstream});
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        replace_block_kind_recorded(engine, edit, at->block, K::Paragraph{});
+        collapse_caret_to(engine, TextPoint{at->block, SubTarget::body(), 0, Affinity::Downstream});
+    });
 }
 
-DispatchOutcome run_command(EditorEngine& engine, EditCommand::PasteCells& command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::PasteCells& command) {
     std::optional<FocusCell> at = focus_cell(engine);
     if (!at)
         return {};
@@ -255,35 +248,34 @@ DispatchOutcome run_command(EditorEngine& engine, EditCommand::PasteCells& comma
     if (used_cols == 0)
         return {};
 
-    Selection before = engine.selection;
-    PendingEdit edit;
-    for (std::size_t col = c; col < start_col + used_cols; ++col)
-        insert_empty_column(engine, edit, at->block, col, r);
-    std::size_t width = std::max(c, start_col + used_cols);
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
+        for (std::size_t col = c; col < start_col + used_cols; ++col)
+            insert_empty_column(engine, edit, at->block, col, r);
+        std::size_t width = std::max(c, start_col + used_cols);
 
-    std::size_t existing = std::min(used_rows, r + 1 - start_row);
-    for (std::size_t i = 0; i < existing; ++i) {
-        std::size_t n = std::min(used_cols, matrix[i].size());
-        for (std::size_t j = 0; j < n; ++j) {
-            SubTarget cell = SubTarget::table_cell(start_row + i, start_col + j);
-            std::size_t len = cell_of(table_data(engine, at->block), start_row + i, start_col + j)->size();
-            replace_field_range(engine, edit, at->block, cell, 0, len, pasted_cell(std::move(matrix[i][j])));
-        }
-    }
-    if (existing < used_rows) {
-        std::vector<std::vector<RichText>> rows;
-        rows.reserve(used_rows - existing);
-        for (std::size_t i = existing; i < used_rows; ++i) {
-            std::vector<RichText> row = fill_table_rows(width);
+        std::size_t existing = std::min(used_rows, r + 1 - start_row);
+        for (std::size_t i = 0; i < existing; ++i) {
             std::size_t n = std::min(used_cols, matrix[i].size());
-            for (std::size_t j = 0; j < n; ++j)
-                row[start_col + j] = pasted_cell(std::move(matrix[i][j]));
-            rows.push_back(std::move(row));
+            for (std::size_t j = 0; j < n; ++j) {
+                SubTarget cell = SubTarget::table_cell(start_row + i, start_col + j);
+                std::size_t len = cell_of(table_data(engine, at->block), start_row + i, start_col + j)->size();
+                replace_field_range(engine, edit, at->block, cell, 0, len, pasted_cell(std::move(matrix[i][j])));
+            }
         }
-        insert_body_rows(engine, edit, at->block, r, std::move(rows));
-    }
-    select_cell_end(engine, at->block, start_row + used_rows - 1, start_col + used_cols - 1);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+        if (existing < used_rows) {
+            std::vector<std::vector<RichText>> rows;
+            rows.reserve(used_rows - existing);
+            for (std::size_t i = existing; i < used_rows; ++i) {
+                std::vector<RichText> row = fill_table_rows(width);
+                std::size_t n = std::min(used_cols, matrix[i].size());
+                for (std::size_t j = 0; j < n; ++j)
+                    row[start_col + j] = pasted_cell(std::move(matrix[i][j]));
+                rows.push_back(std::move(row));
+            }
+            insert_body_rows(engine, edit, at->block, r, std::move(rows));
+        }
+        select_cell_end(engine, at->block, start_row + used_rows - 1, start_col + used_cols - 1);
+    });
 }
 
 }  // namespace morv

@@ -9,7 +9,7 @@
 
 namespace morv {
 
-class EditorEngine;
+class EditState;
 
 // Pasting and table insertion grow a table to at most this many rows (header included) and
 // columns; a table that already has more keeps its size.
@@ -21,6 +21,6 @@ std::vector<RichText> fill_table_rows(std::size_t n);
 
 // Collapses the caret at the end of the text of cell (row, col) of the table block (offset 0 when
 // there is no such cell), clearing stored marks and link.
-void select_cell_end(EditorEngine& engine, BlockId block, std::size_t row, std::size_t col);
+void select_cell_end(EditState& engine, BlockId block, std::size_t row, std::size_t col);
 
 }  // namespace morv

@@ -36,7 +36,7 @@ bool empty_paragraph(const BlockKind& kind) {
 }
 
 // Backspace at offset 0 of a field that is not in a note.
-void backspace_at_start(EditorEngine& engine, PendingEdit& edit) {
+void backspace_at_start(EditState& engine, PendingEdit& edit) {
     Document& doc = engine.document;
     TextPoint focus = engine.selection.focus;
     const BlockKind& kind = block_kind_of(doc, focus.block);
@@ -85,7 +85,7 @@ void backspace_at_start(EditorEngine& engine, PendingEdit& edit) {
 }
 
 // Delete at the end of a field that is not in a note.
-void delete_at_end(EditorEngine& engine, PendingEdit& edit) {
+void delete_at_end(EditState& engine, PendingEdit& edit) {
     Document& doc = engine.document;
     TextPoint focus = engine.selection.focus;
     const BlockKind& kind = block_kind_of(doc, focus.block);
@@ -159,7 +159,7 @@ void delete_at_end(EditorEngine& engine, PendingEdit& edit) {
 
 // Backspace or Delete at the edge of a note field: joins it with its neighbour in the same note,
 // or, when the two cannot be joined, moves the caret into the neighbour.
-void delete_at_note_edge(EditorEngine& engine, PendingEdit& edit, const TextPoint& point, bool forward) {
+void delete_at_note_edge(EditState& engine, PendingEdit& edit, const TextPoint& point, bool forward) {
     std::size_t k = 0;
     std::optional<std::size_t> note;
     if (const auto* child = point.sub.as<SubTarget::FootnoteChild>()) {
@@ -189,7 +189,7 @@ void delete_at_note_edge(EditorEngine& engine, PendingEdit& edit, const TextPoin
 
 }  // namespace
 
-DispatchOutcome set_marked_text_command(EditorEngine& engine, EditCommand::SetMarkedText command) {
+DispatchOutcome run_command(EditState& engine, EditCommand::SetMarkedText& command) {
     if (command.text.empty()) {
         engine.marked.reset();
         return {};
@@ -210,14 +210,16 @@ DispatchOutcome set_marked_text_command(EditorEngine& engine, EditCommand::SetMa
     return {};
 }
 
-DispatchOutcome commit_text_command(EditorEngine& engine, std::string text) {
+DispatchOutcome run_command(EditState& engine, EditCommand::CommitText& command) {
+    std::string text = std::move(command.text);
     engine.marked.reset();
     if (text.empty())
         return {};
     return engine.replace_and_record(std::move(text));
 }
 
-DispatchOutcome insert_text_command(EditorEngine& engine, std::string text) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertText& command) {
+    std::string text = std::move(command.text);
     Selection before = engine.selection;
     bool single = before.is_collapsed() && text != "\n" && !text.empty() &&
                   unicode::next_grapheme(std::string_view(text), 0) == text.size();
@@ -229,7 +231,8 @@ DispatchOutcome insert_text_command(EditorEngine& engine, std::string text) {
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
-DispatchOutcome insert_pair_command(EditorEngine& engine, char32_t open, char32_t close) {
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertPair& command) {
+    char32_t open = command.open, close = command.close;
     auto control = [](char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFEFF; };
     Selection before = engine.selection;
     if (before.is_collapsed() || control(open) || control(close))
@@ -268,21 +271,24 @@ DispatchOutcome insert_pair_command(EditorEngine& engine, char32_t open, char32_
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
 }
 
-DispatchOutcome insert_plain_text_command(EditorEngine& engine, std::string text) {
-    if (text.empty())
-        return delete_selection_command(engine);
-    return engine.replace_and_record(std::move(text));
+DispatchOutcome run_command(EditState& engine, EditCommand::DeleteSelection&) {
+    return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit, const Selection& before) {
+        if (!before.is_collapsed())
+            delete_selection(engine, edit);
+    });
 }
 
-DispatchOutcome delete_selection_command(EditorEngine& engine) {
-    Selection before = engine.selection;
-    PendingEdit edit;
-    if (!before.is_collapsed())
-        delete_selection(engine, edit);
-    return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+DispatchOutcome run_command(EditState& engine, EditCommand::InsertPlainText& command) {
+    if (command.text.empty()) {
+        EditCommand::DeleteSelection whole;
+        return run_command(engine, whole);
+    }
+    return engine.replace_and_record(std::move(command.text));
 }
 
-DispatchOutcome delete_command(EditorEngine& engine, bool forward) {
+namespace {
+
+DispatchOutcome delete_grapheme_or_join(EditState& engine, bool forward) {
     Selection before = engine.selection;
     PendingEdit edit;
     if (!before.is_collapsed()) {
@@ -311,6 +317,16 @@ DispatchOutcome delete_command(EditorEngine& engine, bool forward) {
     else
         backspace_at_start(engine, edit);
     return engine.record(std::move(edit), before, COALESCE_NEVER, true);
+}
+
+}  // namespace
+
+DispatchOutcome run_command(EditState& engine, EditCommand::DeleteBackward&) {
+    return delete_grapheme_or_join(engine, false);
+}
+
+DispatchOutcome run_command(EditState& engine, EditCommand::DeleteForward&) {
+    return delete_grapheme_or_join(engine, true);
 }
 
 }  // namespace morv

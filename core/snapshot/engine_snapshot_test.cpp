@@ -81,7 +81,7 @@ TEST(EngineSnapshot, CaretKindAndFlags) {
     type(e, "z");
     s = snapshot::editor(e);
     EXPECT_TRUE(s.dirty && s.can_undo && !s.can_redo);
-    EXPECT_EQ(s.revision, e.document.revision());
+    EXPECT_EQ(s.revision, e.document().revision());
     EXPECT_EQ(s.focus_block, BlockId{4});
 }
 

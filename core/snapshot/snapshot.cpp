@@ -117,15 +117,15 @@ DocumentStats snapshot::stats(const Document& document) {
 }
 
 EditorSnapshot snapshot::editor(const EditorEngine& engine) {
-    const Document& document = engine.document;
+    const Document& document = engine.document();
     EditorSnapshot snap;
-    const Selection& sel = engine.selection;
+    const Selection& sel = engine.selection();
     snap.has_selection = !sel.is_collapsed();
     const Block* block = document.block(sel.focus.block);
     check(block != nullptr, "focus block");
     std::optional<FieldRef> focus_field = block->kind.field(sel.focus.sub);
     if (!snap.has_selection) {
-        TypingStyle style = focus_field_info(engine);
+        TypingStyle style = focus_field_info(document, sel);
         snap.marks = style.marks;
         snap.link = std::move(style.link);
         if (!snap.link && focus_field && focus_field->rich())
@@ -168,8 +168,8 @@ EditorSnapshot snapshot::editor(const EditorEngine& engine) {
     snap.near_footnote = sel.focus.sub.in_note() || near_call(document, sel.focus);
     snap.revision = document.revision();
     snap.plain = document.plain();
-    snap.can_undo = engine.history.can_undo();
-    snap.can_redo = engine.history.can_redo();
+    snap.can_undo = engine.history().can_undo();
+    snap.can_redo = engine.history().can_redo();
     snap.dirty = engine.is_dirty();
     return snap;
 }

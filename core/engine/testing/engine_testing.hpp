@@ -58,7 +58,7 @@ inline DispatchOutcome undo(EditorEngine& e) { return e.dispatch(EditCommand::Un
 inline DispatchOutcome redo(EditorEngine& e) { return e.dispatch(EditCommand::Redo{}); }
 
 inline std::string body_text(const EditorEngine& e, std::size_t position) {
-    std::optional<FieldRef> f = e.document.blocks().at(position).kind.field(e.document.blocks()[position].kind.sub_at(0));
+    std::optional<FieldRef> f = e.document().blocks().at(position).kind.field(e.document().blocks()[position].kind.sub_at(0));
     return f ? f->text() : std::string();
 }
 

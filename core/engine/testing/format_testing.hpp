@@ -51,7 +51,7 @@ inline void expect_reads_back(const Document& d) {
     Document back = parse_markdown(md);
     EXPECT_EQ(written_kinds(back), written_kinds(d)) << "Markdown:\n" << md;
 }
-inline void expect_reads_back(const EditorEngine& e) { expect_reads_back(e.document); }
+inline void expect_reads_back(const EditorEngine& e) { expect_reads_back(e.document()); }
 
 inline DispatchOutcome interactive(EditorEngine& e, EditCommand c, bool rules = true) {
     return e.dispatch_interactive(std::move(c), rules);

@@ -27,7 +27,7 @@ inline BlockKind table_of(const TextRows& rows) {
 }
 
 inline const TableData& table_at(const EditorEngine& e, std::size_t position = 0) {
-    return e.document.blocks().at(position).kind.as<BlockKind::Table>()->data;
+    return e.document().blocks().at(position).kind.as<BlockKind::Table>()->data;
 }
 
 // Header first.

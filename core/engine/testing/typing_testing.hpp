@@ -65,18 +65,18 @@ inline BlockKind definition(std::string label, std::vector<BlockKind> children) 
 
 inline std::vector<BlockKind> kinds_of(const EditorEngine& e) {
     std::vector<BlockKind> out;
-    for (const Block& b : e.document.blocks())
+    for (const Block& b : e.document().blocks())
         out.push_back(b.kind);
     return out;
 }
 
 // The text of one field of the block at a position.
 inline std::string field_text(const EditorEngine& e, std::size_t position, SubTarget sub) {
-    std::optional<FieldRef> f = e.document.blocks().at(position).kind.field(sub);
+    std::optional<FieldRef> f = e.document().blocks().at(position).kind.field(sub);
     return f ? f->text() : std::string("<no field>");
 }
 
-inline BlockId id_at(const EditorEngine& e, std::size_t position) { return e.document.blocks().at(position).id; }
+inline BlockId id_at(const EditorEngine& e, std::size_t position) { return e.document().blocks().at(position).id; }
 
 inline TextPoint caret_at(BlockId block, SubTarget sub, std::size_t offset) {
     return TextPoint{block, sub, offset, Affinity::Downstream};
@@ -90,6 +90,6 @@ inline DispatchOutcome insert_plain(EditorEngine& e, std::string text) {
     return e.dispatch(EditCommand::InsertPlainText{std::move(text)});
 }
 
-inline std::size_t undo_steps(const EditorEngine& e) { return e.history.undo_entries().size(); }
+inline std::size_t undo_steps(const EditorEngine& e) { return e.history().undo_entries().size(); }
 
 }  // namespace morv::testing
