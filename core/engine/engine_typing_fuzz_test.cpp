@@ -7,9 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine/testing/typing_testing.hpp"
@@ -17,6 +16,7 @@
 #include "core/markdown/write.hpp"
 #include "core/model/testing/random_kinds.hpp"
 #include "base/utf8.hpp"
+#include "testing/commonmark_examples.hpp"
 
 namespace morv {
 namespace {
@@ -24,23 +24,9 @@ namespace {
 using namespace morv::testing;
 
 std::vector<std::string> commonmark_examples() {
-    std::ifstream in(MORV_NPM_DIR "/commonmark-spec/spec.txt", std::ios::binary);
     std::vector<std::string> out;
-    const std::string fence = "````````````````````````````````";
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line != fence + " example")
-            continue;
-        std::string markdown;
-        while (std::getline(in, line) && line != ".")
-            markdown += line + "\n";
-        while (std::getline(in, line) && line != fence) {
-        }
-        // The examples show tabs as U+2192.
-        for (std::size_t at; (at = markdown.find("\xE2\x86\x92")) != std::string::npos;)
-            markdown.replace(at, 3, "\t");
-        out.push_back(std::move(markdown));
-    }
+    for (SuiteExample& example : commonmark_spec_examples())
+        out.push_back(std::move(example.markdown));
     return out;
 }
 

@@ -38,11 +38,11 @@ void push_reference(std::string& out, char32_t c) {
 // Byte ranges of bare web addresses in a text token.
 std::vector<std::pair<std::size_t, std::size_t>> bare_url_ranges(std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    static constexpr std::string_view starts[] = {"http://", "https://", "ftp://", "www."};
+    static constexpr std::string_view URL_STARTS[] = {"http://", "https://", "ftp://", "www."};
     std::size_t i = 0;
     while (i < text.size()) {
         bool hit = false;
-        for (std::string_view s : starts) {
+        for (std::string_view s : URL_STARTS) {
             if (text.substr(i).starts_with(s)) {
                 hit = true;
                 break;
@@ -386,15 +386,15 @@ std::string write_math_atom(const InlineMath& math, bool tagged) {
             return "$$" + math.tex + "$$";
         return "$" + std::string(unicode::trim_white_space(math.tex)) + "$";
     }
-    static constexpr char hex[] = "0123456789abcdef";
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
     std::string out = "`morv-math:";
     if (!math.display)
         out += "inline:";
     else if (!multiline)
         out += "display:";
     for (unsigned char b : math.tex) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
+        out += HEX_DIGITS[b >> 4];
+        out += HEX_DIGITS[b & 15];
     }
     out += '`';
     return out;

@@ -100,11 +100,11 @@ double copy_seconds() {
         TempFolder dir;
         write_bytes(dir / "doc.md", document_text());
         copy_synced(dir / "doc.md", dir / "copy.md");
-        constexpr int runs = 20;
+        constexpr int RUNS = 20;
         Clock::time_point start = Clock::now();
-        for (int i = 0; i < runs; ++i)
+        for (int i = 0; i < RUNS; ++i)
             copy_synced(dir / "doc.md", dir / "copy.md");
-        return std::chrono::duration<double>(Clock::now() - start).count() / runs;
+        return std::chrono::duration<double>(Clock::now() - start).count() / RUNS;
     }();
     return seconds;
 }

@@ -1,5 +1,8 @@
-// The canonical block writer: the Markdown of each block kind, without separators.
+// The canonical block writer: the Markdown of each block kind, without separators. write_block
+// hands each kind to its own writer; the forms shared with other writers (fences, list item
+// text, table rows, footnote definitions) are public in core/markdown/write.hpp.
 #include <charconv>
+#include <variant>
 
 #include "core/markdown/write_inline.hpp"
 #include "core/markdown/write_parts.hpp"
@@ -86,10 +89,39 @@ struct ItemView {
     std::optional<bool> checked;  // task items
 };
 
-void write_list(std::string& out, const std::vector<ItemView>& items, bool ordered, std::uint32_t start, char marker,
-                bool task, const LabelScope& labels, const MarkdownReader& reader) {
+struct ListShape {
+    bool ordered = false;
+    std::uint32_t start = 1;  // of an ordered list
+    char marker = '-';        // the bullet or the delimiter after the number
+    bool task = false;
+};
+
+// Numbers the items of an ordered list per depth, the first top-level one from `start`.
+class ItemNumbers {
+public:
+    explicit ItemNumbers(std::uint32_t start) : start_(start) {}
+
+    std::uint64_t next(std::uint8_t depth) {
+        if (counters_.size() > static_cast<std::size_t>(depth) + 1)
+            counters_.resize(depth + 1);
+        while (counters_.size() < static_cast<std::size_t>(depth) + 1)
+            counters_.push_back(0);
+        std::uint64_t number = counters_[depth] + (depth == 0 ? start_ : 1);
+        if (number > MAX_LIST_START)
+            number = MAX_LIST_START;
+        ++counters_[depth];
+        return number;
+    }
+
+private:
+    std::uint32_t start_;
+    std::vector<std::uint64_t> counters_;
+};
+
+void write_list(std::string& out, const std::vector<ItemView>& items, const ListShape& shape, const LabelScope& labels,
+                const MarkdownReader& reader) {
     std::vector<std::size_t> indents;
-    std::vector<std::uint64_t> counters;
+    ItemNumbers numbers(shape.start);
     std::optional<std::uint8_t> previous_depth;
     bool previous_had_text = false;
     for (std::size_t n = 0; n < items.size(); ++n) {
@@ -99,24 +131,16 @@ void write_list(std::string& out, const std::vector<ItemView>& items, bool order
         std::size_t parent = indents.empty() ? 0 : indents.back();
         std::string prefix;
         std::size_t width;
-        if (ordered) {
-            if (counters.size() > static_cast<std::size_t>(item.depth) + 1)
-                counters.resize(item.depth + 1);
-            while (counters.size() < static_cast<std::size_t>(item.depth) + 1)
-                counters.push_back(0);
-            std::uint64_t number = counters[item.depth] + (item.depth == 0 ? start : 1);
-            if (number > MAX_LIST_START)
-                number = MAX_LIST_START;
-            ++counters[item.depth];
-            append_number(prefix, number);
-            prefix += marker;
+        if (shape.ordered) {
+            append_number(prefix, numbers.next(item.depth));
+            prefix += shape.marker;
             prefix += ' ';
             width = prefix.size();
         } else {
-            prefix += marker;
+            prefix += shape.marker;
             prefix += ' ';
             width = 2;
-            if (task)
+            if (shape.task)
                 prefix += *item.checked ? "[x] " : "[ ] ";
         }
         std::size_t indent = parent + width;
@@ -124,7 +148,9 @@ void write_list(std::string& out, const std::vector<ItemView>& items, bool order
         std::string text = write_list_item_text(*item.text, labels, reader);
         if (n > 0) {
             out += '\n';
-            if (!task && previous_depth && item.depth == *previous_depth + 1 && previous_had_text &&
+            // Right after text, an empty or underline-like nested item could make that text a
+            // heading or a table header.
+            if (!shape.task && previous_depth && item.depth == *previous_depth + 1 && previous_had_text &&
                 (text.empty() || looks_like_underline(text)))
                 out += '\n';
         }
@@ -133,6 +159,30 @@ void write_list(std::string& out, const std::vector<ItemView>& items, bool order
         out += continue_lines(text, std::string(indent, ' '));
         previous_depth = item.depth;
         previous_had_text = !text.empty();
+    }
+}
+
+// Appends one child of a footnote definition: its first line after the label when `same_line`,
+// every other line on a line of its own, indented by four spaces unless empty.
+void append_note_child(std::string& out, std::string_view text, bool same_line) {
+    std::size_t start = 0;
+    bool first_line = true;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        if (first_line && same_line) {
+            out += ' ';
+            out += line;
+        } else {
+            out += '\n';
+            if (!line.empty())
+                out += "    ";
+            out += line;
+        }
+        first_line = false;
+        if (nl == std::string_view::npos)
+            break;
+        start = nl + 1;
     }
 }
 
@@ -230,6 +280,7 @@ void write_footnote_definition(std::string& out, const FootnoteDef& def, const L
     choose_list_markers(parts);
     for (std::size_t n = 0; n < parts.size(); ++n) {
         const BlockKind& child = parts[n].kind();
+        // Only a first paragraph of text starts on the label's line.
         bool same_line = false;
         if (n == 0) {
             if (auto* p = child.as<BlockKind::Paragraph>()) {
@@ -241,190 +292,213 @@ void write_footnote_definition(std::string& out, const FootnoteDef& def, const L
         write_block(text, child, parts[n].marker, labels, reader);
         if (n > 0)
             out += '\n';
-        std::size_t start = 0;
-        bool first_line = true;
-        while (true) {
-            std::size_t nl = text.find('\n', start);
-            std::string_view line = std::string_view(text).substr(start, nl == std::string::npos ? nl : nl - start);
-            if (first_line && same_line) {
-                out += ' ';
-                out += line;
-            } else {
-                out += '\n';
-                if (!line.empty())
-                    out += "    ";
-                out += line;
-            }
-            first_line = false;
-            if (nl == std::string::npos)
-                break;
-            start = nl + 1;
-        }
+        append_note_child(out, text, same_line);
     }
 }
+
+namespace {
+
+// What every block writer appends to and writes with.
+struct BlockOutput {
+    std::string& out;
+    std::optional<char> marker;  // a list's bullet or delimiter, if chosen
+    const LabelScope& labels;
+    const MarkdownReader& reader;
+};
+
+// A paragraph that is only an image or only display math is written as that atom alone.
+void write_paragraph(const BlockOutput& o, const BlockKind::Paragraph& paragraph) {
+    const InlineRun* atom = nullptr;
+    switch (lone_atom(paragraph.text, &atom)) {
+    case LoneAtom::Image: {
+        const auto& image = std::get<InlineImage>(*atom->atom);
+        o.out += image_markdown(image.src, image.alt, image.title);
+        return;
+    }
+    case LoneAtom::DisplayMath: {
+        InlineMath math = std::get<InlineMath>(*atom->atom);
+        math.tex = strip_line_feeds(normalize_line_endings(std::move(math.tex)));
+        o.out += write_math_atom(math, true);
+        return;
+    }
+    case LoneAtom::None:
+        o.out += write_inline(paragraph.text, InlineContext::Body, o.labels, o.reader);
+        return;
+    }
+}
+
+void write_heading(const BlockOutput& o, const BlockKind::Heading& heading) {
+    repeat_char(o.out, '#', heading.level);
+    std::string text = write_inline(heading.text, InlineContext::Heading, o.labels, o.reader);
+    if (!text.empty()) {
+        o.out += ' ';
+        o.out += text;
+    }
+}
+
+std::vector<ItemView> item_views(const std::vector<ListItem>& items) {
+    std::vector<ItemView> views;
+    for (const ListItem& i : items)
+        views.push_back({i.depth, &i.text, std::nullopt});
+    return views;
+}
+
+void write_bullet_list(const BlockOutput& o, const BlockKind::BulletList& list) {
+    write_list(o.out, item_views(list.items), {.marker = o.marker.value_or('-')}, o.labels, o.reader);
+}
+
+void write_ordered_list(const BlockOutput& o, const BlockKind::OrderedList& list) {
+    write_list(o.out, item_views(list.items), {.ordered = true, .start = list.start, .marker = o.marker.value_or('.')},
+               o.labels, o.reader);
+}
+
+void write_task_list(const BlockOutput& o, const BlockKind::TaskList& list) {
+    std::vector<ItemView> views;
+    for (const TaskItem& i : list.items)
+        views.push_back({i.depth, &i.text, i.checked});
+    write_list(o.out, views, {.marker = o.marker.value_or('-'), .task = true}, o.labels, o.reader);
+}
+
+// The paragraphs that write any text, as written.
+std::vector<std::string> written_paragraphs(const BlockOutput& o, const std::vector<RichText>& paragraphs) {
+    std::vector<std::string> texts;
+    for (const RichText& paragraph : paragraphs)
+        if (std::string text = write_inline(paragraph, InlineContext::Body, o.labels, o.reader); !text.empty())
+            texts.push_back(std::move(text));
+    return texts;
+}
+
+void write_quote(const BlockOutput& o, const BlockKind::BlockQuote& quote) {
+    std::vector<std::string> texts = written_paragraphs(o, quote.paragraphs);
+    if (texts.empty()) {
+        o.out += '>';
+        return;
+    }
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        if (n == 0) {
+            o.out += "> ";
+            // Escaped, or the quote would read back as a callout.
+            if (is_callout_header_line(texts[n]))
+                o.out += '\\';
+        } else {
+            o.out += "\n>\n> ";
+        }
+        o.out += continue_lines(texts[n], "> ");
+    }
+}
+
+void write_callout(const BlockOutput& o, const BlockKind::Callout& callout) {
+    o.out += "> [!";
+    o.out += callout_name(callout.kind);
+    o.out += ']';
+    std::vector<std::string> texts = written_paragraphs(o, callout.paragraphs);
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        o.out += n == 0 ? "\n> " : "\n>\n> ";
+        o.out += continue_lines(texts[n], "> ");
+    }
+}
+
+void write_code_block(const BlockOutput& o, const BlockKind::CodeBlock& code) { write_fence(o.out, code.lang, code.code); }
+
+void write_rule(const BlockOutput& o, const BlockKind::ThematicBreak&) { o.out += "---"; }
+
+void write_image(const BlockOutput& o, const BlockKind::Image& image) {
+    o.out += image_markdown(image.src, image.alt, image.title);
+}
+
+std::string_view delimiter_cell(ColumnAlign align) {
+    switch (align) {
+    case ColumnAlign::None:
+        return " --- |";
+    case ColumnAlign::Left:
+        return " :--- |";
+    case ColumnAlign::Center:
+        return " :---: |";
+    case ColumnAlign::Right:
+        return " ---: |";
+    }
+    return " --- |";
+}
+
+void write_table(const BlockOutput& o, const BlockKind::Table& table) {
+    write_table_row(o.out, table.data.header, o.labels, o.reader);
+    o.out += "\n|";
+    for (ColumnAlign align : table.data.alignments)
+        o.out += delimiter_cell(align);
+    for (const auto& row : table.data.rows) {
+        o.out += '\n';
+        write_table_row(o.out, row, o.labels, o.reader);
+    }
+}
+
+void write_footnote_block(const BlockOutput& o, const BlockKind::FootnoteDefinition& footnote) {
+    write_footnote_definition(o.out, footnote.def, o.labels, o.reader);
+}
+
+// Without a reader to rewrite the changed notes the container's source stands as it was read.
+void write_footnote_container(const BlockOutput& o, const BlockKind::FootnoteContainer& container) {
+    if (o.reader.write_nested_notes)
+        o.reader.write_nested_notes(o.out, container.source, container.notes, o.labels);
+    else
+        o.out += container.source;
+}
+
+// Raw Markdown is its own text; a chart is a fence with its kind as the info.
+void write_embed(const BlockOutput& o, const BlockKind::FencedEmbed& embed) {
+    if (embed.kind == "raw-markdown")
+        o.out += rtrim(embed.source, "\n \t");
+    else
+        write_fence(o.out, embed.kind, embed.source);
+}
+
+// The first form that reads back alone as this math block: "$$" on lines of their own, "$$" on
+// the TeX's one line, and at last the "morv-math" fence, which always does.
+void write_math_block(const BlockOutput& o, const BlockKind::MathBlock& math) {
+    std::string tex = strip_line_feeds(normalize_line_endings(math.tex));
+    std::string display = "$$\n" + tex + "\n$$";
+    if (math_reads_back(tex, display, o.reader)) {
+        o.out += display;
+        return;
+    }
+    if (tex.find('\n') == std::string::npos) {
+        std::string one_line = "$$ " + tex + " $$";
+        if (math_reads_back(tex, one_line, o.reader)) {
+            o.out += one_line;
+            return;
+        }
+    }
+    write_fence(o.out, "morv-math", tex);
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+}  // namespace
 
 void write_block(std::string& out, const BlockKind& kind, std::optional<char> marker, const LabelScope& labels,
                  const MarkdownReader& reader) {
     using K = BlockKind;
-    if (auto* p = kind.as<K::Paragraph>()) {
-        const InlineRun* atom = nullptr;
-        switch (lone_atom(p->text, &atom)) {
-        case LoneAtom::Image: {
-            const auto& image = std::get<InlineImage>(*atom->atom);
-            out += image_markdown(image.src, image.alt, image.title);
-            return;
-        }
-        case LoneAtom::DisplayMath: {
-            InlineMath math = std::get<InlineMath>(*atom->atom);
-            math.tex = strip_line_feeds(normalize_line_endings(std::move(math.tex)));
-            out += write_math_atom(math, true);
-            return;
-        }
-        case LoneAtom::None:
-            out += write_inline(p->text, InlineContext::Body, labels, reader);
-            return;
-        }
-    }
-    if (auto* h = kind.as<K::Heading>()) {
-        repeat_char(out, '#', h->level);
-        std::string text = write_inline(h->text, InlineContext::Heading, labels, reader);
-        if (!text.empty()) {
-            out += ' ';
-            out += text;
-        }
-        return;
-    }
-    if (auto* l = kind.as<K::BulletList>()) {
-        std::vector<ItemView> items;
-        for (const ListItem& i : l->items)
-            items.push_back({i.depth, &i.text, std::nullopt});
-        write_list(out, items, false, 1, marker.value_or('-'), false, labels, reader);
-        return;
-    }
-    if (auto* l = kind.as<K::OrderedList>()) {
-        std::vector<ItemView> items;
-        for (const ListItem& i : l->items)
-            items.push_back({i.depth, &i.text, std::nullopt});
-        write_list(out, items, true, l->start, marker.value_or('.'), false, labels, reader);
-        return;
-    }
-    if (auto* l = kind.as<K::TaskList>()) {
-        std::vector<ItemView> items;
-        for (const TaskItem& i : l->items)
-            items.push_back({i.depth, &i.text, i.checked});
-        write_list(out, items, false, 1, marker.value_or('-'), true, labels, reader);
-        return;
-    }
-    if (auto* q = kind.as<K::BlockQuote>()) {
-        bool any = false;
-        for (const RichText& paragraph : q->paragraphs) {
-            std::string text = write_inline(paragraph, InlineContext::Body, labels, reader);
-            if (text.empty())
-                continue;
-            if (!any) {
-                out += "> ";
-                if (is_callout_header_line(text))
-                    out += '\\';
-            } else {
-                out += "\n>\n> ";
-            }
-            out += continue_lines(text, "> ");
-            any = true;
-        }
-        if (!any)
-            out += '>';
-        return;
-    }
-    if (auto* c = kind.as<K::Callout>()) {
-        out += "> [!";
-        out += callout_name(c->kind);
-        out += ']';
-        bool any = false;
-        for (const RichText& paragraph : c->paragraphs) {
-            std::string text = write_inline(paragraph, InlineContext::Body, labels, reader);
-            if (text.empty())
-                continue;
-            out += any ? "\n>\n> " : "\n> ";
-            out += continue_lines(text, "> ");
-            any = true;
-        }
-        return;
-    }
-    if (auto* code = kind.as<K::CodeBlock>()) {
-        write_fence(out, code->lang, code->code);
-        return;
-    }
-    if (kind.is<K::ThematicBreak>()) {
-        out += "---";
-        return;
-    }
-    if (auto* image = kind.as<K::Image>()) {
-        out += image_markdown(image->src, image->alt, image->title);
-        return;
-    }
-    if (auto* t = kind.as<K::Table>()) {
-        write_table_row(out, t->data.header, labels, reader);
-        out += "\n|";
-        for (ColumnAlign align : t->data.alignments) {
-            switch (align) {
-            case ColumnAlign::None:
-                out += " --- |";
-                break;
-            case ColumnAlign::Left:
-                out += " :--- |";
-                break;
-            case ColumnAlign::Center:
-                out += " :---: |";
-                break;
-            case ColumnAlign::Right:
-                out += " ---: |";
-                break;
-            }
-        }
-        for (const auto& row : t->data.rows) {
-            out += '\n';
-            write_table_row(out, row, labels, reader);
-        }
-        return;
-    }
-    if (auto* f = kind.as<K::FootnoteDefinition>()) {
-        write_footnote_definition(out, f->def, labels, reader);
-        return;
-    }
-    if (auto* c = kind.as<K::FootnoteContainer>()) {
-        if (reader.write_nested_notes)
-            reader.write_nested_notes(out, c->source, c->notes, labels);
-        else
-            out += c->source;
-        return;
-    }
-    if (auto* e = kind.as<K::FencedEmbed>()) {
-        if (e->kind == "raw-markdown")
-            out += rtrim(e->source, "\n \t");
-        else
-            write_fence(out, e->kind, e->source);
-        return;
-    }
-    if (auto* m = kind.as<K::MathBlock>()) {
-        std::string tex = strip_line_feeds(normalize_line_endings(m->tex));
-        std::size_t mark = out.size();
-        out += "$$\n";
-        out += tex;
-        out += "\n$$";
-        if (math_reads_back(tex, std::string_view(out).substr(mark), reader))
-            return;
-        out.resize(mark);
-        if (tex.find('\n') == std::string::npos) {
-            out += "$$ ";
-            out += tex;
-            out += " $$";
-            if (math_reads_back(tex, std::string_view(out).substr(mark), reader))
-                return;
-            out.resize(mark);
-        }
-        write_fence(out, "morv-math", tex);
-        return;
-    }
+    const BlockOutput o{out, marker, labels, reader};
+    std::visit(Overloaded{
+                   [&](const K::Paragraph& paragraph) { write_paragraph(o, paragraph); },
+                   [&](const K::Heading& heading) { write_heading(o, heading); },
+                   [&](const K::BulletList& list) { write_bullet_list(o, list); },
+                   [&](const K::OrderedList& list) { write_ordered_list(o, list); },
+                   [&](const K::TaskList& list) { write_task_list(o, list); },
+                   [&](const K::BlockQuote& quote) { write_quote(o, quote); },
+                   [&](const K::Callout& callout) { write_callout(o, callout); },
+                   [&](const K::CodeBlock& code) { write_code_block(o, code); },
+                   [&](const K::ThematicBreak& rule) { write_rule(o, rule); },
+                   [&](const K::Image& image) { write_image(o, image); },
+                   [&](const K::Table& table) { write_table(o, table); },
+                   [&](const K::FootnoteDefinition& footnote) { write_footnote_block(o, footnote); },
+                   [&](const K::FootnoteContainer& container) { write_footnote_container(o, container); },
+                   [&](const K::FencedEmbed& embed) { write_embed(o, embed); },
+                   [&](const K::MathBlock& math) { write_math_block(o, math); },
+               },
+               kind.value);
 }
 
 }  // namespace morv

@@ -518,7 +518,7 @@ struct Candidate {
 };
 
 std::vector<Candidate> escape_candidates(const std::vector<InlineRun>& runs) {
-    static constexpr std::string_view specials = "!$&*<[\\]_`~";
+    static constexpr std::string_view SPECIAL_CHARS = "!$&*<[\\]_`~";
     std::vector<Candidate> out;
     std::size_t position = 0;
     bool after_line_feed = true;
@@ -531,7 +531,7 @@ std::vector<Candidate> escape_candidates(const std::vector<InlineRun>& runs) {
         for (std::size_t i = 0; i < run.text.size();) {
             utf8::Decoded d = utf8::decode(run.text, i);
             i += d.size;
-            if (!code && d.cp < 0x80 && specials.find(static_cast<char>(d.cp)) != std::string_view::npos)
+            if (!code && d.cp < 0x80 && SPECIAL_CHARS.find(static_cast<char>(d.cp)) != std::string_view::npos)
                 out.push_back(Candidate{position, after_line_feed});
             after_line_feed = d.cp == '\n';
             ++position;
@@ -659,14 +659,14 @@ bool is_shortcut_text(std::string_view text) {
                   (first.cp >= 0xAA && unicode::is_alphabetic(first.cp));
     if (!letter)
         return false;
-    static constexpr std::string_view allowed = " \"'%(),./;?";
+    static constexpr std::string_view SHORTCUT_PUNCTUATION = " \"'%(),./;?";
     for (std::size_t i = 0; i < text.size();) {
         utf8::Decoded d = utf8::decode(text, i);
         i += d.size;
         char32_t c = d.cp;
         if (c < 0x80) {
             bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-            if (!alnum && allowed.find(static_cast<char>(c)) == std::string_view::npos)
+            if (!alnum && SHORTCUT_PUNCTUATION.find(static_cast<char>(c)) == std::string_view::npos)
                 return false;
         } else if (!(unicode::is_alphabetic(c) || unicode::is_numeric(c) || (c >= 0xA0 && !is_inline_white(c)))) {
             return false;

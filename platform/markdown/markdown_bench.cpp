@@ -3,6 +3,7 @@
 // library is not shipped by Debian, so the reference parses core CommonMark while ours runs
 // with every extension on.
 #include "platform/markdown/markdown.hpp"
+#include "testing/commonmark_examples.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -11,23 +12,14 @@
 #endif
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 const std::string& input() {
     static const std::string text = [] {
-        std::string spec = read_file(std::string(MORV_NPM_DIR) + "/commonmark-spec/spec.txt");
-        std::string readme = read_file(std::string(MORV_TESTDATA) + "/../README.md");
+        std::string spec = morv::testing::read_file_bytes(morv::testing::COMMONMARK_SPEC_PATH);
+        std::string readme = morv::testing::read_file_bytes(std::string(MORV_TESTDATA) + "/../README.md");
         std::string out;
         while (!spec.empty() && out.size() < 1500 * 1024)
             out += spec + "\n" + readme + "\n";

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +13,8 @@
 
 #include "core/markdown/write.hpp"
 #include "core/model/sanitize.hpp"
+#include "testing/commonmark_examples.hpp"
+#include "testing/gfm_cases.hpp"
 
 namespace morv::testing {
 
@@ -23,65 +23,20 @@ struct SuiteInput {
     std::string text;
 };
 
-inline std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The examples show tabs as U+2192.
-inline std::string with_tabs(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 3, "\xe2\x86\x92") == 0) {
-            out.push_back('\t');
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
+inline std::string read_all(const std::filesystem::path& path) { return read_file_bytes(path); }
 
 inline std::vector<SuiteInput> commonmark_examples() {
     std::vector<SuiteInput> out;
-    std::istringstream in(read_all(MORV_NPM_DIR "/commonmark-spec/spec.txt"));
-    const std::string fence = "````````````````````````````````";
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        if (line != fence + " example")
-            continue;
-        std::string markdown;
-        while (std::getline(in, line) && line != ".")
-            markdown += line + "\n";
-        while (std::getline(in, line) && line != fence) {
-        }
-        out.push_back({"commonmark example " + std::to_string(++number), with_tabs(markdown)});
-    }
+    for (SuiteExample& example : commonmark_spec_examples())
+        out.push_back({"commonmark example " + std::to_string(example.number), std::move(example.markdown)});
     return out;
 }
 
-// Records "case NUMBER MD_BYTES HTML_BYTES ..." followed by the Markdown and the HTML.
 inline std::vector<SuiteInput> gfm_examples() {
     std::vector<SuiteInput> out;
 #ifdef MORV_GFM_CASES
-    std::string data = read_all(MORV_GFM_CASES);
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t nl = data.find('\n', pos);
-        if (nl == std::string::npos)
-            break;
-        std::istringstream header(data.substr(pos, nl - pos));
-        pos = nl + 1;
-        std::string word;
-        int number = 0;
-        std::size_t md = 0, html = 0;
-        header >> word >> number >> md >> html;
-        out.push_back({"gfm example " + std::to_string(number), data.substr(pos, md)});
-        pos += md + html;
-    }
+    for (SuiteExample& example : read_gfm_cases(MORV_GFM_CASES))
+        out.push_back({"gfm example " + std::to_string(example.number), std::move(example.markdown)});
 #endif
     return out;
 }
