@@ -20,7 +20,7 @@ GlyphAtlas::GlyphAtlas(std::uint32_t mask_side, std::uint32_t color_side, std::u
     shelves_[0] = {mask_side, 0, 0, 0};
     shelves_[1] = {color_side, 0, 0, 0};
     generation_ = next_atlas_generation();
-    if (auto r = GlyphRasterizer::create())
+    if (auto r = glyphs::GlyphRasterizer::create())
         rasterizer_.emplace(std::move(*r));
 }
 
@@ -62,7 +62,7 @@ std::optional<std::uint32_t> GlyphAtlas::ensure_face(const AtlasRun& run, float 
     return static_cast<std::uint32_t>(faces_.size() - 1);
 }
 
-std::optional<std::uint32_t> GlyphAtlas::math_face(const FontBytes& math_font, float size) {
+std::optional<std::uint32_t> GlyphAtlas::math_face(const glyphs::FontBytes& math_font, float size) {
     if (!math_font || !rasterizer_)
         return std::nullopt;
     for (std::uint32_t i = 0; i < faces_.size(); ++i) {
@@ -88,7 +88,7 @@ std::optional<std::uint32_t> GlyphAtlas::math_face(const FontBytes& math_font, f
     return static_cast<std::uint32_t>(faces_.size() - 1);
 }
 
-Result<void> GlyphAtlas::upload(AtlasUpload& up, std::uint32_t atlas, const GlyphImage& image, std::uint32_t x,
+Result<void> GlyphAtlas::upload(AtlasUpload& up, std::uint32_t atlas, const glyphs::GlyphImage& image, std::uint32_t x,
                                 std::uint32_t y) {
     std::uint64_t bpp = atlas == 1 ? 4 : 1;
     std::uint64_t row = image.width * bpp;
@@ -114,7 +114,7 @@ GlyphAtlas::Raster GlyphAtlas::rasterize(std::uint32_t face, std::uint32_t glyph
         return Raster::Nothing;
     if (std::max(image->width, image->height) > max_side_)
         return Raster::Nothing;
-    std::uint32_t atlas = image->content == GlyphContent::Coverage ? 0 : 1;
+    std::uint32_t atlas = image->content == glyphs::GlyphContent::Coverage ? 0 : 1;
     auto& s = shelves_[atlas];
     std::uint32_t w = image->width, h = image->height;
     if (w > s.side || h > s.side) {
@@ -147,7 +147,8 @@ GlyphAtlas::Raster GlyphAtlas::rasterize(std::uint32_t face, std::uint32_t glyph
     placed.left = image->left;
     placed.top = image->top;
     // Both colour sources come from the scaler premultiplied.
-    placed.kind = atlas == 0 ? std::uint16_t(InstanceKind::MaskGlyph) : std::uint16_t(InstanceKind::ColorGlyph);
+    placed.kind = atlas == 0 ? std::uint16_t(gpu::InstanceKind::MaskGlyph)
+                             : std::uint16_t(gpu::InstanceKind::ColorGlyph);
     return Raster::Placed;
 }
 
@@ -185,8 +186,8 @@ AtlasPush GlyphAtlas::lookup(std::uint32_t face, std::uint32_t glyph_id, std::ui
 
 namespace {
 
-Instance glyph_instance(const GlyphAtlas::Glyph& g, float left, float top, const std::uint8_t color[4]) {
-    Instance i;
+gpu::Instance glyph_instance(const GlyphAtlas::Glyph& g, float left, float top, const std::uint8_t color[4]) {
+    gpu::Instance i;
     i.pos[0] = left;
     i.pos[1] = top;
     i.size[0] = g.width;
@@ -208,12 +209,12 @@ std::optional<std::int64_t> quarter(float x) {
 
 }  // namespace
 
-AtlasPush GlyphAtlas::push_run(const AtlasRun& run, AtlasUpload& upload, std::vector<Instance>& instances,
+AtlasPush GlyphAtlas::push_run(const AtlasRun& run, AtlasUpload& upload, std::vector<gpu::Instance>& instances,
                                const std::uint8_t color[4], float scale, float x, float y) {
     return push_run_clipped(run, upload, instances, color, std::nullopt, 0, 0, scale, x, y);
 }
 
-AtlasPush GlyphAtlas::push_run_clipped(const AtlasRun& run, AtlasUpload& upload, std::vector<Instance>& instances,
+AtlasPush GlyphAtlas::push_run_clipped(const AtlasRun& run, AtlasUpload& upload, std::vector<gpu::Instance>& instances,
                                        const std::uint8_t color[4], std::optional<AtlasClip> clip, float origin_x,
                                        float origin_y, float scale, float x, float y) {
     auto face = ensure_face(run, scale * run.font_size);
@@ -240,16 +241,16 @@ AtlasPush GlyphAtlas::push_run_clipped(const AtlasRun& run, AtlasUpload& upload,
     return std::nullopt;
 }
 
-AtlasPush GlyphAtlas::push_math_glyph(const FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
-                                      std::vector<Instance>& instances, const std::uint8_t color[4], float size,
+AtlasPush GlyphAtlas::push_math_glyph(const glyphs::FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
+                                      std::vector<gpu::Instance>& instances, const std::uint8_t color[4], float size,
                                       float x, float y) {
     return push_math_glyph_clipped(math_font, glyph_id, upload, instances, color, std::nullopt, 0, 0, size, x, y);
 }
 
-AtlasPush GlyphAtlas::push_math_glyph_clipped(const FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
-                                              std::vector<Instance>& instances, const std::uint8_t color[4],
-                                              std::optional<AtlasRect> clip, float origin_x, float origin_y,
-                                              float size, float x, float y) {
+AtlasPush GlyphAtlas::push_math_glyph_clipped(const glyphs::FontBytes& math_font, std::uint32_t glyph_id,
+                                              AtlasUpload& upload, std::vector<gpu::Instance>& instances,
+                                              const std::uint8_t color[4], std::optional<AtlasRect> clip,
+                                              float origin_x, float origin_y, float size, float x, float y) {
     if (glyph_id == 0 || !(size > 0.5f) || !std::isfinite(size))
         return std::nullopt;
     float quantised = std::round(size * 4) / 4;
@@ -273,7 +274,7 @@ AtlasPush GlyphAtlas::push_math_glyph_clipped(const FontBytes& math_font, std::u
     return std::nullopt;
 }
 
-void GlyphAtlas::apply_full(GpuDevice& device, AtlasFull full, GpuTexture& mask, GpuTexture& color) {
+void GlyphAtlas::apply_full(gpu::GpuDevice& device, AtlasFull full, gpu::GpuTexture& mask, gpu::GpuTexture& color) {
     auto k = full.atlas == 1 ? 1u : 0u;
     auto& shelf = shelves_[k];
     std::uint32_t side = shelf.side;
@@ -290,8 +291,8 @@ void GlyphAtlas::apply_full(GpuDevice& device, AtlasFull full, GpuTexture& mask,
     std::uint32_t needed = std::bit_ceil(std::max<std::uint32_t>(full.side, 1));
     std::uint32_t grown = std::min<std::uint32_t>(largest, std::max<std::uint32_t>(std::uint32_t(std::min<std::uint64_t>(2ull * side, 0xffffffffu)), needed));
     auto texture = device.create_texture(k == 0 ? "morv glyph masks" : "morv glyph colors", grown, grown,
-                                         k == 0 ? GpuFormat::R8Unorm : GpuFormat::Rgba8Unorm,
-                                         GpuSampled | GpuCopyDst);
+                                         k == 0 ? gpu::GpuFormat::R8Unorm : gpu::GpuFormat::Rgba8Unorm,
+                                         gpu::GpuSampled | gpu::GpuCopyDst);
     if (!texture) {
         // No memory for a larger texture: the atlas stays at the side it has.
         full_[k] = true;

@@ -26,7 +26,7 @@ struct AtlasGlyph {
 
 // A shaped run as the atlas needs it.
 struct AtlasRun {
-    FontBytes font;
+    glyphs::FontBytes font;
     std::uint32_t index = 0;  // face inside a collection
     float font_size = 0;
     std::int8_t skew = 0;     // synthetic slant in degrees
@@ -38,10 +38,10 @@ struct AtlasRun {
 
 // The frame's upload context: new glyphs go through the belt into the encoder.
 struct AtlasUpload {
-    GpuStagingBelt& belt;
-    GpuEncoder& encoder;
-    const GpuTexture& mask;   // "morv glyph masks", R8
-    const GpuTexture& color;  // "morv glyph colors", RGBA8
+    gpu::GpuStagingBelt& belt;
+    gpu::GpuEncoder& encoder;
+    const gpu::GpuTexture& mask;   // "morv glyph masks", R8
+    const gpu::GpuTexture& color;  // "morv glyph colors", RGBA8
 };
 
 // Atlas 0 (mask) or 1 (colour) has no room for a glyph needing `side` pixels.
@@ -65,12 +65,12 @@ class GlyphAtlas {
 public:
     struct Face {
         std::vector<std::int16_t> coords;
-        FontBytes font;
+        glyphs::FontBytes font;
         std::uint32_t index = 0;
         float size = 0;
         float skew = 0;
         bool embolden = false;
-        std::optional<GlyphFace> scaler;
+        std::optional<glyphs::GlyphFace> scaler;
     };
 
     struct Glyph {
@@ -86,26 +86,26 @@ public:
     // `max_side` is min(device maximum texture side, 65535).
     GlyphAtlas(std::uint32_t mask_side, std::uint32_t color_side, std::uint32_t max_side);
 
-    AtlasPush push_run(const AtlasRun& run, AtlasUpload& upload, std::vector<Instance>& instances,
+    AtlasPush push_run(const AtlasRun& run, AtlasUpload& upload, std::vector<gpu::Instance>& instances,
                        const std::uint8_t color[4], float scale, float x, float y);
-    AtlasPush push_run_clipped(const AtlasRun& run, AtlasUpload& upload, std::vector<Instance>& instances,
+    AtlasPush push_run_clipped(const AtlasRun& run, AtlasUpload& upload, std::vector<gpu::Instance>& instances,
                                const std::uint8_t color[4], std::optional<AtlasClip> clip, float origin_x,
                                float origin_y, float scale, float x, float y);
-    AtlasPush push_math_glyph(const FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
-                              std::vector<Instance>& instances, const std::uint8_t color[4], float size, float x,
+    AtlasPush push_math_glyph(const glyphs::FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
+                              std::vector<gpu::Instance>& instances, const std::uint8_t color[4], float size, float x,
                               float y);
-    AtlasPush push_math_glyph_clipped(const FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
-                                      std::vector<Instance>& instances, const std::uint8_t color[4],
+    AtlasPush push_math_glyph_clipped(const glyphs::FontBytes& math_font, std::uint32_t glyph_id, AtlasUpload& upload,
+                                      std::vector<gpu::Instance>& instances, const std::uint8_t color[4],
                                       std::optional<AtlasRect> clip, float origin_x, float origin_y, float size,
                                       float x, float y);
 
     std::optional<std::uint32_t> ensure_face(const AtlasRun& run, float size);
-    std::optional<std::uint32_t> math_face(const FontBytes& math_font, float size);
+    std::optional<std::uint32_t> math_face(const glyphs::FontBytes& math_font, float size);
 
     // The reset and growth policy for a push that reported `full`: reset, grow (a new texture
     // replaces `textures[full.atlas]`, and the caller rebinds), or mark the atlas full when it
     // cannot grow (at the largest side, or out of memory). The caller then rebuilds its frame.
-    void apply_full(GpuDevice& device, AtlasFull full, GpuTexture& mask, GpuTexture& color);
+    void apply_full(gpu::GpuDevice& device, AtlasFull full, gpu::GpuTexture& mask, gpu::GpuTexture& color);
     // Clears the full flags and the reset marks; call at the start of every frame.
     void begin_frame();
 
@@ -133,10 +133,10 @@ private:
                      Glyph& placed, AtlasFull& full);
     AtlasPush lookup(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase, AtlasUpload& upload,
                      const Glyph*& glyph);
-    Result<void> upload(AtlasUpload& upload, std::uint32_t atlas, const GlyphImage& image, std::uint32_t x,
+    Result<void> upload(AtlasUpload& upload, std::uint32_t atlas, const glyphs::GlyphImage& image, std::uint32_t x,
                         std::uint32_t y);
 
-    std::optional<GlyphRasterizer> rasterizer_;
+    std::optional<glyphs::GlyphRasterizer> rasterizer_;
     std::vector<Face> faces_;
     std::unordered_map<std::uint64_t, std::optional<Glyph>, GlyphHasher> glyphs_;
     Shelf shelves_[2];

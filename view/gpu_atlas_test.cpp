@@ -13,39 +13,39 @@
 namespace morv {
 namespace {
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ValidatedGpu);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new gpu::ValidatedGpu);
 
-const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const std::uint8_t white[4] = {255, 255, 255, 255};
+const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::uint8_t WHITE[4] = {255, 255, 255, 255};
 
-FontBytes load(const char* path) {
+glyphs::FontBytes load(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                         std::istreambuf_iterator<char>());
 }
 
-FreeTypeGlyph freetype(const FontBytes& bytes, char32_t c, float size, float x_offset) {
-    return freetype_glyph(bytes, c, size, x_offset);
+glyphs::FreeTypeGlyph freetype(const glyphs::FontBytes& bytes, char32_t c, float size, float x_offset) {
+    return glyphs::freetype_glyph(bytes, c, size, x_offset);
 }
 
 // A device with the two atlas textures and a frame to upload into.
 struct AtlasGpu {
-    GpuDevice& device;
-    GpuTexture mask, color;
-    GpuStagingBelt belt;
+    gpu::GpuDevice& device;
+    gpu::GpuTexture mask, color;
+    gpu::GpuStagingBelt belt;
 
-    explicit AtlasGpu(GpuDevice& d, std::uint32_t mask_side = 2048, std::uint32_t color_side = 1024)
+    explicit AtlasGpu(gpu::GpuDevice& d, std::uint32_t mask_side = 2048, std::uint32_t color_side = 1024)
         : device(d), belt(d) {
-        mask = *device.create_texture("morv glyph masks", mask_side, mask_side, GpuFormat::R8Unorm,
-                                      GpuSampled | GpuCopyDst);
-        color = *device.create_texture("morv glyph colors", color_side, color_side, GpuFormat::Rgba8Unorm,
-                                       GpuSampled | GpuCopyDst);
+        mask = *device.create_texture("morv glyph masks", mask_side, mask_side, gpu::GpuFormat::R8Unorm,
+                                      gpu::GpuSampled | gpu::GpuCopyDst);
+        color = *device.create_texture("morv glyph colors", color_side, color_side, gpu::GpuFormat::Rgba8Unorm,
+                                       gpu::GpuSampled | gpu::GpuCopyDst);
     }
 
     // Runs `push` inside a frame the way the renderer does: on a full atlas, apply the policy
     // and build again. Returns how many builds it took.
     template <class Push>
-    int frame(GlyphAtlas& atlas, std::vector<Instance>& instances, Push push) {
+    int frame(GlyphAtlas& atlas, std::vector<gpu::Instance>& instances, Push push) {
         auto encoder = device.begin_frame();
         EXPECT_TRUE(encoder);
         atlas.begin_frame();
@@ -67,7 +67,7 @@ struct AtlasGpu {
     }
 };
 
-AtlasRun run_of(const FontBytes& font, float size, std::span<const AtlasGlyph> glyphs) {
+AtlasRun run_of(const glyphs::FontBytes& font, float size, std::span<const AtlasGlyph> glyphs) {
     AtlasRun run;
     run.font = font;
     run.font_size = size;
@@ -77,38 +77,38 @@ AtlasRun run_of(const FontBytes& font, float size, std::span<const AtlasGlyph> g
 
 class GpuAtlas : public ::testing::Test {
 protected:
-    void TearDown() override { expect_no_validation_messages(); }
+    void TearDown() override { gpu::expect_no_validation_messages(); }
 };
 
 TEST_F(GpuAtlas, QuarterPixelPhasesArePartOfTheKey) {
-    auto& device = ValidatedGpu::device();
-    auto font = load(dejavu);
+    auto& device = gpu::ValidatedGpu::device();
+    auto font = load(DEJAVU);
     auto h = freetype(font, U'H', 16, 0);
     AtlasGpu gpu(device);
     GlyphAtlas atlas(2048, 1024, device.info().max_texture_side);
     std::vector<AtlasGlyph> glyphs = {{h.id, 10.10f, 0}, {h.id, 10.40f, 0}};
     auto run = run_of(font, 16, glyphs);
-    std::vector<Instance> instances;
-    gpu.frame(atlas, instances, [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, white, 1, 0, 20); });
+    std::vector<gpu::Instance> instances;
+    gpu.frame(atlas, instances, [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, WHITE, 1, 0, 20); });
     ASSERT_EQ(instances.size(), 2u);
     EXPECT_EQ(atlas.glyph_count(), 2u);  // phases 0 (u = 40) and 2 (u = 42)
     EXPECT_EQ(atlas.face_count(), 1u);
     EXPECT_EQ(instances[0].pos[0], 10 + freetype(font, U'H', 16, 0).left);
     EXPECT_EQ(instances[1].pos[0], 10 + freetype(font, U'H', 16, 0.5f).left);
     EXPECT_EQ(instances[0].pos[1], 20 - h.top);
-    EXPECT_EQ(instances[0].kind, std::uint16_t(InstanceKind::MaskGlyph));
+    EXPECT_EQ(instances[0].kind, std::uint16_t(gpu::InstanceKind::MaskGlyph));
 }
 
 TEST_F(GpuAtlas, ShelfPackingLeavesOnePixelGaps) {
-    auto& device = ValidatedGpu::device();
-    auto font = load(dejavu);
+    auto& device = gpu::ValidatedGpu::device();
+    auto font = load(DEJAVU);
     auto a = freetype(font, U'W', 20, 0), b = freetype(font, U'i', 20, 0);
     AtlasGpu gpu(device);
     GlyphAtlas atlas(2048, 1024, device.info().max_texture_side);
     std::vector<AtlasGlyph> glyphs = {{a.id, 0, 0}, {b.id, 30, 0}};
     auto run = run_of(font, 20, glyphs);
-    std::vector<Instance> instances;
-    gpu.frame(atlas, instances, [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, white, 1, 0, 30); });
+    std::vector<gpu::Instance> instances;
+    gpu.frame(atlas, instances, [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, WHITE, 1, 0, 30); });
     ASSERT_EQ(instances.size(), 2u);
     EXPECT_EQ(instances[0].uv[0], 0);
     EXPECT_EQ(instances[0].uv[1], 0);
@@ -117,9 +117,9 @@ TEST_F(GpuAtlas, ShelfPackingLeavesOnePixelGaps) {
 }
 
 TEST_F(GpuAtlas, DrawnGlyphsMatchFreeType) {
-    auto& device = ValidatedGpu::device();
-    auto font = load(dejavu);
-    SceneSetup setup;
+    auto& device = gpu::ValidatedGpu::device();
+    auto font = load(DEJAVU);
+    gpu::SceneSetup setup;
     setup.target_width = 200;
     setup.target_height = 60;
     setup.viewport = {0, 0, 200, 60};
@@ -128,7 +128,7 @@ TEST_F(GpuAtlas, DrawnGlyphsMatchFreeType) {
     setup.textures.mask_width = setup.textures.mask_height = 2048;
     setup.textures.color_width = setup.textures.color_height = 1024;
     setup.textures.rows = {0, 0};
-    SceneGpu scene(device);
+    gpu::SceneGpu scene(device);
     ASSERT_TRUE(scene.prepare(setup));
     GlyphAtlas atlas(2048, 1024, device.info().max_texture_side);
     AtlasGpu gpu(device);
@@ -136,7 +136,7 @@ TEST_F(GpuAtlas, DrawnGlyphsMatchFreeType) {
     gpu.color = scene.color;
     std::vector<AtlasGlyph> glyphs;
     const char32_t text[] = U"Rag@%";
-    std::vector<FreeTypeGlyph> want;
+    std::vector<glyphs::FreeTypeGlyph> want;
     float pen = 3.0f;
     for (int i = 0; i < 5; ++i) {
         auto g = freetype(font, text[i], 24, 0);
@@ -147,8 +147,8 @@ TEST_F(GpuAtlas, DrawnGlyphsMatchFreeType) {
         pen += 30;
     }
     auto run = run_of(font, 24, glyphs);
-    std::vector<Instance> instances;
-    gpu.frame(atlas, instances, [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, white, 1, 0, 40); });
+    std::vector<gpu::Instance> instances;
+    gpu.frame(atlas, instances, [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, WHITE, 1, 0, 40); });
     ASSERT_EQ(instances.size(), 5u);
     auto pixels = scene.render(setup, {}, instances);
     ASSERT_TRUE(pixels) << pixels.error().text;
@@ -166,10 +166,10 @@ TEST_F(GpuAtlas, DrawnGlyphsMatchFreeType) {
 }
 
 TEST_F(GpuAtlas, TallGlyphGrowsTheMaskAtlasTo4096) {
-    auto& device = ValidatedGpu::device();
+    auto& device = gpu::ValidatedGpu::device();
     if (device.info().max_texture_side < 4096)
         GTEST_SKIP() << "device textures are smaller than 4096";
-    auto font = load(dejavu);
+    auto font = load(DEJAVU);
     auto size = 4200.0f;  // 'H' is about 3,060 px tall
     auto h = freetype(font, U'H', size, 0);
     ASSERT_GT(h.height, 2048u);
@@ -178,9 +178,9 @@ TEST_F(GpuAtlas, TallGlyphGrowsTheMaskAtlasTo4096) {
     auto generation = atlas.generation();
     std::vector<AtlasGlyph> glyphs = {{h.id, 0, 0}};
     auto run = run_of(font, size, glyphs);
-    std::vector<Instance> instances;
+    std::vector<gpu::Instance> instances;
     int builds = gpu.frame(atlas, instances,
-                           [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, white, 1, 0, 3500); });
+                           [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, WHITE, 1, 0, 3500); });
     EXPECT_EQ(builds, 2);  // grown at once, no reset first
     EXPECT_EQ(gpu.mask.width(), 4096u);
     EXPECT_EQ(atlas.shelf(0).side, 4096u);
@@ -190,17 +190,17 @@ TEST_F(GpuAtlas, TallGlyphGrowsTheMaskAtlasTo4096) {
 }
 
 TEST_F(GpuAtlas, FullAtlasAtTheLargestSideSkipsGlyphs) {
-    auto& device = ValidatedGpu::device();
-    auto font = load(dejavu);
+    auto& device = gpu::ValidatedGpu::device();
+    auto font = load(DEJAVU);
     AtlasGpu gpu(device, 64, 64);
     GlyphAtlas atlas(64, 64, 64);  // already at the largest side
     std::vector<AtlasGlyph> glyphs;
     for (char32_t c : std::u32string_view(U"ABCDEFGHIJKLMNOP"))
         glyphs.push_back({freetype(font, c, 30, 0).id, float(glyphs.size() * 25), 0});
     auto run = run_of(font, 30, glyphs);
-    std::vector<Instance> instances;
+    std::vector<gpu::Instance> instances;
     int builds = gpu.frame(atlas, instances,
-                           [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, white, 1, 0, 40); });
+                           [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, WHITE, 1, 0, 40); });
     EXPECT_EQ(builds, 3);  // reset once, then marked full, then drawn with what fits
     EXPECT_TRUE(atlas.full(0));
     EXPECT_GT(instances.size(), 0u);
@@ -208,17 +208,17 @@ TEST_F(GpuAtlas, FullAtlasAtTheLargestSideSkipsGlyphs) {
 }
 
 TEST_F(GpuAtlas, OutOfMemoryWhileGrowingMarksTheAtlasFull) {
-    auto device = GpuDevice::open(validated_options(8 << 20));
+    auto device = gpu::GpuDevice::open(gpu::validated_options(8 << 20));
     ASSERT_TRUE(device);
-    auto font = load(dejavu);
+    auto font = load(DEJAVU);
     AtlasGpu gpu(*device, 2048, 256);
     GlyphAtlas atlas(2048, 256, device->info().max_texture_side);
     auto h = freetype(font, U'H', 4200, 0);
     std::vector<AtlasGlyph> glyphs = {{h.id, 0, 0}};
     auto run = run_of(font, 4200, glyphs);
-    std::vector<Instance> instances;
+    std::vector<gpu::Instance> instances;
     int builds = gpu.frame(atlas, instances,
-                           [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, white, 1, 0, 3500); });
+                           [&](AtlasUpload& up) { return atlas.push_run(run, up, instances, WHITE, 1, 0, 3500); });
     EXPECT_EQ(builds, 2);
     EXPECT_TRUE(atlas.full(0));
     EXPECT_EQ(gpu.mask.width(), 2048u);
@@ -226,48 +226,48 @@ TEST_F(GpuAtlas, OutOfMemoryWhileGrowingMarksTheAtlasFull) {
 }
 
 TEST_F(GpuAtlas, BadInputDrawsNothing) {
-    auto& device = ValidatedGpu::device();
-    auto font = load(dejavu);
+    auto& device = gpu::ValidatedGpu::device();
+    auto font = load(DEJAVU);
     AtlasGpu gpu(device);
     GlyphAtlas atlas(2048, 1024, device.info().max_texture_side);
     auto junk = std::make_shared<std::vector<std::uint8_t>>(500, 0x33);
     std::vector<AtlasGlyph> glyphs = {{36, 0, 0}, {70000, 10, 0}, {36, std::numeric_limits<float>::quiet_NaN(), 0}};
-    std::vector<Instance> instances;
+    std::vector<gpu::Instance> instances;
     gpu.frame(atlas, instances, [&](AtlasUpload& up) -> AtlasPush {
-        if (auto f = atlas.push_run(run_of(junk, 16, glyphs), up, instances, white, 1, 0, 20))
+        if (auto f = atlas.push_run(run_of(junk, 16, glyphs), up, instances, WHITE, 1, 0, 20))
             return f;
-        if (auto f = atlas.push_run(run_of(font, 16, glyphs), up, instances, white, 1, 0, 20))
+        if (auto f = atlas.push_run(run_of(font, 16, glyphs), up, instances, WHITE, 1, 0, 20))
             return f;
         // Math glyphs: id 0 and sizes of half a pixel or less emit nothing; the file must be
         // an OpenType font.
-        if (auto f = atlas.push_math_glyph(font, 0, up, instances, white, 16, 0, 20))
+        if (auto f = atlas.push_math_glyph(font, 0, up, instances, WHITE, 16, 0, 20))
             return f;
-        if (auto f = atlas.push_math_glyph(font, 36, up, instances, white, 0.5f, 0, 20))
+        if (auto f = atlas.push_math_glyph(font, 36, up, instances, WHITE, 0.5f, 0, 20))
             return f;
-        return atlas.push_math_glyph(junk, 36, up, instances, white, 16, 0, 20);
+        return atlas.push_math_glyph(junk, 36, up, instances, WHITE, 16, 0, 20);
     });
     // Only the one good glyph of the readable font is drawn.
     EXPECT_EQ(instances.size(), 1u);
 }
 
 TEST_F(GpuAtlas, MathSizesShareAFaceWithinAHundredth) {
-    auto& device = ValidatedGpu::device();
-    auto font = load(dejavu);
+    auto& device = gpu::ValidatedGpu::device();
+    auto font = load(DEJAVU);
     AtlasGpu gpu(device);
     GlyphAtlas atlas(2048, 1024, device.info().max_texture_side);
-    std::vector<Instance> instances;
+    std::vector<gpu::Instance> instances;
     gpu.frame(atlas, instances, [&](AtlasUpload& up) -> AtlasPush {
-        if (auto f = atlas.push_math_glyph(font, 36, up, instances, white, 12.0f, 0, 20))
+        if (auto f = atlas.push_math_glyph(font, 36, up, instances, WHITE, 12.0f, 0, 20))
             return f;
-        return atlas.push_math_glyph(font, 36, up, instances, white, 12.005f, 20, 20);
+        return atlas.push_math_glyph(font, 36, up, instances, WHITE, 12.005f, 20, 20);
     });
     EXPECT_EQ(atlas.face_count(), 1u);
     EXPECT_EQ(instances.size(), 2u);
     std::vector<AtlasGlyph> glyphs = {{36, 0, 0}};
     gpu.frame(atlas, instances, [&](AtlasUpload& up) -> AtlasPush {
-        if (auto f = atlas.push_run(run_of(font, 12.0f, glyphs), up, instances, white, 1, 0, 20))
+        if (auto f = atlas.push_run(run_of(font, 12.0f, glyphs), up, instances, WHITE, 1, 0, 20))
             return f;
-        return atlas.push_run(run_of(font, 12.005f, glyphs), up, instances, white, 1, 0, 40);
+        return atlas.push_run(run_of(font, 12.005f, glyphs), up, instances, WHITE, 1, 0, 40);
     });
     // Text runs match sizes exactly: 12.0 reuses the face of the same font and size, 12.005 is new.
     EXPECT_EQ(atlas.face_count(), 2u);

@@ -53,14 +53,14 @@ Result<void> save_file_atomic(const std::filesystem::path& path, const Document&
                               const MarkdownReader& reader) {
     // The whole text exists before the file system is touched.
     std::string text = serialize(document, reader);
-    return write_file_atomic(path, text);
+    return fs::write_file_atomic(path, text);
 }
 
 Result<Document> open_file(const std::filesystem::path& path, const MarkdownReader& reader) {
-    Result<std::string> text = read_file_text(path);
+    Result<std::string> text = fs::read_file_text(path);
     if (!text)
         return std::unexpected(text.error());
-    bool plain = is_plain_text_name(path);
+    bool plain = fs::is_plain_text_name(path);
     const auto& parse = plain ? reader.parse_plain_text : reader.parse_markdown;
     if (!parse)
         return fail("documents cannot be read in this build");

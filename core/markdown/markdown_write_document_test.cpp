@@ -205,7 +205,7 @@ TEST(SerializePlainText, PlainDocumentsKeepTheirBreaks) {
 }
 
 TEST(Files, SaveSerialisesAndOpenDispatchesByName) {
-    ScratchFolder dir;
+    fs::ScratchFolder dir;
     std::filesystem::path md = dir / "doc.md";
     Document doc = Document::from_kinds(false, {heading("T"), para("x")});
     ASSERT_TRUE(save_file_atomic(md, doc, {}));

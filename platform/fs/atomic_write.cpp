@@ -1,6 +1,7 @@
 // Atomic replacement of a document file: resolve links, check the target, write a temporary
 // file beside it, flush, rename over the target.
 #include "platform/fs/fs.hpp"
+#include "platform/fs/detail/links.hpp"
 #include "platform/fs/detail/os_error.hpp"
 
 #include <cerrno>
@@ -12,32 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
-constexpr int max_links = 40;
 // A taken name is retried with a new random value; a folder that answers EEXIST for every name
 // (a broken or hostile file system) must not loop for ever.
-constexpr int max_name_attempts = 1000;
-
-Result<std::string> read_link(const fs::path& path) {
-    std::string text(256, '\0');
-    for (;;) {
-        ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-        if (n < 0)
-            return os_error(errno);
-        if (static_cast<std::size_t>(n) < text.size()) {
-            text.resize(static_cast<std::size_t>(n));
-            return text;
-        }
-        text.resize(text.size() * 2);  // possibly cut off: read again with more room
-    }
-}
+constexpr int MAX_NAME_ATTEMPTS = 1000;
 
 // Follows symbolic links from `path`; a target that does not exist ends the walk.
-Result<fs::path> resolve_links(fs::path target) {
+Result<stdfs::path> resolve_links(stdfs::path target) {
     for (int followed = 0;; ++followed) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0) {
@@ -47,18 +33,18 @@ Result<fs::path> resolve_links(fs::path target) {
         }
         if (!S_ISLNK(st.st_mode))
             return target;
-        if (followed == max_links)
+        if (followed == MAX_LINKS)
             return fail("too many levels of symbolic links");
-        auto text = read_link(target);
+        auto text = read_link_at(AT_FDCWD, target.c_str());
         if (!text)
             return std::unexpected(text.error());
-        fs::path link(std::move(*text));
+        stdfs::path link(std::move(*text));
         target = link.is_absolute() ? link : target.parent_path() / link;
     }
 }
 
-bool has_normal_name(const fs::path& path) {
-    fs::path name = path.filename();
+bool has_normal_name(const stdfs::path& path) {
+    stdfs::path name = path.filename();
     return !name.empty() && name != "." && name != "..";
 }
 
@@ -95,7 +81,7 @@ bool folder_flush_unsupported(int err) {
     return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EACCES || err == EPERM;
 }
 
-Result<void> flush_folder(const fs::path& dir) {
+Result<void> flush_folder(const stdfs::path& dir) {
     File folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return folder_flush_unsupported(errno) ? Result<void>{} : os_error(errno);
@@ -105,7 +91,7 @@ Result<void> flush_folder(const fs::path& dir) {
 }
 
 // The full flush: the file's data and metadata, then the folder that holds its name.
-Result<void> full_flush(const File& file, const fs::path& dir) {
+Result<void> full_flush(const File& file, const stdfs::path& dir) {
     if (::fsync(file.fd()) != 0)
         return os_error(errno);
     return flush_folder(dir);
@@ -116,7 +102,7 @@ struct Target {
     mode_t mode = 0;  // permission bits of an existing target
 };
 
-Result<Target> check_target(const fs::path& target) {
+Result<Target> check_target(const stdfs::path& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
         if (errno == ENOENT)
@@ -136,7 +122,7 @@ Result<Target> check_target(const fs::path& target) {
 }
 
 Result<void> write_temporary(File& file, std::string_view text, const Target& target,
-                             const fs::path& dir, const fs::path& tmp, const fs::path& dest) {
+                             const stdfs::path& dir, const stdfs::path& tmp, const stdfs::path& dest) {
     if (auto r = write_all(file, text); !r)
         return r;
     if (target.exists && ::fchmod(file.fd(), target.mode) != 0)
@@ -152,25 +138,25 @@ Result<void> write_temporary(File& file, std::string_view text, const Target& ta
 
 }  // namespace
 
-Result<void> write_file_atomic(const fs::path& path, std::string_view text) {
+Result<void> write_file_atomic(const stdfs::path& path, std::string_view text) {
     auto resolved = resolve_links(path);
     if (!resolved)
         return std::unexpected(resolved.error());
-    const fs::path& target_path = *resolved;
+    const stdfs::path& target_path = *resolved;
     if (!has_normal_name(target_path))
         return fail("not a file path");
     auto target = check_target(target_path);
     if (!target)
         return std::unexpected(target.error());
 
-    fs::path dir = target_path.parent_path();
+    stdfs::path dir = target_path.parent_path();
     if (dir.empty())
         dir = ".";
 
     File file;
-    fs::path tmp;
+    stdfs::path tmp;
     int last_error = EEXIST;
-    for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
+    for (int attempt = 0; attempt < MAX_NAME_ATTEMPTS; ++attempt) {
         auto random = random_u64();
         if (!random)
             return std::unexpected(random.error());
@@ -198,4 +184,4 @@ Result<void> write_file_atomic(const fs::path& path, std::string_view text) {
     return {};
 }
 
-}  // namespace morv
+}  // namespace morv::fs

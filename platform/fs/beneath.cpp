@@ -1,5 +1,6 @@
 // Opening files beneath a folder so that neither ".." nor a symbolic link leads outside it.
 #include "platform/fs/fs.hpp"
+#include "platform/fs/detail/links.hpp"
 #include "platform/fs/detail/os_error.hpp"
 
 #include <atomic>
@@ -13,12 +14,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int max_links = 40;
+namespace stdfs = std::filesystem;
 
 std::unexpected<Error> leaves_folder() { return fail("path leaves its folder"); }
 
@@ -51,32 +50,18 @@ void push_components(std::deque<std::string>& out, std::string_view text, bool f
         out.insert(out.end(), parts.begin(), parts.end());
 }
 
-Result<std::string> read_link_at(int dir, const char* name) {
-    std::string text(256, '\0');
-    for (;;) {
-        ssize_t n = ::readlinkat(dir, name, text.data(), text.size());
-        if (n < 0)
-            return os_error(errno);
-        if (static_cast<std::size_t>(n) < text.size()) {
-            text.resize(static_cast<std::size_t>(n));
-            return text;
-        }
-        text.resize(text.size() * 2);
-    }
-}
-
 std::atomic<bool> openat2_missing{false};
 
 }  // namespace
 
-Result<File> open_folder(const fs::path& path) {
+Result<File> open_folder(const stdfs::path& path) {
     File folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return os_error(errno);
     return folder;
 }
 
-Result<File> open_beneath(const File& folder, const fs::path& relative, OpenMode mode) {
+Result<File> open_beneath(const File& folder, const stdfs::path& relative, OpenMode mode) {
     if (!openat2_missing.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = static_cast<std::uint64_t>(open_flags(mode));
@@ -97,7 +82,7 @@ Result<File> open_beneath(const File& folder, const fs::path& relative, OpenMode
     return open_beneath_by_walking(folder, relative, mode);
 }
 
-Result<File> open_beneath_by_walking(const File& folder, const fs::path& relative, OpenMode mode) {
+Result<File> open_beneath_by_walking(const File& folder, const stdfs::path& relative, OpenMode mode) {
     const std::string& text = relative.native();
     if (text.empty())
         return os_error(ENOENT);
@@ -113,7 +98,7 @@ Result<File> open_beneath_by_walking(const File& folder, const fs::path& relativ
     auto current = [&] { return walked.empty() ? folder.fd() : walked.back().fd(); };
     int links = 0;
     auto follow = [&](std::string link) -> Result<void> {
-        if (++links > max_links)
+        if (++links > MAX_LINKS)
             return os_error(ELOOP);
         if (link.empty())
             return os_error(ENOENT);
@@ -179,4 +164,4 @@ Result<File> open_beneath_by_walking(const File& folder, const fs::path& relativ
     return os_error(ENOENT);  // not reached: the last component always returns above
 }
 
-}  // namespace morv
+}  // namespace morv::fs

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace morv {
+namespace morv::fs {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -68,4 +68,4 @@ Result<void> write_all(const File& file, std::string_view text) {
     return {};
 }
 
-}  // namespace morv
+}  // namespace morv::fs

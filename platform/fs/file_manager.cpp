@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace morv {
+namespace morv::fs {
 
 Result<void> open_in_file_manager(const std::filesystem::path& folder) {
     // An absolute path, so a folder named like an option cannot be read as one.
@@ -50,4 +50,4 @@ Result<void> open_in_file_manager(const std::filesystem::path& folder) {
     return {};
 }
 
-}  // namespace morv
+}  // namespace morv::fs

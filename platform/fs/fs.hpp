@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-namespace morv {
+namespace morv::fs {
 
 // An open file or folder descriptor, closed when the value goes away.
 class File {
@@ -120,4 +120,4 @@ Result<FileLock> lock_file(const std::filesystem::path& path, LockMode mode, Loc
 // it. Fails only when it cannot be started ("xdg-open is not installed" or the system's text).
 Result<void> open_in_file_manager(const std::filesystem::path& folder);
 
-}  // namespace morv
+}  // namespace morv::fs

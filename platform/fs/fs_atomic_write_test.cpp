@@ -13,10 +13,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 std::string error_text(const Result<void>& r) { return r ? "(success)" : r.error().text; }
 template <class T>
@@ -24,16 +24,16 @@ std::string error_text(const Result<T>& r) {
     return r ? "(success)" : r.error().text;
 }
 
-mode_t mode_of(const fs::path& path) {
+mode_t mode_of(const stdfs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
 
 // The names in `dir` that start with the temporary prefix.
-std::vector<std::string> temporaries_in(const fs::path& dir) {
+std::vector<std::string> temporaries_in(const stdfs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : stdfs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
         if (name.starts_with(".morv-tmp-"))
             names.push_back(name);
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(AtomicFile, SavesNewAndExistingFilesWithoutLeavingTemporaries) {
-    fs::path doc = dir / "doc.md";
+    stdfs::path doc = dir / "doc.md";
     ASSERT_TRUE(write_file_atomic(doc, "# One\n"));
     EXPECT_EQ(read_bytes(doc), "# One\n");
     ASSERT_TRUE(write_file_atomic(doc, "# Two\r\n\xEF\xBB\xBFz"));
@@ -64,10 +64,10 @@ TEST_F(AtomicFile, SavesNewAndExistingFilesWithoutLeavingTemporaries) {
     EXPECT_TRUE(temporaries_in(dir.path()).empty());
 
     // A relative path is taken from the current folder.
-    fs::path cwd = fs::current_path();
-    fs::current_path(dir.path());
+    stdfs::path cwd = stdfs::current_path();
+    stdfs::current_path(dir.path());
     auto r = write_file_atomic("relative.md", "rel");
-    fs::current_path(cwd);
+    stdfs::current_path(cwd);
     ASSERT_TRUE(r) << error_text(r);
     EXPECT_EQ(read_bytes(dir / "relative.md"), "rel");
 }
@@ -75,18 +75,18 @@ TEST_F(AtomicFile, SavesNewAndExistingFilesWithoutLeavingTemporaries) {
 // Links alternate between two folders with relative texts, so each must be taken from the
 // folder that holds the link.
 TEST_F(AtomicFile, FollowsFortyLinksAndRefusesTheFortyFirst) {
-    fs::create_directory(dir / "a");
-    fs::create_directory(dir / "b");
+    stdfs::create_directory(dir / "a");
+    stdfs::create_directory(dir / "b");
     write_bytes(dir / "real.md", "old");
     auto link_path = [&](int i) { return dir / (i % 2 ? "a" : "b") / ("l" + std::to_string(i)); };
-    fs::create_symlink("../real.md", link_path(1));
+    stdfs::create_symlink("../real.md", link_path(1));
     for (int i = 2; i <= 41; ++i)
-        fs::create_symlink(fs::path("..") / (i % 2 ? "b" : "a") / ("l" + std::to_string(i - 1)), link_path(i));
+        stdfs::create_symlink(stdfs::path("..") / (i % 2 ? "b" : "a") / ("l" + std::to_string(i - 1)), link_path(i));
 
     auto r = write_file_atomic(link_path(40), "new");
     ASSERT_TRUE(r) << error_text(r);
     EXPECT_EQ(read_bytes(dir / "real.md"), "new");
-    EXPECT_TRUE(fs::is_symlink(link_path(40)));
+    EXPECT_TRUE(stdfs::is_symlink(link_path(40)));
 
     EXPECT_EQ(error_text(write_file_atomic(link_path(41), "newer")), "too many levels of symbolic links");
     EXPECT_EQ(read_bytes(dir / "real.md"), "new");
@@ -94,31 +94,31 @@ TEST_F(AtomicFile, FollowsFortyLinksAndRefusesTheFortyFirst) {
 }
 
 TEST_F(AtomicFile, LinkLoopsFail) {
-    fs::create_symlink("self", dir / "self");
-    fs::create_symlink("two", dir / "one");
-    fs::create_symlink(dir / "one", dir / "two");  // absolute text
+    stdfs::create_symlink("self", dir / "self");
+    stdfs::create_symlink("two", dir / "one");
+    stdfs::create_symlink(dir / "one", dir / "two");  // absolute text
     for (const char* name : {"self", "one", "two"})
         EXPECT_EQ(error_text(write_file_atomic(dir / name, "x")), "too many levels of symbolic links") << name;
 }
 
 TEST_F(AtomicFile, SavingThroughALinkReplacesItsTargetAndKeepsTheLink) {
-    fs::create_directory(dir / "sub");
+    stdfs::create_directory(dir / "sub");
     write_bytes(dir / "real.md", "old");
-    fs::create_symlink("../real.md", dir / "sub" / "link.md");
+    stdfs::create_symlink("../real.md", dir / "sub" / "link.md");
     auto r = write_file_atomic(dir / "sub" / "link.md", "new");
     ASSERT_TRUE(r) << error_text(r);
     EXPECT_EQ(read_bytes(dir / "real.md"), "new");
-    ASSERT_TRUE(fs::is_symlink(dir / "sub" / "link.md"));
-    EXPECT_EQ(fs::read_symlink(dir / "sub" / "link.md"), "../real.md");
+    ASSERT_TRUE(stdfs::is_symlink(dir / "sub" / "link.md"));
+    EXPECT_EQ(stdfs::read_symlink(dir / "sub" / "link.md"), "../real.md");
     // The temporary goes beside the real file, not beside the link.
     EXPECT_TRUE(temporaries_in(dir / "sub").empty());
     EXPECT_TRUE(temporaries_in(dir.path()).empty());
 
     // A dangling link: the file it names is created and the link stays.
-    fs::create_symlink("fresh.md", dir / "dangling.md");
+    stdfs::create_symlink("fresh.md", dir / "dangling.md");
     r = write_file_atomic(dir / "dangling.md", "fresh");
     ASSERT_TRUE(r) << error_text(r);
-    EXPECT_TRUE(fs::is_symlink(dir / "dangling.md"));
+    EXPECT_TRUE(stdfs::is_symlink(dir / "dangling.md"));
     EXPECT_EQ(read_bytes(dir / "fresh.md"), "fresh");
 }
 
@@ -135,21 +135,21 @@ TEST_F(AtomicFile, KeepsPermissionBitsOfTheTarget) {
         {01666, 0666},
     };
     for (const Case& c : cases) {
-        fs::path doc = dir / "perm.md";
+        stdfs::path doc = dir / "perm.md";
         write_bytes(doc, "old");
         ASSERT_EQ(::chmod(doc.c_str(), c.before), 0);
         auto r = write_file_atomic(doc, "new");
         ASSERT_TRUE(r) << std::oct << c.before << ": " << error_text(r);
         EXPECT_EQ(mode_of(doc), c.after) << std::oct << c.before;
         EXPECT_EQ(read_bytes(doc), "new");
-        fs::remove(doc);
+        stdfs::remove(doc);
     }
 }
 
 TEST_F(AtomicFile, NewFileGetsDefaultPermissions) {
     for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
         UmaskScope scope(mask);
-        fs::path doc = dir / ("new" + std::to_string(mask) + ".md");
+        stdfs::path doc = dir / ("new" + std::to_string(mask) + ".md");
         ASSERT_TRUE(write_file_atomic(doc, "text"));
         EXPECT_EQ(mode_of(doc), 0666 & ~mask) << std::oct << mask;
     }
@@ -158,7 +158,7 @@ TEST_F(AtomicFile, NewFileGetsDefaultPermissions) {
 // The check is on the permission bits, so it holds even for a user (root) who may write anyway.
 TEST_F(AtomicFile, ReadOnlyTargetIsRefusedAndUnchanged) {
     for (mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0}, mode_t{0555}}) {
-        fs::path doc = dir / "ro.md";
+        stdfs::path doc = dir / "ro.md";
         write_bytes(doc, "keep me");
         ASSERT_EQ(::chmod(doc.c_str(), mode), 0);
         EXPECT_EQ(error_text(write_file_atomic(doc, "lost")), "file is read-only") << std::oct << mode;
@@ -166,18 +166,18 @@ TEST_F(AtomicFile, ReadOnlyTargetIsRefusedAndUnchanged) {
         EXPECT_EQ(mode_of(doc), mode);
         EXPECT_TRUE(temporaries_in(dir.path()).empty());
         ::chmod(doc.c_str(), 0600);
-        fs::remove(doc);
+        stdfs::remove(doc);
     }
 }
 
 TEST_F(AtomicFile, RefusesPathsThatAreNoRegularFile) {
-    fs::create_directory(dir / "folder");
-    fs::create_symlink("folder", dir / "folder-link");
-    fs::create_symlink("..", dir / "folder" / "up");
-    fs::create_symlink("/", dir / "root-link");
+    stdfs::create_directory(dir / "folder");
+    stdfs::create_symlink("folder", dir / "folder-link");
+    stdfs::create_symlink("..", dir / "folder" / "up");
+    stdfs::create_symlink("/", dir / "root-link");
     write_bytes(dir / "plain", "x");
     struct Case {
-        fs::path path;
+        stdfs::path path;
         std::string_view error;
     } cases[] = {
         {"/", "not a file path"},
@@ -197,15 +197,15 @@ TEST_F(AtomicFile, RefusesPathsThatAreNoRegularFile) {
         EXPECT_TRUE(temporaries_in(dir.path()).empty());
         EXPECT_TRUE(temporaries_in(dir / "folder").empty());
     }
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_FALSE(stdfs::exists(dir / "missing"));
     EXPECT_EQ(read_bytes(dir / "plain"), "x");
 }
 
 // A child process runs the calls so that blocking on the FIFO would show as a timeout, not a hang.
 TEST_F(AtomicFile, FifoIsRefusedWithoutBlocking) {
-    fs::path fifo = dir / "pipe.md";
+    stdfs::path fifo = dir / "pipe.md";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    fs::create_symlink("pipe.md", dir / "pipe-link.md");
+    stdfs::create_symlink("pipe.md", dir / "pipe-link.md");
     ChildResult child = run_in_child([&](const auto& report) {
         report(error_text(write_file_atomic(fifo, "x")) + "\n");
         report(error_text(write_file_atomic(dir / "pipe-link.md", "x")) + "\n");
@@ -214,7 +214,7 @@ TEST_F(AtomicFile, FifoIsRefusedWithoutBlocking) {
     }, 5);
     EXPECT_EQ(child.status, 0) << "the child blocked or failed";
     EXPECT_EQ(child.output, "not a regular file\nnot a regular file\nnot a regular file\n");
-    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(stdfs::is_fifo(fifo));
     EXPECT_TRUE(temporaries_in(dir.path()).empty());
 }
 
@@ -224,7 +224,7 @@ TEST_F(AtomicFile, WriteFailureLeavesTargetIntactAndNoTemporary) {
     const std::string old_text = "# Old\n\nA short document that fits under the limit.\n";
     const std::string new_text(64 * 1024, 'n');
     for (bool existing : {true, false}) {
-        fs::path doc = dir / "doc.md";
+        stdfs::path doc = dir / "doc.md";
         if (existing) {
             write_bytes(doc, old_text);
             ::chmod(doc.c_str(), 0640);
@@ -244,10 +244,10 @@ TEST_F(AtomicFile, WriteFailureLeavesTargetIntactAndNoTemporary) {
             EXPECT_EQ(read_bytes(doc), old_text);
             EXPECT_EQ(mode_of(doc), 0640);
         } else {
-            EXPECT_FALSE(fs::exists(doc));
+            EXPECT_FALSE(stdfs::exists(doc));
         }
         EXPECT_TRUE(temporaries_in(dir.path()).empty());
-        fs::remove(doc);
+        stdfs::remove(doc);
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(AtomicFile, WriteFailureLeavesTargetIntactAndNoTemporary) {
 // one of them whole. Leftover temporaries (a kill between creation and rename) carry the
 // child's pid and a lowercase hexadecimal value.
 TEST_F(AtomicFile, KilledSaveLeavesOldOrNewTextWhole) {
-    const fs::path doc = dir / "doc.md";
+    const stdfs::path doc = dir / "doc.md";
     std::string text_a, text_b;
     for (int i = 0; i < 6000; ++i) {
         text_a += "old line " + std::to_string(i) + "\n";
@@ -292,7 +292,7 @@ TEST_F(AtomicFile, KilledSaveLeavesOldOrNewTextWhole) {
         const std::regex name("\\.morv-tmp-" + std::to_string(pid) + "-[1-9a-f][0-9a-f]*");
         for (const std::string& tmp : temporaries_in(dir.path())) {
             EXPECT_TRUE(std::regex_match(tmp, name)) << tmp;
-            fs::remove(dir / tmp);
+            stdfs::remove(dir / tmp);
             ++leftovers;
         }
     }
@@ -325,7 +325,7 @@ TEST(ReadFileText, RefusesInvalidUtf8AndNonFiles) {
         write_bytes(dir / "bad.md", c.bytes);
         EXPECT_EQ(error_text(read_file_text(dir / "bad.md")), "file is not valid UTF-8") << c.bytes;
     }
-    fs::create_directory(dir / "folder");
+    stdfs::create_directory(dir / "folder");
     EXPECT_EQ(error_text(read_file_text(dir / "folder")), "not a regular file");
     EXPECT_EQ(error_text(read_file_text("/dev/zero")), "not a regular file");
     EXPECT_EQ(error_text(read_file_text(dir / "missing.md")), "No such file or directory");
@@ -348,4 +348,4 @@ TEST(PlainTextName, TxtInAnyCaseIsPlainText) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::fs

@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 std::string document_text() {
     std::string text;
@@ -27,7 +27,7 @@ std::string document_text() {
 void BM_WriteFileAtomic(benchmark::State& state) {
     ScratchFolder dir;
     const std::string text = document_text();
-    const fs::path doc = dir / "doc.md";
+    const stdfs::path doc = dir / "doc.md";
     write_bytes(doc, text);
     for (auto _ : state) {
         auto r = write_file_atomic(doc, text);
@@ -43,7 +43,7 @@ void BM_CopyFile(benchmark::State& state) {
     const std::string text = document_text();
     write_bytes(dir / "doc.md", text);
     for (auto _ : state)
-        fs::copy_file(dir / "doc.md", dir / "copy.md", fs::copy_options::overwrite_existing);
+        stdfs::copy_file(dir / "doc.md", dir / "copy.md", stdfs::copy_options::overwrite_existing);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CopyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -54,7 +54,7 @@ void BM_CopyFileSynced(benchmark::State& state) {
     const std::string text = document_text();
     write_bytes(dir / "doc.md", text);
     for (auto _ : state) {
-        fs::copy_file(dir / "doc.md", dir / "copy.md", fs::copy_options::overwrite_existing);
+        stdfs::copy_file(dir / "doc.md", dir / "copy.md", stdfs::copy_options::overwrite_existing);
         int fd = ::open((dir / "copy.md").c_str(), O_RDONLY | O_CLOEXEC);
         ::fsync(fd);
         ::close(fd);
@@ -74,4 +74,4 @@ void BM_ReadFileText(benchmark::State& state) {
 BENCHMARK(BM_ReadFileText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::fs

@@ -7,12 +7,12 @@
 
 #include <unistd.h>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
-using OpenFn = Result<File> (*)(const File&, const fs::path&, OpenMode);
+using OpenFn = Result<File> (*)(const File&, const stdfs::path&, OpenMode);
 
 std::string contents(const Result<File>& file) {
     if (!file)
@@ -25,32 +25,32 @@ class Beneath : public ::testing::TestWithParam<OpenFn> {
 protected:
     void SetUp() override {
         write_bytes(scratch / "outside.txt", "outside");
-        fs::create_directories(box / "sub");
+        stdfs::create_directories(box / "sub");
         write_bytes(box / "file.txt", "file");
         write_bytes(box / "sub" / "inner.txt", "inner");
-        fs::create_symlink("../file.txt", box / "sub" / "uplink");
-        fs::create_symlink("sub/inner.txt", box / "inlink");
-        fs::create_symlink("sub", box / "sublink");
-        fs::create_symlink("../outside.txt", box / "outlink");
-        fs::create_symlink(box / "file.txt", box / "abslink");
-        fs::create_symlink("sub/../../outside.txt", box / "deeplink");
-        fs::create_symlink("loop", box / "loop");
-        fs::create_symlink("made.txt", box / "dangling");
+        stdfs::create_symlink("../file.txt", box / "sub" / "uplink");
+        stdfs::create_symlink("sub/inner.txt", box / "inlink");
+        stdfs::create_symlink("sub", box / "sublink");
+        stdfs::create_symlink("../outside.txt", box / "outlink");
+        stdfs::create_symlink(box / "file.txt", box / "abslink");
+        stdfs::create_symlink("sub/../../outside.txt", box / "deeplink");
+        stdfs::create_symlink("loop", box / "loop");
+        stdfs::create_symlink("made.txt", box / "dangling");
         auto f = open_folder(box);
         ASSERT_TRUE(f) << f.error().text;
         folder = std::move(*f);
     }
 
-    Result<File> open(const fs::path& rel, OpenMode mode = OpenMode::Read) { return GetParam()(folder, rel, mode); }
+    Result<File> open(const stdfs::path& rel, OpenMode mode = OpenMode::Read) { return GetParam()(folder, rel, mode); }
 
     ScratchFolder scratch;
-    fs::path box = scratch / "box";
+    stdfs::path box = scratch / "box";
     File folder;
 };
 
 TEST_P(Beneath, ReadsInsideAndRefusesEverythingThatLeaves) {
     struct Case {
-        fs::path rel;
+        stdfs::path rel;
         std::string expected;
     } cases[] = {
         {"file.txt", "file"},
@@ -90,18 +90,18 @@ TEST_P(Beneath, WritesAndCreatesOnlyInside) {
 
     file = open("dangling", OpenMode::Write);
     ASSERT_TRUE(file) << file.error().text;
-    EXPECT_TRUE(fs::exists(box / "made.txt"));
+    EXPECT_TRUE(stdfs::exists(box / "made.txt"));
 
     EXPECT_EQ(contents(open("outlink", OpenMode::Write)), "error: path leaves its folder");
     EXPECT_EQ(contents(open("../escape.txt", OpenMode::CreateNew)), "error: path leaves its folder");
     EXPECT_EQ(read_bytes(scratch / "outside.txt"), "outside");
-    EXPECT_FALSE(fs::exists(scratch / "escape.txt"));
+    EXPECT_FALSE(stdfs::exists(scratch / "escape.txt"));
 
     EXPECT_EQ(contents(open("file.txt", OpenMode::CreateNew)), "error: File exists");
     EXPECT_EQ(contents(open("inlink", OpenMode::CreateNew)), "error: File exists");
     file = open("sub/fresh.txt", OpenMode::CreateNew);
     ASSERT_TRUE(file) << file.error().text;
-    EXPECT_TRUE(fs::exists(box / "sub" / "fresh.txt"));
+    EXPECT_TRUE(stdfs::exists(box / "sub" / "fresh.txt"));
 }
 
 TEST_P(Beneath, AnOpenedSubfolderIsItsOwnBoundary) {
@@ -124,4 +124,4 @@ TEST(OpenFolder, FailsForMissingAndNonFolders) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::fs

@@ -12,10 +12,10 @@
 
 #include <sys/stat.h>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 struct PathScope {
     explicit PathScope(const std::string& value) : old(std::getenv("PATH") ? std::getenv("PATH") : "") {
@@ -25,30 +25,30 @@ struct PathScope {
     std::string old;
 };
 
-bool wait_for(const fs::path& path) {
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+bool wait_for(const stdfs::path& path) {
+    for (int i = 0; i < 1000 && !stdfs::exists(path); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(path);
+    return stdfs::exists(path);
 }
 
 TEST(FileManager, StartsXdgOpenWithoutWaiting) {
     ScratchFolder dir;
-    fs::create_directory(dir / "bin");
-    fs::create_directory(dir / "-docs");
-    fs::path marker = dir / "opened", pid_file = dir / "pid";
+    stdfs::create_directory(dir / "bin");
+    stdfs::create_directory(dir / "-docs");
+    stdfs::path marker = dir / "opened", pid_file = dir / "pid";
     write_bytes(dir / "bin" / "xdg-open",
                 "#!/bin/sh\necho $$ > '" + (dir / "pid.tmp").string() + "'\nmv '" + (dir / "pid.tmp").string() +
                     "' '" + pid_file.string() + "'\nprintf %s \"$1\" > '" + marker.string() + "'\nexec sleep 30\n");
     ::chmod((dir / "bin" / "xdg-open").c_str(), 0755);
 
-    fs::path cwd = fs::current_path();
-    fs::current_path(dir.path());
+    stdfs::path cwd = stdfs::current_path();
+    stdfs::current_path(dir.path());
     Result<void> r;
     {
         PathScope path((dir / "bin").string() + ":/usr/bin:/bin");
         r = open_in_file_manager("-docs");  // relative, and shaped like an option
     }
-    fs::current_path(cwd);
+    stdfs::current_path(cwd);
     ASSERT_TRUE(r) << r.error().text;
 
     ASSERT_TRUE(wait_for(pid_file));
@@ -70,4 +70,4 @@ TEST(FileManager, ReportsAMissingXdgOpen) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::fs

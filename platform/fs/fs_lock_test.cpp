@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-namespace morv {
+namespace morv::fs {
 namespace {
 
 TEST(FileLock, ExclusiveExcludesAndSharedShares) {
@@ -61,4 +61,4 @@ TEST(FileLock, LocksAnOpenFileAndReportsOpenErrors) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::fs

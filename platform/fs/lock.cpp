@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
-namespace morv {
+namespace morv::fs {
 
 Result<FileLock> lock_file(File file, LockMode mode, LockWait wait) {
     int op = (mode == LockMode::Exclusive ? LOCK_EX : LOCK_SH) | (wait == LockWait::Try ? LOCK_NB : 0);
@@ -24,4 +24,4 @@ Result<FileLock> lock_file(const std::filesystem::path& path, LockMode mode, Loc
     return lock_file(std::move(file), mode, wait);
 }
 
-}  // namespace morv
+}  // namespace morv::fs

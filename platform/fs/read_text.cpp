@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace morv {
+namespace morv::fs {
 
 Result<std::string> read_file_text(const std::filesystem::path& path) {
     // Non-blocking open, so a FIFO or a device is refused instead of waiting for a writer.
@@ -42,4 +42,4 @@ bool is_plain_text_name(const std::filesystem::path& path) {
     return ext.size() == 3 && lower(ext[0]) == 't' && lower(ext[1]) == 'x' && lower(ext[2]) == 't';
 }
 
-}  // namespace morv
+}  // namespace morv::fs

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace morv {
+namespace morv::glyphs {
 
 struct GlyphRasterizer::Library {
     FT_Library library = nullptr;
@@ -255,4 +255,4 @@ std::optional<GlyphImage> GlyphFace::render(std::uint32_t glyph_id, float x_offs
     return image;
 }
 
-}  // namespace morv
+}  // namespace morv::glyphs

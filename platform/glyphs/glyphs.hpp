@@ -15,7 +15,7 @@
 
 #include "base/error.hpp"
 
-namespace morv {
+namespace morv::glyphs {
 
 // The bytes of a font file, shared and never changed; their address is the font's identity.
 using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -75,4 +75,4 @@ private:
     float size_ = 0;
 };
 
-}  // namespace morv
+}  // namespace morv::glyphs

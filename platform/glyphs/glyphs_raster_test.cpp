@@ -10,11 +10,11 @@
 #include "platform/glyphs/glyphs.hpp"
 #include "platform/glyphs/testing/freetype_reference.hpp"
 
-namespace morv {
+namespace morv::glyphs {
 namespace {
 
-const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const emoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 FontBytes load(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,7 +35,7 @@ std::uint32_t glyph_of(const FontBytes& bytes, char32_t c) {
 }
 
 TEST(GlyphRaster, MatchesFreeTypeAtEveryQuarterPhase) {
-    auto bytes = load(dejavu);
+    auto bytes = load(DEJAVU);
     auto raster = GlyphRasterizer::create();
     ASSERT_TRUE(raster);
     auto face = raster->open_face(bytes, 0, 15.5f);
@@ -58,7 +58,7 @@ TEST(GlyphRaster, MatchesFreeTypeAtEveryQuarterPhase) {
 }
 
 TEST(GlyphRaster, SynthesisWidensAndSlants) {
-    auto bytes = load(dejavu);
+    auto bytes = load(DEJAVU);
     auto raster = GlyphRasterizer::create();
     auto id = glyph_of(bytes, U'l');
     auto plain = raster->open_face(bytes, 0, 40)->render(id);
@@ -75,7 +75,7 @@ TEST(GlyphRaster, SynthesisWidensAndSlants) {
 }
 
 TEST(GlyphRaster, NothingToDraw) {
-    auto bytes = load(dejavu);
+    auto bytes = load(DEJAVU);
     auto raster = GlyphRasterizer::create();
     auto face = raster->open_face(bytes, 0, 16);
     ASSERT_TRUE(face);
@@ -97,11 +97,11 @@ TEST(GlyphRaster, UnreadableFontsAreErrors) {
     ASSERT_FALSE(face);
     EXPECT_NE(face.error().text.find("could not read the font"), std::string::npos);
     EXPECT_FALSE(raster->open_face(nullptr, 0, 16));
-    EXPECT_FALSE(raster->open_face(load(dejavu), 7, 16));  // no such face
+    EXPECT_FALSE(raster->open_face(load(DEJAVU), 7, 16));  // no such face
 }
 
 TEST(GlyphRaster, ColorBitmapStrikesAreScaledAndPremultiplied) {
-    auto bytes = load(emoji);
+    auto bytes = load(EMOJI);
     if (bytes->empty())
         GTEST_SKIP() << "no colour emoji font";
     auto raster = GlyphRasterizer::create();
@@ -120,4 +120,4 @@ TEST(GlyphRaster, ColorBitmapStrikesAreScaledAndPremultiplied) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::glyphs

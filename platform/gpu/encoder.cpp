@@ -7,9 +7,7 @@
 #include "platform/gpu/instance.hpp"
 #include "platform/gpu/detail/vulkan_core.hpp"
 
-namespace morv {
-
-void flush_encoder_transfers(GpuEncoder::State& state);
+namespace morv::gpu {
 
 void end_open_pass(GpuEncoder::State& state) {
     if (!state.pass_open)
@@ -398,4 +396,4 @@ void GpuStagingBelt::recall() {
     active_.clear();
 }
 
-}  // namespace morv
+}  // namespace morv::gpu

@@ -12,6 +12,10 @@
 //
 // Queue writes (GpuDevice::write_buffer, write_texture) take effect before every command of the
 // next submitted frame; encoder commands run in the order they were recorded.
+//
+// Beside this face the layer has two public headers: instance.hpp, the scene shader's inputs as
+// plain data, and offscreen.hpp, rendering without a window. Everything under detail/ is the
+// layer's own.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +29,7 @@
 
 #include "base/error.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 enum class GpuFormat : std::uint8_t {
     R8Unorm,         // one 8-bit normalised channel (glyph coverage)
@@ -291,8 +295,8 @@ struct GpuStagingRegion {
 // frame has finished on the GPU.
 class GpuStagingBelt {
 public:
-    static constexpr std::uint64_t default_chunk = 524288;
-    explicit GpuStagingBelt(const GpuDevice& device, std::uint64_t chunk_size = default_chunk);
+    static constexpr std::uint64_t DEFAULT_CHUNK = 524288;
+    explicit GpuStagingBelt(const GpuDevice& device, std::uint64_t chunk_size = DEFAULT_CHUNK);
 
     // `align` is a power of two, at most 256.
     Result<GpuStagingRegion> allocate(std::uint64_t size, std::uint64_t align);
@@ -314,4 +318,4 @@ private:
     std::vector<Chunk> closed_;
 };
 
-}  // namespace morv
+}  // namespace morv::gpu

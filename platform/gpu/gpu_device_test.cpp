@@ -6,7 +6,7 @@
 #include "platform/gpu/offscreen.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 
-namespace morv {
+namespace morv::gpu {
 namespace {
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ValidatedGpu);
@@ -147,4 +147,4 @@ TEST_F(GpuDeviceTest, SavePngRejectsBadInput) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::gpu

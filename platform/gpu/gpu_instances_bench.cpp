@@ -7,7 +7,7 @@
 
 #include "platform/gpu/testing/scene_harness.hpp"
 
-namespace morv {
+namespace morv::gpu {
 namespace {
 
 void BM_InstancesOffscreen(benchmark::State& state) {
@@ -60,4 +60,4 @@ void BM_InstancesOffscreen(benchmark::State& state) {
 BENCHMARK(BM_InstancesOffscreen)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::gpu

@@ -10,19 +10,19 @@
 #include "platform/gpu/testing/scene_harness.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 
-namespace morv {
+namespace morv::gpu {
 namespace {
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ValidatedGpu);
 
-constexpr std::uint32_t cell = 40;
-constexpr std::uint32_t view_x = 6, view_y = 4, view_w = 320, view_h = 240;
+constexpr std::uint32_t CELL = 40;
+constexpr std::uint32_t VIEW_X = 6, VIEW_Y = 4, VIEW_W = 320, VIEW_H = 240;
 
 Instance quad(InstanceKind kind, int c, float w, float h, std::uint16_t u0 = 0, std::uint16_t u1 = 0,
               std::uint16_t radius = 0, std::array<std::uint8_t, 4> rgba = {255, 255, 255, 255}) {
     Instance i;
-    i.pos[0] = float((c % 8) * cell + 4);
-    i.pos[1] = float((c / 8) * cell + 4);
+    i.pos[0] = float((c % 8) * CELL + 4);
+    i.pos[1] = float((c / 8) * CELL + 4);
     i.size[0] = w;
     i.size[1] = h;
     i.uv[0] = u0;
@@ -40,16 +40,16 @@ Instance with_kind(Instance i, std::uint16_t kind) {
 
 SceneSetup scene_setup(GpuFormat format = GpuFormat::Rgba8Unorm, bool decode = false) {
     SceneSetup s;
-    s.target_width = view_x + view_w + 4;  // 330: rows of 1,320 bytes pad to 1,536
-    s.target_height = view_y + view_h + 6;
-    s.viewport = {view_x, view_y, view_w, view_h};
+    s.target_width = VIEW_X + VIEW_W + 4;  // 330: rows of 1,320 bytes pad to 1,536
+    s.target_height = VIEW_Y + VIEW_H + 6;
+    s.viewport = {VIEW_X, VIEW_Y, VIEW_W, VIEW_H};
     s.format = format;
     s.decode_srgb = decode;
     auto& g = s.globals;
-    g.size[0] = view_w;
-    g.size[1] = view_h;
-    g.origin[0] = view_x;
-    g.origin[1] = view_y;
+    g.size[0] = VIEW_W;
+    g.size[1] = VIEW_H;
+    g.origin[0] = VIEW_X;
+    g.origin[1] = VIEW_Y;
     float paper[4] = {0.98f, 0.96f, 0.92f, 1}, shade[4] = {0.85f, 0.84f, 0.82f, 1}, edge[4] = {0.5f, 0.45f, 0.4f, 1},
           ring[4] = {0.2f, 0.4f, 0.9f, 184 / 255.0f};
     std::copy(paper, paper + 4, g.paper);
@@ -180,9 +180,9 @@ std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& p, std::uint3
 // Pixels of the cell at viewport cell c.
 std::vector<std::uint8_t> cell_pixels(const std::vector<std::uint8_t>& p, std::uint32_t width, int c) {
     std::vector<std::uint8_t> out;
-    std::uint32_t x0 = view_x + (c % 8) * cell, y0 = view_y + (c / 8) * cell;
-    for (std::uint32_t y = y0; y < y0 + cell; ++y)
-        for (std::uint32_t x = x0; x < x0 + cell; ++x) {
+    std::uint32_t x0 = VIEW_X + (c % 8) * CELL, y0 = VIEW_Y + (c / 8) * CELL;
+    for (std::uint32_t y = y0; y < y0 + CELL; ++y)
+        for (std::uint32_t x = x0; x < x0 + CELL; ++x) {
             auto q = pixel(p, width, x, y);
             out.insert(out.end(), q.begin(), q.end());
         }
@@ -242,7 +242,7 @@ TEST_F(GpuRender, PartCases) {
     ASSERT_TRUE(got) << got.error().text;
     auto W = setup.target_width;
     auto at = [&](int c, std::uint32_t dx, std::uint32_t dy) {
-        return pixel(*got, W, view_x + (c % 8) * cell + 4 + dx, view_y + (c / 8) * cell + 4 + dy);
+        return pixel(*got, W, VIEW_X + (c % 8) * CELL + 4 + dx, VIEW_Y + (c / 8) * CELL + 4 + dy);
     };
 
     // Outside the viewport and where nothing is drawn: transparent black, not opaque.
@@ -272,11 +272,11 @@ TEST_F(GpuRender, PartCases) {
 
     // Backdrop holes: inside the span of rows 92..99 the figure below shows; outside it the
     // backdrop covers the figure; rows past the texture's height never discard.
-    auto hole = pixel(*got, W, view_x + 178, view_y + 95);
-    auto covered = pixel(*got, W, view_x + 178, view_y + 105);
+    auto hole = pixel(*got, W, VIEW_X + 178, VIEW_Y + 95);
+    auto covered = pixel(*got, W, VIEW_X + 178, VIEW_Y + 105);
     EXPECT_NE(hole, covered);
     EXPECT_EQ(covered, (std::array<std::uint8_t, 4>{240, 230, 210, 255}));
-    EXPECT_EQ(pixel(*got, W, view_x + 168, view_y + 95), (std::array<std::uint8_t, 4>{240, 230, 210, 255}));
+    EXPECT_EQ(pixel(*got, W, VIEW_X + 168, VIEW_Y + 95), (std::array<std::uint8_t, 4>{240, 230, 210, 255}));
     EXPECT_EQ(at(40, 10, 10), (std::array<std::uint8_t, 4>{210, 240, 200, 255}));
 
     // Equal by the floors: blur 0 as 1; period under 2 px as 2 and thickness under 0.5 as 0.5;
@@ -294,7 +294,7 @@ TEST_F(GpuRender, PartCases) {
 
     // NaN, infinite, zero-size and far-away quads draw nothing.
     for (int c : {41, 42, 43, 44, 45, 46})
-        EXPECT_EQ(cells(c), std::vector<std::uint8_t>(cell * cell * 4, 0)) << "cell " << c;
+        EXPECT_EQ(cells(c), std::vector<std::uint8_t>(CELL * CELL * 4, 0)) << "cell " << c;
 }
 
 TEST_F(GpuRender, DecodeSrgbBlendsInLinearLight) {
@@ -313,9 +313,9 @@ TEST_F(GpuRender, DecodeSrgbBlendsInLinearLight) {
     ASSERT_TRUE(got) << got.error().text;
     auto W = setup.target_width;
     // 0.5 grey is blended as 0.214 linear; alpha and coverage are never decoded.
-    EXPECT_EQ(pixel(*got, W, view_x + 8, view_y + 8), (std::array<std::uint8_t, 4>{55, 55, 55, 255}));
-    EXPECT_EQ(pixel(*got, W, view_x + 48, view_y + 8), (std::array<std::uint8_t, 4>{28, 28, 28, 128}));
-    EXPECT_EQ(pixel(*got, W, view_x + 88, view_y + 8), (std::array<std::uint8_t, 4>{128, 128, 128, 128}));
+    EXPECT_EQ(pixel(*got, W, VIEW_X + 8, VIEW_Y + 8), (std::array<std::uint8_t, 4>{55, 55, 55, 255}));
+    EXPECT_EQ(pixel(*got, W, VIEW_X + 48, VIEW_Y + 8), (std::array<std::uint8_t, 4>{28, 28, 28, 128}));
+    EXPECT_EQ(pixel(*got, W, VIEW_X + 88, VIEW_Y + 8), (std::array<std::uint8_t, 4>{128, 128, 128, 128}));
 
     // The whole scene with decoding matches too, into an sRGB target as well.
     for (auto format : {GpuFormat::Rgba8Unorm, GpuFormat::Rgba8UnormSrgb}) {
@@ -336,7 +336,8 @@ TEST_F(GpuRender, DecodeSrgbBlendsInLinearLight) {
     ASSERT_TRUE(g.prepare(srgb));
     auto image = g.render(srgb, {}, rest);
     ASSERT_TRUE(image);
-    EXPECT_EQ(pixel(*image, srgb.target_width, view_x + 8, view_y + 8), (std::array<std::uint8_t, 4>{128, 128, 128, 255}));
+    EXPECT_EQ(pixel(*image, srgb.target_width, VIEW_X + 8, VIEW_Y + 8),
+              (std::array<std::uint8_t, 4>{128, 128, 128, 255}));
 }
 
 TEST_F(GpuRender, ViewportAndScissorLimitTheDraw) {
@@ -373,4 +374,4 @@ TEST_F(GpuRender, ViewportAndScissorLimitTheDraw) {
 }
 
 }  // namespace
-}  // namespace morv
+}  // namespace morv::gpu

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace morv {
+namespace morv::gpu {
 
 // What the fragment stage paints in a quad. Any other number is painted as Rect.
 enum class InstanceKind : std::uint16_t {
@@ -50,4 +50,4 @@ struct Globals {
 };
 static_assert(sizeof(Globals) == 80);
 
-}  // namespace morv
+}  // namespace morv::gpu

@@ -7,7 +7,7 @@
 #include "platform/gpu/instance.hpp"
 #include "platform/gpu/detail/vulkan_core.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 namespace {
 
@@ -593,4 +593,4 @@ Result<std::vector<std::byte>> GpuDevice::read_buffer(const GpuBuffer& buffer, s
     return std::vector<std::byte>(b.map, b.map + size);
 }
 
-}  // namespace morv
+}  // namespace morv::gpu

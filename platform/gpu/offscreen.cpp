@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-namespace morv {
+namespace morv::gpu {
 
 std::uint32_t readback_row_pitch(std::uint32_t width) {
     std::uint64_t row = std::uint64_t{width} * 4;
@@ -118,4 +118,4 @@ Result<void> save_png(const std::filesystem::path& path, std::uint32_t width, st
     return {};
 }
 
-}  // namespace morv
+}  // namespace morv::gpu

@@ -10,7 +10,7 @@
 #include "base/error.hpp"
 #include "platform/gpu/gpu.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 struct OffscreenTarget {
     GpuTexture texture;  // "offscreen Morv viewport": render target and copy source
@@ -37,4 +37,4 @@ Result<std::vector<std::uint8_t>> read_pixels(GpuDevice& device, const Offscreen
 Result<void> save_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       std::span<const std::uint8_t> pixels);
 
-}  // namespace morv
+}  // namespace morv::gpu

@@ -5,9 +5,9 @@
 #include "shaders/scene_frag.h"
 #include "shaders/scene_vert.h"
 
-namespace morv {
+namespace morv::gpu {
 
 std::span<const std::uint32_t> scene_vertex_spirv() { return morv_scene_vert_spirv; }
 std::span<const std::uint32_t> scene_fragment_spirv() { return morv_scene_frag_spirv; }
 
-}  // namespace morv
+}  // namespace morv::gpu

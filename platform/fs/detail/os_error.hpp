@@ -5,8 +5,8 @@
 
 #include <system_error>
 
-namespace morv {
+namespace morv::fs {
 
 inline std::unexpected<Error> os_error(int err) { return fail(std::system_category().message(err)); }
 
-}  // namespace morv
+}  // namespace morv::fs

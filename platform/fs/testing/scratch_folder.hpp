@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace morv {
+namespace morv::fs {
 
 class ScratchFolder {
 public:
@@ -96,4 +96,4 @@ inline ChildResult run_in_child(const std::function<int(const std::function<void
     return result;
 }
 
-}  // namespace morv
+}  // namespace morv::fs

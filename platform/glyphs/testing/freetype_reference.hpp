@@ -9,7 +9,7 @@
 
 #include "platform/glyphs/glyphs.hpp"
 
-namespace morv {
+namespace morv::glyphs {
 
 struct FreeTypeGlyph {
     std::uint32_t id = 0;
@@ -45,4 +45,4 @@ inline FreeTypeGlyph freetype_glyph(const FontBytes& bytes, char32_t c, float si
     return g;
 }
 
-}  // namespace morv
+}  // namespace morv::glyphs

@@ -15,7 +15,7 @@
 
 #include "platform/gpu/gpu.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 std::string_view vk_result_text(VkResult result);
 // "could not {what}: {driver's answer}"
@@ -38,7 +38,7 @@ struct RawStaging {
 };
 
 struct GpuCore {
-    static constexpr int frames_in_flight = 2;
+    static constexpr int FRAMES_IN_FLIGHT = 2;
 
     VkInstance instance = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
@@ -64,7 +64,7 @@ struct GpuCore {
         std::uint64_t serial = 0;                 // last frame submitted from this slot
         bool submitted = false;
     };
-    Slot slots[frames_in_flight];
+    Slot slots[FRAMES_IN_FLIGHT];
     std::uint64_t recording = 1;
     std::uint64_t completed = 0;
     bool upload_open = false;
@@ -89,7 +89,7 @@ struct GpuCore {
     GpuCore& operator=(const GpuCore&) = delete;
     ~GpuCore();
 
-    Slot& current() { return slots[recording % frames_in_flight]; }
+    Slot& current() { return slots[recording % FRAMES_IN_FLIGHT]; }
     // Runs `destroy` once every frame recorded so far has finished.
     void release(std::function<void(GpuCore&)> destroy);
     // Frees what finished frames no longer need.
@@ -188,4 +188,10 @@ struct GpuEncoder::State {
     std::shared_ptr<GpuTexture::Impl> target;
 };
 
-}  // namespace morv
+// Ends the render pass of the frame if one is open.
+void end_open_pass(GpuEncoder::State& state);
+// Makes the frame's copies so far visible to what follows: sampled textures back in the
+// shader-read layout, transfer writes ordered before later reads.
+void flush_encoder_transfers(GpuEncoder::State& state);
+
+}  // namespace morv::gpu

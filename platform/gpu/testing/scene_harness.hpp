@@ -11,7 +11,7 @@
 #include "platform/gpu/offscreen.hpp"
 #include "platform/gpu/testing/scene_reference.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 struct SceneSetup {
     std::uint32_t target_width = 0, target_height = 0;
@@ -178,4 +178,4 @@ inline std::vector<std::uint8_t> render_reference(const SceneSetup& s, std::span
     return ref.bytes();
 }
 
-}  // namespace morv
+}  // namespace morv::gpu

@@ -10,7 +10,7 @@
 
 #include "platform/gpu/instance.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 struct RefVec2 {
     float x = 0, y = 0;
@@ -262,4 +262,4 @@ struct SceneReference {
     }
 };
 
-}  // namespace morv
+}  // namespace morv::gpu

@@ -13,7 +13,7 @@
 
 #include "platform/gpu/gpu.hpp"
 
-namespace morv {
+namespace morv::gpu {
 
 struct ValidationLog {
     std::mutex mutex;
@@ -76,4 +76,4 @@ inline void expect_no_validation_messages() {
         ADD_FAILURE() << "validation: " << m;
 }
 
-}  // namespace morv
+}  // namespace morv::gpu
