@@ -51,7 +51,7 @@ endfunction()
 # morv_module(NAME [EXCLUDE dir ...] [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
 #             [NO_LEAK_CHECK stem ... | ALL])
 # One static library from every .cpp below this folder, recursively, except tests, benchmarks,
-# fuzz targets, tools/ and the EXCLUDEd subfolders. Every X_test.cpp becomes its own GoogleTest
+# fuzz targets, tools/, a main.cpp and the EXCLUDEd subfolders. Every X_test.cpp becomes its own GoogleTest
 # executable whose CTest names start with "X_"; every X_bench.cpp a benchmark. NO_LEAK_CHECK
 # names the tests (by stem, or ALL) that run without the sanitizer's leak check.
 function(morv_module name)
@@ -73,7 +73,7 @@ function(morv_module name)
       list(APPEND tests ${f})
     elseif(f MATCHES "_bench\\.cpp$")
       list(APPEND benches ${f})
-    elseif(f MATCHES "_fuzz\\.cpp$" OR rel MATCHES "(^|/)tools/")
+    elseif(f MATCHES "_fuzz\\.cpp$" OR rel MATCHES "(^|/)tools/" OR rel STREQUAL "main.cpp")
     else()
       list(APPEND sources ${f})
     endif()
