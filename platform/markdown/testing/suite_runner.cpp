@@ -50,20 +50,20 @@ std::string replace_tabs(std::string s) {
 
 std::vector<Example> read_spec(const std::string& text) {
     std::vector<Example> out;
-    const std::string fence = "````````````````````````````````";
+    const std::string FENCE = "````````````````````````````````";
     std::istringstream in(text);
     std::string line, section;
     int number = 0;
     while (std::getline(in, line)) {
         if (line.rfind("#", 0) == 0 && line.find(' ') != std::string::npos)
             section = line.substr(line.find(' ') + 1);
-        if (line != fence + " example")
+        if (line != FENCE + " example")
             continue;
         Example ex;
         ex.number = ++number;
         ex.section = section;
         bool in_html = false;
-        while (std::getline(in, line) && line != fence) {
+        while (std::getline(in, line) && line != FENCE) {
             if (line == "." && !in_html) {
                 in_html = true;
                 continue;
