@@ -136,7 +136,7 @@ private:
         char32_t cp = d.cp;
         while (i + n < t.size() && is_cont(t[i + n])) {
             ++n;
-            cp = utf8::replacement;
+            cp = utf8::REPLACEMENT;
         }
         p = props_of(cp);
         return n;
