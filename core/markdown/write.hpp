@@ -122,6 +122,13 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels,
                                           const MarkdownReader& reader = markdown_reader());
 
+// The kind as Markdown can carry it, for comparing what was written with what reads back: the
+// kind sanitised, every rich field's runs as prepare_runs gives them in the field's context (no
+// white space or hard break at the start or end of a field, no mark beginning or ending with
+// white space), and no U+FFFC in image descriptions. These are the only differences a save may
+// make to a block's content; everything else (text, marks, links, code, atoms) must come back.
+BlockKind comparable_content(const BlockKind& kind);
+
 // Link destination: the URL itself, or in angle brackets when it holds white space, controls,
 // parentheses, angle brackets or backslashes; entity-like "&" escaped.
 std::string link_destination(std::string_view url);
