@@ -62,6 +62,16 @@ const MarkdownReader& markdown_reader();
 // ---- Documents ----
 
 std::string serialize_markdown(const Document& document, const MarkdownReader& reader = markdown_reader());
+
+// The text, and the blocks it could not carry exactly (ascending positions' ids, in document
+// order): each reads back as close to the model as Markdown allows, and the caller tells the
+// user. Empty when every block reads back with its text, marks, links, code and atoms.
+struct SerializedMarkdown {
+    std::string text;
+    std::vector<BlockId> approximate;
+};
+SerializedMarkdown serialize_markdown_reported(const Document& document,
+                                               const MarkdownReader& reader = markdown_reader());
 std::string serialize_markdown_canonical(const Document& document,
                                          const MarkdownReader& reader = markdown_reader());
 

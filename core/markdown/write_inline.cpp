@@ -55,6 +55,15 @@ std::vector<InlineRun> split_crossing_edges(std::vector<InlineRun> runs, std::ui
                 if (start < i)
                     cuts.push_back(e);
             }
+            // A link that began before the span and ends inside it splits it the same way.
+            const std::optional<std::string>& link = runs[e - 1].link;
+            if (link && runs[e].link != link) {
+                std::size_t start = e - 1;
+                while (start > 0 && runs[start - 1].link == link)
+                    --start;
+                if (start < i)
+                    cuts.push_back(e);
+            }
         }
         i = j;
     }
@@ -873,7 +882,31 @@ void strip_object_replacement(std::string& text) {
 }
 
 void carry_field(RichText& text, InlineContext context) {
-    text = RichText::from_runs(prepare_runs(text, context));
+    // Raw HTML is text the reader recognises, not formatting: a tag an edit broke reads as text.
+    for (InlineRun& run : text.runs)
+        run.marks = run.marks.without(MarkSet::VERBATIM);
+    std::vector<InlineRun> runs = prepare_runs(RichText::from_runs(std::move(text.runs)), context);
+    // A heading or cell keeps no white space at its ends (body fields lose it in prepare_runs).
+    while (!runs.empty() && is_prose(runs.front()) && leading_white(runs.front().text) > 0) {
+        runs.front().text.erase(0, leading_white(runs.front().text));
+        if (!runs.front().text.empty())
+            break;
+        runs.erase(runs.begin());
+    }
+    while (!runs.empty() && is_prose(runs.back()) && trailing_white(runs.back().text) > 0) {
+        runs.back().text.erase(runs.back().text.size() - trailing_white(runs.back().text));
+        if (!runs.back().text.empty())
+            break;
+        runs.pop_back();
+    }
+    text = RichText::from_runs(normalized(std::move(runs)));
+}
+
+// Markdown has no empty paragraph inside a quote or callout; one empty field stays.
+void drop_empty_paragraphs(std::vector<RichText>& paragraphs) {
+    std::erase_if(paragraphs, [](const RichText& t) { return t.runs.empty(); });
+    if (paragraphs.empty())
+        paragraphs.emplace_back();
 }
 
 void carry_kind(BlockKind& kind) {
@@ -895,9 +928,11 @@ void carry_kind(BlockKind& kind) {
     } else if (auto* q = kind.as<K::BlockQuote>()) {
         for (RichText& t : q->paragraphs)
             body(t);
+        drop_empty_paragraphs(q->paragraphs);
     } else if (auto* c = kind.as<K::Callout>()) {
         for (RichText& t : c->paragraphs)
             body(t);
+        drop_empty_paragraphs(c->paragraphs);
     } else if (auto* table = kind.as<K::Table>()) {
         for (RichText& cell : table->data.header)
             carry_field(cell, InlineContext::TableCell);
