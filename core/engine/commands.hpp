@@ -73,5 +73,8 @@ std::optional<std::string> sanitize_link(std::string_view text);
 
 // Every text of the command made valid UTF-8 (ill-formed sequences become U+FFFD).
 void repair_command_text(EditCommand& command);
+// False when an enumeration in the command lies outside its values, or a footnote label in it
+// cannot be written as one: such a command does nothing.
+bool payload_in_range(const EditCommand& command);
 
 }  // namespace morv

@@ -98,6 +98,9 @@ DispatchOutcome EditorEngine::dispatch_interactive(EditCommand command, bool rul
 }
 
 DispatchOutcome EditorEngine::dispatch_steps(EditCommand command, bool rules_enabled) {
+    // A payload outside its enumerations changes nothing, not even the records of the last command.
+    if (!payload_in_range(command))
+        return {};
     // Input rules stay out of plain documents and open compositions.
     bool rules = rules_enabled && !document_.plain() && !marked_;
     std::optional<InputRuleRecord> rule = std::exchange(last_rule_, std::nullopt);

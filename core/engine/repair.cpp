@@ -2,6 +2,9 @@
 // only valid UTF-8.
 #include "core/engine/commands.hpp"
 #include "base/utf8.hpp"
+#include "core/model/label.hpp"
+
+#include <algorithm>
 
 namespace morv {
 namespace {
@@ -98,6 +101,54 @@ void fix(BlockKind& kind) {
 }
 
 }  // namespace
+
+namespace {
+
+bool in_range(const BlockKind& kind);
+
+bool in_range(const FootnoteDef& def) {
+    return is_writable_footnote_label(def.label) && std::ranges::all_of(def.children, [](const BlockKind& k) { return in_range(k); });
+}
+
+bool in_range(ColumnAlign align) { return static_cast<std::uint8_t>(align) <= static_cast<std::uint8_t>(ColumnAlign::Right); }
+
+bool in_range(const BlockKind& kind) {
+    using K = BlockKind;
+    if (const auto* c = kind.as<K::Callout>())
+        return static_cast<std::uint8_t>(c->kind) <= static_cast<std::uint8_t>(CalloutKind::Caution);
+    if (const auto* t = kind.as<K::Table>())
+        return std::ranges::all_of(t->data.alignments, [](ColumnAlign a) { return in_range(a); });
+    if (const auto* f = kind.as<K::FootnoteDefinition>())
+        return in_range(f->def);
+    if (const auto* c = kind.as<K::FootnoteContainer>())
+        return std::ranges::all_of(c->notes, [](const FootnoteDef& d) { return in_range(d); });
+    return true;
+}
+
+bool in_range(const TextPoint& point) { return static_cast<std::uint8_t>(point.affinity) <= 1; }
+
+}  // namespace
+
+bool payload_in_range(const EditCommand& command) {
+    using C = EditCommand;
+    return std::visit(
+        [](const auto& c) {
+            using T = std::remove_cvref_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, C::MoveSelection>)
+                return static_cast<std::uint8_t>(c.unit) <= static_cast<std::uint8_t>(MoveUnit::DocumentEdge);
+            else if constexpr (std::is_same_v<T, C::SetColumnAlign>)
+                return in_range(c.align);
+            else if constexpr (std::is_same_v<T, C::InsertBlock>)
+                return in_range(c.kind);
+            else if constexpr (std::is_same_v<T, C::Paste>)
+                return std::ranges::all_of(c.fragment, [](const BlockKind& k) { return in_range(k); });
+            else if constexpr (std::is_same_v<T, C::SetSelection>)
+                return in_range(c.selection.anchor) && in_range(c.selection.focus);
+            else
+                return true;
+        },
+        command.value);
+}
 
 void repair_command_text(EditCommand& command) {
     using C = EditCommand;

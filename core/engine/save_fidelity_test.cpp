@@ -85,6 +85,62 @@ TEST(SaveFidelity, ObjectReplacementInAltText) {
     EXPECT_EQ(s.reopened, content(e.document())) << s.text;
 }
 
+// A code block whose language is the math fence's stays a code block.
+TEST(SaveFidelity, CodeInTheMathLanguageStaysCode) {
+    EditorEngine e = engine_of({K::Paragraph{rt("p")}, K::CodeBlock{"c", "x^2 + 1"}});
+    e.dispatch(EditCommand::SetCodeLanguage{"morv-math", BlockId{2}});
+    Saved s = save_and_reopen(e);
+    EXPECT_EQ(s.reopened, content(e.document())) << s.text;
+    // and a math block is still written as the math fence
+    EditorEngine m = engine_of({K::MathBlock{"a\nb"}});
+    Saved t = save_and_reopen(m);
+    EXPECT_EQ(t.reopened, content(m.document())) << t.text;
+}
+
+// After a structural change the selection obeys the note rule: not from a note to outside it.
+TEST(SaveFidelity, SelectionAfterAContainerEditStaysOnOneSideOfTheNote) {
+    BlockKind container = K::FootnoteContainer{"[^x]: note\n", {FootnoteDef::make("x", {K::Paragraph{rt("note")}})}};
+    EditorEngine e = engine_of({K::Paragraph{rt("body")}, container,
+                                K::FootnoteDefinition{FootnoteDef::make("y", {K::Paragraph{rt("other")}})}});
+    select(e, at(2, SubTarget::nested_footnote(0, 0), 1), at(3, SubTarget::footnote_child(0), 2));
+    ASSERT_TRUE(e.selection().anchor.sub.in_note());
+    e.dispatch(EditCommand::SetContainerSource{"no definitions here", BlockId{2}});
+    const Selection& sel = e.selection();
+    EXPECT_EQ(sel.anchor.sub.in_note(), sel.focus.sub.in_note()) << debug_string(sel.anchor) << debug_string(sel.focus);
+    EXPECT_TRUE(!sel.anchor.sub.in_note() || sel.anchor.block == sel.focus.block);
+    e.document().assert_invariants();
+}
+
+// Payloads outside their enumerations, and footnote labels that cannot be written, change nothing.
+TEST(SaveFidelity, BadPayloadsDoNothing) {
+    TableData table{{ColumnAlign::None}, {rt("h")}, {{rt("c")}}};
+    std::vector<EditCommand> bad = {
+        EditCommand::MoveSelection{true, false, static_cast<MoveUnit>(7)},
+        EditCommand::SetColumnAlign{static_cast<ColumnAlign>(7)},
+        EditCommand::InsertBlock{K::Callout{static_cast<CalloutKind>(9), {rt("x")}}},
+        EditCommand::InsertBlock{K::Table{TableData{{static_cast<ColumnAlign>(5)}, {rt("h")}, {}}}},
+        EditCommand::InsertBlock{K::FootnoteDefinition{FootnoteDef::make("", {K::Paragraph{rt("n")}})}},
+        EditCommand::InsertBlock{K::FootnoteDefinition{FootnoteDef::make("a]b", {K::Paragraph{rt("n")}})}},
+        EditCommand::InsertBlock{K::FootnoteDefinition{FootnoteDef::make("  ", {K::Paragraph{rt("n")}})}},
+        EditCommand::Paste{{K::Callout{static_cast<CalloutKind>(200), {}}}},
+        EditCommand::SetSelection{Selection::caret(TextPoint{BlockId{1}, SubTarget::body(), 0, static_cast<Affinity>(3)})},
+    };
+    for (EditCommand& command : bad) {
+        EditorEngine e = engine_of({K::Paragraph{rt("text")}, K::Table{table}});
+        put_caret(e, at(2, SubTarget::table_cell(0, 0), 0));
+        std::string before = serialize_markdown(e.document());
+        Selection selection = e.selection();
+        EXPECT_TRUE(e.dispatch(std::move(command)).empty());
+        EXPECT_EQ(serialize_markdown(e.document()), before);
+        EXPECT_EQ(e.selection(), selection);
+        EXPECT_FALSE(e.history().can_undo());
+    }
+    // The same commands in range do act.
+    EditorEngine e = engine_of({K::Paragraph{rt("text")}});
+    EXPECT_FALSE(e.dispatch(EditCommand::InsertBlock{K::FootnoteDefinition{FootnoteDef::make("n1", {K::Paragraph{rt("n")}})}}).empty());
+    EXPECT_FALSE(e.dispatch(EditCommand::MoveSelection{true, false, MoveUnit::DocumentEdge}).empty());
+}
+
 // ---- The property: random edits as a user makes them, a save and a reopen after each ----
 
 // Real Markdown that Debian ships with packages the build already installs.

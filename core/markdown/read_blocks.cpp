@@ -105,7 +105,7 @@ Built quote(std::string_view text, EventSpan group) {
     return Built::of(BlockKind::Callout{kind, std::move(paragraphs)});
 }
 
-Built code_block(EventSpan group) {
+Built code_block(std::string_view text, EventSpan group) {
     const Event& start = group.front();
     std::string info = start.fenced ? std::string(unicode::trim_white_space(start.text)) : std::string();
     std::string code;
@@ -114,7 +114,10 @@ Built code_block(EventSpan group) {
             code.append(e.text);
     if (code.ends_with('\n') && code.find_first_not_of('\n') != std::string::npos)
         code.pop_back();
-    if (info == "morv-math" && !unicode::trim_white_space(code).empty())
+    // Only a backtick fence is math: a code block whose language is "morv-math" is written with
+    // tildes so that it stays code.
+    bool backticks = start.fenced && start.start < text.size() && text[start.start] == '`';
+    if (info == "morv-math" && backticks && !unicode::trim_white_space(code).empty())
         return Built::of(BlockKind::MathBlock{std::move(code)});
     return Built::of(BlockKind::fenced(std::move(info), std::move(code)));
 }
@@ -284,7 +287,7 @@ Built build_block(std::string_view text, EventSpan group, bool figures, const La
     case Tag::BlockQuote:
         return quote(text, group);
     case Tag::CodeBlock:
-        return code_block(group);
+        return code_block(text, group);
     case Tag::List:
         return list(text, group);
     case Tag::FootnoteDefinition:

@@ -203,8 +203,9 @@ bool is_callout_header_line(std::string_view text) {
     return true;
 }
 
-void write_fence(std::string& out, std::string_view info, std::string_view body) {
-    char fence_char = info.find('`') != std::string_view::npos ? '~' : '`';
+namespace {
+
+void write_fence_of(std::string& out, char fence_char, std::string_view info, std::string_view body) {
     std::size_t longest = 0;
     for (std::size_t i = 0; i < body.size();) {
         if (body[i] != fence_char) {
@@ -233,6 +234,12 @@ void write_fence(std::string& out, std::string_view info, std::string_view body)
     if (body.find_first_not_of('\n') != std::string_view::npos)
         out += '\n';
     repeat_char(out, fence_char, length);
+}
+
+}  // namespace
+
+void write_fence(std::string& out, std::string_view info, std::string_view body) {
+    write_fence_of(out, info.find('`') != std::string_view::npos ? '~' : '`', info, body);
 }
 
 std::string write_list_item_text(const RichText& text, const LabelScope& labels, const MarkdownReader& reader) {
@@ -398,7 +405,13 @@ void write_callout(const BlockOutput& o, const BlockKind::Callout& callout) {
     }
 }
 
-void write_code_block(const BlockOutput& o, const BlockKind::CodeBlock& code) { write_fence(o.out, code.lang, code.code); }
+void write_code_block(const BlockOutput& o, const BlockKind::CodeBlock& code) {
+    // The reader takes a backtick "morv-math" fence for a math block.
+    if (unicode::trim_white_space(code.lang) == "morv-math")
+        write_fence_of(o.out, '~', code.lang, code.code);
+    else
+        write_fence(o.out, code.lang, code.code);
+}
 
 void write_rule(const BlockOutput& o, const BlockKind::ThematicBreak&) { o.out += "---"; }
 

@@ -11,4 +11,8 @@ namespace morv {
 
 std::string normalize_label(std::string_view label);
 
+// True when "[^label]" reads back as that footnote label: 1 to 999 bytes, no bracket, backslash
+// or line break, and a key that is not empty.
+bool is_writable_footnote_label(std::string_view label);
+
 }  // namespace morv

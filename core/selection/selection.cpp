@@ -28,6 +28,13 @@ Selection Selection::clamped(const Document& document) const {
     if (a && f) {
         out.anchor = *a;
         out.focus = *f;
+        // A selection never runs from a note to outside it, nor between two notes: it collapses
+        // onto the end outside any note, or onto the focus.
+        bool a_note = a->sub.in_note(), f_note = f->sub.in_note();
+        if (a_note != f_note)
+            out.anchor = out.focus = a_note ? *f : *a;
+        else if (a_note && f_note && a->block != f->block)
+            out.anchor = out.focus = *f;
     } else if (a || f) {
         out.anchor = out.focus = a ? *a : *f;
     } else {

@@ -41,7 +41,9 @@ struct Selection {
     // Present when both ends are different cells of one table.
     std::optional<TableCellRange> table_cell_range() const;
     // Both ends clamped; when one end is gone the selection collapses onto the other, when both
-    // are gone onto the document start. Stored marks and link are kept.
+    // are gone onto the document start; when the ends would lie in a note and outside it (or in
+    // two notes) it collapses onto the end outside the note (or the focus). Stored marks and
+    // link are kept.
     Selection clamped(const Document& document) const;
 
     // Equal ends (affinity included), stored marks and stored link.
