@@ -5,8 +5,8 @@
 // Every failure is a value. Where a function detects a condition itself its message is one of
 // "too many levels of symbolic links", "not a file path", "not a regular file", "file is
 // read-only", "file is not valid UTF-8", "file is too large", "failed to write whole buffer" or
-// "path leaves its folder"; every other failure carries
-// the operating system's own text ("Permission denied", "No such file or directory" ...).
+// "path leaves its folder"; every other failure carries the operating system's own text
+// ("Permission denied", "No such file or directory" ...).
 // Messages never contain the path: callers show them as "{path}: {message}".
 #pragma once
 
