@@ -3,7 +3,9 @@
 #include "platform/fs/fs.hpp"
 #include "platform/fs/detail/links.hpp"
 #include "platform/fs/detail/os_error.hpp"
+#include "platform/fs/testing/temporary_names.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -48,7 +50,11 @@ bool has_normal_name(const stdfs::path& path) {
     return !name.empty() && name != "." && name != "..";
 }
 
+std::atomic<TemporaryRandomSource> random_override{nullptr};
+
 Result<std::uint64_t> random_u64() {
+    if (TemporaryRandomSource source = random_override.load(std::memory_order_relaxed))
+        return source();
     std::uint64_t value = 0;
     auto* bytes = reinterpret_cast<unsigned char*>(&value);
     std::size_t got = 0;
@@ -64,6 +70,8 @@ Result<std::uint64_t> random_u64() {
     return value;
 }
 
+}  // namespace
+
 std::string temporary_name(std::uint64_t random) {
     char pid[24], hex[24];
     char* pid_end = std::to_chars(pid, pid + sizeof pid, static_cast<long long>(::getpid())).ptr;
@@ -74,6 +82,12 @@ std::string temporary_name(std::uint64_t random) {
     name.append(hex, hex_end);
     return name;
 }
+
+void set_temporary_random_for_testing(TemporaryRandomSource source) {
+    random_override.store(source, std::memory_order_relaxed);
+}
+
+namespace {
 
 // Flushing a folder is refused by some file systems, and a folder may be writable without being
 // readable: the file's own data is on the disk either way, so those count as done.

@@ -62,7 +62,7 @@ Result<void> write_all(const File& file, std::string_view text) {
             return os_error(errno);
         }
         if (n == 0)
-            return fail("failed to write the whole file");
+            return fail("failed to write whole buffer");
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};

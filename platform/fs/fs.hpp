@@ -4,14 +4,17 @@
 //
 // Every failure is a value. Where a function detects a condition itself its message is one of
 // "too many levels of symbolic links", "not a file path", "not a regular file", "file is
-// read-only", "file is not valid UTF-8" or "path leaves its folder"; every other failure carries
-// the operating system's own text ("Permission denied", "No such file or directory" ...).
+// read-only", "file is not valid UTF-8", "file is too large", "failed to write whole buffer" or
+// "path leaves its folder"; every other failure carries the operating system's own text
+// ("Permission denied", "No such file or directory" ...).
 // Messages never contain the path: callers show them as "{path}: {message}".
 #pragma once
 
 #include "base/error.hpp"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,7 +43,8 @@ private:
 
 // Reads from the current position to the end, retrying reads interrupted by a signal.
 Result<std::string> read_all(const File& file);
-// Writes all of `text`, retrying interrupted and short writes; a write that writes nothing fails.
+// Writes all of `text`, retrying interrupted and short writes; a write that writes nothing fails
+// with "failed to write whole buffer".
 Result<void> write_all(const File& file, std::string_view text);
 
 // ---- Document files ----
@@ -62,6 +66,13 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 // without blocking (FIFOs and devices are never read); bytes that are not UTF-8 fail with "file
 // is not valid UTF-8".
 Result<std::string> read_file_text(const std::filesystem::path& path);
+
+// The bytes of a small file of the program's own that may not exist yet: nothing when no file
+// has that name, else its bytes unchecked (a reader of its own format decides what a bad byte
+// costs). Like read_file_text, anything but a regular file fails with "not a regular file"
+// without blocking. A file of more than `max_bytes` bytes fails with "file is too large" after
+// at most max_bytes + 1 bytes have been read, whatever size the file claims.
+Result<std::optional<std::string>> read_file_capped(const std::filesystem::path& path, std::size_t max_bytes);
 
 // True when the path's last component is a name whose extension (the text after its last '.',
 // that dot not being the name's first character) is "txt" in any letter case: such a file is a

@@ -2,18 +2,28 @@
 #include "platform/fs/detail/os_error.hpp"
 #include "base/utf8.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace morv::fs {
+namespace {
 
-Result<std::string> read_file_text(const std::filesystem::path& path) {
-    // Non-blocking open, so a FIFO or a device is refused instead of waiting for a writer.
+// Opens a regular file for reading. The open does not block, so a FIFO or a device is refused
+// instead of waiting for a writer; the descriptor blocks again for the reads that follow.
+// `missing` tells whether the open failed because no file has that name.
+Result<File> open_regular(const std::filesystem::path& path, bool* missing = nullptr) {
     File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file)
-        return os_error(errno);
+    if (!file) {
+        int err = errno;
+        if (missing)
+            *missing = err == ENOENT;
+        return os_error(err);
+    }
     struct stat st {};
     if (::fstat(file.fd(), &st) != 0)
         return os_error(errno);
@@ -22,12 +32,60 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
     int flags = ::fcntl(file.fd(), F_GETFL);
     if (flags >= 0)
         ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
-    auto text = read_all(file);
+    return file;
+}
+
+// At most `limit` bytes from the current position.
+Result<std::string> read_at_most(const File& file, std::size_t limit) {
+    std::string out;
+    std::size_t used = 0;
+    while (used < limit) {
+        if (used == out.size())
+            out.resize(std::min(limit, used + std::max<std::size_t>(64 * 1024, used)));
+        ssize_t n = ::read(file.fd(), out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return out;
+}
+
+}  // namespace
+
+Result<std::string> read_file_text(const std::filesystem::path& path) {
+    auto file = open_regular(path);
+    if (!file)
+        return std::unexpected(file.error());
+    auto text = read_all(*file);
     if (!text)
         return text;
     if (!utf8::is_valid(*text))
         return fail("file is not valid UTF-8");
     return text;
+}
+
+Result<std::optional<std::string>> read_file_capped(const std::filesystem::path& path, std::size_t max_bytes) {
+    bool missing = false;
+    auto file = open_regular(path, &missing);
+    if (!file) {
+        if (missing)
+            return std::nullopt;
+        return std::unexpected(file.error());
+    }
+    // One byte past the cap tells a file at the cap from a larger one.
+    std::size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
+    auto bytes = read_at_most(*file, limit);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (bytes->size() > max_bytes)
+        return fail("file is too large");
+    return std::optional<std::string>(std::move(*bytes));
 }
 
 bool is_plain_text_name(const std::filesystem::path& path) {
