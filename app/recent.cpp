@@ -62,7 +62,7 @@ std::string display_text(std::string_view bytes) {
     for (std::size_t at = 0; at < text.size();) {
         utf8::Decoded d = utf8::decode(text, at);
         bool control = d.cp < 0x20 || (d.cp >= 0x7F && d.cp <= 0x9F);
-        utf8::append(out, control ? utf8::replacement : d.cp);
+        utf8::append(out, control ? utf8::REPLACEMENT : d.cp);
         at += d.size;
     }
     return out;
