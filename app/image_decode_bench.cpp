@@ -39,9 +39,10 @@ struct Inputs {
     }
 };
 
+// Made on first use, removed at exit.
 const Inputs& inputs() {
-    static const Inputs* in = new Inputs;
-    return *in;
+    static const Inputs in;
+    return in;
 }
 
 DecodedImage ours(const stdfs::path& path) {

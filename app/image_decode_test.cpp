@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <map>
@@ -216,7 +217,11 @@ TEST(ImageOpen, SizeLimitAndFileKinds) {
     stdfs::create_directory(dir / "folder.png");
     ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
     stdfs::create_symlink("/dev/zero", dir / "zero.png");
-    for (const stdfs::path& p : {dir / "folder.png", dir / "fifo.png", dir / "zero.png", stdfs::path("/dev/null")}) {
+    std::vector<stdfs::path> paths = {dir / "folder.png", dir / "fifo.png", dir / "zero.png", "/dev/null"};
+    // A device node named x.png, where the test may make one (as root).
+    if (::mknod((dir / "device.png").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+        paths.push_back(dir / "device.png");
+    for (const stdfs::path& p : paths) {
         // In a child with an alarm: a FIFO that blocked the open would hang the test.
         auto child = fs::run_in_child(
             [&](const auto& report) {
