@@ -1,0 +1,195 @@
+// JPEG XL through libjxl's incremental decoder. The file is fed through one 8,192-byte buffer:
+// while the header is incomplete each read asks for twice as much as the one before, starting
+// at 32 bytes, so a small file is never read further than it must be; whatever the decoder
+// leaves unconsumed moves to the front of the buffer.
+#include "platform/image/detail/codecs.hpp"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include <jxl/decode.h>
+#include <jxl/encode.h>
+
+namespace morv::image {
+
+namespace {
+
+constexpr std::size_t BUFFER_BYTES = 8192;
+constexpr std::size_t FIRST_READ_BYTES = 32;
+
+void* budget_alloc(void* opaque, std::size_t size) {
+    return static_cast<detail::MemoryBudget*>(opaque)->allocate(size);
+}
+
+void budget_free(void* opaque, void* address) { static_cast<detail::MemoryBudget*>(opaque)->release(address); }
+
+struct DecoderDeleter {
+    void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
+};
+
+// Where rendered rows of one to three channels are widened into RGBA.
+struct RowSink {
+    Bitmap* image = nullptr;
+    std::uint32_t channels = 0;
+    std::uint64_t delivered = 0;  // pixels
+};
+
+void on_rows(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels) {
+    auto& sink = *static_cast<RowSink*>(opaque);
+    Bitmap& image = *sink.image;
+    if (y >= image.height || x >= image.width)
+        return;
+    count = std::min<std::size_t>(count, image.width - x);
+    const auto* in = static_cast<const std::uint8_t*>(pixels);
+    std::uint8_t* out = image.pixels.data() + (y * std::size_t{image.width} + x) * 4;
+    for (std::size_t i = 0; i < count; ++i, in += sink.channels, out += 4) {
+        switch (sink.channels) {
+        case 1: out[0] = out[1] = out[2] = in[0]; out[3] = 255; break;
+        case 2: out[0] = out[1] = out[2] = in[0]; out[3] = in[1]; break;
+        default: out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; out[3] = 255; break;
+        }
+    }
+    sink.delivered += count;
+}
+
+bool has_black_channel(JxlDecoder* decoder, const JxlBasicInfo& info) {
+    for (std::uint32_t i = 0; i < info.num_extra_channels; ++i) {
+        JxlExtraChannelInfo extra{};
+        if (JxlDecoderGetExtraChannelInfo(decoder, i, &extra) == JXL_DEC_SUCCESS &&
+            extra.type == JXL_CHANNEL_BLACK)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const HeaderCheck& check) {
+    detail::MemoryBudget budget(limits.max_memory);
+    const JxlMemoryManager manager{&budget, budget_alloc, budget_free};
+    std::unique_ptr<JxlDecoder, DecoderDeleter> owner(JxlDecoderCreate(&manager));
+    JxlDecoder* decoder = owner.get();
+    if (decoder == nullptr)
+        return fail("Out of memory for the JPEG XL decoder");
+    if (JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+            JXL_DEC_SUCCESS ||
+        JxlDecoderSetKeepOrientation(decoder, JXL_FALSE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetUnpremultiplyAlpha(decoder, JXL_TRUE) != JXL_DEC_SUCCESS)
+        return fail("JPEG XL decoder refused its settings");
+
+    std::array<std::uint8_t, BUFFER_BYTES> buffer{};
+    std::size_t held = 0;  // undecoded bytes at the front of the buffer
+    std::size_t allowance = limits.max_read_bytes;
+    std::size_t ask = FIRST_READ_BYTES;
+    bool header_done = false;
+
+    // Reads the next bytes after what is held; false with `error` set when nothing came.
+    auto read_more = [&]() -> Result<void> {
+        const char* incomplete = header_done ? "Incomplete JPEG XL frame" : "Incomplete JPEG XL header";
+        std::size_t want = buffer.size() - held;
+        if (!header_done)
+            want = std::min(want, ask);
+        want = std::min(want, allowance);
+        if (want == 0)
+            return fail(incomplete);
+        auto got = reader(std::span<std::uint8_t>(buffer.data() + held, want));
+        if (!got)
+            return std::unexpected(got.error());
+        if (*got == 0)
+            return fail(incomplete);
+        const std::size_t n = std::min(*got, want);
+        held += n;
+        allowance -= n;
+        if (!header_done)
+            ask = std::min(ask * 2, buffer.size());
+        return {};
+    };
+
+    Bitmap image;
+    RowSink sink;
+    std::uint32_t shown_width = 0, shown_height = 0, channels = 0;
+    JxlBasicInfo info{};
+
+    if (auto ok = read_more(); !ok)
+        return std::unexpected(ok.error());
+    if (JxlDecoderSetInput(decoder, buffer.data(), held) != JXL_DEC_SUCCESS)
+        return fail("JPEG XL decoder refused its input");
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        switch (status) {
+        case JXL_DEC_NEED_MORE_INPUT: {
+            const std::size_t left = JxlDecoderReleaseInput(decoder);
+            std::memmove(buffer.data(), buffer.data() + (held - left), left);
+            held = left;
+            if (auto ok = read_more(); !ok)
+                return std::unexpected(ok.error());
+            if (JxlDecoderSetInput(decoder, buffer.data(), held) != JXL_DEC_SUCCESS)
+                return fail("JPEG XL decoder refused its input");
+            break;
+        }
+        case JXL_DEC_BASIC_INFO: {
+            if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS)
+                return fail("Invalid JPEG XL header");
+            const auto raw = static_cast<int>(info.orientation);
+            // The format allows only 1 to 8; a decoder that says otherwise fails this decode.
+            if (raw < 1 || raw > 8)
+                return fail("Unexpected JPEG XL frame dimensions");
+            const Header header{info.xsize, info.ysize, static_cast<Orientation>(raw)};
+            const bool swap = swaps_sides(header.orientation);
+            shown_width = swap ? info.ysize : info.xsize;
+            shown_height = swap ? info.xsize : info.ysize;
+            header_done = true;
+            if (auto ok = check(header); !ok)
+                return std::unexpected(ok.error());
+            break;
+        }
+        case JXL_DEC_COLOR_ENCODING: {
+            // Only a preference: images stored in their own colour space keep it.
+            JxlColorEncoding srgb{};
+            JxlColorEncodingSetToSRGB(&srgb, info.num_color_channels == 1 ? JXL_TRUE : JXL_FALSE);
+            JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+            break;
+        }
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+            const std::uint32_t colour = info.num_color_channels;
+            channels = colour + (info.alpha_bits > 0 ? 1 : 0);
+            if ((colour != 1 && colour != 3) || channels < 1 || channels > 4 || has_black_channel(decoder, info))
+                return fail("Unexpected JPEG XL color channels");
+            const JxlPixelFormat format{channels, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            std::size_t size = 0;
+            if (JxlDecoderImageOutBufferSize(decoder, &format, &size) != JXL_DEC_SUCCESS ||
+                size != std::size_t{shown_width} * shown_height * channels)
+                return fail("Unexpected JPEG XL frame dimensions");
+            auto made = detail::make_bitmap(shown_width, shown_height);
+            if (!made)
+                return fail("Out of memory for the JPEG XL image");
+            image = std::move(*made);
+            if (channels == 4) {
+                if (JxlDecoderSetImageOutBuffer(decoder, &format, image.pixels.data(), image.pixels.size()) !=
+                    JXL_DEC_SUCCESS)
+                    return fail("Unexpected JPEG XL color channels");
+            } else {
+                sink = RowSink{&image, channels, 0};
+                if (JxlDecoderSetImageOutCallback(decoder, &format, on_rows, &sink) != JXL_DEC_SUCCESS)
+                    return fail("Unexpected JPEG XL color channels");
+            }
+            break;
+        }
+        case JXL_DEC_FULL_IMAGE:
+            if (channels == 0)
+                return fail("Incomplete JPEG XL pixels");
+            if (channels < 4 && sink.delivered < std::uint64_t{shown_width} * shown_height)
+                return fail("Incomplete JPEG XL pixels");
+            return image;
+        case JXL_DEC_SUCCESS:
+            return fail(header_done ? "Incomplete JPEG XL frame" : "Incomplete JPEG XL header");
+        case JXL_DEC_ERROR:
+            return fail("Invalid JPEG XL data");
+        default:
+            return fail("Unexpected JPEG XL decoder event");
+        }
+    }
+}
+
+}  // namespace morv::image
