@@ -119,5 +119,47 @@ INSTANTIATE_TEST_SUITE_P(Manuals, DebianManual, ::testing::Values(
         return name;
     });
 
+// Clipboard captures: a browser's copy of testing/captures/page.html (taken by capture.sh), and
+// word-processor HTML in Word's clipboard dialect with "mso-list" paragraphs and conditional
+// markers (written by hand after that dialect: no such word processor runs on Debian).
+struct Capture {
+    const char* file;
+    const char* blocks;
+};
+void PrintTo(const Capture& c, std::ostream* os) { *os << c.file; }
+
+class ClipboardCapture : public ::testing::TestWithParam<Capture> {};
+
+TEST_P(ClipboardCapture, Gives) {
+    std::string html = read_file(std::string(MORV_CLIPBOARD_TESTING) + "/captures/" + GetParam().file);
+    ASSERT_FALSE(html.empty());
+    EXPECT_EQ(testing::describe(parse_html(html)), GetParam().blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, ClipboardCapture, ::testing::Values(
+    Capture{"browser_copy.html",
+            "H1[Release notes]\n"
+            "P[This release brings {B:faster saving}, a {I:new} export option and "
+            "{>https://example.com/changes:the full list of changes}.]\n"
+            "H2[What changed]\n"
+            "UL[0:Saving is atomic; 0:Exports; 1:PDF with tagged structure; 1:Word documents; "
+            "0:{B:Breaking:} the old settings file is no longer read]\n"
+            "H2[Steps]\n"
+            "OL3[0:Download the package; 0:Run {C:install --prefix ~/.local}]\n"
+            "H2[Timings]\n"
+            "T(-RR)[Operation | Before | After / Open | 120 ms | 45 ms / Save | 80 ms | 30 ms]\n"
+            "H2[Example]\n"
+            "Code(python)[def greet(name):\\n    print(f\"Hello, {name}!\")]\n"
+            "Q[Quoted from the mailing list.]"},
+    Capture{"word_list.html",
+            "P[{B:Shopping} for the {I:weekend}:]\n"
+            "UL[0:Bread; 1:Sourdough; 0:Cheese {C:(aged)}]\n"
+            "OL1[0:Preheat the oven; 0:Bake for 20 minutes]\n"
+            "P[Done.]"}),
+    [](const ::testing::TestParamInfo<Capture>& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
 }  // namespace
 }  // namespace morv::clipboard
