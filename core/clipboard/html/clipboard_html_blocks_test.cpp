@@ -8,6 +8,8 @@
 
 #include "core/clipboard/html/builder.hpp"
 #include "core/clipboard/html/testing/describe.hpp"
+#include "core/markdown/write.hpp"
+#include "core/model/document.hpp"
 #include "core/model/testing/print.hpp"
 
 namespace morv::clipboard {
@@ -120,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(FootnoteReferences, Blocks, ::testing::Values(
     Case{"LabelOfMaximumLength", "<p><sup data-morv-footnote=\"" + repeat("a", 999) + "\">1</sup></p>",
          "P[{^" + repeat("a", 999) + "}]"},
     Case{"LabelTooLong", "<p><sup data-morv-footnote=\"" + repeat("a", 1000) + "\">1</sup></p>", "P[1]"}));
+
+// Nothing of the script or the refused target survives into the document's Markdown.
+TEST(BlocksSafety, ScriptAndRefusedLinkLeaveNoTrace) {
+    std::vector<BlockKind> blocks = parse_html(
+        "<script>x()</script><h2>Pasted</h2><p><b>bold</b> and <a href=\"javascript:y\">link</a></p><ul><li>a</li></ul>");
+    std::string markdown = serialize_markdown_canonical(Document::from_kinds(false, std::move(blocks)));
+    EXPECT_EQ(markdown.find("x()"), std::string::npos) << markdown;
+    EXPECT_EQ(markdown.find("javascript"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("link"), std::string::npos) << markdown;
+}
 
 // The stack keeps 256 elements: deeper ones neither format nor drop their content.
 TEST(BlocksCaps, ElementsPastTheStackDoNotFormat) {
