@@ -30,7 +30,9 @@ sanitize: deps
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
 
-# Runs the Markdown parser's fuzz target under ASan and UBSan for FUZZ_SECONDS.
+# Builds every libFuzzer target with clang 19 under ASan and UBSan and runs each for
+# FUZZ_SECONDS (FUZZ_ONLY: a regular expression over their names).
 FUZZ_SECONDS ?= 60
+FUZZ_ONLY ?= .
 fuzz: deps
-	platform/markdown/tools/fuzz.sh $(FUZZ_SECONDS) build-fuzz
+	scripts/fuzz $(FUZZ_SECONDS) $(CURDIR)/build-fuzz '$(FUZZ_ONLY)'

@@ -32,14 +32,14 @@ Decoded decode(std::string_view s, std::size_t at) {
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
     } else {
-        return {replacement, 1};
+        return {REPLACEMENT, 1};
     }
     for (std::size_t i = 1; i < len; ++i) {
         if (i >= n)
-            return {replacement, i};
+            return {REPLACEMENT, i};
         const unsigned char b = byte(s, at + i);
         if (i == 1 ? (b < lo || b > hi) : !is_cont(b))
-            return {replacement, i};
+            return {REPLACEMENT, i};
         cp = (cp << 6) | (b & 0x3F);
     }
     return {cp, len};
@@ -69,7 +69,7 @@ std::size_t encoded_size(char32_t cp) {
 
 void append(std::string& out, char32_t cp) {
     if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        cp = replacement;
+        cp = REPLACEMENT;
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -100,7 +100,7 @@ bool is_valid(std::string_view s) {
             continue;
         }
         Decoded d = decode(s, i);
-        if (d.cp == replacement && !(d.size == 3 && s.substr(i, 3) == "\xEF\xBF\xBD"))
+        if (d.cp == REPLACEMENT && !(d.size == 3 && s.substr(i, 3) == "\xEF\xBF\xBD"))
             return false;
         i += d.size;
     }

@@ -9,7 +9,7 @@
 
 namespace morv::utf8 {
 
-inline constexpr char32_t replacement = 0xFFFD;
+inline constexpr char32_t REPLACEMENT = 0xFFFD;
 
 struct Decoded {
     char32_t cp;       // U+FFFD for an ill-formed sequence

@@ -6,8 +6,8 @@
 namespace morv {
 namespace {
 
-constexpr std::string_view slot_message = "height index slot in range";
-constexpr std::string_view repeat_message = "new block in height index";
+constexpr std::string_view SLOT_MESSAGE = "height index slot in range";
+constexpr std::string_view REPEAT_MESSAGE = "new block in height index";
 
 }  // namespace
 
@@ -19,18 +19,18 @@ std::uint64_t HeightIndex::priority_of(Id id) {
 }
 
 HeightIndex::Node& HeightIndex::node(Slot slot) {
-    check(slot < nodes_.size(), slot_message);
+    check(slot < nodes_.size(), SLOT_MESSAGE);
     return nodes_[slot];
 }
 
 const HeightIndex::Node& HeightIndex::node(Slot slot) const {
-    check(slot < nodes_.size(), slot_message);
+    check(slot < nodes_.size(), SLOT_MESSAGE);
     return nodes_[slot];
 }
 
-std::uint64_t HeightIndex::count_of(Slot slot) const { return slot == no_slot ? 0 : node(slot).count; }
+std::uint64_t HeightIndex::count_of(Slot slot) const { return slot == NO_SLOT ? 0 : node(slot).count; }
 
-double HeightIndex::sum_of(Slot slot) const { return slot == no_slot ? 0.0 : node(slot).sum; }
+double HeightIndex::sum_of(Slot slot) const { return slot == NO_SLOT ? 0.0 : node(slot).sum; }
 
 void HeightIndex::update(Slot slot) {
     Node& n = node(slot);
@@ -40,29 +40,29 @@ void HeightIndex::update(Slot slot) {
 
 void HeightIndex::attach_left(Slot parent, Slot child) {
     node(parent).left = child;
-    if (child != no_slot)
+    if (child != NO_SLOT)
         node(child).parent = parent;
     update(parent);
 }
 
 void HeightIndex::attach_right(Slot parent, Slot child) {
     node(parent).right = child;
-    if (child != no_slot)
+    if (child != NO_SLOT)
         node(child).parent = parent;
     update(parent);
 }
 
 void HeightIndex::update_up(Slot slot) {
-    for (; slot != no_slot; slot = node(slot).parent)
+    for (; slot != NO_SLOT; slot = node(slot).parent)
         update(slot);
 }
 
 // Every block of a comes before every block of b. On equal priorities the later tree's root
 // wins, though distinct blocks never tie.
 HeightIndex::Slot HeightIndex::merge(Slot a, Slot b) {
-    if (a == no_slot)
+    if (a == NO_SLOT)
         return b;
-    if (b == no_slot)
+    if (b == NO_SLOT)
         return a;
     if (node(a).priority <= node(b).priority) {
         attach_left(b, merge(a, node(b).left));
@@ -74,8 +74,8 @@ HeightIndex::Slot HeightIndex::merge(Slot a, Slot b) {
 
 // The first k blocks of the tree, and the rest.
 std::pair<HeightIndex::Slot, HeightIndex::Slot> HeightIndex::split(Slot tree, std::uint64_t k) {
-    if (tree == no_slot)
-        return {no_slot, no_slot};
+    if (tree == NO_SLOT)
+        return {NO_SLOT, NO_SLOT};
     const std::uint64_t before = count_of(node(tree).left);
     if (k > before) {
         const auto [first, second] = split(node(tree).right, k - before - 1);
@@ -89,14 +89,14 @@ std::pair<HeightIndex::Slot, HeightIndex::Slot> HeightIndex::split(Slot tree, st
 
 HeightIndex HeightIndex::from_heights(std::span<const std::pair<Id, float>> blocks) {
     HeightIndex index;
-    check(blocks.size() < no_slot, slot_message);
+    check(blocks.size() < NO_SLOT, SLOT_MESSAGE);
     index.nodes_.reserve(blocks.size());
     index.slots_.reserve(blocks.size());
     // The right spine, from the root down through right children, is kept implicitly: node i - 1
     // is its lowest node, and a node leaves it for good when a later node climbs past it.
     for (const auto& [id, height] : blocks) {
         const auto slot = static_cast<Slot>(index.nodes_.size());
-        check(index.slots_.emplace(id, slot).second, repeat_message);
+        check(index.slots_.emplace(id, slot).second, REPEAT_MESSAGE);
         Node fresh;
         fresh.id = id;
         fresh.priority = priority_of(id);
@@ -107,16 +107,16 @@ HeightIndex HeightIndex::from_heights(std::span<const std::pair<Id, float>> bloc
             index.root_ = 0;
             continue;
         }
-        Slot passed = no_slot;
+        Slot passed = NO_SLOT;
         Slot above = slot - 1;
-        while (above != no_slot && index.node(above).priority < fresh.priority) {
+        while (above != NO_SLOT && index.node(above).priority < fresh.priority) {
             index.update(above);  // leaves the spine complete
             passed = above;
             above = index.node(above).parent;
         }
-        if (passed != no_slot)
+        if (passed != NO_SLOT)
             index.attach_left(slot, passed);
-        if (above != no_slot) {
+        if (above != NO_SLOT) {
             index.node(above).right = slot;
             index.node(slot).parent = above;
         } else {
@@ -131,13 +131,13 @@ HeightIndex HeightIndex::from_heights(std::span<const std::pair<Id, float>> bloc
 void HeightIndex::insert(std::size_t position, Id id, float height) {
     // A second node for an id would stay in the tree with no slot entry, and heights and
     // positions would silently go wrong from then on.
-    check(!slots_.contains(id), repeat_message);
+    check(!slots_.contains(id), REPEAT_MESSAGE);
     Slot slot;
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
     } else {
-        check(nodes_.size() < no_slot, slot_message);
+        check(nodes_.size() < NO_SLOT, SLOT_MESSAGE);
         slot = static_cast<Slot>(nodes_.size());
         nodes_.emplace_back();
     }
@@ -151,7 +151,7 @@ void HeightIndex::insert(std::size_t position, Id id, float height) {
 
     const auto [first, rest] = split(root_, position);
     root_ = merge(merge(first, slot), rest);
-    node(root_).parent = no_slot;
+    node(root_).parent = NO_SLOT;
 }
 
 void HeightIndex::remove(Id id) {
@@ -162,7 +162,7 @@ void HeightIndex::remove(Id id) {
     slots_.erase(found);
     const Node gone = node(slot);
     const Slot merged = merge(gone.left, gone.right);
-    if (gone.parent != no_slot) {
+    if (gone.parent != NO_SLOT) {
         if (node(gone.parent).right == slot)
             attach_right(gone.parent, merged);
         else
@@ -170,8 +170,8 @@ void HeightIndex::remove(Id id) {
         update_up(node(gone.parent).parent);
     } else {
         root_ = merged;
-        if (merged != no_slot)
-            node(merged).parent = no_slot;
+        if (merged != NO_SLOT)
+            node(merged).parent = NO_SLOT;
     }
     free_.push_back(slot);
 }
@@ -189,7 +189,7 @@ std::size_t HeightIndex::len() const { return static_cast<std::size_t>(count_of(
 double HeightIndex::total_height() const { return sum_of(root_); }
 
 HeightIndex::Entry HeightIndex::block_at(double y) const {
-    check(root_ != no_slot, "document always has a block");
+    check(root_ != NO_SLOT, "document always has a block");
     double base = 0;
     std::size_t position = 0;
     Slot at = root_;
@@ -197,12 +197,12 @@ HeightIndex::Entry HeightIndex::block_at(double y) const {
         const Node& n = node(at);
         const double top = base + sum_of(n.left);
         const auto before = static_cast<std::size_t>(count_of(n.left));
-        if (n.left != no_slot && y < top) {
+        if (n.left != NO_SLOT && y < top) {
             at = n.left;
             continue;
         }
         const double bottom = top + n.height;
-        if (y >= bottom && n.right != no_slot) {
+        if (y >= bottom && n.right != NO_SLOT) {
             base = bottom;
             position += before + 1;
             at = n.right;
@@ -215,7 +215,7 @@ HeightIndex::Entry HeightIndex::block_at(double y) const {
 double HeightIndex::top_at(std::size_t position) const {
     double above = 0;
     std::uint64_t k = position;
-    for (Slot at = root_; at != no_slot;) {
+    for (Slot at = root_; at != NO_SLOT;) {
         const Node& n = node(at);
         const std::uint64_t before = count_of(n.left);
         if (k < before) {
@@ -233,7 +233,7 @@ double HeightIndex::top_at(std::size_t position) const {
 
 std::optional<HeightIndex::Id> HeightIndex::id_at(std::size_t position) const {
     std::uint64_t k = position;
-    for (Slot at = root_; at != no_slot;) {
+    for (Slot at = root_; at != NO_SLOT;) {
         const Node& n = node(at);
         const std::uint64_t before = count_of(n.left);
         if (k < before) {
@@ -254,7 +254,7 @@ std::optional<std::size_t> HeightIndex::index_of(Id id) const {
         return std::nullopt;
     Slot at = found->second;
     std::uint64_t position = count_of(node(at).left);
-    for (Slot up = node(at).parent; up != no_slot; at = up, up = node(up).parent)
+    for (Slot up = node(at).parent; up != NO_SLOT; at = up, up = node(up).parent)
         if (node(up).right == at)
             position += count_of(node(up).left) + 1;
     return static_cast<std::size_t>(position);
@@ -266,7 +266,7 @@ std::optional<double> HeightIndex::top_of(Id id) const {
         return std::nullopt;
     Slot at = found->second;
     double top = sum_of(node(at).left);
-    for (Slot up = node(at).parent; up != no_slot; at = up, up = node(up).parent)
+    for (Slot up = node(at).parent; up != NO_SLOT; at = up, up = node(up).parent)
         if (node(up).right == at)
             top += sum_of(node(up).left) + node(up).height;
     return top;

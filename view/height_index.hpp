@@ -30,12 +30,12 @@ public:
     // A display id: a block's id, or the synthetic id of a projected footnote note.
     using Id = std::uint64_t;
     using Slot = std::uint32_t;
-    static constexpr Slot no_slot = UINT32_MAX;
+    static constexpr Slot NO_SLOT = UINT32_MAX;
 
     struct Node {
-        Slot left = no_slot;    // blocks before this one within its subtree
-        Slot right = no_slot;   // blocks after this one within its subtree
-        Slot parent = no_slot;  // no_slot for the root
+        Slot left = NO_SLOT;    // blocks before this one within its subtree
+        Slot right = NO_SLOT;   // blocks after this one within its subtree
+        Slot parent = NO_SLOT;  // NO_SLOT for the root
         Id id = 0;
         std::uint64_t priority = 0;
         double height = 0;
@@ -93,7 +93,7 @@ public:
     std::optional<std::size_t> index_of(Id id) const;
     std::optional<double> top_of(Id id) const;
 
-    // The tree itself, for inspection; no_slot when empty.
+    // The tree itself, for inspection; NO_SLOT when empty.
     Slot root_slot() const { return root_; }
     const std::vector<Node>& nodes() const { return nodes_; }
 
@@ -109,7 +109,7 @@ private:
     Slot merge(Slot a, Slot b);
     std::pair<Slot, Slot> split(Slot tree, std::uint64_t k);
 
-    Slot root_ = no_slot;
+    Slot root_ = NO_SLOT;
     std::vector<Node> nodes_;
     std::unordered_map<Id, Slot, IdHasher> slots_;
     std::vector<Slot> free_;

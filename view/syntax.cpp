@@ -11,7 +11,7 @@
 namespace morv {
 namespace {
 
-constexpr auto language_words = std::to_array<std::pair<std::string_view, CodeLanguage>>({
+constexpr auto LANGUAGE_WORDS = std::to_array<std::pair<std::string_view, CodeLanguage>>({
     {"rust", CodeLanguage::Rust},           {"rs", CodeLanguage::Rust},
     {"typescript", CodeLanguage::TypeScript}, {"ts", CodeLanguage::TypeScript},
     {"tsx", CodeLanguage::TypeScript},      {"javascript", CodeLanguage::JavaScript},
@@ -35,7 +35,7 @@ constexpr auto language_words = std::to_array<std::pair<std::string_view, CodeLa
 });
 
 // The longest word above; a longer first word selects nothing.
-constexpr std::size_t longest_word = 10;
+constexpr std::size_t LONGEST_WORD = 10;
 
 }  // namespace
 
@@ -50,13 +50,13 @@ std::optional<CodeLanguage> code_language(std::string_view info) {
         end += cp.size;
     }
     // Cut at the first white space, the word needs no further trimming.
-    if (end == 0 || end > longest_word)
+    if (end == 0 || end > LONGEST_WORD)
         return std::nullopt;
-    char lower[longest_word];
+    char lower[LONGEST_WORD];
     for (std::size_t i = 0; i < end; ++i)
         lower[i] = info[i] >= 'A' && info[i] <= 'Z' ? static_cast<char>(info[i] - 'A' + 'a') : info[i];
     const std::string_view word(lower, end);
-    for (const auto& [name, language] : language_words)
+    for (const auto& [name, language] : LANGUAGE_WORDS)
         if (name == word)
             return language;
     return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<CodeLanguage> code_language(std::string_view info) {
 std::vector<SyntaxSpan> highlight(std::string_view info, std::string_view code) {
     std::vector<SyntaxSpan> spans;
     const std::optional<CodeLanguage> language = code_language(info);
-    if (!language || code.empty() || code.size() > max_highlighted_bytes)
+    if (!language || code.empty() || code.size() > MAX_HIGHLIGHTED_BYTES)
         return spans;
     if (code.size() >= 16)
         spans.reserve(std::min<std::size_t>(code.size() / 16, 1024));

@@ -8,7 +8,7 @@
 //
 // The spans come in increasing start order and never overlap, and every span starts and ends on
 // a UTF-8 character boundary of the code. An unknown language, empty code or code over
-// `max_highlighted_bytes` gives no spans; highlighting never fails.
+// `MAX_HIGHLIGHTED_BYTES` gives no spans; highlighting never fails.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +64,7 @@ struct SyntaxSpan {
 };
 
 // Larger code is shown without highlighting; this bounds the work for one block.
-inline constexpr std::size_t max_highlighted_bytes = 65536;
+inline constexpr std::size_t MAX_HIGHLIGHTED_BYTES = 65536;
 
 namespace syntax {
 

@@ -14,11 +14,11 @@ namespace morv {
 namespace {
 
 // Body rows past this many never widen a column, so a long table costs what a short one does.
-constexpr std::size_t max_body_rows = 128;
+constexpr std::size_t MAX_BODY_ROWS = 128;
 
 // Half points beyond this are no width a screen or page could show; the cap keeps the
 // whole-half-point arithmetic of snapping inside 64-bit integers for any input.
-constexpr double max_half_points = 1e12;
+constexpr double MAX_HALF_POINTS = 1e12;
 
 float em_of(char32_t c) {
     switch (c) {
@@ -80,7 +80,7 @@ float cell_width(std::span<const layout::CellRun> runs, bool header_row, float s
 std::vector<float> natural_widths(const layout::TableCellSource& table, std::size_t n, float scale) {
     std::vector<float> natural(n, 0.0f);
     std::vector<layout::CellRun> runs;
-    const std::size_t rows = 1 + std::min(table.body_row_count(), max_body_rows);
+    const std::size_t rows = 1 + std::min(table.body_row_count(), MAX_BODY_ROWS);
     for (std::size_t row = 0; row < rows; ++row) {
         const std::size_t cells = std::min(table.cell_count(row), n);
         for (std::size_t col = 0; col < cells; ++col) {
@@ -153,7 +153,7 @@ void shrink(std::vector<float>& widths, float avail, float min_w) {
 // trunc(2x + 0.0001) for x >= 0, as a whole number of half points.
 std::int64_t half_points(double x) {
     const double h = std::trunc(2 * std::fmax(x, 0.0) + 0.0001);
-    return static_cast<std::int64_t>(std::fmin(h, max_half_points));
+    return static_cast<std::int64_t>(std::fmin(h, MAX_HALF_POINTS));
 }
 
 // A total order on floats, so that NaN cannot break the sort of leftover half points.

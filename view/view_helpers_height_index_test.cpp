@@ -15,7 +15,7 @@ namespace {
 
 using Id = HeightIndex::Id;
 using Pairs = std::vector<std::pair<Id, float>>;
-constexpr HeightIndex::Slot none = HeightIndex::no_slot;
+constexpr HeightIndex::Slot none = HeightIndex::NO_SLOT;
 
 constexpr Id a = 101, b = 202, c = 303;
 

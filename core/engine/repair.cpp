@@ -18,7 +18,7 @@ void fix(std::optional<std::string>& s) {
 
 void fix(char32_t& c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = utf8::replacement;
+        c = utf8::REPLACEMENT;
 }
 
 void fix(RichText& text) {

@@ -120,7 +120,11 @@ bool needs_escape(const Token& token, std::size_t at, const Token* next, const O
     case '&':
         return last || entity_like_at(text, at);
     case '<':
-        return last || is_ascii_letter(after) || after == '!' || after == '/' || after == '?';
+        // Anything that can follow "<" in an autolink (a scheme, an e-mail address's local part)
+        // or in raw HTML (a tag, "</", "<!", "<?").
+        return last || is_ascii_letter(after) || (after >= '0' && after <= '9') ||
+               (after < 0x80 && std::string_view(".!#$%&'*+/=?^_`{|}~-").find(static_cast<char>(after)) !=
+                                    std::string_view::npos);
     default:
         return false;
     }
@@ -315,7 +319,11 @@ std::string link_destination(std::string_view url) {
     return escape_entity_refs(std::move(out));
 }
 
-std::string image_markdown(std::string_view src, std::string_view alt, std::string_view title) {
+std::string image_markdown(std::string_view src, std::string_view alt_text, std::string_view title) {
+    // The reader drops U+FFFC from descriptions (it stands for inline objects), so it is not written.
+    std::string alt(alt_text);
+    for (std::size_t at; (at = alt.find("\xEF\xBF\xBC")) != std::string::npos;)
+        alt.erase(at, 3);
     std::string out = "![";
     for (char c : alt) {
         switch (c) {

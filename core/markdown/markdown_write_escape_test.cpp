@@ -32,7 +32,7 @@ TEST(Escape, EverySpecialCharacterInFullMode) {
         {"a_1", "a_1"},     {"A&B", "A&B"},         {"x &amp; y", "x \\&amp; y"},
         {"x &#123; y", "x \\&#123; y"},             {"x &", "x \\&"},       {"a & b", "a & b"},
         {"a<b", "a\\<b"},   {"a< b", "a< b"},       {"a<!b", "a\\<!b"},     {"a</b", "a\\</b"},
-        {"a<?b", "a\\<?b"}, {"a <", "a \\<"},       {"a<1", "a<1"},         {"a#b", "a#b"},
+        {"a<?b", "a\\<?b"}, {"a <", "a \\<"},       {"a<1", "a\\<1"},       {"a#b", "a#b"},  // "<1" may open an e-mail autolink
         {"a|b", "a|b"},     {"a\nb", "a\\\nb"},
     };
     for (const Case& c : cases)

@@ -62,6 +62,16 @@ const MarkdownReader& markdown_reader();
 // ---- Documents ----
 
 std::string serialize_markdown(const Document& document, const MarkdownReader& reader = markdown_reader());
+
+// The text, and the blocks it could not carry exactly (ascending positions' ids, in document
+// order): each reads back as close to the model as Markdown allows, and the caller tells the
+// user. Empty when every block reads back with its text, marks, links, code and atoms.
+struct SerializedMarkdown {
+    std::string text;
+    std::vector<BlockId> approximate;
+};
+SerializedMarkdown serialize_markdown_reported(const Document& document,
+                                               const MarkdownReader& reader = markdown_reader());
 std::string serialize_markdown_canonical(const Document& document,
                                          const MarkdownReader& reader = markdown_reader());
 
@@ -121,6 +131,13 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
 // none when some field does not settle.
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels,
                                           const MarkdownReader& reader = markdown_reader());
+
+// The kind as Markdown can carry it, for comparing what was written with what reads back: the
+// kind sanitised, every rich field's runs as prepare_runs gives them in the field's context (no
+// white space or hard break at the start or end of a field, no mark beginning or ending with
+// white space), and no U+FFFC in image descriptions. These are the only differences a save may
+// make to a block's content; everything else (text, marks, links, code, atoms) must come back.
+BlockKind comparable_content(const BlockKind& kind);
 
 // Link destination: the URL itself, or in angle brackets when it holds white space, controls,
 // parentheses, angle brackets or backslashes; entity-like "&" escaped.

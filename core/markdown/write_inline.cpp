@@ -31,6 +31,90 @@ std::vector<InlineRun> normalized(std::vector<InlineRun> runs) {
     return out;
 }
 
+// Where two marked spans cross (`**a *b** c*`), the one that starts later is closed where the
+// other ends and opened again after it, so white space next to that point would sit at the edge
+// of a delimited piece, where Markdown cannot hold it: it loses the later span's mark.
+std::vector<InlineRun> split_crossing_edges(std::vector<InlineRun> runs, std::uint8_t mark) {
+    auto has = [&](std::size_t k, std::uint8_t m) { return k < runs.size() && runs[k].marks.contains(m); };
+    std::vector<std::size_t> cuts;  // run boundaries inside a span of `mark` where it is split
+    for (std::size_t i = 0; i < runs.size();) {
+        if (!has(i, mark)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < runs.size() && has(j, mark))
+            ++j;
+        for (std::size_t e = i + 1; e < j; ++e) {
+            for (std::uint8_t other : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE}) {
+                if (other == mark || !has(e - 1, other) || has(e, other))
+                    continue;
+                std::size_t start = e - 1;
+                while (start > 0 && has(start - 1, other))
+                    --start;
+                if (start < i)
+                    cuts.push_back(e);
+            }
+            // A link that began before the span and ends inside it splits it the same way.
+            const std::optional<std::string>& link = runs[e - 1].link;
+            if (link && runs[e].link != link) {
+                std::size_t start = e - 1;
+                while (start > 0 && runs[start - 1].link == link)
+                    --start;
+                if (start < i)
+                    cuts.push_back(e);
+            }
+        }
+        i = j;
+    }
+    if (cuts.empty())
+        return runs;
+    std::vector<InlineRun> out;
+    out.reserve(runs.size() + 2 * cuts.size());
+    // Trailing white space before each cut and leading white space after it lose `mark`.
+    std::vector<bool> trail(runs.size(), false), lead(runs.size(), false);
+    for (std::size_t e : cuts) {
+        for (std::size_t k = e; k-- > 0;) {
+            if (!is_prose(runs[k]) || !runs[k].marks.contains(mark))
+                break;
+            trail[k] = true;
+            if (trailing_white(runs[k].text) != runs[k].text.size())
+                break;
+        }
+        for (std::size_t k = e; k < runs.size(); ++k) {
+            if (!is_prose(runs[k]) || !runs[k].marks.contains(mark))
+                break;
+            lead[k] = true;
+            if (leading_white(runs[k].text) != runs[k].text.size())
+                break;
+        }
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        InlineRun& run = runs[k];
+        if (!lead[k] && !trail[k]) {
+            out.push_back(std::move(run));
+            continue;
+        }
+        std::size_t head = lead[k] ? leading_white(run.text) : 0;
+        std::size_t tail = trail[k] ? trailing_white(run.text) : 0;
+        if (head + tail > run.text.size())
+            tail = run.text.size() - head;
+        auto piece = [&](std::size_t from, std::size_t len, bool keep) {
+            if (len == 0)
+                return;
+            InlineRun r = run;
+            r.text = run.text.substr(from, len);
+            if (!keep)
+                r.marks = r.marks.without(mark);
+            out.push_back(std::move(r));
+        };
+        piece(0, head, false);
+        piece(head, run.text.size() - head - tail, true);
+        piece(run.text.size() - tail, tail, false);
+    }
+    return out;
+}
+
 // Splits the white space at both ends of every maximal span of runs carrying `mark` into runs
 // without it.
 std::vector<InlineRun> split_mark_edges(std::vector<InlineRun> runs, std::uint8_t mark) {
@@ -184,6 +268,8 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
             break;
     }
     runs = normalized(std::move(runs));
+    for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE})
+        runs = normalized(split_crossing_edges(std::move(runs), mark));
     for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE})
         runs = normalized(split_mark_edges(std::move(runs), mark));
     return runs;
@@ -498,7 +584,8 @@ std::vector<StyledChar> styled_chars(const std::vector<InlineRun>& runs) {
             std::optional<std::size_t> pos;
             if (counted)
                 pos = position++;
-            if (!code && is_inline_white(d.cp))
+            // Hard breaks count: a soft break reads back as a space, which would lose one.
+            if (!code && is_inline_white(d.cp) && d.cp != '\n')
                 continue;
             out.push_back(StyledChar{d.cp, &run, pos});
         }
@@ -782,6 +869,94 @@ std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScop
     if (!settle_kind(out, env))
         return std::nullopt;
     return out;
+}
+
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+void strip_object_replacement(std::string& text) {
+    for (std::size_t at; (at = text.find(OBJECT_REPLACEMENT)) != std::string::npos;)
+        text.erase(at, OBJECT_REPLACEMENT.size());
+}
+
+void carry_field(RichText& text, InlineContext context) {
+    // Raw HTML is text the reader recognises, not formatting: a tag an edit broke reads as text.
+    for (InlineRun& run : text.runs)
+        run.marks = run.marks.without(MarkSet::VERBATIM);
+    std::vector<InlineRun> runs = prepare_runs(RichText::from_runs(std::move(text.runs)), context);
+    // A heading or cell keeps no white space at its ends (body fields lose it in prepare_runs).
+    while (!runs.empty() && is_prose(runs.front()) && leading_white(runs.front().text) > 0) {
+        runs.front().text.erase(0, leading_white(runs.front().text));
+        if (!runs.front().text.empty())
+            break;
+        runs.erase(runs.begin());
+    }
+    while (!runs.empty() && is_prose(runs.back()) && trailing_white(runs.back().text) > 0) {
+        runs.back().text.erase(runs.back().text.size() - trailing_white(runs.back().text));
+        if (!runs.back().text.empty())
+            break;
+        runs.pop_back();
+    }
+    text = RichText::from_runs(normalized(std::move(runs)));
+}
+
+// Markdown has no empty paragraph inside a quote or callout; one empty field stays.
+void drop_empty_paragraphs(std::vector<RichText>& paragraphs) {
+    std::erase_if(paragraphs, [](const RichText& t) { return t.runs.empty(); });
+    if (paragraphs.empty())
+        paragraphs.emplace_back();
+}
+
+void carry_kind(BlockKind& kind) {
+    using K = BlockKind;
+    auto body = [](RichText& t) { carry_field(t, InlineContext::Body); };
+    if (auto* p = kind.as<K::Paragraph>()) {
+        body(p->text);
+    } else if (auto* h = kind.as<K::Heading>()) {
+        carry_field(h->text, InlineContext::Heading);
+    } else if (auto* l = kind.as<K::BulletList>()) {
+        for (ListItem& i : l->items)
+            body(i.text);
+    } else if (auto* o = kind.as<K::OrderedList>()) {
+        for (ListItem& i : o->items)
+            body(i.text);
+    } else if (auto* t = kind.as<K::TaskList>()) {
+        for (TaskItem& i : t->items)
+            body(i.text);
+    } else if (auto* q = kind.as<K::BlockQuote>()) {
+        for (RichText& t : q->paragraphs)
+            body(t);
+        drop_empty_paragraphs(q->paragraphs);
+    } else if (auto* c = kind.as<K::Callout>()) {
+        for (RichText& t : c->paragraphs)
+            body(t);
+        drop_empty_paragraphs(c->paragraphs);
+    } else if (auto* table = kind.as<K::Table>()) {
+        for (RichText& cell : table->data.header)
+            carry_field(cell, InlineContext::TableCell);
+        for (auto& row : table->data.rows)
+            for (RichText& cell : row)
+                carry_field(cell, InlineContext::TableCell);
+    } else if (auto* f = kind.as<K::FootnoteDefinition>()) {
+        for (BlockKind& child : f->def.children)
+            carry_kind(child);
+    } else if (auto* image = kind.as<K::Image>()) {
+        strip_object_replacement(image->alt);
+    }
+}
+
+}  // namespace
+
+BlockKind comparable_content(const BlockKind& kind) {
+    BlockKind out = BlockKind::sanitized(kind);
+    carry_kind(out);
+    for_each_inline_atom<InlineImage>(out, [](InlineImage& image) {
+        strip_object_replacement(image.alt);
+        image.source.reset();
+    });
+    return BlockKind::sanitized(std::move(out));
 }
 
 }  // namespace morv

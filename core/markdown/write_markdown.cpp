@@ -177,8 +177,22 @@ struct Writer {
         bool single;
     };
 
+    // Written blocks that read back in place as they read alone, but not as the model holds
+    // them: the closest form Markdown has for them. Filled by the last read_back.
+    mutable std::vector<BlockId> approximate;
+
+    // Whether a written part carries the model's content, within Markdown's own limits.
+    bool carries_content(const Part& part, const std::vector<BlockKind>& read) const {
+        if (part.owned || is_raw_markdown(part.kind()) || part.kind().is<BlockKind::FootnoteContainer>())
+            return true;  // made from raw Markdown, or written from a source: nothing typed to lose
+        if (read.size() != 1)
+            return false;
+        return comparable_content(read.front()) == comparable_content(part.kind());
+    }
+
     std::vector<Mismatch> read_back(const std::string& written, std::vector<std::size_t> starts,
                                     const std::vector<Part>& parts) const {
+        approximate.clear();
         std::string text = normalize_line_endings(written);
         if (text.size() != written.size()) {
             std::vector<std::size_t> pairs;  // where each "\r\n" begins
@@ -205,6 +219,9 @@ struct Writer {
                 std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
                 std::string alone = rtrim(std::string_view(text).substr(starts[k], end - starts[k]), " \t\n");
                 pass = read(alone, labels, false) == expected[k];
+                if (pass && !carries_content(part, expected[k]) &&
+                    (approximate.empty() || approximate.back() != block_of(part).id))
+                    approximate.push_back(block_of(part).id);
             } else if (expected[k].size() != 1) {
                 pass = false;
             } else if (expected[k].front() == part.kind()) {
@@ -342,26 +359,62 @@ LabelScope collect_label_scope(const Document& document, const MarkdownReader& r
     return scope;
 }
 
-std::string serialize_markdown_canonical(const Document& document, const MarkdownReader& reader) {
-    Writer w(document, reader);
-    std::vector<Part> parts = w.build_parts(w.reuse);
+namespace {
+
+// The canonical text of every block, apart by blank lines, with where each part starts.
+std::string canonical_text(Writer& w, std::vector<Part>& parts, std::vector<std::size_t>& starts) {
+    parts = w.build_parts(w.reuse);
     choose_list_markers(parts);
     std::string text;
+    starts.clear();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k > 0)
             text += "\n\n";
-        write_block(text, parts[k].kind(), parts[k].marker, w.labels, reader);
+        starts.push_back(text.size());
+        write_block(text, parts[k].kind(), parts[k].marker, w.labels, w.reader);
     }
     if (!text.empty())
         text += '\n';
-    return finish_output(std::move(text), document);
+    return text;
+}
+
+SerializedMarkdown canonical_reported(const Document& document, const MarkdownReader& reader) {
+    Writer w(document, reader);
+    std::vector<Part> parts;
+    std::vector<std::size_t> starts;
+    std::string text = canonical_text(w, parts, starts);
+    SerializedMarkdown out;
+    if (reader.can_read_back()) {
+        // Nothing is left to try: what does not read back as the model holds it is reported.
+        for (const Writer::Mismatch& m : w.read_back(text, starts, parts))
+            w.approximate.push_back(w.block_of(parts[m.part]).id);
+        std::ranges::sort(w.approximate);
+        auto dup = std::ranges::unique(w.approximate);
+        w.approximate.erase(dup.begin(), dup.end());
+        out.approximate = std::move(w.approximate);
+    }
+    out.text = finish_output(std::move(text), document);
+    return out;
+}
+
+}  // namespace
+
+std::string serialize_markdown_canonical(const Document& document, const MarkdownReader& reader) {
+    Writer w(document, reader);
+    std::vector<Part> parts;
+    std::vector<std::size_t> starts;
+    return finish_output(canonical_text(w, parts, starts), document);
 }
 
 std::string serialize_markdown(const Document& document, const MarkdownReader& reader) {
+    return serialize_markdown_reported(document, reader).text;
+}
+
+SerializedMarkdown serialize_markdown_reported(const Document& document, const MarkdownReader& reader) {
     if (auto text = byte_for_byte(document))
-        return finish_output(std::move(*text), document);
+        return {finish_output(std::move(*text), document), {}};
     if (document.tail().is<SourceOrigin::Detached>() || !reader.can_read_back())
-        return serialize_markdown_canonical(document, reader);
+        return canonical_reported(document, reader);
 
     Writer w(document, reader);
     std::optional<BlockId> last_solid;
@@ -392,11 +445,11 @@ std::string serialize_markdown(const Document& document, const MarkdownReader& r
         std::string text = w.join(parts, starts);
         std::vector<Writer::Mismatch> mismatches = w.read_back(text, starts, parts);
         if (mismatches.empty())
-            return finish_output(std::move(text), document);
+            return {finish_output(std::move(text), document), std::move(w.approximate)};
         if (!w.withdraw(attempt, mismatches, parts))
             break;
     }
-    return serialize_markdown_canonical(document, reader);
+    return canonical_reported(document, reader);
 }
 
 }  // namespace morv

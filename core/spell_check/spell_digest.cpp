@@ -7,7 +7,7 @@
 namespace morv {
 namespace {
 
-constexpr std::uint8_t checked_marks = MarkSet::CODE | MarkSet::VERBATIM;
+constexpr std::uint8_t CHECKED_MARKS = MarkSet::CODE | MarkSet::VERBATIM;
 
 struct Segment {
     std::uint64_t start = 0, end = 0;
@@ -46,7 +46,7 @@ std::uint64_t field_spell_digest(std::span<const InlineRun> runs) {
     std::uint64_t offset = 0;
     for (const InlineRun& run : runs) {
         const std::uint64_t end = offset + run.text.size();
-        const std::uint8_t marks = run.marks.bits & checked_marks;
+        const std::uint8_t marks = run.marks.bits & CHECKED_MARKS;
         if (run.atom) {
             close();
             feed(h, Segment{offset, end, marks, true, &run.link});

@@ -6,7 +6,7 @@
 namespace morv {
 
 namespace {
-constexpr std::size_t max_word_chars = 64;
+constexpr std::size_t MAX_WORD_CHARS = 64;
 
 bool is_control(char32_t cp) { return cp <= 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 bool is_letter(char32_t cp) {
@@ -22,7 +22,7 @@ bool word_char_info(std::string_view text) {
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++chars)
         i += utf8::decode(text, i).size;
-    if (chars > max_word_chars)
+    if (chars > MAX_WORD_CHARS)
         return false;
     bool letter = false;
     for (std::size_t i = 0; i < text.size() && !letter;) {

@@ -90,12 +90,6 @@ Result<void> flush_folder(const stdfs::path& dir) {
     return {};
 }
 
-// The full flush: the file's data and metadata, then the folder that holds its name.
-Result<void> full_flush(const File& file, const stdfs::path& dir) {
-    if (::fsync(file.fd()) != 0)
-        return os_error(errno);
-    return flush_folder(dir);
-}
 
 struct Target {
     bool exists = false;
@@ -127,8 +121,9 @@ Result<void> write_temporary(File& file, std::string_view text, const Target& ta
         return r;
     if (target.exists && ::fchmod(file.fd(), target.mode) != 0)
         return os_error(errno);
-    if (auto r = full_flush(file, dir); !r)
-        return r;
+    // The text reaches the disk before its new name does.
+    if (::fsync(file.fd()) != 0)
+        return os_error(errno);
     if (::close(file.release()) != 0 && errno != EINTR)
         return os_error(errno);
     if (::rename(tmp.c_str(), dest.c_str()) != 0)
@@ -179,9 +174,8 @@ Result<void> write_file_atomic(const stdfs::path& path, std::string_view text) {
         ::unlink(tmp.c_str());
         return r;
     }
-    // The rename itself reaches the disk with the folder; the new text already has.
-    (void)flush_folder(dir);
-    return {};
+    // The new name is durable only once the folder that holds it is flushed.
+    return flush_folder(dir);
 }
 
 }  // namespace morv::fs

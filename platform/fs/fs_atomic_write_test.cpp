@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <cstdio>
 #include <random>
 #include <regex>
@@ -301,6 +303,48 @@ TEST_F(AtomicFile, KilledSaveLeavesOldOrNewTextWhole) {
     std::printf("%d kills: old text %d, new text %d, temporaries left by kills %d\n", kills, saw_a, saw_b,
                 leftovers);
 }
+
+#if defined(MORV_FS_CALL_TRACE) && defined(MORV_FS_SAVE_PROBE)
+// The order in which a save reaches the disk: the new text, then its name, then the folder
+// holding the name. A folder flushed before the rename leaves the new name undurable.
+TEST_F(AtomicFile, RenameIsFollowedByAFolderFlush) {
+    stdfs::path target = dir.path() / "doc.md";
+    stdfs::path trace = dir.path() / "trace.txt";
+    for (bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "existing target" : "new target");
+        stdfs::remove(trace);
+        std::string command = "MORV_CALL_TRACE='" + trace.string() + "' LD_PRELOAD='" MORV_FS_CALL_TRACE "' '" +
+                              MORV_FS_SAVE_PROBE "' '" + target.string() + "' 'new text'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(trace);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        stdfs::path folder = stdfs::canonical(dir.path());
+        std::size_t file_flush = lines.size(), rename = lines.size(), folder_flush = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].starts_with("fsync " + (folder / ".morv-tmp-").string()) && file_flush == lines.size())
+                file_flush = i;
+            else if (lines[i].starts_with("rename ") && rename == lines.size())
+                rename = i;
+            else if (lines[i] == "fsync " + folder.string())
+                folder_flush = i;
+        }
+        ASSERT_LT(file_flush, lines.size()) << testing::PrintToString(lines);
+        ASSERT_LT(rename, lines.size()) << testing::PrintToString(lines);
+        ASSERT_LT(folder_flush, lines.size()) << testing::PrintToString(lines);
+        EXPECT_LT(file_flush, rename);
+        EXPECT_LT(rename, folder_flush);
+        for (std::size_t i = 0; i < rename; ++i)
+            EXPECT_NE(lines[i], "fsync " + folder.string()) << "folder flushed before the rename";
+        EXPECT_EQ(read_file_text(target).value_or("?"), "new text");
+    }
+    // A folder that cannot be flushed after the rename is a failed save, not a silent one.
+    std::string failing = "MORV_FAIL_FOLDER_FSYNC=1 LD_PRELOAD='" MORV_FS_CALL_TRACE "' '" MORV_FS_SAVE_PROBE "' '" +
+                          target.string() + "' 'newer' 2>/dev/null";
+    EXPECT_NE(std::system(failing.c_str()), 0);
+}
+#endif
 
 TEST(ReadFileText, ReadsBytesUnchanged) {
     ScratchFolder dir;

@@ -13,9 +13,9 @@ using namespace detail;
 
 namespace {
 
-constexpr int tab_stop = 4;
-constexpr int code_indent = 4;
-constexpr int max_depth = 128;
+constexpr int TAB_STOP = 4;
+constexpr int CODE_INDENT = 4;
+constexpr int MAX_DEPTH = 128;
 
 enum class BlockType : std::uint8_t {
     Document, BlockQuote, List, Item, FootnoteDef, Paragraph, Heading, CodeBlock, HtmlBlock,
@@ -178,6 +178,9 @@ private:
     std::uint32_t line_number_ = 0;
     std::int32_t tip_ = 0;
     std::int32_t marker_block_ = -1;
+    std::int32_t container_ = 0;     // where the line's rest goes so far
+    std::int32_t last_matched_ = 0;  // the deepest open block the line continued
+    bool new_block_ = false;         // the line opened a block
 
     char peek(std::size_t at) const { return at < line_content_end_ ? src_[at] : '\n'; }
     bool at_line_end(std::size_t at) const { return at >= line_content_end_; }
@@ -193,14 +196,53 @@ private:
         return at;
     }
 
+    // How an open block takes the current line.
+    enum class Continuation : std::uint8_t { Matched, Unmatched, FenceClosed };
+    // What a block start did: nothing, opened a block, or took the paragraph's lines as
+    // definitions so that the line is read afresh.
+    enum class BlockStart : std::uint8_t { None, Opened, ReadAgain };
+
+    void find_line_end(std::size_t pos);
     void find_first_nonspace();
     void advance_offset(int count, bool columns);
     std::int32_t add_child(std::int32_t parent, BlockType type, std::size_t start);
     void add_line(std::int32_t block);
     void finalize(std::int32_t b);
     void close_to(std::int32_t b);
-    void process_line();
     void count_line(std::int32_t b);
+    void cover_children();
+
+    // One line, in its phases.
+    void process_line();
+    void start_line();
+    // 1. Continue the open blocks the line matches: container_ ends at the deepest of them.
+    // True when a closing fence took the whole line.
+    bool continue_open_blocks();
+    Continuation continue_block(std::int32_t index);
+    Continuation continue_indented();
+    Continuation continue_fenced_code(const Block& code);
+    void close_fenced_code(std::int32_t code);
+    // 2. Open new blocks at the line's markers, until a leaf that takes the line.
+    void open_new_blocks();
+    BlockStart start_block(bool maybe_lazy);
+    void open_block_quote();
+    void open_atx_heading(int matched);
+    void open_fenced_code(char fence_char, int fence_length);
+    void open_html_block(int kind);
+    BlockStart underline_paragraph(int level);
+    void open_rule();
+    void open_footnote_definition(int matched, std::size_t label_start, std::size_t label_len);
+    void open_list_item(Block& marker, int marker_width);
+    int list_item_padding(int marker_width);
+    void read_task_marker(Block& item);
+    void open_indented_code();
+    // 3. The rest of the line: blank-line bookkeeping, lazy continuation, closing the blocks the
+    // line did not continue, then the line itself goes to its block.
+    void note_blank_line();
+    bool continue_lazily();
+    void add_line_to_container();
+    void add_atx_content(Block& heading);
+    void settle_tip();
 
     bool parse_list_marker(bool interrupts_paragraph, Block& data, int& matched);
     int scan_thematic_break(std::size_t at) const;
@@ -228,7 +270,7 @@ private:
 };
 
 void BlockParser::find_first_nonspace() {
-    int chars_to_tab = tab_stop - (column_ % tab_stop);
+    int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
     if (first_nonspace_ <= offset_) {
         first_nonspace_ = offset_;
         first_nonspace_column_ = column_;
@@ -238,11 +280,11 @@ void BlockParser::find_first_nonspace() {
                 ++first_nonspace_;
                 ++first_nonspace_column_;
                 if (--chars_to_tab == 0)
-                    chars_to_tab = tab_stop;
+                    chars_to_tab = TAB_STOP;
             } else if (c == '\t') {
                 ++first_nonspace_;
                 first_nonspace_column_ += chars_to_tab;
-                chars_to_tab = tab_stop;
+                chars_to_tab = TAB_STOP;
             } else {
                 break;
             }
@@ -256,7 +298,7 @@ void BlockParser::advance_offset(int count, bool columns) {
     while (count > 0 && offset_ < line_content_end_) {
         char c = src_[offset_];
         if (c == '\t') {
-            int chars_to_tab = tab_stop - (column_ % tab_stop);
+            int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
             if (columns) {
                 partially_consumed_tab_ = chars_to_tab > count;
                 int chars_to_advance = std::min(count, chars_to_tab);
@@ -309,7 +351,7 @@ void BlockParser::add_line(std::int32_t block) {
     if (partially_consumed_tab_) {
         offset_ += 1;  // skip over the tab, put its remaining columns in as spaces
         line.start = offset_ - 1;
-        line.spaces = std::uint8_t(tab_stop - (column_ % tab_stop));
+        line.spaces = std::uint8_t(TAB_STOP - (column_ % TAB_STOP));
     }
     lines_.push_back(line);
     blocks_[block].line_count++;
@@ -465,37 +507,39 @@ void BlockParser::run() {
     root.type = BlockType::Document;
     root.end = src_.size();
     tip_ = 0;
-    std::size_t pos = 0;
-    while (pos < src_.size()) {
-        line_start_ = pos;
-        std::size_t e;
-        if (!has_cr_) {
-            auto* nl = static_cast<const char*>(std::memchr(src_.data() + pos, '\n', src_.size() - pos));
-            e = nl ? std::size_t(nl - src_.data()) : src_.size();
-            line_content_end_ = e;
-            line_end_ = nl ? e + 1 : e;
-        } else {
-            e = pos;
-            while (e < src_.size() && !is_line_end(src_[e]))
-                ++e;
-            line_content_end_ = e;
-            if (e < src_.size() && src_[e] == '\r')
-                ++e;
-            if (e < src_.size() && src_[e] == '\n' && (e == line_content_end_ || src_[e - 1] == '\r'))
-                ++e;
-            line_end_ = e;
-        }
+    for (std::size_t pos = 0; pos < src_.size(); pos = line_end_) {
+        find_line_end(pos);
         process_line();
         ++line_number_;
-        pos = line_end_;
     }
-    while (tip_ != 0) {
-        std::int32_t up = blocks_[tip_].parent;
-        finalize(tip_);
-        tip_ = up;
-    }
+    close_to(0);
     finalize(0);
-    // Containers cover their children.
+    cover_children();
+    emit();
+}
+
+void BlockParser::find_line_end(std::size_t pos) {
+    line_start_ = pos;
+    if (!has_cr_) {
+        auto* nl = static_cast<const char*>(std::memchr(src_.data() + pos, '\n', src_.size() - pos));
+        std::size_t e = nl ? std::size_t(nl - src_.data()) : src_.size();
+        line_content_end_ = e;
+        line_end_ = nl ? e + 1 : e;
+        return;
+    }
+    std::size_t e = pos;
+    while (e < src_.size() && !is_line_end(src_[e]))
+        ++e;
+    line_content_end_ = e;
+    if (e < src_.size() && src_[e] == '\r')
+        ++e;
+    if (e < src_.size() && src_[e] == '\n' && (e == line_content_end_ || src_[e - 1] == '\r'))
+        ++e;
+    line_end_ = e;
+}
+
+// Containers cover their children.
+void BlockParser::cover_children() {
     for (std::size_t i = blocks_.size(); i-- > 1;) {
         Block& b = blocks_[i];
         if (b.type == BlockType::Removed)
@@ -506,272 +550,335 @@ void BlockParser::run() {
         p.end = std::max(p.end, b.end);
         p.start = std::min(p.start, b.start);
     }
-    emit();
 }
 
 void BlockParser::process_line() {
+    start_line();
+    if (continue_open_blocks())
+        return;  // a closing fence took the whole line
+    open_new_blocks();
+    // The rest of the line goes to the container, or lazily to the open paragraph.
+    find_first_nonspace();
+    note_blank_line();
+    if (continue_lazily())
+        return;
+    close_to(last_matched_);  // the open blocks this line did not continue
+    add_line_to_container();
+    settle_tip();
+}
+
+void BlockParser::start_line() {
     offset_ = line_start_;
     column_ = 0;
     first_nonspace_ = line_start_;
     first_nonspace_column_ = 0;
     partially_consumed_tab_ = false;
     marker_block_ = -1;
-    std::int32_t count_block = -1;
+    container_ = 0;
+    new_block_ = false;
+}
 
-    // 1. Continue the open blocks this line matches.
-    std::int32_t container = 0;
-    bool line_done = false;
+// ---- 1. continuing the open blocks ----
+
+bool BlockParser::continue_open_blocks() {
     for (;;) {
-        std::int32_t child = blocks_[container].last_child;
+        std::int32_t child = blocks_[container_].last_child;
         if (child < 0 || !blocks_[child].open)
             break;
-        container = child;
-        Block& b = blocks_[container];
+        container_ = child;
         find_first_nonspace();
-        bool matched = true;
-        switch (b.type) {
-            case BlockType::BlockQuote:
-                if (indent_ <= 3 && peek(first_nonspace_) == '>') {
-                    advance_offset(indent_ + 1, true);
-                    if (!at_line_end(offset_) && is_space_or_tab(src_[offset_]))
-                        advance_offset(1, true);
-                    marker_block_ = container;
-                } else {
-                    matched = false;
-                }
-                break;
-            case BlockType::Item:
-                if (indent_ >= b.marker_offset + b.padding)
-                    advance_offset(b.marker_offset + b.padding, true);
-                else if (blank_ && b.first_child >= 0)
-                    advance_offset(int(first_nonspace_ - offset_), false);
-                else
-                    matched = false;
-                break;
-            case BlockType::FootnoteDef:
-                if (indent_ >= code_indent)
-                    advance_offset(code_indent, true);
-                else if (blank_)
-                    advance_offset(int(first_nonspace_ - offset_), false);
-                else
-                    matched = false;
-                break;
-            case BlockType::CodeBlock:
-                if (!b.fenced) {
-                    if (indent_ >= code_indent)
-                        advance_offset(code_indent, true);
-                    else if (blank_)
-                        advance_offset(int(first_nonspace_ - offset_), false);
-                    else
-                        matched = false;
-                } else {
-                    int close = 0;
-                    if (indent_ <= 3 && peek(first_nonspace_) == b.fence_char)
-                        close = scan_close_fence(first_nonspace_, b);
-                    if (close > 0) {
-                        // The closing fence ends the line's work.
-                        line_done = true;
-                        count_block = container;
-                    } else {
-                        int i = b.fence_offset;
-                        while (i > 0 && !at_line_end(offset_) && is_space_or_tab(src_[offset_])) {
-                            advance_offset(1, true);
-                            --i;
-                        }
-                    }
-                }
-                break;
-            case BlockType::Heading:
-                matched = false;
-                break;
-            case BlockType::HtmlBlock:
-                if (b.html_kind >= 6 && blank_)
-                    matched = false;
-                break;
-            case BlockType::Paragraph:
-                if (blank_)
-                    matched = false;
-                break;
-            case BlockType::Table:
-                if (blank_)
-                    matched = false;
-                break;
-            default:
-                break;
+        Continuation c = continue_block(container_);
+        if (c == Continuation::FenceClosed) {
+            close_fenced_code(container_);
+            return true;
         }
-        if (line_done)
-            break;
-        if (!matched) {
-            container = blocks_[container].parent;
+        if (c == Continuation::Unmatched) {
+            container_ = blocks_[container_].parent;
             break;
         }
     }
-    if (line_done) {
-        count_line(count_block);
-        // Close the fenced block, and whatever it held open below (nothing).
-        close_to(count_block);
-        tip_ = blocks_[count_block].parent;
-        finalize(count_block);
-        return;
-    }
+    last_matched_ = container_;
+    return false;
+}
 
-    std::int32_t last_matched = container;
-
-    // 2. Open new blocks.
-    BlockType cont_type = blocks_[container].type;
-    bool maybe_lazy = blocks_[tip_].type == BlockType::Paragraph;
-    bool new_block = false;
-    while (cont_type != BlockType::CodeBlock && cont_type != BlockType::HtmlBlock) {
-        find_first_nonspace();
-        bool indented = indent_ >= code_indent;
-        bool room = blocks_[container].depth < max_depth;
-        int matched = 0;
-        std::size_t label_start = 0, label_len = 0;
-        Block list_data;
-        char c = peek(first_nonspace_);
-        if (!indented && c == '>' && room) {
-            std::size_t at = first_nonspace_;
-            advance_offset(int(first_nonspace_ + 1 - offset_), false);
+BlockParser::Continuation BlockParser::continue_block(std::int32_t index) {
+    Block& b = blocks_[index];
+    switch (b.type) {
+        case BlockType::BlockQuote:
+            if (indent_ > 3 || peek(first_nonspace_) != '>')
+                return Continuation::Unmatched;
+            advance_offset(indent_ + 1, true);
             if (!at_line_end(offset_) && is_space_or_tab(src_[offset_]))
                 advance_offset(1, true);
-            container = add_child(container, BlockType::BlockQuote, at);
-            marker_block_ = container;
-        } else if (!indented && c == '#' && (matched = scan_atx_start(first_nonspace_))) {
-            std::size_t at = first_nonspace_;
-            int level = 0;
-            while (!at_line_end(at + std::size_t(level)) && src_[at + std::size_t(level)] == '#')
-                ++level;
-            advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
-            container = add_child(container, BlockType::Heading, at);
-            blocks_[container].level = std::uint8_t(level);
-        } else if (!indented && (c == '`' || c == '~') && (matched = scan_open_fence(first_nonspace_))) {
-            std::size_t at = first_nonspace_;
-            int fence_offset = int(first_nonspace_ - offset_);
-            container = add_child(container, BlockType::CodeBlock, at);
-            Block& b = blocks_[container];
-            b.fenced = true;
-            b.fence_char = c;
-            b.fence_length = matched;
-            b.fence_offset = fence_offset;
-            // The info string: the rest of the line, trimmed.
-            std::size_t is = at + std::size_t(matched), ie = line_content_end_;
-            while (is < ie && is_space_or_tab(src_[is]))
-                ++is;
-            while (ie > is && is_space_or_tab(src_[ie - 1]))
-                --ie;
-            b.label_start = is;
-            b.label_length = ie - is;
-            advance_offset(int(line_content_end_ - offset_), false);
-        } else if (!indented && c == '<' &&
-                   (matched = html_block_start(src_.substr(first_nonspace_, line_content_end_ - first_nonspace_),
-                                               cont_type == BlockType::Paragraph))) {
-            container = add_child(container, BlockType::HtmlBlock, first_nonspace_);
-            blocks_[container].html_kind = std::uint8_t(matched);
-            // The tag is part of the text: the offset stays.
-        } else if (!indented && cont_type == BlockType::Paragraph && (matched = scan_setext(first_nonspace_))) {
-            finalize_paragraph(container);
-            // What is left after the definitions becomes the heading.
-            if (blocks_[container].type == BlockType::Paragraph) {
-                Block& b = blocks_[container];
-                b.type = BlockType::Heading;
-                b.setext = true;
-                b.level = std::uint8_t(matched);
-                b.open = true;
-                advance_offset(int(line_content_end_ - offset_), false);
-            } else {
-                // All definitions: the paragraph is gone and the line is read afresh.
-                container = blocks_[container].parent;
-                cont_type = blocks_[container].type;
-                tip_ = container;
-                last_matched = container;
-                maybe_lazy = false;
-                continue;
-            }
-        } else if (!indented && (matched = scan_thematic_break(first_nonspace_))) {
-            container = add_child(container, BlockType::Rule, first_nonspace_);
-            advance_offset(int(line_content_end_ - offset_), false);
-        } else if (!indented && c == '[' && ctx_.options.footnotes && room &&
-                   cont_type != BlockType::Paragraph &&
-                   (matched = int(scan_footnote_start(first_nonspace_, label_start, label_len)))) {
-            std::size_t at = first_nonspace_;
-            advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
-            container = add_child(container, BlockType::FootnoteDef, at);
-            blocks_[container].label_start = label_start;
-            blocks_[container].label_length = label_len;
-            ctx_.footnotes.insert(normalize_label(src_.substr(label_start, label_len)));
-            marker_block_ = container;
-        } else if ((!indented || cont_type == BlockType::List) && indent_ < 4 && room &&
-                   parse_list_marker(cont_type == BlockType::Paragraph, list_data, matched)) {
-            advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
-            bool save_tab = partially_consumed_tab_;
-            std::size_t save_offset = offset_;
-            int save_column = column_;
-            while (column_ - save_column <= 5 && !at_line_end(offset_) && is_space_or_tab(src_[offset_]))
-                advance_offset(1, true);
-            int i = column_ - save_column;
-            if (i >= 5 || i < 1 || at_line_end(offset_)) {
-                list_data.padding = matched + 1;
-                offset_ = save_offset;
-                column_ = save_column;
-                partially_consumed_tab_ = save_tab;
-                if (i > 0)
-                    advance_offset(1, true);
-            } else {
-                list_data.padding = matched + i;
-            }
-            list_data.marker_offset = indent_;
-            const Block& cur = blocks_[container];
-            if (cont_type != BlockType::List || cur.ordered != list_data.ordered ||
-                cur.list_char != list_data.list_char) {
-                container = add_child(container, BlockType::List, first_nonspace_);
-                Block& l = blocks_[container];
-                l.ordered = list_data.ordered;
-                l.list_char = list_data.list_char;
-                l.list_start = list_data.list_start;
-            }
-            container = add_child(container, BlockType::Item, first_nonspace_);
-            Block& item = blocks_[container];
-            item.ordered = list_data.ordered;
-            item.list_char = list_data.list_char;
-            item.marker_offset = list_data.marker_offset;
-            item.padding = list_data.padding;
-            marker_block_ = container;
-            if (ctx_.options.tasklists) {
-                find_first_nonspace();
-                std::size_t t = first_nonspace_;
-                if (!blank_ && peek(t) == '[' && (peek(t + 1) == ' ' || peek(t + 1) == 'x' || peek(t + 1) == 'X') &&
-                    peek(t + 2) == ']' && (at_line_end(t + 3) || is_space_or_tab(src_[t + 3]))) {
-                    item.has_task = true;
-                    item.task_checked = peek(t + 1) != ' ';
-                    item.task_start = t;
-                    item.task_line_end = line_content_end_;
-                    advance_offset(int(t + 3 - offset_), false);
-                    find_first_nonspace();
-                    advance_offset(int(first_nonspace_ - offset_), false);
-                }
-            }
-        } else if (indented && !maybe_lazy && !blank_) {
-            // Indented code starts at the line's first byte within its container.
-            std::size_t at = offset_;
-            advance_offset(code_indent, true);
-            container = add_child(container, BlockType::CodeBlock, at);
-        } else if (!indented && cont_type == BlockType::Paragraph && ctx_.options.tables &&
-                   try_table(container)) {
-            new_block = true;
-            break;
-        } else {
-            break;
-        }
-        new_block = true;
-        if (accepts_lines(blocks_[container].type))
-            break;
-        cont_type = blocks_[container].type;
-        maybe_lazy = false;
+            marker_block_ = index;
+            return Continuation::Matched;
+        case BlockType::Item:
+            if (indent_ >= b.marker_offset + b.padding)
+                advance_offset(b.marker_offset + b.padding, true);
+            else if (blank_ && b.first_child >= 0)
+                advance_offset(int(first_nonspace_ - offset_), false);
+            else
+                return Continuation::Unmatched;
+            return Continuation::Matched;
+        case BlockType::FootnoteDef:
+            return continue_indented();
+        case BlockType::CodeBlock:
+            return b.fenced ? continue_fenced_code(b) : continue_indented();
+        case BlockType::Heading:
+            return Continuation::Unmatched;
+        case BlockType::HtmlBlock:
+            return b.html_kind >= 6 && blank_ ? Continuation::Unmatched : Continuation::Matched;
+        case BlockType::Paragraph:
+        case BlockType::Table:
+            return blank_ ? Continuation::Unmatched : Continuation::Matched;
+        default:
+            return Continuation::Matched;
     }
+}
 
-    // 3. The rest of the line goes to the container, or lazily to the open paragraph.
+// Footnote definitions and indented code go on with an indented or a blank line.
+BlockParser::Continuation BlockParser::continue_indented() {
+    if (indent_ >= CODE_INDENT)
+        advance_offset(CODE_INDENT, true);
+    else if (blank_)
+        advance_offset(int(first_nonspace_ - offset_), false);
+    else
+        return Continuation::Unmatched;
+    return Continuation::Matched;
+}
+
+BlockParser::Continuation BlockParser::continue_fenced_code(const Block& code) {
+    if (indent_ <= 3 && peek(first_nonspace_) == code.fence_char && scan_close_fence(first_nonspace_, code) > 0)
+        return Continuation::FenceClosed;
+    // The opening fence's indentation is removed from each line, as far as it goes.
+    for (int i = code.fence_offset; i > 0 && !at_line_end(offset_) && is_space_or_tab(src_[offset_]); --i)
+        advance_offset(1, true);
+    return Continuation::Matched;
+}
+
+// The closing fence ends the line's work: the fenced block closes, and whatever it held open
+// below (nothing).
+void BlockParser::close_fenced_code(std::int32_t code) {
+    count_line(code);
+    close_to(code);
+    tip_ = blocks_[code].parent;
+    finalize(code);
+}
+
+// ---- 2. opening new blocks ----
+
+void BlockParser::open_new_blocks() {
+    bool maybe_lazy = blocks_[tip_].type == BlockType::Paragraph;
+    for (;;) {
+        BlockType type = blocks_[container_].type;
+        if (type == BlockType::CodeBlock || type == BlockType::HtmlBlock)
+            break;
+        find_first_nonspace();
+        BlockStart started = start_block(maybe_lazy);
+        if (started == BlockStart::None)
+            break;
+        maybe_lazy = false;
+        if (started == BlockStart::ReadAgain)
+            continue;
+        new_block_ = true;
+        if (accepts_lines(blocks_[container_].type))
+            break;
+    }
+}
+
+// The block that starts at the line's first non-blank byte, if any, tried in CommonMark's order.
+BlockParser::BlockStart BlockParser::start_block(bool maybe_lazy) {
+    bool indented = indent_ >= CODE_INDENT;
+    bool room = blocks_[container_].depth < MAX_DEPTH;
+    BlockType cont_type = blocks_[container_].type;
+    char c = peek(first_nonspace_);
+    int matched = 0;
+    std::size_t label_start = 0, label_len = 0;
+    Block list_data;
+    if (!indented && c == '>' && room) {
+        open_block_quote();
+    } else if (!indented && c == '#' && (matched = scan_atx_start(first_nonspace_))) {
+        open_atx_heading(matched);
+    } else if (!indented && (c == '`' || c == '~') && (matched = scan_open_fence(first_nonspace_))) {
+        open_fenced_code(c, matched);
+    } else if (!indented && c == '<' &&
+               (matched = html_block_start(src_.substr(first_nonspace_, line_content_end_ - first_nonspace_),
+                                           cont_type == BlockType::Paragraph))) {
+        open_html_block(matched);
+    } else if (!indented && cont_type == BlockType::Paragraph && (matched = scan_setext(first_nonspace_))) {
+        return underline_paragraph(matched);
+    } else if (!indented && (matched = scan_thematic_break(first_nonspace_))) {
+        open_rule();
+    } else if (!indented && c == '[' && ctx_.options.footnotes && room && cont_type != BlockType::Paragraph &&
+               (matched = int(scan_footnote_start(first_nonspace_, label_start, label_len)))) {
+        open_footnote_definition(matched, label_start, label_len);
+    } else if ((!indented || cont_type == BlockType::List) && indent_ < 4 && room &&
+               parse_list_marker(cont_type == BlockType::Paragraph, list_data, matched)) {
+        open_list_item(list_data, matched);
+    } else if (indented && !maybe_lazy && !blank_) {
+        open_indented_code();
+    } else if (!indented && cont_type == BlockType::Paragraph && ctx_.options.tables && try_table(container_)) {
+        // The paragraph's last line became a table's header.
+    } else {
+        return BlockStart::None;
+    }
+    return BlockStart::Opened;
+}
+
+void BlockParser::open_block_quote() {
+    std::size_t at = first_nonspace_;
+    advance_offset(int(first_nonspace_ + 1 - offset_), false);
+    if (!at_line_end(offset_) && is_space_or_tab(src_[offset_]))
+        advance_offset(1, true);
+    container_ = add_child(container_, BlockType::BlockQuote, at);
+    marker_block_ = container_;
+}
+
+void BlockParser::open_atx_heading(int matched) {
+    std::size_t at = first_nonspace_;
+    int level = 0;
+    while (!at_line_end(at + std::size_t(level)) && src_[at + std::size_t(level)] == '#')
+        ++level;
+    advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
+    container_ = add_child(container_, BlockType::Heading, at);
+    blocks_[container_].level = std::uint8_t(level);
+}
+
+void BlockParser::open_fenced_code(char fence_char, int fence_length) {
+    std::size_t at = first_nonspace_;
+    int fence_offset = int(first_nonspace_ - offset_);
+    container_ = add_child(container_, BlockType::CodeBlock, at);
+    Block& b = blocks_[container_];
+    b.fenced = true;
+    b.fence_char = fence_char;
+    b.fence_length = fence_length;
+    b.fence_offset = fence_offset;
+    // The info string: the rest of the line, trimmed.
+    std::size_t is = at + std::size_t(fence_length), ie = line_content_end_;
+    while (is < ie && is_space_or_tab(src_[is]))
+        ++is;
+    while (ie > is && is_space_or_tab(src_[ie - 1]))
+        --ie;
+    b.label_start = is;
+    b.label_length = ie - is;
+    advance_offset(int(line_content_end_ - offset_), false);
+}
+
+void BlockParser::open_html_block(int kind) {
+    container_ = add_child(container_, BlockType::HtmlBlock, first_nonspace_);
+    blocks_[container_].html_kind = std::uint8_t(kind);
+    // The tag is part of the text: the offset stays.
+}
+
+// A setext underline below the open paragraph.
+BlockParser::BlockStart BlockParser::underline_paragraph(int level) {
+    finalize_paragraph(container_);
+    // What is left after the definitions becomes the heading.
+    if (blocks_[container_].type == BlockType::Paragraph) {
+        Block& b = blocks_[container_];
+        b.type = BlockType::Heading;
+        b.setext = true;
+        b.level = std::uint8_t(level);
+        b.open = true;
+        advance_offset(int(line_content_end_ - offset_), false);
+        return BlockStart::Opened;
+    }
+    // All definitions: the paragraph is gone and the line is read afresh.
+    container_ = blocks_[container_].parent;
+    tip_ = container_;
+    last_matched_ = container_;
+    return BlockStart::ReadAgain;
+}
+
+void BlockParser::open_rule() {
+    container_ = add_child(container_, BlockType::Rule, first_nonspace_);
+    advance_offset(int(line_content_end_ - offset_), false);
+}
+
+void BlockParser::open_footnote_definition(int matched, std::size_t label_start, std::size_t label_len) {
+    std::size_t at = first_nonspace_;
+    advance_offset(int(first_nonspace_ + std::size_t(matched) - offset_), false);
+    container_ = add_child(container_, BlockType::FootnoteDef, at);
+    blocks_[container_].label_start = label_start;
+    blocks_[container_].label_length = label_len;
+    ctx_.footnotes.insert(normalize_label(src_.substr(label_start, label_len)));
+    marker_block_ = container_;
+}
+
+// `marker` holds what parse_list_marker read; a new list starts unless the container is a
+// list of the same kind.
+void BlockParser::open_list_item(Block& marker, int marker_width) {
+    marker.padding = list_item_padding(marker_width);
+    marker.marker_offset = indent_;
+    const Block& cur = blocks_[container_];
+    if (cur.type != BlockType::List || cur.ordered != marker.ordered || cur.list_char != marker.list_char) {
+        container_ = add_child(container_, BlockType::List, first_nonspace_);
+        Block& l = blocks_[container_];
+        l.ordered = marker.ordered;
+        l.list_char = marker.list_char;
+        l.list_start = marker.list_start;
+    }
+    container_ = add_child(container_, BlockType::Item, first_nonspace_);
+    Block& item = blocks_[container_];
+    item.ordered = marker.ordered;
+    item.list_char = marker.list_char;
+    item.marker_offset = marker.marker_offset;
+    item.padding = marker.padding;
+    marker_block_ = container_;
+    if (ctx_.options.tasklists)
+        read_task_marker(item);
+}
+
+// Moves past a list marker of `marker_width` bytes and the spaces after it; returns the item's
+// padding. One to four spaces belong to the marker; with five or more (indented code) or a
+// blank rest only the first does.
+int BlockParser::list_item_padding(int marker_width) {
+    advance_offset(int(first_nonspace_ + std::size_t(marker_width) - offset_), false);
+    bool save_tab = partially_consumed_tab_;
+    std::size_t save_offset = offset_;
+    int save_column = column_;
+    while (column_ - save_column <= 5 && !at_line_end(offset_) && is_space_or_tab(src_[offset_]))
+        advance_offset(1, true);
+    int i = column_ - save_column;
+    if (i >= 5 || i < 1 || at_line_end(offset_)) {
+        offset_ = save_offset;
+        column_ = save_column;
+        partially_consumed_tab_ = save_tab;
+        if (i > 0)
+            advance_offset(1, true);
+        return marker_width + 1;
+    }
+    return marker_width + i;
+}
+
+// "[ ]", "[x]" or "[X]" first in a new item, followed by a blank or the line's end.
+void BlockParser::read_task_marker(Block& item) {
     find_first_nonspace();
-    Block& cont = blocks_[container];
+    std::size_t t = first_nonspace_;
+    if (!blank_ && peek(t) == '[' && (peek(t + 1) == ' ' || peek(t + 1) == 'x' || peek(t + 1) == 'X') &&
+        peek(t + 2) == ']' && (at_line_end(t + 3) || is_space_or_tab(src_[t + 3]))) {
+        item.has_task = true;
+        item.task_checked = peek(t + 1) != ' ';
+        item.task_start = t;
+        item.task_line_end = line_content_end_;
+        advance_offset(int(t + 3 - offset_), false);
+        find_first_nonspace();
+        advance_offset(int(first_nonspace_ - offset_), false);
+    }
+}
+
+// Indented code starts at the line's first byte within its container.
+void BlockParser::open_indented_code() {
+    std::size_t at = offset_;
+    advance_offset(CODE_INDENT, true);
+    container_ = add_child(container_, BlockType::CodeBlock, at);
+}
+
+// ---- 3. the rest of the line ----
+
+// Which blocks end in a blank line, for list tightness.
+void BlockParser::note_blank_line() {
+    Block& cont = blocks_[container_];
     if (blank_ && cont.last_child >= 0)
         blocks_[cont.last_child].last_line_blank = true;
     BlockType ctype = cont.type;
@@ -780,83 +887,99 @@ void BlockParser::process_line() {
                            !(ctype == BlockType::Item && cont.first_child < 0 &&
                              cont.start_line_number == line_number_);
     cont.last_line_blank = last_line_blank;
-    for (std::int32_t t = container; blocks_[t].parent >= 0; t = blocks_[t].parent)
+    for (std::int32_t t = container_; blocks_[t].parent >= 0; t = blocks_[t].parent)
         blocks_[blocks_[t].parent].last_line_blank = false;
+}
 
-    if (tip_ != last_matched && container == last_matched && !blank_ &&
-        blocks_[tip_].type == BlockType::Paragraph && !new_block) {
-        // Lazy continuation.
-        advance_offset(int(first_nonspace_ - offset_), false);
-        add_line(tip_);
-        count_line(tip_);
-        return;
-    }
-    close_to(last_matched);
+// A paragraph continuation line: the containers the line did not continue stay open, and the
+// line goes to the paragraph.
+bool BlockParser::continue_lazily() {
+    bool lazy = tip_ != last_matched_ && container_ == last_matched_ && !blank_ &&
+                blocks_[tip_].type == BlockType::Paragraph && !new_block_;
+    if (!lazy)
+        return false;
+    advance_offset(int(first_nonspace_ - offset_), false);
+    add_line(tip_);
+    count_line(tip_);
+    return true;
+}
+
+void BlockParser::add_line_to_container() {
     // close_to may have finalized blocks between; the container chain is open again here.
-    Block& c2 = blocks_[container];
+    Block& c2 = blocks_[container_];
     switch (c2.type) {
         case BlockType::CodeBlock:
-            if (c2.fenced && new_block && c2.start_line_number == line_number_ && c2.line_count == 0) {
-                count_line(container);  // the opening fence
+            if (c2.fenced && new_block_ && c2.start_line_number == line_number_ && c2.line_count == 0) {
+                count_line(container_);  // the opening fence
                 break;
             }
-            add_line(container);
+            add_line(container_);
             if (c2.fenced || !blank_)
-                count_line(container);
+                count_line(container_);
             else if (marker_block_ >= 0)
                 count_line(marker_block_);
             break;
         case BlockType::HtmlBlock:
-            add_line(container);
-            count_line(container);
+            add_line(container_);
+            count_line(container_);
             if (c2.html_kind <= 5 &&
                 html_block_end(src_.substr(first_nonspace_, line_content_end_ - first_nonspace_), c2.html_kind)) {
-                finalize(container);
-                container = c2.parent;
+                finalize(container_);
+                container_ = c2.parent;
             }
             break;
         case BlockType::Table:
             if (!blank_) {
                 advance_offset(int(first_nonspace_ - offset_), false);
-                add_line(container);
-                count_line(container);
+                add_line(container_);
+                count_line(container_);
             }
             break;
+        case BlockType::Heading:
+        case BlockType::Rule:
+            if (c2.type == BlockType::Heading && !c2.setext)
+                add_atx_content(c2);
+            count_line(container_);
+            break;
         default:
-            if (c2.type == BlockType::Heading || c2.type == BlockType::Rule) {
-                if (c2.type == BlockType::Heading && !c2.setext) {
-                    // Content of an ATX heading: trimmed, closing sequence removed.
-                    std::size_t s = std::max(first_nonspace_, offset_), e = line_content_end_;
-                    while (e > s && is_space_or_tab(src_[e - 1]))
-                        --e;
-                    std::size_t h = e;
-                    while (h > s && src_[h - 1] == '#')
-                        --h;
-                    if (h < e && (h == s || is_space_or_tab(src_[h - 1]))) {
-                        e = h;
-                        while (e > s && is_space_or_tab(src_[e - 1]))
-                            --e;
-                    }
-                    lines_.push_back({s, e, 0});
-                    c2.line_count++;
-                }
-                count_line(container);
-            } else if (blank_) {
+            if (blank_) {
                 if (marker_block_ >= 0)
                     count_line(marker_block_);
             } else if (accepts_lines(c2.type)) {
                 advance_offset(int(first_nonspace_ - offset_), false);
-                add_line(container);
-                count_line(container);
+                add_line(container_);
+                count_line(container_);
             } else {
-                container = add_child(container, BlockType::Paragraph, first_nonspace_);
+                container_ = add_child(container_, BlockType::Paragraph, first_nonspace_);
                 advance_offset(int(first_nonspace_ - offset_), false);
-                add_line(container);
-                count_line(container);
+                add_line(container_);
+                count_line(container_);
             }
             break;
     }
-    tip_ = container;
+}
+
+// Content of an ATX heading: trimmed, closing sequence removed.
+void BlockParser::add_atx_content(Block& heading) {
+    std::size_t s = std::max(first_nonspace_, offset_), e = line_content_end_;
+    while (e > s && is_space_or_tab(src_[e - 1]))
+        --e;
+    std::size_t h = e;
+    while (h > s && src_[h - 1] == '#')
+        --h;
+    if (h < e && (h == s || is_space_or_tab(src_[h - 1]))) {
+        e = h;
+        while (e > s && is_space_or_tab(src_[e - 1]))
+            --e;
+    }
+    lines_.push_back({s, e, 0});
+    heading.line_count++;
+}
+
+// The next line starts from the container, unless it is closed: headings and rules take one
+// line only.
+void BlockParser::settle_tip() {
+    tip_ = container_;
     if (blocks_[tip_].type == BlockType::Heading && blocks_[tip_].open) {
         finalize(tip_);
         tip_ = blocks_[tip_].parent;
@@ -940,11 +1063,11 @@ void BlockParser::check_alert(std::int32_t index) {
     while (e > s && is_blank_char(src_[e - 1]))
         --e;
     std::string_view line = src_.substr(s, e - s);
-    static constexpr std::pair<std::string_view, Alert> kinds[] = {
+    static constexpr std::pair<std::string_view, Alert> KINDS[] = {
         {"[!note]", Alert::Note}, {"[!tip]", Alert::Tip}, {"[!important]", Alert::Important},
         {"[!warning]", Alert::Warning}, {"[!caution]", Alert::Caution},
     };
-    for (auto [name, alert] : kinds) {
+    for (auto [name, alert] : KINDS) {
         if (line.size() != name.size())
             continue;
         bool same = true;

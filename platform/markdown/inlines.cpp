@@ -67,6 +67,16 @@ struct Delim {
     std::size_t orig_length;  // length of the run as read
 };
 
+// What a `]` closes: the parts of a link or image, as read after it.
+struct LinkParts {
+    LinkType type = LinkType::Inline;
+    std::string_view destination, title, id;
+    bool decoded = false;  // destination and title come decoded (a definition or the resolver)
+};
+
+// What a `]` after an active opener ends up as.
+enum class BracketEnd : std::uint8_t { Link, FootnoteReference, Text };
+
 struct Bracket {
     std::int32_t node;
     bool image;
@@ -141,6 +151,10 @@ private:
     void handle_dollar();
     void handle_delim(char c);
     void handle_close_bracket();
+    bool scan_inline_link(LinkParts& link);
+    BracketEnd read_reference(const Bracket& opener, std::size_t close_pos, LinkParts& link);
+    bool footnote_reference(const Bracket& opener, std::string_view text_label, bool collapsed);
+    void make_link(const Bracket& opener, const LinkParts& parts);
     void push_bracket(bool image, std::int32_t node);
     void pop_bracket();
     void remove_delim(std::int32_t d);
@@ -551,108 +565,121 @@ void InlineParser::handle_close_bracket() {
         text(close_pos, close_pos + 1);
         return;
     }
-    std::size_t n = s_.size();
-    std::string_view dest_raw, title_raw, id;
-    LinkType type = LinkType::Inline;
-    bool matched = false;
-    std::optional<LinkTarget> target;
-    // An inline link: ( destination "title" )
-    if (pos_ < n && s_[pos_] == '(') {
-        std::size_t p = pos_ + 1;
-        p += skip_spnl(s_, p);
-        std::string_view raw;
-        std::size_t dn = scan_link_destination(s_, p, raw);
-        if (dn != std::string_view::npos) {
-            std::size_t end_dest = p + dn;
-            std::size_t q = end_dest + skip_spnl(s_, end_dest);
-            std::size_t tn = 0;
-            std::string_view title;
-            if (q != end_dest)
-                tn = scan_link_title(s_, q, title);
-            std::size_t r = tn ? q + tn : q;
-            if (tn)
-                r += skip_spnl(s_, r);
-            if (r < n && s_[r] == ')' && (tn || q == r)) {
-                dest_raw = raw;
-                title_raw = title;
-                matched = true;
-                pos_ = r + 1;
-            }
-        }
-    }
-    bool decoded_target = false;
-    if (!matched) {
-        // A reference: [text][label], [text][] or [text].
-        std::string_view label;
-        std::size_t ln = scan_link_label(s_, pos_, label);
-        bool found_label = ln > 0;
-        bool collapsed = found_label && label.empty();
-        std::string_view text_label = s_.substr(opener.position, close_pos - opener.position);
-        // "[^label]" naming a known footnote, when no link claims the brackets: the whole
-        // bracket becomes one reference and what follows is parsed on its own ("[^a][^b]").
-        auto footnote_reference = [&]() {
-            if (!ctx_.options.footnotes || opener.image || collapsed || text_label.size() < 2 ||
-                text_label[0] != '^' || text_label.size() - 1 > 999)
-                return false;
-            for (std::size_t i = 1; i < text_label.size(); ++i) {
-                char c = text_label[i];
-                if (c == '\\' && i + 1 < text_label.size() && is_ascii_punct(text_label[i + 1]))
-                    ++i;
-                else if (c == ']' || c == '[' || is_line_end(c))
-                    return false;
-            }
-            if (!ctx_.is_footnote(text_label.substr(1)))
-                return false;
-            std::int32_t opener_node = opener.node;
-            // Everything after the opener is the label: drop it and its delimiters.
-            while (last_delim_ >= opener.delim_bottom && last_delim_ >= 0)
-                remove_delim(last_delim_);
-            pop_bracket();
-            Node& on = nodes_[opener_node];
-            std::size_t start = on.start;
-            on.text = {};
-            on.end = on.start;
-            on.next = -1;
-            tail_ = opener_node;
-            pos_ = initial;
-            auto fn = append(NodeType::FootnoteRef, start, pos_);
-            nodes_[fn].text = text_label.substr(1);
-            return true;
-        };
-        if (found_label && !label.empty()) {
-            target = ctx_.lookup_reference(label);
-            if (target) {
-                type = LinkType::Reference;
-                id = label;
-                pos_ += ln;
-            } else if (!opener.bracket_after && footnote_reference()) {
-                return;
-            }
-        } else if (!opener.bracket_after) {
-            // Footnote references come before shortcut references.
-            if (footnote_reference())
-                return;
-            target = ctx_.lookup_reference(text_label);
-            if (target) {
-                type = collapsed ? LinkType::Collapsed : LinkType::Shortcut;
-                id = text_label;
-                if (collapsed)
-                    pos_ += ln;
-            }
-        } else if (collapsed && opener.bracket_after) {
-            target = std::nullopt;
-        }
-        if (!target) {
+    LinkParts link;
+    if (!scan_inline_link(link)) {
+        BracketEnd end = read_reference(opener, close_pos, link);
+        if (end == BracketEnd::FootnoteReference)
+            return;
+        if (end == BracketEnd::Text) {
             pop_bracket();
             pos_ = initial;
             text(close_pos, close_pos + 1);
             return;
         }
-        matched = true;
-        decoded_target = true;
     }
+    make_link(opener, link);
+}
 
-    // Make the link: everything after the opener becomes its content.
+// An inline link's tail after `]`: ( destination "title" ). Moves past it when it is there.
+bool InlineParser::scan_inline_link(LinkParts& link) {
+    std::size_t n = s_.size();
+    if (pos_ >= n || s_[pos_] != '(')
+        return false;
+    std::size_t p = pos_ + 1;
+    p += skip_spnl(s_, p);
+    std::string_view raw;
+    std::size_t dn = scan_link_destination(s_, p, raw);
+    if (dn == std::string_view::npos)
+        return false;
+    std::size_t end_dest = p + dn;
+    std::size_t q = end_dest + skip_spnl(s_, end_dest);
+    std::size_t tn = 0;
+    std::string_view title;
+    if (q != end_dest)
+        tn = scan_link_title(s_, q, title);
+    std::size_t r = tn ? q + tn : q;
+    if (tn)
+        r += skip_spnl(s_, r);
+    if (r < n && s_[r] == ')' && (tn || q == r)) {
+        link.destination = raw;
+        link.title = title;
+        pos_ = r + 1;
+        return true;
+    }
+    return false;
+}
+
+// A reference after `]`: [text][label], [text][] or [text]; or a footnote reference.
+BracketEnd InlineParser::read_reference(const Bracket& opener, std::size_t close_pos, LinkParts& link) {
+    std::string_view label;
+    std::size_t ln = scan_link_label(s_, pos_, label);
+    bool found_label = ln > 0;
+    bool collapsed = found_label && label.empty();
+    std::string_view text_label = s_.substr(opener.position, close_pos - opener.position);
+    std::optional<LinkTarget> target;
+    if (found_label && !label.empty()) {
+        target = ctx_.lookup_reference(label);
+        if (target) {
+            link.type = LinkType::Reference;
+            link.id = label;
+            pos_ += ln;
+        } else if (!opener.bracket_after && footnote_reference(opener, text_label, collapsed)) {
+            return BracketEnd::FootnoteReference;
+        }
+    } else if (!opener.bracket_after) {
+        // Footnote references come before shortcut references.
+        if (footnote_reference(opener, text_label, collapsed))
+            return BracketEnd::FootnoteReference;
+        target = ctx_.lookup_reference(text_label);
+        if (target) {
+            link.type = collapsed ? LinkType::Collapsed : LinkType::Shortcut;
+            link.id = text_label;
+            if (collapsed)
+                pos_ += ln;
+        }
+    }
+    if (!target)
+        return BracketEnd::Text;
+    link.destination = target->destination;
+    link.title = target->title;
+    link.decoded = true;
+    return BracketEnd::Link;
+}
+
+// "[^label]" naming a known footnote, when no link claims the brackets: the whole bracket
+// becomes one reference and what follows is parsed on its own ("[^a][^b]").
+bool InlineParser::footnote_reference(const Bracket& opener, std::string_view text_label, bool collapsed) {
+    if (!ctx_.options.footnotes || opener.image || collapsed || text_label.size() < 2 ||
+        text_label[0] != '^' || text_label.size() - 1 > 999)
+        return false;
+    for (std::size_t i = 1; i < text_label.size(); ++i) {
+        char c = text_label[i];
+        if (c == '\\' && i + 1 < text_label.size() && is_ascii_punct(text_label[i + 1]))
+            ++i;
+        else if (c == ']' || c == '[' || is_line_end(c))
+            return false;
+    }
+    if (!ctx_.is_footnote(text_label.substr(1)))
+        return false;
+    std::int32_t opener_node = opener.node;
+    // Everything after the opener is the label: drop it and its delimiters.
+    while (last_delim_ >= opener.delim_bottom && last_delim_ >= 0)
+        remove_delim(last_delim_);
+    pop_bracket();
+    Node& on = nodes_[opener_node];
+    std::size_t start = on.start;
+    on.text = {};
+    on.end = on.start;
+    on.next = -1;
+    tail_ = opener_node;
+    // pos_ is just past the `]`.
+    auto fn = append(NodeType::FootnoteRef, start, pos_);
+    nodes_[fn].text = text_label.substr(1);
+    return true;
+}
+
+// Makes the link or image: everything after the opener becomes its content.
+void InlineParser::make_link(const Bracket& opener, const LinkParts& parts) {
     std::int32_t opener_node = opener.node;
     Node& on = nodes_[opener_node];
     std::size_t start = on.start;
@@ -668,18 +695,18 @@ void InlineParser::handle_close_bracket() {
     Node& l = nodes_[link];
     l.first_child = first;
     l.last_child = last;
-    l.link_type = type;
-    l.id = id.empty() ? std::string_view() : ctx_.out.keep(id);
-    if (decoded_target) {
-        l.destination = target->destination;
-        l.title = target->title;
+    l.link_type = parts.type;
+    l.id = parts.id.empty() ? std::string_view() : ctx_.out.keep(parts.id);
+    if (parts.decoded) {
+        l.destination = parts.destination;
+        l.title = parts.title;
     } else {
         ctx_.scratch.clear();
-        append_unescaped(ctx_.scratch, dest_raw);
+        append_unescaped(ctx_.scratch, parts.destination);
         l.destination = ctx_.out.keep(ctx_.scratch);
         ctx_.scratch.clear();
-        append_unescaped(ctx_.scratch, title_raw);
-        nodes_[link].title = ctx_.out.keep(ctx_.scratch);
+        append_unescaped(ctx_.scratch, parts.title);
+        l.title = ctx_.out.keep(ctx_.scratch);
     }
     process_emphasis(opener.delim_bottom);
     pop_bracket();

@@ -10,7 +10,7 @@ namespace morv::markdown::detail {
 
 namespace {
 
-constexpr std::string_view block_tags[] = {
+constexpr std::string_view BLOCK_TAGS[] = {
     "address", "article", "aside", "base", "basefont", "blockquote", "body", "caption", "center",
     "col", "colgroup", "dd", "details", "dialog", "dir", "div", "dl", "dt", "fieldset",
     "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5",
@@ -138,8 +138,8 @@ std::size_t find_cached(std::string_view s, std::size_t from, std::string_view t
 int html_block_start(std::string_view line, bool in_paragraph) {
     if (line.empty() || line[0] != '<')
         return 0;
-    static constexpr std::string_view kind1[] = {"pre", "script", "style", "textarea"};
-    for (auto name : kind1) {
+    static constexpr std::string_view KIND1[] = {"pre", "script", "style", "textarea"};
+    for (auto name : KIND1) {
         if (starts_with_ci(line, 1, name)) {
             std::size_t e = 1 + name.size();
             if (e >= line.size() || line[e] == ' ' || line[e] == '\t' || line[e] == '>' || is_line_end(line[e]))
@@ -165,7 +165,7 @@ int html_block_start(std::string_view line, bool in_paragraph) {
         for (std::size_t k = i; k < name_end; ++k)
             lower[k - i] = ascii_lower(line[k]);
         std::string_view name(lower, name_end - i);
-        for (auto tag : block_tags) {
+        for (auto tag : BLOCK_TAGS) {
             if (tag == name) {
                 std::size_t e = name_end;
                 if (e >= line.size() || line[e] == ' ' || line[e] == '\t' || is_line_end(line[e]) ||
@@ -196,7 +196,7 @@ int html_block_start(std::string_view line, bool in_paragraph) {
             while (ne < line.size() && (is_alnum(line[ne]) || line[ne] == '-'))
                 ++ne;
             std::string_view name = line.substr(ns, ne - ns);
-            for (auto bad : kind1)
+            for (auto bad : KIND1)
                 if (name.size() == bad.size() && starts_with_ci(name, 0, bad))
                     return 0;
             return 7;
@@ -277,9 +277,9 @@ std::size_t scan_uri_autolink(std::string_view s, std::size_t at) {
 }
 
 std::size_t scan_email_autolink(std::string_view s, std::size_t at) {
-    static constexpr std::string_view local_extra = ".!#$%&'*+/=?^_`{|}~-";
+    static constexpr std::string_view LOCAL_EXTRA = ".!#$%&'*+/=?^_`{|}~-";
     std::size_t i = at + 1, start = i;
-    while (i < s.size() && (is_alnum(s[i]) || local_extra.find(s[i]) != std::string_view::npos))
+    while (i < s.size() && (is_alnum(s[i]) || LOCAL_EXTRA.find(s[i]) != std::string_view::npos))
         ++i;
     if (i == start || i >= s.size() || s[i] != '@')
         return 0;
@@ -324,7 +324,7 @@ std::size_t scan_link_label(std::string_view s, std::size_t at, std::string_view
 }
 
 std::size_t scan_link_destination(std::string_view s, std::size_t at, std::string_view& raw) {
-    constexpr auto none = std::string_view::npos;
+    constexpr auto NONE = std::string_view::npos;
     std::size_t i = at;
     if (i < s.size() && s[i] == '<') {
         ++i;
@@ -337,11 +337,11 @@ std::size_t scan_link_destination(std::string_view s, std::size_t at, std::strin
             if (c == '\\' && i + 1 < s.size() && is_ascii_punct(s[i + 1]))
                 i += 2;
             else if (c == '<' || is_line_end(c))
-                return none;
+                return NONE;
             else
                 ++i;
         }
-        return none;
+        return NONE;
     }
     int depth = 0;
     while (i < s.size()) {
@@ -351,7 +351,7 @@ std::size_t scan_link_destination(std::string_view s, std::size_t at, std::strin
             i += 2;
         } else if (c == '(') {
             if (++depth > 32)
-                return none;
+                return NONE;
             ++i;
         } else if (c == ')') {
             if (depth == 0)
@@ -365,7 +365,7 @@ std::size_t scan_link_destination(std::string_view s, std::size_t at, std::strin
         }
     }
     if (depth != 0)
-        return none;
+        return NONE;
     raw = s.substr(at, i - at);
     return i - at;
 }

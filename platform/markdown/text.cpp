@@ -16,11 +16,11 @@ struct Entity {
     std::string_view text;
 };
 
-constexpr Entity entities[] = {
+constexpr Entity ENTITIES[] = {
 #include "platform/markdown/detail/entities.inc"
 };
 
-constexpr std::size_t chunk_size = 64 * 1024;
+constexpr std::size_t CHUNK_SIZE = 64 * 1024;
 
 }  // namespace
 
@@ -28,14 +28,14 @@ std::string_view Parsed::keep(std::string_view s) {
     if (s.empty())
         return {};
     if (s.size() > left_) {
-        if (s.size() > chunk_size / 4) {
+        if (s.size() > CHUNK_SIZE / 4) {
             chunks_.push_back(std::make_unique<char[]>(s.size()));
             std::memcpy(chunks_.back().get(), s.data(), s.size());
             return {chunks_.back().get(), s.size()};
         }
-        chunks_.push_back(std::make_unique<char[]>(chunk_size));
+        chunks_.push_back(std::make_unique<char[]>(CHUNK_SIZE));
         free_ = chunks_.back().get();
-        left_ = chunk_size;
+        left_ = CHUNK_SIZE;
     }
     char* at = free_;
     std::memcpy(at, s.data(), s.size());
@@ -103,9 +103,9 @@ bool is_unicode_punctuation(char32_t cp) {
 }
 
 std::string_view lookup_entity(std::string_view name) {
-    auto it = std::lower_bound(std::begin(entities), std::end(entities), name,
+    auto it = std::lower_bound(std::begin(ENTITIES), std::end(ENTITIES), name,
                                [](const Entity& e, std::string_view n) { return e.name < n; });
-    if (it != std::end(entities) && it->name == name)
+    if (it != std::end(ENTITIES) && it->name == name)
         return it->text;
     return {};
 }

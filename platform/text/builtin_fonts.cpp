@@ -22,8 +22,8 @@ struct Builtins {
 const Builtins& builtins() {
     static const Builtins b = [] {
         Builtins b;
-        for (std::size_t i = 0; i < detail::embedded_font_count; ++i) {
-            auto& e = detail::embedded_fonts[i];
+        for (std::size_t i = 0; i < detail::EMBEDDED_FONT_COUNT; ++i) {
+            auto& e = detail::EMBEDDED_FONTS[i];
             auto bytes = std::span<const std::byte>(reinterpret_cast<const std::byte*>(e.begin), std::size_t(e.end - e.begin));
             b.fonts.push_back({e.id, e.family, FontData::from_static(bytes)});
         }

@@ -1,5 +1,5 @@
 // Building a layout: styles, itemisation, font selection and shaping. Line breaking and
-// alignment are in layout_lines.cpp.
+// alignment are in line_breaker.cpp.
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/text/detail/layout_internal.hpp"
+#include "platform/text/detail/line_breaker.hpp"
 #include "base/check.hpp"
 #include "base/utf8.hpp"
 
@@ -660,7 +661,7 @@ Layout LayoutBuilder::build(std::optional<float> width, Alignment alignment) {
     std::optional<float> w;
     if (width)
         w = std::isnan(*width) ? 1.f : std::max(*width, 1.f);
-    s.break_lines(*data, w, alignment);
+    LineBreaker(s, w, alignment).break_into(*data);
     return Layout(std::move(data));
 }
 

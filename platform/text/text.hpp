@@ -1,6 +1,12 @@
-// The text layer: fonts (fonts.hpp), the built-in fonts (builtin_fonts.hpp), paragraph layout
-// with cursors (layout.hpp) and the segmentation it uses (breaks.hpp). It knows nothing of
-// documents; sizes and coordinates are in whatever unit the font size is given in.
+// The text layer: fonts, shaping, line breaking and cursors. It knows nothing of documents;
+// sizes and coordinates are in whatever unit the font size is given in.
+//
+// This header is its public face, with four public headers it includes:
+//   fonts.hpp          font data, faces, family names and the collection that resolves them
+//   builtin_fonts.hpp  the fonts embedded in the program
+//   layout.hpp         paragraph layout, its lines, runs and cursors
+//   breaks.hpp         the line break and grapheme segmentation the layout uses
+// Everything under detail/ is internal to the layer and included only by its sources.
 //
 // Typical use:
 //   FontCollection fonts(true);            // with the installed fonts

@@ -15,7 +15,7 @@ using namespace morv::text;
 
 namespace {
 
-const std::string ucd = "/usr/share/unicode/";
+const std::string UCD_DIR = "/usr/share/unicode/";
 
 struct BreakCase {
     std::string text;
@@ -75,7 +75,7 @@ bool icu_levels_differ(const std::vector<char32_t>& cps, const std::vector<std::
 }  // namespace
 
 TEST(Conformance, LineBreakOpportunitiesMatchLineBreakTest) {
-    auto cases = read_break_test(ucd + "auxiliary/LineBreakTest.txt");
+    auto cases = read_break_test(UCD_DIR + "auxiliary/LineBreakTest.txt");
     ASSERT_GT(cases.size(), 7000u);
     std::size_t failed = 0, tailored = 0;
     for (auto& c : cases) {
@@ -112,7 +112,7 @@ TEST(Conformance, LineBreakOpportunitiesMatchLineBreakTest) {
 }
 
 TEST(Conformance, GraphemeStopsMatchGraphemeBreakTest) {
-    auto cases = read_break_test(ucd + "auxiliary/GraphemeBreakTest.txt");
+    auto cases = read_break_test(UCD_DIR + "auxiliary/GraphemeBreakTest.txt");
     ASSERT_GT(cases.size(), 500u);
     LayoutBuilder builder([] {
         FontCollection f(false);
@@ -139,7 +139,7 @@ TEST(Conformance, GraphemeStopsMatchGraphemeBreakTest) {
 }
 
 TEST(Conformance, VisualRunOrderMatchesASampleOfBidiCharacterTest) {
-    std::ifstream in(ucd + "BidiCharacterTest.txt");
+    std::ifstream in(UCD_DIR + "BidiCharacterTest.txt");
     ASSERT_TRUE(in);
     FontCollection fonts(false);
     register_builtin_fonts(fonts);

@@ -18,7 +18,7 @@ struct Props {
     bool pict = false;  // Extended_Pictographic
 };
 
-constexpr std::array<Props, 128> ascii_props = [] {
+constexpr std::array<Props, 128> ASCII_PROPS = [] {
     std::array<Props, 128> t{};
     for (int c = 0; c < 0x20; ++c)
         t[c].gcb = Gcb::Control;
@@ -30,7 +30,7 @@ constexpr std::array<Props, 128> ascii_props = [] {
 
 Props props_of(char32_t cp) {
     if (cp < 0x80)
-        return ascii_props[cp];
+        return ASCII_PROPS[cp];
     const auto c = static_cast<UChar32>(cp);
     Props p;
     p.pict = u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
@@ -56,7 +56,7 @@ Props props_of(char32_t cp) {
 
 inline bool is_cont(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-constexpr char32_t atom_reading = 0x2028;
+constexpr char32_t ATOM_READING = 0x2028;
 
 struct Char {
     std::size_t start = 0, end = 0;  // field offsets
@@ -89,7 +89,7 @@ public:
         const std::size_t i = offset_ - run_start_;
         c.start = offset_;
         if (r.atom) {
-            c.props = props_of(atom_reading);
+            c.props = props_of(ATOM_READING);
             offset_ = run_start_ + r.text.size();
         } else {
             offset_ = run_start_ + i + read_at(r.text, i, c.props);
@@ -110,7 +110,7 @@ public:
         const std::size_t i = offset_ - run_start_;
         c.end = offset_;
         if (r.atom) {
-            c.props = props_of(atom_reading);
+            c.props = props_of(ATOM_READING);
             offset_ = run_start_;
         } else {
             std::size_t j = i - 1;
@@ -128,7 +128,7 @@ private:
     static std::size_t read_at(std::string_view t, std::size_t i, Props& p) {
         const auto b = static_cast<unsigned char>(t[i]);
         if (b < 0x80) {
-            p = ascii_props[b];
+            p = ASCII_PROPS[b];
             return 1;
         }
         const utf8::Decoded d = utf8::decode(t, i);
@@ -136,7 +136,7 @@ private:
         char32_t cp = d.cp;
         while (i + n < t.size() && is_cont(t[i + n])) {
             ++n;
-            cp = utf8::replacement;
+            cp = utf8::REPLACEMENT;
         }
         p = props_of(cp);
         return n;

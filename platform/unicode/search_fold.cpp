@@ -57,7 +57,7 @@ FoldedText search_fold_mapped(std::string_view text) {
         const utf8::Decoded d = utf8::decode(text, i);
         append_search_fold(f.text, d.cp);
         f.source.push_back(i);
-        f.source.resize(f.text.size(), no_source);
+        f.source.resize(f.text.size(), NO_SOURCE);
         i += d.size;
     }
     f.source.push_back(text.size());
@@ -100,7 +100,7 @@ void SearchQuery::find_all(std::string_view text, std::vector<ByteRange>& out) c
     const FoldedText f = search_fold_mapped(text);
     for (std::size_t at = searcher_.find(f.text); at != std::string_view::npos;) {
         const std::size_t start = f.source[at], end = f.source[at + n];
-        if (start != no_source && end != no_source) {
+        if (start != NO_SOURCE && end != NO_SOURCE) {
             out.push_back({start, end});
             at = searcher_.find(f.text, at + n);
         } else {

@@ -16,12 +16,12 @@
 namespace morv::unicode {
 
 // Marks a folded byte that does not start a character's expansion.
-inline constexpr std::size_t no_source = SIZE_MAX;
+inline constexpr std::size_t NO_SOURCE = SIZE_MAX;
 
 struct FoldedText {
     std::string text;
     // One entry per byte of `text` plus one for the end: at the first byte of each character's
-    // expansion the character's offset in the source, at other bytes `no_source`, at the end
+    // expansion the character's offset in the source, at other bytes `NO_SOURCE`, at the end
     // the source length.
     std::vector<std::size_t> source;
 };

@@ -1,5 +1,6 @@
 // Unicode character properties and case mappings, over ICU. Text is UTF-8; functions over text
 // expect valid UTF-8 (ill-formed bytes read as U+FFFD).
+// Also public: grapheme.hpp (clusters), words.hpp (word boundaries), search_fold.hpp (search).
 #pragma once
 
 #include <string>

@@ -14,28 +14,28 @@
 namespace morv::unicode {
 namespace {
 
-constexpr std::size_t document_words = 50000;
+constexpr std::size_t DOCUMENT_WORDS = 50000;
 
 // Paragraphs of 8 to 31 words drawn from a fixed list; `accented` mixes in words that need
 // full folding, so those paragraphs leave the ASCII path.
 std::vector<std::string> make_document(bool accented) {
-    static const char* const plain[] = {
+    static const char* const PLAIN[] = {
         "the", "editor", "keeps", "every", "paragraph", "in", "memory", "and", "redraws", "text",
         "when", "something", "changes", "a", "search", "steps", "through", "matches", "of", "queries",
         "over", "blocks", "fields", "with", "marks", "links", "footnotes", "images", "tables", "code",
         "lists", "quotes", "headings", "document", "Markdown", "saved", "read", "written", "line", "word"};
-    static const char* const extra[] = {"Stra\xC3\x9F" "e", "caf\xC3\xA9", "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
+    static const char* const EXTRA[] = {"Stra\xC3\x9F" "e", "caf\xC3\xA9", "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1",
                                         "na\xC3\xAF" "ve", "\xEF\xAC\x81" "le", "r\xC3\xA9sum\xC3\xA9"};
     std::mt19937 rng(50000);
     std::vector<std::string> doc;
     std::size_t words = 0;
-    while (words < document_words) {
+    while (words < DOCUMENT_WORDS) {
         std::string p;
         const std::size_t n = 8 + rng() % 24;
-        for (std::size_t i = 0; i < n && words < document_words; ++i, ++words) {
+        for (std::size_t i = 0; i < n && words < DOCUMENT_WORDS; ++i, ++words) {
             if (!p.empty())
                 p += ' ';
-            p += accented && rng() % 16 == 0 ? extra[rng() % std::size(extra)] : plain[rng() % std::size(plain)];
+            p += accented && rng() % 16 == 0 ? EXTRA[rng() % std::size(EXTRA)] : PLAIN[rng() % std::size(PLAIN)];
         }
         p += '.';
         doc.push_back(std::move(p));

@@ -16,7 +16,7 @@
 namespace morv::unicode {
 namespace {
 
-const std::string atom = "\xEF\xBF\xBC";  // U+FFFC
+const std::string ATOM = "\xEF\xBF\xBC";  // U+FFFC
 
 // Runs over `text` cut at the given byte offsets (sorted, on code point boundaries).
 std::vector<TextRun> cut(std::string_view text, const std::vector<std::size_t>& cuts) {
@@ -45,9 +45,9 @@ std::string describe(std::span<const TextRun> runs) {
         s += r.atom ? "[atom]" : "[";
         if (!r.atom) {
             for (unsigned char b : r.text) {
-                static const char hex[] = "0123456789ABCDEF";
-                s += hex[b >> 4];
-                s += hex[b & 15];
+                static const char HEX[] = "0123456789ABCDEF";
+                s += HEX[b >> 4];
+                s += HEX[b & 15];
                 s += ' ';
             }
             s += "]";
@@ -95,7 +95,7 @@ void expect_steps(std::span<const TextRun> runs, std::string_view text, const st
 }
 
 TEST(GraphemeBreakTest, EveryLineWholeAndSplitIntoRuns) {
-    const auto cases = read_break_file(std::string(ucd_dir) + "/auxiliary/GraphemeBreakTest.txt");
+    const auto cases = read_break_file(std::string(UCD_DIR) + "/auxiliary/GraphemeBreakTest.txt");
     ASSERT_GT(cases.size(), 600u) << "GraphemeBreakTest.txt from the unicode-data package";
     std::mt19937 rng(29);
     for (const BreakCase& t : cases) {
@@ -179,7 +179,7 @@ TEST(Grapheme, LongRegionalIndicatorAndMarkRuns) {
 
 TEST(Grapheme, AtomIsAClusterOfItsOwn) {
     // An atom followed by a combining mark in the next run.
-    const TextRun runs[] = {{"a"}, {atom, true}, {"\xCC\x81" "b"}};
+    const TextRun runs[] = {{"a"}, {ATOM, true}, {"\xCC\x81" "b"}};
     EXPECT_TRUE(is_grapheme_boundary(runs, 1));
     EXPECT_TRUE(is_grapheme_boundary(runs, 4));
     EXPECT_FALSE(is_grapheme_boundary(runs, 2));  // inside the atom
@@ -193,14 +193,14 @@ TEST(Grapheme, AtomIsAClusterOfItsOwn) {
     EXPECT_EQ(ceil_grapheme(runs, 2), 7u);  // off a character boundary: the length
 
     // The same bytes as ordinary text: U+FFFC takes the mark.
-    const TextRun plain[] = {{"a"}, {atom}, {"\xCC\x81" "b"}};
+    const TextRun plain[] = {{"a"}, {ATOM}, {"\xCC\x81" "b"}};
     EXPECT_FALSE(is_grapheme_boundary(plain, 4));
     EXPECT_EQ(next_grapheme(plain, 1), 6u);
 
     // A prepend character or a joiner never reaches across an atom.
-    const TextRun prepend[] = {{"\xD8\x80"}, {atom, true}};
+    const TextRun prepend[] = {{"\xD8\x80"}, {ATOM, true}};
     EXPECT_TRUE(is_grapheme_boundary(prepend, 2));
-    const TextRun zwj[] = {{"\xF0\x9F\x98\x80\xE2\x80\x8D"}, {atom, true}, {"\xF0\x9F\x98\x80"}};
+    const TextRun zwj[] = {{"\xF0\x9F\x98\x80\xE2\x80\x8D"}, {ATOM, true}, {"\xF0\x9F\x98\x80"}};
     EXPECT_TRUE(is_grapheme_boundary(zwj, 10));
 }
 
@@ -285,7 +285,7 @@ TEST(Grapheme, AgreesWithIcuOnRandomText) {
         for (const std::string& p : pieces) {
             const bool is_atom = p.empty();
             const std::size_t at = text.size();
-            text += is_atom ? atom : p;
+            text += is_atom ? ATOM : p;
             icu_text += is_atom ? "\xE2\x80\xA8" : p;
             if (!is_atom && !atoms.empty() && !atoms.back() && rng() % 2 == 0)
                 spans.back().second = text.size();

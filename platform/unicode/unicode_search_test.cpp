@@ -32,7 +32,7 @@ TEST(SearchFold, Examples) {
 
     const FoldedText f = search_fold_mapped("a\xC3\x9F" "b");
     EXPECT_EQ(f.text, "assb");
-    EXPECT_EQ(f.source, (std::vector<std::size_t>{0, 1, no_source, 3, 4}));
+    EXPECT_EQ(f.source, (std::vector<std::size_t>{0, 1, NO_SOURCE, 3, 4}));
 }
 
 TEST(SearchFold, Matches) {
@@ -75,7 +75,7 @@ TEST(SearchFold, EmptyQueryFindsNothing) {
 TEST(SearchFold, IllFormedTextReadsAsReplacementCharacters) {
     const FoldedText f = search_fold_mapped("A\xFF\xE2\x82");
     EXPECT_EQ(f.text, "a\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(f.source, (std::vector<std::size_t>{0, 1, no_source, no_source, 2, no_source, no_source, 4}));
+    EXPECT_EQ(f.source, (std::vector<std::size_t>{0, 1, NO_SOURCE, NO_SOURCE, 2, NO_SOURCE, NO_SOURCE, 4}));
     EXPECT_EQ(find("A\xFF\xE2\x82" "b", "B"), (std::vector<ByteRange>{{4, 5}}));
 }
 
@@ -106,7 +106,7 @@ struct CaseTables {
     std::map<char32_t, std::vector<char32_t>> upper, lower;
 
     CaseTables() {
-        std::ifstream data(std::string(ucd_dir) + "/UnicodeData.txt");
+        std::ifstream data(std::string(UCD_DIR) + "/UnicodeData.txt");
         std::string line;
         while (std::getline(data, line)) {
             const auto f = split(line, ';');
@@ -118,7 +118,7 @@ struct CaseTables {
             if (!f[13].empty())
                 lower[cp] = parse_code_points(f[13]);
         }
-        std::ifstream special(std::string(ucd_dir) + "/SpecialCasing.txt");
+        std::ifstream special(std::string(UCD_DIR) + "/SpecialCasing.txt");
         while (std::getline(special, line)) {
             line = line.substr(0, line.find('#'));
             const auto f = split(line, ';');
@@ -173,7 +173,7 @@ TEST(SearchFold, EveryCodePointAgainstTheCharacterDatabase) {
         ASSERT_EQ(f.source.size(), f.text.size() + 1);
         std::vector<std::size_t> mapped_at, mapped_to;
         for (std::size_t i = 0; i < f.text.size(); ++i)
-            if (f.source[i] != no_source) {
+            if (f.source[i] != NO_SOURCE) {
                 mapped_at.push_back(i);
                 mapped_to.push_back(f.source[i]);
             }

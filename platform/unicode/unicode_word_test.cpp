@@ -14,7 +14,7 @@ namespace {
 using std::nullopt;
 
 TEST(WordBreakTest, EveryLineThroughTheWordSegments) {
-    const auto cases = read_break_file(std::string(ucd_dir) + "/auxiliary/WordBreakTest.txt");
+    const auto cases = read_break_file(std::string(UCD_DIR) + "/auxiliary/WordBreakTest.txt");
     ASSERT_GT(cases.size(), 1800u) << "WordBreakTest.txt from the unicode-data package";
     // No line needs skipping: the few Thai, Lao, Khmer, Myanmar and Japanese lines that ICU
     // segments by dictionary are short enough that its dictionaries agree with the rules.

@@ -89,7 +89,7 @@ TEST(Highlight, SizeLimits) {
 
     // 65,536 bytes are highlighted, one byte more is not.
     std::string code = "let";
-    code.resize(max_highlighted_bytes, ' ');
+    code.resize(MAX_HIGHLIGHTED_BYTES, ' ');
     EXPECT_EQ(syntax::highlight("rust", code), (std::vector<SyntaxSpan>{{0, 3, K}}));
     code.push_back(' ');
     EXPECT_TRUE(syntax::highlight("rust", code).empty());
@@ -274,7 +274,7 @@ std::vector<fs::path> python_libraries() {
 
 std::string read_prefix(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string text(max_highlighted_bytes, '\0');
+    std::string text(MAX_HIGHLIGHTED_BYTES, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;

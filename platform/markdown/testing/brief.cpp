@@ -7,20 +7,20 @@ namespace morv::markdown::testing {
 namespace {
 
 const char* name(Tag t) {
-    static constexpr const char* names[] = {
+    static constexpr const char* NAMES[] = {
         "Paragraph", "Heading", "BlockQuote", "CodeBlock", "HtmlBlock", "List", "Item",
         "FootnoteDefinition", "Table", "TableHead", "TableRow", "TableCell", "Emphasis", "Strong",
         "Strikethrough", "Link", "Image",
     };
-    return names[static_cast<int>(t)];
+    return NAMES[static_cast<int>(t)];
 }
 
 const char* name(EventKind k) {
-    static constexpr const char* names[] = {
+    static constexpr const char* NAMES[] = {
         "Start", "End", "Text", "Code", "InlineMath", "DisplayMath", "Html", "InlineHtml",
         "FootnoteReference", "SoftBreak", "HardBreak", "Rule", "TaskListMarker",
     };
-    return names[static_cast<int>(k)];
+    return NAMES[static_cast<int>(k)];
 }
 
 std::string escaped(std::string_view s) {
@@ -31,24 +31,24 @@ std::string escaped(std::string_view s) {
 }
 
 std::string payload(const Event& e) {
-    static constexpr const char* alerts[] = {"", "note", "tip", "important", "warning", "caution"};
-    static constexpr const char* links[] = {"inline", "reference", "collapsed", "shortcut", "autolink", "email"};
-    static constexpr const char* aligns[] = {"-", "l", "c", "r"};
+    static constexpr const char* ALERTS[] = {"", "note", "tip", "important", "warning", "caution"};
+    static constexpr const char* LINKS[] = {"inline", "reference", "collapsed", "shortcut", "autolink", "email"};
+    static constexpr const char* ALIGNS[] = {"-", "l", "c", "r"};
     switch (e.tag) {
         case Tag::Heading: return fmt::format(" {}", e.level);
-        case Tag::BlockQuote: return e.alert == Alert::None ? "" : fmt::format(" {}", alerts[int(e.alert)]);
+        case Tag::BlockQuote: return e.alert == Alert::None ? "" : fmt::format(" {}", ALERTS[int(e.alert)]);
         case Tag::CodeBlock: return e.fenced ? fmt::format(" fenced '{}'", escaped(e.text)) : " indented";
         case Tag::List: return e.list_start ? fmt::format(" {}", *e.list_start) : "";
         case Tag::FootnoteDefinition: return fmt::format(" '{}'", escaped(e.text));
         case Tag::Table: {
             std::string s = " ";
             for (Align a : e.aligns)
-                s += aligns[int(a)];
+                s += ALIGNS[int(a)];
             return s;
         }
         case Tag::Link:
         case Tag::Image: {
-            std::string s = fmt::format(" {} '{}'", links[int(e.link_type)], escaped(e.destination));
+            std::string s = fmt::format(" {} '{}'", LINKS[int(e.link_type)], escaped(e.destination));
             if (!e.title.empty())
                 s += fmt::format(" title='{}'", escaped(e.title));
             if (!e.id.empty())

@@ -19,12 +19,12 @@ void escape_html(std::string& out, std::string_view s) {
 }
 
 void escape_href(std::string& out, std::string_view s) {
-    static constexpr std::string_view safe = "-_.+!*(),%#@?=;:/$~";
-    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr std::string_view SAFE = "-_.+!*(),%#@?=;:/$~";
+    static constexpr char HEX[] = "0123456789ABCDEF";
     for (char c : s) {
         auto u = static_cast<unsigned char>(c);
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            safe.find(c) != std::string_view::npos)
+            SAFE.find(c) != std::string_view::npos)
             out.push_back(c);
         else if (c == '&')
             out += "&amp;";
@@ -32,8 +32,8 @@ void escape_href(std::string& out, std::string_view s) {
             out += "&#x27;";
         else {
             out.push_back('%');
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 15]);
+            out.push_back(HEX[u >> 4]);
+            out.push_back(HEX[u & 15]);
         }
     }
 }
@@ -91,247 +91,305 @@ bool is_block(Tag t) {
     }
 }
 
+// Writes the HTML of events one at a time; inside an image only the alt text is written.
+class HtmlWriter {
+public:
+    void write(const Event& e) {
+        if (image_depth_ > 0)
+            alt_text(e);
+        else if (e.kind == EventKind::Start || e.kind == EventKind::End)
+            tag(e, e.kind == EventKind::Start);
+        else
+            leaf(e);
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+    int image_depth_ = 0;
+    std::vector<Align> aligns_;
+    std::size_t column_ = 0;
+    bool head_ = false, body_open_ = false;
+
+    void cr() {
+        if (!out_.empty() && out_.back() != '\n')
+            out_.push_back('\n');
+    }
+    void alt_text(const Event& e);
+    void tag(const Event& e, bool start);
+    void block_tag(const Event& e, bool start);
+    void table_tag(const Event& e, bool start);
+    void inline_tag(const Event& e, bool start);
+    void leaf(const Event& e);
+};
+
+void HtmlWriter::alt_text(const Event& e) {
+    switch (e.kind) {
+        case EventKind::Start:
+            if (e.tag == Tag::Image)
+                ++image_depth_;
+            break;
+        case EventKind::End:
+            if (e.tag == Tag::Image && --image_depth_ == 0) {
+                out_ += "\"";
+                if (!e.title.empty()) {
+                    out_ += " title=\"";
+                    escape_html(out_, e.title);
+                    out_ += "\"";
+                }
+                out_ += " />";
+            }
+            break;
+        case EventKind::Text: case EventKind::Code: case EventKind::InlineMath:
+        case EventKind::DisplayMath: case EventKind::InlineHtml:
+            escape_html(out_, e.text);
+            break;
+        case EventKind::SoftBreak: case EventKind::HardBreak:
+            out_ += " ";
+            break;
+        default:
+            break;
+    }
+}
+
+void HtmlWriter::tag(const Event& e, bool start) {
+    switch (e.tag) {
+        case Tag::Paragraph: case Tag::Heading: case Tag::BlockQuote: case Tag::CodeBlock:
+        case Tag::HtmlBlock: case Tag::List: case Tag::Item: case Tag::FootnoteDefinition:
+            block_tag(e, start);
+            break;
+        case Tag::Table: case Tag::TableHead: case Tag::TableRow: case Tag::TableCell:
+            table_tag(e, start);
+            break;
+        case Tag::Emphasis: case Tag::Strong: case Tag::Strikethrough: case Tag::Link: case Tag::Image:
+            inline_tag(e, start);
+            break;
+    }
+}
+
+void HtmlWriter::block_tag(const Event& e, bool start) {
+    switch (e.tag) {
+        case Tag::Paragraph:
+            if (start) {
+                cr();
+                out_ += "<p>";
+            } else {
+                out_ += "</p>\n";
+            }
+            break;
+        case Tag::Heading:
+            if (start)
+                cr();
+            out_ += start ? fmt::format("<h{}>", e.level) : fmt::format("</h{}>\n", e.level);
+            break;
+        case Tag::BlockQuote:
+            cr();
+            out_ += start ? "<blockquote>\n" : "</blockquote>\n";
+            break;
+        case Tag::CodeBlock:
+            if (start) {
+                cr();
+                out_ += "<pre><code";
+                auto info = e.text.substr(0, e.text.find_first_of(" \t\n"));
+                if (!info.empty()) {
+                    out_ += " class=\"language-";
+                    escape_html(out_, info);
+                    out_ += "\"";
+                }
+                out_ += ">";
+            } else {
+                out_ += "</code></pre>\n";
+            }
+            break;
+        case Tag::HtmlBlock:
+            cr();
+            break;
+        case Tag::List:
+            if (start) {
+                cr();
+                if (!e.list_start)
+                    out_ += "<ul>\n";
+                else if (*e.list_start == 1)
+                    out_ += "<ol>\n";
+                else
+                    out_ += fmt::format("<ol start=\"{}\">\n", *e.list_start);
+            } else {
+                out_ += e.list_start ? "</ol>\n" : "</ul>\n";
+            }
+            break;
+        case Tag::Item:
+            if (start) {
+                cr();
+                out_ += "<li>";
+            } else {
+                out_ += "</li>\n";
+            }
+            break;
+        case Tag::FootnoteDefinition:
+            if (start) {
+                cr();
+                out_ += "<div class=\"footnote\" data-label=\"";
+                escape_html(out_, e.text);
+                out_ += "\">\n";
+            } else {
+                cr();
+                out_ += "</div>\n";
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void HtmlWriter::table_tag(const Event& e, bool start) {
+    switch (e.tag) {
+        case Tag::Table:
+            if (start) {
+                cr();
+                out_ += "<table>\n";
+                aligns_.assign(e.aligns.begin(), e.aligns.end());
+                body_open_ = false;
+            } else {
+                if (body_open_)
+                    out_ += "</tbody>\n";
+                out_ += "</table>\n";
+            }
+            break;
+        case Tag::TableHead:
+        case Tag::TableRow:
+            if (start) {
+                head_ = e.tag == Tag::TableHead;
+                if (head_) {
+                    out_ += "<thead>\n";
+                } else if (!body_open_) {
+                    out_ += "<tbody>\n";
+                    body_open_ = true;
+                }
+                out_ += "<tr>\n";
+                column_ = 0;
+            } else {
+                for (; column_ < aligns_.size(); ++column_)
+                    out_ += head_ ? "<th></th>\n" : "<td></td>\n";
+                out_ += "</tr>\n";
+                if (head_)
+                    out_ += "</thead>\n";
+            }
+            break;
+        case Tag::TableCell:
+            if (start) {
+                out_ += head_ ? "<th" : "<td";
+                Align a = column_ < aligns_.size() ? aligns_[column_] : Align::None;
+                if (a == Align::Left)
+                    out_ += " align=\"left\"";
+                else if (a == Align::Center)
+                    out_ += " align=\"center\"";
+                else if (a == Align::Right)
+                    out_ += " align=\"right\"";
+                out_ += ">";
+            } else {
+                out_ += head_ ? "</th>\n" : "</td>\n";
+                ++column_;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void HtmlWriter::inline_tag(const Event& e, bool start) {
+    switch (e.tag) {
+        case Tag::Emphasis:
+            out_ += start ? "<em>" : "</em>";
+            break;
+        case Tag::Strong:
+            out_ += start ? "<strong>" : "</strong>";
+            break;
+        case Tag::Strikethrough:
+            out_ += start ? "<del>" : "</del>";
+            break;
+        case Tag::Link:
+            if (start) {
+                out_ += "<a href=\"";
+                if (e.link_type == LinkType::Email)
+                    out_ += "mailto:";
+                escape_href(out_, e.destination);
+                out_ += "\"";
+                if (!e.title.empty()) {
+                    out_ += " title=\"";
+                    escape_html(out_, e.title);
+                    out_ += "\"";
+                }
+                out_ += ">";
+            } else {
+                out_ += "</a>";
+            }
+            break;
+        case Tag::Image:
+            out_ += "<img src=\"";
+            escape_href(out_, e.destination);
+            out_ += "\" alt=\"";
+            image_depth_ = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void HtmlWriter::leaf(const Event& e) {
+    switch (e.kind) {
+        case EventKind::Text:
+            escape_html(out_, e.text);
+            break;
+        case EventKind::Code:
+            out_ += "<code>";
+            escape_html(out_, e.text);
+            out_ += "</code>";
+            break;
+        case EventKind::InlineMath:
+            out_ += "<span class=\"math inline\">";
+            escape_html(out_, e.text);
+            out_ += "</span>";
+            break;
+        case EventKind::DisplayMath:
+            out_ += "<span class=\"math display\">";
+            escape_html(out_, e.text);
+            out_ += "</span>";
+            break;
+        case EventKind::Html:
+        case EventKind::InlineHtml:
+            out_ += e.text;
+            break;
+        case EventKind::FootnoteReference:
+            out_ += "<sup class=\"footnote-ref\">";
+            escape_html(out_, e.text);
+            out_ += "</sup>";
+            break;
+        case EventKind::SoftBreak:
+            out_ += "\n";
+            break;
+        case EventKind::HardBreak:
+            out_ += "<br />\n";
+            break;
+        case EventKind::Rule:
+            cr();
+            out_ += "<hr />\n";
+            break;
+        case EventKind::TaskListMarker:
+            out_ += e.checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
+                              : "<input disabled=\"\" type=\"checkbox\"> ";
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 std::string render_html(const std::vector<Event>& events) {
-    std::string out;
-    auto cr = [&] {
-        if (!out.empty() && out.back() != '\n')
-            out.push_back('\n');
-    };
-    int image_depth = 0;
-    std::vector<std::string_view> image_titles;
-    std::vector<Align> aligns;
-    std::size_t column = 0;
-    bool head = false, body_open = false;
-    for (const Event& e : events) {
-        if (image_depth > 0) {
-            switch (e.kind) {
-                case EventKind::Start:
-                    if (e.tag == Tag::Image)
-                        ++image_depth;
-                    break;
-                case EventKind::End:
-                    if (e.tag == Tag::Image && --image_depth == 0) {
-                        out += "\"";
-                        if (!e.title.empty()) {
-                            out += " title=\"";
-                            escape_html(out, e.title);
-                            out += "\"";
-                        }
-                        out += " />";
-                    }
-                    break;
-                case EventKind::Text: case EventKind::Code: case EventKind::InlineMath:
-                case EventKind::DisplayMath: case EventKind::InlineHtml:
-                    escape_html(out, e.text);
-                    break;
-                case EventKind::SoftBreak: case EventKind::HardBreak:
-                    out += " ";
-                    break;
-                default:
-                    break;
-            }
-            continue;
-        }
-        bool start = e.kind == EventKind::Start;
-        switch (e.kind) {
-            case EventKind::Start:
-            case EventKind::End:
-                switch (e.tag) {
-                    case Tag::Paragraph:
-                        if (start) {
-                            cr();
-                            out += "<p>";
-                        } else {
-                            out += "</p>\n";
-                        }
-                        break;
-                    case Tag::Heading:
-                        if (start)
-                            cr();
-                        out += start ? fmt::format("<h{}>", e.level) : fmt::format("</h{}>\n", e.level);
-                        break;
-                    case Tag::BlockQuote:
-                        cr();
-                        out += start ? "<blockquote>\n" : "</blockquote>\n";
-                        break;
-                    case Tag::CodeBlock:
-                        if (start) {
-                            cr();
-                            out += "<pre><code";
-                            auto info = e.text.substr(0, e.text.find_first_of(" \t\n"));
-                            if (!info.empty()) {
-                                out += " class=\"language-";
-                                escape_html(out, info);
-                                out += "\"";
-                            }
-                            out += ">";
-                        } else {
-                            out += "</code></pre>\n";
-                        }
-                        break;
-                    case Tag::HtmlBlock:
-                        cr();
-                        break;
-                    case Tag::List:
-                        if (start) {
-                            cr();
-                            if (!e.list_start)
-                                out += "<ul>\n";
-                            else if (*e.list_start == 1)
-                                out += "<ol>\n";
-                            else
-                                out += fmt::format("<ol start=\"{}\">\n", *e.list_start);
-                        } else {
-                            out += e.list_start ? "</ol>\n" : "</ul>\n";
-                        }
-                        break;
-                    case Tag::Item:
-                        if (start) {
-                            cr();
-                            out += "<li>";
-                        } else {
-                            out += "</li>\n";
-                        }
-                        break;
-                    case Tag::FootnoteDefinition:
-                        if (start) {
-                            cr();
-                            out += "<div class=\"footnote\" data-label=\"";
-                            escape_html(out, e.text);
-                            out += "\">\n";
-                        } else {
-                            cr();
-                            out += "</div>\n";
-                        }
-                        break;
-                    case Tag::Table:
-                        if (start) {
-                            cr();
-                            out += "<table>\n";
-                            aligns.assign(e.aligns.begin(), e.aligns.end());
-                            body_open = false;
-                        } else {
-                            if (body_open)
-                                out += "</tbody>\n";
-                            out += "</table>\n";
-                        }
-                        break;
-                    case Tag::TableHead:
-                    case Tag::TableRow:
-                        if (start) {
-                            head = e.tag == Tag::TableHead;
-                            if (head) {
-                                out += "<thead>\n";
-                            } else if (!body_open) {
-                                out += "<tbody>\n";
-                                body_open = true;
-                            }
-                            out += "<tr>\n";
-                            column = 0;
-                        } else {
-                            for (; column < aligns.size(); ++column)
-                                out += head ? "<th></th>\n" : "<td></td>\n";
-                            out += "</tr>\n";
-                            if (head)
-                                out += "</thead>\n";
-                        }
-                        break;
-                    case Tag::TableCell:
-                        if (start) {
-                            out += head ? "<th" : "<td";
-                            Align a = column < aligns.size() ? aligns[column] : Align::None;
-                            if (a == Align::Left)
-                                out += " align=\"left\"";
-                            else if (a == Align::Center)
-                                out += " align=\"center\"";
-                            else if (a == Align::Right)
-                                out += " align=\"right\"";
-                            out += ">";
-                        } else {
-                            out += head ? "</th>\n" : "</td>\n";
-                            ++column;
-                        }
-                        break;
-                    case Tag::Emphasis:
-                        out += start ? "<em>" : "</em>";
-                        break;
-                    case Tag::Strong:
-                        out += start ? "<strong>" : "</strong>";
-                        break;
-                    case Tag::Strikethrough:
-                        out += start ? "<del>" : "</del>";
-                        break;
-                    case Tag::Link:
-                        if (start) {
-                            out += "<a href=\"";
-                            if (e.link_type == LinkType::Email)
-                                out += "mailto:";
-                            escape_href(out, e.destination);
-                            out += "\"";
-                            if (!e.title.empty()) {
-                                out += " title=\"";
-                                escape_html(out, e.title);
-                                out += "\"";
-                            }
-                            out += ">";
-                        } else {
-                            out += "</a>";
-                        }
-                        break;
-                    case Tag::Image:
-                        out += "<img src=\"";
-                        escape_href(out, e.destination);
-                        out += "\" alt=\"";
-                        image_depth = 1;
-                        break;
-                }
-                break;
-            case EventKind::Text:
-                escape_html(out, e.text);
-                break;
-            case EventKind::Code:
-                out += "<code>";
-                escape_html(out, e.text);
-                out += "</code>";
-                break;
-            case EventKind::InlineMath:
-                out += "<span class=\"math inline\">";
-                escape_html(out, e.text);
-                out += "</span>";
-                break;
-            case EventKind::DisplayMath:
-                out += "<span class=\"math display\">";
-                escape_html(out, e.text);
-                out += "</span>";
-                break;
-            case EventKind::Html:
-            case EventKind::InlineHtml:
-                out += e.text;
-                break;
-            case EventKind::FootnoteReference:
-                out += "<sup class=\"footnote-ref\">";
-                escape_html(out, e.text);
-                out += "</sup>";
-                break;
-            case EventKind::SoftBreak:
-                out += "\n";
-                break;
-            case EventKind::HardBreak:
-                out += "<br />\n";
-                break;
-            case EventKind::Rule:
-                cr();
-                out += "<hr />\n";
-                break;
-            case EventKind::TaskListMarker:
-                out += e.checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
-                                 : "<input disabled=\"\" type=\"checkbox\"> ";
-                break;
-        }
-    }
-    return out;
+    HtmlWriter writer;
+    for (const Event& e : events)
+        writer.write(e);
+    return writer.take();
 }
 
 std::string check_ranges(std::string_view text, const std::vector<Event>& events) {

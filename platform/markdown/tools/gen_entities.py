@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes entities.inc: the HTML5 named character references (those ending in ';'),
-sorted by name, as C++ initialisers {"name", "utf-8 bytes"}. Run once; the output is committed."""
+"""Writes detail/entities.inc: the HTML5 named character references (those ending in ';'),
+sorted by name, as C++ initialisers {"name", "utf-8 bytes"}. Run once from platform/markdown as
+`tools/gen_entities.py detail/entities.inc`; the output is committed."""
 import html.entities
 import sys
 

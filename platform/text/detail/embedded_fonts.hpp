@@ -12,7 +12,7 @@ struct EmbeddedFont {
     const unsigned char* end;
 };
 
-extern const EmbeddedFont embedded_fonts[];
-extern const std::size_t embedded_font_count;
+extern const EmbeddedFont EMBEDDED_FONTS[];
+extern const std::size_t EMBEDDED_FONT_COUNT;
 
 }  // namespace morv::text::detail

@@ -123,5 +123,4 @@ struct morv::text::LayoutBuilder::Scratch {
     void select_fonts();
     void itemize();
     void shape();
-    void break_lines(Layout::Data& out, std::optional<float> width, Alignment alignment);
 };

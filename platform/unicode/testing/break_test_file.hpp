@@ -13,7 +13,7 @@
 
 namespace morv::unicode {
 
-inline constexpr const char* ucd_dir = "/usr/share/unicode";
+inline constexpr const char* UCD_DIR = "/usr/share/unicode";
 
 struct BreakCase {
     std::size_t line = 0;

@@ -1,0 +1,289 @@
+// What a user typed comes back after a save and a reopen: text, marks, links, code spans and
+// atoms, exactly, except the few things Markdown itself cannot carry.
+#include "core/engine/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "core/engine/testing/engine_testing.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/testing/suites.hpp"
+#include "core/markdown/write.hpp"
+
+namespace morv {
+namespace {
+
+using namespace morv::testing;
+using K = BlockKind;
+
+// The document's blocks as a reader sees content: the writer's own normal form of each kind.
+std::vector<BlockKind> content(const Document& doc) {
+    std::vector<BlockKind> out;
+    for (const Block& b : doc.blocks())
+        out.push_back(comparable_content(b.kind));
+    return out;
+}
+
+struct Saved {
+    std::string text;
+    std::vector<BlockKind> reopened;
+};
+
+Saved save_and_reopen(const EditorEngine& e) {
+    Saved s;
+    s.text = serialize_markdown(e.document());
+    s.reopened = content(parse_markdown(s.text));
+    return s;
+}
+
+void mark(EditorEngine& e, std::size_t from, std::size_t to, std::uint8_t which) {
+    select(e, at(1, from), at(1, to));
+    e.dispatch(EditCommand::ToggleMark{which});
+}
+
+TEST(SaveFidelity, OverlappingBoldAndItalicWithALinkAndCode) {
+    EditorEngine e = engine_of({K::Paragraph{}});
+    put_caret(e, at(1, 0));
+    type(e, "Some bold both ");
+    // a link and a code span as the reader would make them
+    e.dispatch(EditCommand::Paste{parse_block_kinds("[link](http://u) text, and `code` here.", {})});
+    mark(e, 5, 14, 0);   // bold
+    mark(e, 10, 19, 1);  // italic, overlapping
+    Saved s = save_and_reopen(e);
+    EXPECT_EQ(s.reopened, content(e.document())) << s.text;
+}
+
+TEST(SaveFidelity, AutolinkLikeTextStaysText) {
+    for (std::string text : {"Mail <2024-report@corp.example> now", "<1234567@qq.com>", "<^a@b.c>", "a <b> c",
+                             "x <!-- y", "1 < 2 and 3 <4"}) {
+        EditorEngine e = engine_of({K::Paragraph{}});
+        type(e, text);
+        Saved s = save_and_reopen(e);
+        EXPECT_EQ(s.reopened, content(e.document())) << text << " -> " << s.text;
+    }
+}
+
+TEST(SaveFidelity, HardBreakAfterATrailingBackslash) {
+    EditorEngine e = engine_of({K::Paragraph{}});
+    type(e, "C:\\Users\\me\\");
+    e.dispatch(EditCommand::InsertLineBreak{});
+    type(e, "next line");
+    Saved s = save_and_reopen(e);
+    EXPECT_EQ(s.reopened, content(e.document())) << s.text;
+}
+
+TEST(SaveFidelity, ObjectReplacementInAltText) {
+    Document doc = parse_markdown("**bold** ![a\xEF\xBF\xBC" "b](p.png) [l](u)\n");
+    EditorEngine e(std::move(doc));
+    put_caret(e, at(1, 0));
+    type(e, "x");
+    Saved s = save_and_reopen(e);
+    EXPECT_EQ(s.reopened, content(e.document())) << s.text;
+}
+
+// ---- The property: random edits as a user makes them, a save and a reopen after each ----
+
+// Real Markdown that Debian ships with packages the build already installs.
+std::vector<SuiteInput> debian_documents() {
+    std::vector<SuiteInput> out;
+    for (const char* dir : {"/usr/share/doc/libbenchmark-dev", "/usr/share/doc/fonts-ebgaramond",
+                            "/usr/share/doc/fonts-dejavu-core", "/usr/share/doc/libgtest-dev", "/usr/share/doc/nodejs"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() == ".md" && it->is_regular_file() && it->file_size() < 200000)
+                out.push_back({it->path().string(), read_all(it->path())});
+        }
+    }
+    std::ranges::sort(out, {}, &SuiteInput::name);
+    return out;
+}
+
+class Editor {
+public:
+    explicit Editor(std::uint64_t seed) : rng_(seed) {}
+
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+    bool coin() { return below(2) == 0; }
+
+    // A point on a character boundary of a random field.
+    TextPoint point(const Document& doc) {
+        const Block& b = doc.blocks()[below(doc.blocks().size())];
+        SubTarget sub = b.kind.sub_at(below(b.kind.field_count()));
+        std::optional<FieldRef> f = b.kind.field(sub);
+        std::size_t len = f ? f->length() : 0;
+        std::size_t at = f ? f->floor_grapheme(below(len + 1)) : 0;
+        return TextPoint{b.id, sub, at, Affinity::Downstream};
+    }
+
+    // A range inside one field (marks and links act there), sometimes across blocks.
+    Selection range(const Document& doc) {
+        TextPoint a = point(doc);
+        if (below(5) == 0)
+            return Selection{a, point(doc), std::nullopt, std::nullopt};
+        std::optional<FieldRef> f = doc.field(a.block, a.sub);
+        std::size_t len = f ? f->length() : 0;
+        TextPoint b = a;
+        b.offset = f ? f->floor_grapheme(below(len + 1)) : 0;
+        return Selection{a, b, std::nullopt, std::nullopt};
+    }
+
+    std::string text() {
+        static const char* pieces[] = {"a",  "word", " ",   "*",   "_",  "`",  "[",   "]",  "<",  ">",  "!",
+                                       "#",  "\\",  "|",   "~",   "$",  "^",  "(",   ")",  "&",  "é",  "1. ",
+                                       "- ", "> ",  "**",  "  ",  ":",  "@",  "http://x.y", "<b>", "&amp;", "\t"};
+        std::string out;
+        for (std::size_t n = 1 + below(4); n > 0; --n)
+            out += pieces[below(std::size(pieces))];
+        return out;
+    }
+
+    void step(EditorEngine& e) {
+        const Document& doc = e.document();
+        switch (below(14)) {
+        case 0:
+        case 1:
+        case 2:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(doc))});
+            e.dispatch(EditCommand::InsertText{text()});
+            break;
+        case 3:
+        case 4:
+        case 5:
+            e.dispatch(EditCommand::SetSelection{range(doc)});
+            e.dispatch(EditCommand::ToggleMark{static_cast<std::uint8_t>(below(4))});
+            break;
+        case 6: {
+            static const char* links[] = {"http://u", "a b", "x)(y", "[z]", "<w>", "m&amp;n", "mailto:a@b.c"};
+            e.dispatch(EditCommand::SetSelection{range(doc)});
+            e.dispatch(EditCommand::SetLink{std::string(links[below(std::size(links))])});
+            break;
+        }
+        case 7:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(doc))});
+            e.dispatch(EditCommand::InsertLineBreak{});
+            break;
+        case 8:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(doc))});
+            e.dispatch(EditCommand::InsertInlineMath{coin() ? "x^2" : "\\frac{a}{b}", below(4) == 0});
+            break;
+        case 9:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(doc))});
+            e.dispatch(EditCommand::InsertImage{"img/a b.png", coin() ? "alt *x*" : "", ""});
+            break;
+        case 10:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(doc))});
+            e.dispatch(EditCommand::SplitBlock{});
+            break;
+        case 11:
+            e.dispatch(EditCommand::SetSelection{range(doc)});
+            e.dispatch(EditCommand::DeleteBackward{});
+            break;
+        case 12:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(doc))});
+            e.dispatch(EditCommand::DeleteForward{});
+            break;
+        default:
+            e.dispatch(EditCommand::SetSelection{range(doc)});
+            e.dispatch(EditCommand::InsertText{text()});
+            break;
+        }
+    }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+// The blocks a reader sees, blank ones (nothing left once Markdown's limits apply) left out.
+std::vector<std::pair<BlockId, BlockKind>> visible_content(const Document& doc) {
+    std::vector<std::pair<BlockId, BlockKind>> out;
+    for (const Block& b : doc.blocks()) {
+        BlockKind kind = comparable_content(b.kind);
+        const auto* p = kind.as<K::Paragraph>();
+        if (!is_blank_block(b.kind) && !(p && p->text.runs.empty()))
+            out.emplace_back(b.id, std::move(kind));
+    }
+    return out;
+}
+
+// Raw Markdown and footnote containers are written from their source and may read back as other
+// blocks; nothing typed lives in them.
+bool holds_raw_markdown(const Document& doc) {
+    return std::ranges::any_of(doc.blocks(), [](const Block& b) {
+        const auto* e = b.kind.as<K::FencedEmbed>();
+        return (e && e->kind == "raw-markdown") || b.kind.is<K::FootnoteContainer>();
+    });
+}
+
+struct Tally {
+    std::size_t edits = 0;
+    std::size_t saves = 0;
+    std::size_t approximate = 0;
+    std::size_t failures = 0;
+};
+
+void edit_and_check(const SuiteInput& input, std::size_t edits, std::uint64_t seed, Tally& tally) {
+    EditorEngine e(parse_markdown(input.text));
+    Editor editor(seed);
+    for (std::size_t n = 0; n < edits; ++n) {
+        editor.step(e);
+        ++tally.edits;
+        SerializedMarkdown saved = serialize_markdown_reported(e.document());
+        ++tally.saves;
+        tally.approximate += saved.approximate.size();
+        Document reopened = parse_markdown(saved.text);
+        auto want = visible_content(e.document());
+        auto got = visible_content(reopened);
+        if (holds_raw_markdown(e.document()) || holds_raw_markdown(reopened))
+            continue;
+        // MORV_TRACE_SAVE_FIDELITY=1 prints where each block written approximately differs.
+        static int shown = 0;
+        if (std::getenv("MORV_TRACE_SAVE_FIDELITY") && want.size() == got.size())
+            for (std::size_t i = 0; i < want.size() && shown < 4000; ++i)
+                if (want[i].second != got[i].second) {
+                    ++shown;
+                    std::string a = debug_string(want[i].second), b = debug_string(got[i].second);
+                    std::size_t d = 0;
+                    while (d < a.size() && d < b.size() && a[d] == b[d])
+                        ++d;
+                    std::size_t from = d > 150 ? d - 150 : 0;
+                    std::printf("APPROX %s [%s]\n  model: %s\n  back:  %s\n", input.name.c_str(), a.substr(0, 30).c_str(), a.substr(from, 300).c_str(),
+                                b.substr(from, 300).c_str());
+                    break;
+                }
+        bool same = want.size() == got.size();
+        for (std::size_t i = 0; same && i < want.size(); ++i)
+            same = want[i].second == got[i].second ||
+                   std::ranges::find(saved.approximate, want[i].first) != saved.approximate.end();
+        if (!same) {
+            if (++tally.failures <= 5)
+                ADD_FAILURE() << input.name << " seed " << seed << " edit " << n << "\nwritten:\n" << saved.text
+                              << "\nmodel:\n" << ::testing::PrintToString(want) << "\nreopened:\n"
+                              << ::testing::PrintToString(got);
+            return;
+        }
+    }
+}
+
+TEST(SaveFidelity, RandomEditsReadBackAsTheModelHoldsThem) {
+    std::vector<SuiteInput> inputs = all_suite_inputs();
+    std::vector<SuiteInput> debian = debian_documents();
+    Tally tally;
+    std::uint64_t seed = 1;
+    for (const SuiteInput& input : inputs)
+        edit_and_check(input, 72, seed++, tally);
+    for (const SuiteInput& input : debian)
+        edit_and_check(input, 24, seed++, tally);
+    std::printf("%zu edits over %zu suite inputs and %zu Debian documents, %zu saves, %zu blocks written "
+                "approximately\n",
+                tally.edits, inputs.size(), debian.size(), tally.saves, tally.approximate);
+    EXPECT_GE(tally.edits, 100000u);
+    EXPECT_EQ(tally.failures, 0u);
+}
+
+}  // namespace
+}  // namespace morv
