@@ -55,7 +55,7 @@ char32_t numeric_char(std::uint64_t value) {
     if (value >= 0x80 && value <= 0x9F)
         return C1_REPLACEMENT[value - 0x80];
     if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        return utf8::replacement;
+        return utf8::REPLACEMENT;
     return static_cast<char32_t>(value);
 }
 
