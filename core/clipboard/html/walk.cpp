@@ -92,9 +92,6 @@ bool says_pre(const StyleDeclarations& style) {
 }  // namespace
 
 void HtmlBuilder::start_tag(const StartTag& tag) {
-    StyleDeclarations style;
-    if (const std::string* s = tag.attr("style"))
-        style = StyleDeclarations(*s);
     const Rule rule = rule_of(tag.name);
     if (skip_depth_ > 0) {
         if (!is_void(rule) && open_.size() < MAX_OPEN_ELEMENTS) {
@@ -104,6 +101,9 @@ void HtmlBuilder::start_tag(const StartTag& tag) {
         }
         return;
     }
+    StyleDeclarations style;
+    if (const std::string* s = tag.attr("style"))
+        style = StyleDeclarations(*s);
     implicit_close(tag.name);
     start_element(tag, style);
 }
