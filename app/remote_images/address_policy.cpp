@@ -77,7 +77,7 @@ bool is_clean_url_text(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const utf8::Decoded d = utf8::decode(text, at);
         // An ill-formed sequence decodes as U+FFFD; the text then is not what its bytes say.
-        if (d.cp == utf8::replacement && text.substr(at, d.size) != "\xEF\xBF\xBD")
+        if (d.cp == utf8::REPLACEMENT && text.substr(at, d.size) != "\xEF\xBF\xBD")
             return false;
         if (d.cp <= 0x1F || (d.cp >= 0x7F && d.cp <= 0x9F))
             return false;
