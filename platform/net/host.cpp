@@ -4,6 +4,8 @@
 #include "platform/net/detail/idna.hpp"
 
 #include <charconv>
+#include <optional>
+#include <utility>
 
 namespace morv::net::detail {
 namespace {

@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 #include "platform/net/detail/host.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 
