@@ -193,6 +193,22 @@ bool holds_letter(std::string_view word) {
     return false;
 }
 
+SpellRange trim_spaces(std::string_view text, std::size_t a, std::size_t b) {
+    while (a < b) {
+        const utf8::Decoded d = utf8::decode(text, a);
+        if (!is_space(d.cp))
+            break;
+        a += d.size;
+    }
+    while (a < b) {
+        const std::size_t p = utf8::previous_start(text, b);
+        if (!is_space(at(text, p)))
+            break;
+        b = p;
+    }
+    return {a, b};
+}
+
 std::string joined(std::span<const InlineRun> runs) {
     std::string out;
     for (const InlineRun& r : runs)
@@ -259,11 +275,16 @@ std::optional<FilteredText> spell_mask_ranges(std::span<const InlineRun> runs, s
     for (const unicode::WordSegment& s : unicode::word_segments(text)) {
         if (!s.word)
             continue;
-        const std::string_view word = std::string_view(text).substr(s.start, s.end - s.start);
+        // A mark that extends a space makes a segment of the spaces before it, some of them
+        // masked; the word is what is left without them.
+        const SpellRange r = trim_spaces(text, s.start, s.end);
+        const std::string_view word = std::string_view(text).substr(r.start, r.end - r.start);
+        if (!unicode::holds_alphanumeric(word))
+            continue;
         if (looks_like_code_word(word))
-            code.push_back({s.start, s.end});
+            code.push_back(r);
         else if (holds_letter(word))
-            out.words.push_back({s.start, s.end});
+            out.words.push_back(r);
     }
     if (out.words.empty())
         return std::nullopt;

@@ -317,6 +317,8 @@ TEST(Filter, HostileTextKeepsEveryPromise) {
         plain(huge_token + " tail"),
         {math_atom(), math_atom(), run(" words "), math_atom()},
         plain("\xE3\x80\x80ideographic\xE2\x80\xA8" "separator\xC2\xA0nbsp"),
+        // U+07A9, an Alphabetic mark, extends the spaces before it, masked ones included.
+        plain("see ../x \xDE\xA9 now"),
     };
     for (const Runs& runs : inputs) {
         const std::size_t length = testing::joined_text(runs).size();

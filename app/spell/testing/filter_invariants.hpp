@@ -8,6 +8,7 @@
 
 #include "app/spell/filter.hpp"
 #include "base/utf8.hpp"
+#include "platform/unicode/unicode.hpp"
 
 namespace morv::testing {
 
@@ -58,6 +59,9 @@ inline std::optional<std::string> filter_breach(std::span<const InlineRun> runs,
                 return "a word overlaps a mask";
         if (!utf8::is_boundary(f.text, w.start) || !utf8::is_boundary(f.text, w.end))
             return "a word splits a character";
+        if (unicode::is_white_space(utf8::decode(f.text, w.start).cp) ||
+            unicode::is_white_space(utf8::decode(f.text, utf8::previous_start(f.text, w.end)).cp))
+            return "a word begins or ends with white space";
     }
     return std::nullopt;
 }
