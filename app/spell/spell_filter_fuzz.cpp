@@ -32,12 +32,12 @@ std::vector<InlineRun> runs_of(std::string_view text) {
         std::size_t to = text.find('\x1F', from);
         if (to == std::string_view::npos)
             to = text.size();
-        std::string_view piece = text.substr(from, to - from);
-        if (piece.starts_with('\x1D')) {
-            runs.push_back(InlineRun::of_atom(InlineMath{std::string(piece.substr(1)), false}));
-        } else if (!piece.empty()) {
-            const bool code = piece.starts_with('\x1C');
-            runs.push_back(InlineRun{std::string(piece.substr(code ? 1 : 0)), MarkSet(code ? MarkSet::CODE : 0), {}, {}});
+        std::string_view part = text.substr(from, to - from);
+        if (part.starts_with('\x1D')) {
+            runs.push_back(InlineRun::of_atom(InlineMath{std::string(part.substr(1)), false}));
+        } else if (!part.empty()) {
+            const bool code = part.starts_with('\x1C');
+            runs.push_back(InlineRun{std::string(part.substr(code ? 1 : 0)), MarkSet(code ? MarkSet::CODE : 0), {}, {}});
         }
         from = to + 1;
     }

@@ -340,7 +340,7 @@ TEST(Filter, HostileTextKeepsEveryPromise) {
 
 TEST(Filter, RandomRunsKeepEveryPromise) {
     std::mt19937 rng(13101);
-    const char* const pieces[] = {"word", " ", "www.", "http", "://", "/", "\\", ".", ":", "@", "_", "A", "b",
+    const char* const fragments[] = {"word", " ", "www.", "http", "://", "/", "\\", ".", ":", "@", "_", "A", "b",
                                   "2", "(", ")", "\xC3\xA9", "\xCC\x81", "\xF0\x9F\x98\x80", "\xE2\x80\x99",
                                   "\xC2\xA0", "mailto", "~", "NASA's", "\n", "ex.com"};
     for (int round = 0; round < 2000; ++round) {
@@ -354,7 +354,7 @@ TEST(Filter, RandomRunsKeepEveryPromise) {
             std::string text;
             const int k = 1 + static_cast<int>(rng() % 8);
             for (int i = 0; i < k; ++i)
-                text += pieces[rng() % std::size(pieces)];
+                text += fragments[rng() % std::size(fragments)];
             runs.push_back(run(text, rng() % 5 == 0 ? MarkSet::CODE : 0));
         }
         const std::string text = testing::joined_text(runs);
