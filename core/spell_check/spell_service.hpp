@@ -1,5 +1,5 @@
-// The application's spelling service, shared by every tab. So far only the words the user
-// learned or ignored during this run; the rest of the service builds on it.
+// The words the user learned or ignored during this run, which the spelling service
+// of the application keeps for every tab and the spelling cache drops from its results.
 #pragma once
 
 #include <functional>
@@ -10,10 +10,5 @@ namespace morv {
 
 // Exact byte equality; starts empty.
 using AcceptedWords = std::set<std::string, std::less<>>;
-
-struct SpellService {
-    // Filled by the learn-word and ignore-word commands.
-    AcceptedWords accepted_words;
-};
 
 }  // namespace morv
