@@ -4,6 +4,9 @@
 // original back.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/save_check.hpp"
+#include "core/model/testing/footnote_rescan.hpp"
+
 #include "core/engine/testing/engine_internals.hpp"
 
 #include <random>
@@ -243,17 +246,6 @@ struct Carried {
     }
 };
 
-std::vector<BlockKind> carried(const Document& doc) {
-    LabelScope labels = collect_label_scope(doc);
-    Carried c{labels, {}};
-    for (const auto& [key, label] : labels.footnotes)
-        c.known.push_back(key);
-    std::vector<BlockKind> out;
-    for (const Block& b : doc.blocks())
-        if (!is_blank_block(b.kind))
-            c.block(b.kind, out);
-    return out;
-}
 
 void run(std::uint64_t seed) {
     Fuzz fuzz(seed);
@@ -267,17 +259,10 @@ void run(std::uint64_t seed) {
         e.document().assert_invariants();
         ASSERT_EQ(e.selection().anchor.clamped(e.document()), e.selection().anchor) << where;
         ASSERT_EQ(e.selection().focus.clamped(e.document()), e.selection().focus) << where;
-        std::string written = serialize_markdown(e.document());
-        Document again = parse_markdown(written);
-        std::vector<BlockKind> got = carried(again);
-        std::vector<BlockKind> want = carried(e.document());
-        if (got != want) {
-            std::size_t d = 0;
-            while (d < got.size() && d < want.size() && got[d] == want[d])
-                ++d;
-            FAIL() << where << " block " << d << "\nread:  " << (d < got.size() ? debug_string(got[d]) : "-")
-                   << "\nwant:  " << (d < want.size() ? debug_string(want[d]) : "-") << "\n" << written;
-        }
+        ASSERT_TRUE(notes_match_rescan(e.document())) << where << ": footnote index differs from a rescan";
+        SaveCheck saved = check_save(e.document());
+        if (saved.loss)
+            FAIL() << where << ": " << *saved.loss << "\n" << saved.written;
     }
     while (undo(e).document_changed) {
     }

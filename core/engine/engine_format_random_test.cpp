@@ -3,6 +3,9 @@
 // original blocks (kept sources included), and redoing everything the final ones.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/save_check.hpp"
+#include "core/model/testing/footnote_rescan.hpp"
+
 #include "core/engine/testing/format_testing.hpp"
 #include "core/model/testing/random_kinds.hpp"
 
@@ -119,6 +122,14 @@ TEST(FormatFuzz, EveryStepKeepsInvariantsAndUndoesExactly) {
             e.document().assert_invariants();
             ASSERT_TRUE(e.selection().anchor.clamped(e.document()) == e.selection().anchor) << where << " step " << i;
             ASSERT_TRUE(e.selection().focus.clamped(e.document()) == e.selection().focus) << where << " step " << i;
+            ASSERT_TRUE(notes_match_rescan(e.document())) << where << " step " << i << ": footnote index differs";
+            // The scenario's kept sources are placeholders, not Markdown of their blocks: every
+            // block is written afresh.
+            Document fresh = e.document();
+            for (const Block& b : e.document().blocks())
+                fresh.set_source(b.id, std::nullopt);
+            SaveCheck saved = check_save(fresh);
+            ASSERT_FALSE(saved.loss) << where << " step " << i << ": " << saved.loss.value_or("") << "\n" << saved.written;
         }
         (void)serialize_markdown(e.document());
         Document after = e.document();

@@ -5,6 +5,9 @@
 // document first read.
 #include <gtest/gtest.h>
 
+#include "core/engine/testing/save_check.hpp"
+#include "core/model/testing/footnote_rescan.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,13 +34,6 @@ std::vector<std::string> commonmark_examples() {
 }
 
 // The blocks a writer has to reproduce: blank ones write nothing.
-std::vector<BlockKind> written_kinds(const Document& document) {
-    std::vector<BlockKind> out;
-    for (const Block& block : document.blocks())
-        if (!is_blank_block(block.kind))
-            out.push_back(block.kind);
-    return out;
-}
 
 std::vector<BlockKind> kinds_of(const Document& document) {
     std::vector<BlockKind> out;
@@ -173,65 +169,27 @@ void expect_sound(const EditorEngine& e, const std::string& where) {
     }
 }
 
-std::vector<std::string_view> variant_names(const std::vector<BlockKind>& kinds) {
-    std::vector<std::string_view> out;
-    for (const BlockKind& k : kinds)
-        out.push_back(k.name());
-    return out;
-}
 
-// Sequences in which written Markdown read back with other text (the kinds agreeing), for the
-// summary at the end; the writer's own tests judge the text.
+// Blocks the writer could only approximate (reported by the save), for the summary at the end.
 std::size_t content_mismatches = 0;
-bool mismatch_in_sequence = false;
-
-// Raw Markdown and footnote containers are written as their source text, which may read back as
-// any blocks, or be fenced as code where it would swallow what follows; documents holding them
-// are only checked for their invariants.
-bool holds_source_blocks(const Document& document) {
-    for (const Block& block : document.blocks()) {
-        const auto* embed = block.kind.as<BlockKind::FencedEmbed>();
-        if ((embed && embed->kind == "raw-markdown") || block.kind.is<BlockKind::FootnoteContainer>())
-            return true;
-    }
-    return false;
-}
 
 void expect_reads_back(const Document& document, const std::string& where) {
-    if (holds_source_blocks(document))
-        return;
-    std::string written = serialize_markdown(document);
-    std::vector<BlockKind> read = written_kinds(parse_markdown(written));
-    std::vector<BlockKind> want = written_kinds(document);
-    if (read == want)
-        return;
-    std::string detail;
-    for (const BlockKind& k : want)
-        detail += "  want " + debug_string(k) + "\n";
-    for (const BlockKind& k : read)
-        detail += "  read " + debug_string(k) + "\n";
-    if (variant_names(read) == variant_names(want)) {
-        if (mismatch_in_sequence)
-            return;
-        mismatch_in_sequence = true;
-        ++content_mismatches;
-        if (std::getenv("MORV_TRACE_READ_BACK"))
-            std::fprintf(stderr, "%s\n%s\n%s\n", where.c_str(), written.c_str(), detail.c_str());
-        return;
-    }
-    FAIL() << where << ": the written Markdown reads back as other blocks\n" << written << "\n" << detail;
+    SaveCheck saved = check_save(document);
+    content_mismatches += saved.approximate;
+    if (saved.loss)
+        FAIL() << where << ": " << *saved.loss << "\n" << saved.written;
 }
 
 // Steps over one document; undo to the bottom gives back what was read.
 void run_sequence(Typist& typist, Document document, std::size_t steps, bool read_back, const std::string& name) {
     std::vector<BlockKind> original = kinds_of(document);
     EditorEngine e(std::move(document));
-    mismatch_in_sequence = false;
     std::string trail;
     for (std::size_t i = 0; i < steps; ++i) {
         trail += " | " + typist.step(e);
         std::string where = name + " step " + std::to_string(i) + ":" + trail;
         expect_sound(e, where);
+        ASSERT_TRUE(notes_match_rescan(e.document())) << where << ": footnote index differs from a rescan";
         if (read_back)
             expect_reads_back(e.document(), where);
         if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
@@ -256,9 +214,7 @@ TEST(TypingFuzz, TenThousandCommandsOverTheCommonMarkExamples) {
         if (HasFailure())
             return;
     }
-    if (content_mismatches > 0)
-        std::fprintf(stderr, "morv: trace: in %zu of the sequences a read-back kept the block kinds but not every text\n",
-                     content_mismatches);
+    std::printf("%zu blocks written approximately\n", content_mismatches);
 }
 
 TEST(TypingFuzz, GeneratedDocumentsWithNotesTablesAndLists) {

@@ -10,6 +10,8 @@
 #include <random>
 
 #include "core/engine/testing/engine_testing.hpp"
+#include "core/engine/testing/save_check.hpp"
+#include "core/model/testing/footnote_rescan.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/testing/suites.hpp"
 #include "core/markdown/write.hpp"
@@ -254,27 +256,6 @@ private:
     std::mt19937_64 rng_;
 };
 
-// The blocks a reader sees, blank ones (nothing left once Markdown's limits apply) left out.
-std::vector<std::pair<BlockId, BlockKind>> visible_content(const Document& doc) {
-    std::vector<std::pair<BlockId, BlockKind>> out;
-    for (const Block& b : doc.blocks()) {
-        BlockKind kind = comparable_content(b.kind);
-        const auto* p = kind.as<K::Paragraph>();
-        if (!is_blank_block(b.kind) && !(p && p->text.runs.empty()))
-            out.emplace_back(b.id, std::move(kind));
-    }
-    return out;
-}
-
-// Raw Markdown and footnote containers are written from their source and may read back as other
-// blocks; nothing typed lives in them.
-bool holds_raw_markdown(const Document& doc) {
-    return std::ranges::any_of(doc.blocks(), [](const Block& b) {
-        const auto* e = b.kind.as<K::FencedEmbed>();
-        return (e && e->kind == "raw-markdown") || b.kind.is<K::FootnoteContainer>();
-    });
-}
-
 struct Tally {
     std::size_t edits = 0;
     std::size_t saves = 0;
@@ -288,38 +269,18 @@ void edit_and_check(const SuiteInput& input, std::size_t edits, std::uint64_t se
     for (std::size_t n = 0; n < edits; ++n) {
         editor.step(e);
         ++tally.edits;
-        SerializedMarkdown saved = serialize_markdown_reported(e.document());
+        SaveCheck saved = check_save(e.document());
         ++tally.saves;
-        tally.approximate += saved.approximate.size();
-        Document reopened = parse_markdown(saved.text);
-        auto want = visible_content(e.document());
-        auto got = visible_content(reopened);
-        if (holds_raw_markdown(e.document()) || holds_raw_markdown(reopened))
-            continue;
-        // MORV_TRACE_SAVE_FIDELITY=1 prints where each block written approximately differs.
-        static int shown = 0;
-        if (std::getenv("MORV_TRACE_SAVE_FIDELITY") && want.size() == got.size())
-            for (std::size_t i = 0; i < want.size() && shown < 4000; ++i)
-                if (want[i].second != got[i].second) {
-                    ++shown;
-                    std::string a = debug_string(want[i].second), b = debug_string(got[i].second);
-                    std::size_t d = 0;
-                    while (d < a.size() && d < b.size() && a[d] == b[d])
-                        ++d;
-                    std::size_t from = d > 150 ? d - 150 : 0;
-                    std::printf("APPROX %s [%s]\n  model: %s\n  back:  %s\n", input.name.c_str(), a.substr(0, 30).c_str(), a.substr(from, 300).c_str(),
-                                b.substr(from, 300).c_str());
-                    break;
-                }
-        bool same = want.size() == got.size();
-        for (std::size_t i = 0; same && i < want.size(); ++i)
-            same = want[i].second == got[i].second ||
-                   std::ranges::find(saved.approximate, want[i].first) != saved.approximate.end();
-        if (!same) {
+        tally.approximate += saved.approximate;
+        if (saved.loss) {
             if (++tally.failures <= 5)
-                ADD_FAILURE() << input.name << " seed " << seed << " edit " << n << "\nwritten:\n" << saved.text
-                              << "\nmodel:\n" << ::testing::PrintToString(want) << "\nreopened:\n"
-                              << ::testing::PrintToString(got);
+                ADD_FAILURE() << input.name << " seed " << seed << " edit " << n << ": " << *saved.loss
+                              << "\nwritten:\n" << saved.written;
+            return;
+        }
+        if (!notes_match_rescan(e.document())) {
+            if (++tally.failures <= 5)
+                ADD_FAILURE() << input.name << " seed " << seed << " edit " << n << ": footnote index differs from a rescan";
             return;
         }
     }
@@ -334,8 +295,11 @@ TEST(SaveFidelity, RandomEditsReadBackAsTheModelHoldsThem) {
         edit_and_check(input, 72, seed++, tally);
     for (const SuiteInput& input : debian)
         edit_and_check(input, 24, seed++, tally);
-    std::printf("%zu edits over %zu suite inputs and %zu Debian documents, %zu saves, %zu blocks written "
-                "approximately\n",
+    // Documents the engine builds from nothing, not only documents the reader produced.
+    for (int n = 0; n < 40; ++n)
+        edit_and_check({"empty document", ""}, 120, seed++, tally);
+    std::printf("%zu edits over %zu suite inputs, %zu Debian documents and 40 empty ones, %zu saves, %zu blocks "
+                "written approximately\n",
                 tally.edits, inputs.size(), debian.size(), tally.saves, tally.approximate);
     EXPECT_GE(tally.edits, 100000u);
     EXPECT_EQ(tally.failures, 0u);

@@ -207,6 +207,11 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
                 out += "\\\n";
                 continue;
             }
+            if (c == '\r') {
+                // A carriage return would end the line: a table row or heading breaks there.
+                out += "&#13;";
+                continue;
+            }
             if (first && after_note) {
                 if (c == '(') {
                     out += "&#40;";

@@ -205,7 +205,10 @@ bool is_callout_header_line(std::string_view text) {
 
 namespace {
 
-void write_fence_of(std::string& out, char fence_char, std::string_view info, std::string_view body) {
+void write_fence_of(std::string& out, char fence_char, std::string_view info, std::string_view raw_body) {
+    // A carriage return ends a line in Markdown: inside a fence it can only be a line feed.
+    std::string normal = normalize_line_endings(std::string(raw_body));
+    std::string_view body = normal;
     std::size_t longest = 0;
     for (std::size_t i = 0; i < body.size();) {
         if (body[i] != fence_char) {

@@ -944,6 +944,9 @@ void carry_kind(BlockKind& kind) {
             carry_kind(child);
     } else if (auto* image = kind.as<K::Image>()) {
         strip_object_replacement(image->alt);
+    } else if (auto* code = kind.as<K::CodeBlock>()) {
+        // A carriage return in code reads back as a line break.
+        code->code = normalize_line_endings(std::move(code->code));
     }
 }
 

@@ -22,11 +22,16 @@ public:
     std::mt19937_64& rng() { return rng_; }
 
     std::string text(bool multiline = true) {
-        static const char* pieces[] = {"a", "b", "é", " ", "ß", "\xF0\x9F\x98\x80", "\xEF\xBF\xBC", "\t", "Z", "\n", "\r"};
+        // Letters, white space and Markdown's own punctuation, so that escaping is exercised;
+        // line breaks last, for multi-line text only.
+        static const char* pieces[] = {"a",  "b",  "é",  " ",  "ß",  "\xF0\x9F\x98\x80", "\xEF\xBF\xBC", "\t", "Z",
+                                       "*",  "_",  "`",  "[",  "]",  "<",  ">",  "!",  "#",  "\\", "|",
+                                       "~",  "$",  "^",  "1. ", "- ", "> ", "\n", "\r"};
+        constexpr std::size_t ALL = std::size(pieces);
         std::size_t n = below(5);
         std::string out;
         for (std::size_t i = 0; i < n; ++i) {
-            const char* p = pieces[below(multiline ? 11 : 9)];
+            const char* p = pieces[below(multiline ? ALL : ALL - 2)];
             out += p;
         }
         return out;
