@@ -113,10 +113,13 @@ TEST_F(PdfWriterInstances, RenderingMatchesTheScalerAtTheRunsCoordinates) {
         {"Inter", {text::prop::Weight{700}}},
         {"IBM Plex Sans", {text::prop::Weight{300}, text::prop::Variation{text::tag("wdth"), 85}}},
         {"IBM Plex Sans", {text::prop::Weight{650}}},
+        {"EB Garamond", {}},  // static CFF outlines: the glyph ids must still be the font's
+        {"Nunito Sans", {}},
     };
     for (const Case& c : cases) {
         auto run = sample_run(c);
-        ASSERT_FALSE(run.coords.empty()) << c.family;
+        bool variable = !run.coords.empty();
+        ASSERT_EQ(variable, run.face.axes().size() > 0) << c.family;
         int width = int(STRIP.width / VIEW_PIXEL) * DEVICE, height = int(STRIP.height / VIEW_PIXEL) * DEVICE;
         auto expected = scaler_rendering(run, run.coords, width, height);
         auto default_instance = scaler_rendering(run, {}, width, height);
@@ -129,8 +132,10 @@ TEST_F(PdfWriterInstances, RenderingMatchesTheScalerAtTheRunsCoordinates) {
             SCOPED_TRACE(::testing::Message() << c.family << " way " << int(way) << ": " << off << " against "
                                               << difference(page, default_instance) << ", instances " << apart);
             EXPECT_LT(off, 0.25);
-            EXPECT_LT(off * 3, apart);
-            EXPECT_LT(off * 3, difference(page, default_instance));
+            if (variable) {
+                EXPECT_LT(off * 3, apart);
+                EXPECT_LT(off * 3, difference(page, default_instance));
+            }
         }
     }
 }
