@@ -232,6 +232,70 @@ std::string assemble(std::vector<Table> tables) {
     return out;
 }
 
+struct Metrics {
+    Box box;
+    int advance_max = 0, min_lsb = 0, min_rsb = 0, max_extent = 0, max_points = 0, max_contours = 0;
+    std::uint16_t count = 0;
+};
+
+// head, hhea, maxp and post for the glyphs measured in `m`.
+std::vector<Table> header_tables(FT_Face face, const Metrics& m) {
+    std::string head;
+    put32(head, 0x00010000);  // version
+    put32(head, 0x00010000);  // font revision
+    put32(head, 0);           // checksum adjustment, set when assembled
+    put32(head, 0x5F0F3CF5);  // magic
+    put16(head, 0x0003);      // baseline at y = 0, left side bearing at x = 0
+    put16(head, face->units_per_EM);
+    for (int i = 0; i < 4; ++i)
+        put32(head, 0);  // created and modified: none, so the bytes stay the same
+    put16(head, std::uint16_t(m.box.x_min));
+    put16(head, std::uint16_t(m.box.y_min));
+    put16(head, std::uint16_t(m.box.x_max));
+    put16(head, std::uint16_t(m.box.y_max));
+    put16(head, 0);  // mac style
+    put16(head, 8);  // lowest readable size
+    put16(head, 2);  // direction hint
+    put16(head, 1);  // long loca offsets
+    put16(head, 0);
+
+    std::string hhea;
+    put32(hhea, 0x00010000);
+    put16(hhea, std::uint16_t(face->ascender));
+    put16(hhea, std::uint16_t(face->descender));
+    put16(hhea, std::uint16_t(std::max(0, face->height - face->ascender + face->descender)));
+    put16(hhea, std::uint16_t(m.advance_max));
+    put16(hhea, std::uint16_t(m.min_lsb));
+    put16(hhea, std::uint16_t(m.min_rsb));
+    put16(hhea, std::uint16_t(m.max_extent));
+    put16(hhea, 1);  // caret slope rise
+    put16(hhea, 0);  // caret slope run
+    put16(hhea, 0);  // caret offset
+    for (int i = 0; i < 4; ++i)
+        put16(hhea, 0);
+    put16(hhea, 0);  // metric data format
+    put16(hhea, m.count);
+
+    std::string maxp;
+    put32(maxp, 0x00010000);
+    put16(maxp, m.count);
+    put16(maxp, std::uint16_t(m.max_points));
+    put16(maxp, std::uint16_t(m.max_contours));
+    put16(maxp, 0);  // composite points
+    put16(maxp, 0);  // composite contours
+    put16(maxp, 2);  // zones
+    for (int i = 0; i < 8; ++i)
+        put16(maxp, 0);
+
+    std::string post;
+    put32(post, 0x00030000);  // no glyph names
+    for (int i = 0; i < 7; ++i)
+        put32(post, 0);
+
+    return {{TTAG_head, std::move(head)}, {TTAG_hhea, std::move(hhea)}, {TTAG_maxp, std::move(maxp)},
+            {TTAG_post, std::move(post)}};
+}
+
 }  // namespace
 
 bool outlines_match(std::span<const std::byte> original, std::uint32_t index, std::span<const float> axis_values,
@@ -322,65 +386,13 @@ std::optional<std::string> static_truetype_instance(std::span<const std::byte> o
     if (!any_box)
         min_lsb = min_rsb = max_extent = 0;
 
-    std::string head;
-    put32(head, 0x00010000);  // version
-    put32(head, 0x00010000);  // font revision
-    put32(head, 0);           // checksum adjustment, set when assembled
-    put32(head, 0x5F0F3CF5);  // magic
-    put16(head, 0x0003);      // baseline at y = 0, left side bearing at x = 0
-    put16(head, face->units_per_EM);
-    for (int i = 0; i < 4; ++i)
-        put32(head, 0);  // created and modified: none, so the bytes stay the same
-    put16(head, std::uint16_t(font_box.x_min));
-    put16(head, std::uint16_t(font_box.y_min));
-    put16(head, std::uint16_t(font_box.x_max));
-    put16(head, std::uint16_t(font_box.y_max));
-    put16(head, 0);  // mac style
-    put16(head, 8);  // lowest readable size
-    put16(head, 2);  // direction hint
-    put16(head, 1);  // long loca offsets
-    put16(head, 0);
-
-    std::string hhea;
-    put32(hhea, 0x00010000);
-    put16(hhea, std::uint16_t(face->ascender));
-    put16(hhea, std::uint16_t(face->descender));
-    put16(hhea, std::uint16_t(std::max(0, face->height - face->ascender + face->descender)));
-    put16(hhea, std::uint16_t(advance_max));
-    put16(hhea, std::uint16_t(min_lsb));
-    put16(hhea, std::uint16_t(min_rsb));
-    put16(hhea, std::uint16_t(max_extent));
-    put16(hhea, 1);  // caret slope rise
-    put16(hhea, 0);  // caret slope run
-    put16(hhea, 0);  // caret offset
-    for (int i = 0; i < 4; ++i)
-        put16(hhea, 0);
-    put16(hhea, 0);  // metric data format
-    put16(hhea, count);
-
-    std::string maxp;
-    put32(maxp, 0x00010000);
-    put16(maxp, count);
-    put16(maxp, std::uint16_t(max_points));
-    put16(maxp, std::uint16_t(max_contours));
-    put16(maxp, 0);  // composite points
-    put16(maxp, 0);  // composite contours
-    put16(maxp, 2);  // zones
-    for (int i = 0; i < 8; ++i)
-        put16(maxp, 0);
-
-    std::string post;
-    put32(post, 0x00030000);  // no glyph names
-    for (int i = 0; i < 7; ++i)
-        put32(post, 0);
-
-    return assemble({{TTAG_glyf, std::move(glyf)},
-                     {TTAG_head, std::move(head)},
-                     {TTAG_hhea, std::move(hhea)},
-                     {TTAG_hmtx, std::move(hmtx)},
-                     {TTAG_loca, std::move(loca)},
-                     {TTAG_maxp, std::move(maxp)},
-                     {TTAG_post, std::move(post)}});
+    Metrics m{font_box, advance_max, min_lsb, min_rsb, max_extent, max_points, max_contours,
+              std::uint16_t(count)};
+    auto tables = header_tables(face, m);
+    tables.push_back({TTAG_glyf, std::move(glyf)});
+    tables.push_back({TTAG_hmtx, std::move(hmtx)});
+    tables.push_back({TTAG_loca, std::move(loca)});
+    return assemble(std::move(tables));
 }
 
 }  // namespace morv::pdf::detail

@@ -120,6 +120,68 @@ void write_image(ObjectWriter& out, std::uint32_t number, const detail::ImageObj
                    image.mask);
 }
 
+// The page object, its content stream and its link annotations.
+Result<void> write_page(ObjectWriter& out, const Document::Impl& impl, const Numbers& numbers, std::size_t p,
+                        std::uint32_t tree) {
+    const auto& page = impl.pages[p];
+    std::uint32_t content = out.reserve();
+    std::vector<std::uint32_t> annotations;
+    for (const auto& link : page.links) {
+        std::string a = "<</Type/Annot/Subtype/Link/Rect";
+        put_rect(a, link.rect, page);
+        a += "/Border[0 0 0]";
+        if (link.uri) {
+            a += "/A<</S/URI/URI";
+            detail::put_uri_string(a, link.target);
+            a += ">>";
+        } else {
+            if (!impl.destinations.contains(link.target))
+                return fail("a link names a destination the document does not have");
+            a += "/Dest";
+            detail::put_hex_string(a, link.target);
+        }
+        std::uint32_t n = out.reserve();
+        out.object(n, a + ">>");
+        annotations.push_back(n);
+    }
+    std::string body = "<</Type/Page/Parent " + ref(tree) + "/MediaBox[0 0 ";
+    detail::put_number(body, page.size.width);
+    body += ' ';
+    detail::put_number(body, page.size.height);
+    body += "]/Resources<<";
+    if (!page.resources.fonts.empty()) {
+        body += "/Font<<";
+        for (auto f : page.resources.fonts)
+            fmt::format_to(std::back_inserter(body), "/F{} {}", f + 1, ref(numbers.fonts[f]));
+        body += ">>";
+    }
+    if (!page.resources.images.empty()) {
+        body += "/XObject<<";
+        for (auto i : page.resources.images)
+            fmt::format_to(std::back_inserter(body), "/I{} {}", i + 1, ref(numbers.images[i]));
+        body += ">>";
+    }
+    if (!page.resources.states.empty()) {
+        body += "/ExtGState<<";
+        for (auto s : page.resources.states) {
+            auto [fill, stroke] = impl.alpha_states[s];
+            fmt::format_to(std::back_inserter(body), "/G{}<</ca {}/CA {}>>", s + 1, detail::number(fill / 255.0),
+                           detail::number(stroke / 255.0));
+        }
+        body += ">>";
+    }
+    body += ">>/Contents " + ref(content);
+    if (!annotations.empty()) {
+        body += "/Annots[";
+        for (std::size_t i = 0; i < annotations.size(); ++i)
+            body += (i > 0 ? " " : "") + ref(annotations[i]);
+        body += ']';
+    }
+    out.object(numbers.pages[p], body + ">>");
+    out.stream(content, "/Filter/FlateDecode", page.content);
+    return {};
+}
+
 }  // namespace
 
 Result<std::string> Document::finish() {
@@ -204,64 +266,9 @@ Result<std::string> Document::finish() {
         out.object(names, body + "]>>");
     }
 
-    for (std::size_t p = 0; p < impl.pages.size(); ++p) {
-        const auto& page = impl.pages[p];
-        std::uint32_t content = out.reserve();
-        std::vector<std::uint32_t> annotations;
-        for (const auto& link : page.links) {
-            std::string a = "<</Type/Annot/Subtype/Link/Rect";
-            put_rect(a, link.rect, page);
-            a += "/Border[0 0 0]";
-            if (link.uri) {
-                a += "/A<</S/URI/URI";
-                detail::put_uri_string(a, link.target);
-                a += ">>";
-            } else {
-                if (!impl.destinations.contains(link.target))
-                    return fail("a link names a destination the document does not have");
-                a += "/Dest";
-                detail::put_hex_string(a, link.target);
-            }
-            std::uint32_t n = out.reserve();
-            out.object(n, a + ">>");
-            annotations.push_back(n);
-        }
-        body = "<</Type/Page/Parent " + ref(tree) + "/MediaBox[0 0 ";
-        detail::put_number(body, page.size.width);
-        body += ' ';
-        detail::put_number(body, page.size.height);
-        body += "]/Resources<<";
-        if (!page.resources.fonts.empty()) {
-            body += "/Font<<";
-            for (auto f : page.resources.fonts)
-                fmt::format_to(std::back_inserter(body), "/F{} {}", f + 1, ref(numbers.fonts[f]));
-            body += ">>";
-        }
-        if (!page.resources.images.empty()) {
-            body += "/XObject<<";
-            for (auto i : page.resources.images)
-                fmt::format_to(std::back_inserter(body), "/I{} {}", i + 1, ref(numbers.images[i]));
-            body += ">>";
-        }
-        if (!page.resources.states.empty()) {
-            body += "/ExtGState<<";
-            for (auto s : page.resources.states) {
-                auto [fill, stroke] = impl.alpha_states[s];
-                fmt::format_to(std::back_inserter(body), "/G{}<</ca {}/CA {}>>", s + 1, detail::number(fill / 255.0),
-                               detail::number(stroke / 255.0));
-            }
-            body += ">>";
-        }
-        body += ">>/Contents " + ref(content);
-        if (!annotations.empty()) {
-            body += "/Annots[";
-            for (std::size_t i = 0; i < annotations.size(); ++i)
-                body += (i > 0 ? " " : "") + ref(annotations[i]);
-            body += ']';
-        }
-        out.object(numbers.pages[p], body + ">>");
-        out.stream(content, "/Filter/FlateDecode", page.content);
-    }
+    for (std::size_t p = 0; p < impl.pages.size(); ++p)
+        if (auto written = write_page(out, impl, numbers, p, tree); !written)
+            return std::unexpected(written.error());
 
     for (std::size_t i = 0; i < impl.fonts.size(); ++i)
         if (font_used[i])
