@@ -228,15 +228,15 @@ void Page::add_destination_link(Rect rect, std::string_view name) {
 
 namespace {
 
-struct Piece {
-    std::size_t begin, end;             // glyphs
+struct Segment {
+    std::size_t begin, end;                // glyphs
     std::optional<std::u16string> actual;  // the text of a cluster its glyphs do not map to
 };
 
 // Splits the run into clusters and marks those that need /ActualText; records each glyph's
 // first text on the way.
-std::vector<Piece> map_clusters(detail::FontInstance& font, const TextRun& run) {
-    std::vector<Piece> pieces;
+std::vector<Segment> map_clusters(detail::FontInstance& font, const TextRun& run) {
+    std::vector<Segment> segments;
     auto& glyphs = run.glyphs;
     for (std::size_t i = 0; i < glyphs.size();) {
         std::size_t j = i + 1;
@@ -252,15 +252,15 @@ std::vector<Piece> map_clusters(detail::FontInstance& font, const TextRun& run) 
             for (std::size_t k = i; k < j; ++k)
                 font.use(glyphs[k].id, std::nullopt);
         }
-        if (plain && !pieces.empty() && !pieces.back().actual && pieces.back().end == i)
-            pieces.back().end = j;
+        if (plain && !segments.empty() && !segments.back().actual && segments.back().end == i)
+            segments.back().end = j;
         else if (plain)
-            pieces.push_back({i, j, std::nullopt});
+            segments.push_back({i, j, std::nullopt});
         else
-            pieces.push_back({i, j, std::move(text)});
+            segments.push_back({i, j, std::move(text)});
         i = j;
     }
-    return pieces;
+    return segments;
 }
 
 }  // namespace
@@ -309,14 +309,14 @@ Result<void> Page::draw_text(const TextRun& run) {
             out += "]TJ\n";
         array = false;
     };
-    for (const Piece& piece : map_clusters(font, run)) {
-        if (piece.actual) {
+    for (const Segment& segment : map_clusters(font, run)) {
+        if (segment.actual) {
             close_array();
             out += "/Span<</ActualText<FEFF";
-            detail::put_utf16_hex(out, *piece.actual);
+            detail::put_utf16_hex(out, *segment.actual);
             out += ">>>BDC\n";
         }
-        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+        for (std::size_t i = segment.begin; i < segment.end; ++i) {
             const TextGlyph& g = run.glyphs[i];
             if (!placed || std::abs(g.y - baseline) > SAME_BASELINE) {
                 close_array();
@@ -348,7 +348,7 @@ Result<void> Page::draw_text(const TextRun& run) {
             fmt::format_to(std::back_inserter(out), "<{:04X}>", g.id);
             pen += font.width(g.id) * run.size / 1000.0;
         }
-        if (piece.actual) {
+        if (segment.actual) {
             close_array();
             out += "EMC\n";
         }
