@@ -30,19 +30,27 @@ void ObjectWriter::object(std::uint32_t number, std::string_view body) {
     out_ += "\nendobj\n";
 }
 
-void ObjectWriter::stream(std::uint32_t number, std::string_view entries, std::string_view data) {
+void ObjectWriter::stream(std::uint32_t number, std::string_view entries, std::string_view filter,
+                          std::string_view data) {
     check(number < offsets_.size() && !written_[number], "each reserved PDF object is written once");
     written_[number] = true;
     offsets_[number] = out_.size();
-    fmt::format_to(std::back_inserter(out_), "{} 0 obj\n<<{}/Length {}>>\nstream\n", number, entries, data.size());
+    std::string hex;
+    std::string filters = filter.empty() ? std::string() : fmt::format("/Filter/{}", filter);
+    if (data.find("%%EOF") != std::string_view::npos) {
+        put_hex_string(hex, data);
+        hex = hex.substr(1);  // ASCIIHexDecode ends at the '>'
+        data = hex;
+        filters = filter.empty() ? "/Filter/ASCIIHexDecode" : fmt::format("/Filter[/ASCIIHexDecode/{}]", filter);
+    }
+    fmt::format_to(std::back_inserter(out_), "{} 0 obj\n<<{}{}/Length {}>>\nstream\n", number, entries, filters,
+                   data.size());
     out_ += data;
     out_ += "\nendstream\nendobj\n";
 }
 
 void ObjectWriter::flate_stream(std::uint32_t number, std::string_view entries, std::string_view data) {
-    std::string e(entries);
-    e += "/Filter/FlateDecode";
-    stream(number, e, deflate(data));
+    stream(number, entries, "FlateDecode", deflate(data));
 }
 
 std::string ObjectWriter::finish(std::uint32_t root, std::uint32_t info) && {

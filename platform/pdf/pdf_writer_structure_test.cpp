@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include <zlib.h>
+
+#include "platform/pdf/detail/objects.hpp"
 #include "platform/pdf/pdf.hpp"
 #include "platform/pdf/testing/pdf_testing.hpp"
 
@@ -101,6 +104,36 @@ TEST_F(PdfWriterStructure, HeaderTrailerAndCrossReferencesAreExact) {
         EXPECT_EQ(bytes.substr(offset, std::to_string(n).size() + 7), std::to_string(n) + " 0 obj\n") << n;
     }
     EXPECT_NE(bytes.find("trailer\n<</Size " + std::to_string(count) + "/Root 1 0 R/Info 3 0 R>>"), std::string::npos);
+}
+
+TEST_F(PdfWriterStructure, StreamBytesNeverHoldAnotherEndMarker) {
+    // Stored (level 0) deflate data keeps its input's bytes, an end marker among them.
+    std::string text = "BT ET %%EOF\n%%EOF";
+    std::string stored(compressBound(uLong(text.size())), '\0');
+    uLongf size = uLongf(stored.size());
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stored.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                        uLong(text.size()), 0),
+              Z_OK);
+    stored.resize(size);
+    ASSERT_NE(stored.find("%%EOF"), std::string::npos);
+
+    detail::ObjectWriter out;
+    auto catalog = out.reserve(), pages = out.reserve(), info = out.reserve(), flate = out.reserve(),
+         plain = out.reserve();
+    out.object(catalog, "<</Type/Catalog/Pages 2 0 R/Extra[4 0 R 5 0 R]>>");
+    out.object(pages, "<</Type/Pages/Kids[]/Count 0>>");
+    out.object(info, "<<>>");
+    out.stream(flate, "", "FlateDecode", stored);
+    out.stream(plain, "", "", text);
+    std::string bytes = std::move(out).finish(catalog, info);
+    EXPECT_EQ(count_of(bytes, "%%EOF"), 1u);
+    EXPECT_EQ(count_of(bytes, "/Filter[/ASCIIHexDecode/FlateDecode]"), 1u);
+    auto path = save("markers.pdf", bytes);
+    expect_clean(path, false);
+    auto shown = run_tool(folder, {"/usr/bin/qpdf", "--show-object=4", "--filtered-stream-data", path});
+    EXPECT_EQ(shown.out, text);
+    shown = run_tool(folder, {"/usr/bin/qpdf", "--show-object=5", "--filtered-stream-data", path});
+    EXPECT_EQ(shown.out, text);
 }
 
 TEST_F(PdfWriterStructure, SameInputSameBytes) { EXPECT_EQ(two_page_document(), two_page_document()); }

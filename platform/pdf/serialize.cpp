@@ -108,15 +108,14 @@ void write_image(ObjectWriter& out, std::uint32_t number, const detail::ImageObj
     std::string entries = fmt::format("/Type/XObject/Subtype/Image/Width {}/Height {}", image.width, image.height);
     std::string size = entries;
     entries += "/ColorSpace/DeviceRGB/BitsPerComponent 8/Interpolate true";
-    entries += image.jpeg ? "/Filter/DCTDecode" : "/Filter/FlateDecode";
     std::uint32_t mask = 0;
     if (!image.mask.empty()) {
         mask = out.reserve();
         entries += "/SMask " + ref(mask);
     }
-    out.stream(number, entries, image.data);
+    out.stream(number, entries, image.jpeg ? "DCTDecode" : "FlateDecode", image.data);
     if (mask != 0)
-        out.stream(mask, size + "/ColorSpace/DeviceGray/BitsPerComponent 8/Interpolate true/Filter/FlateDecode",
+        out.stream(mask, size + "/ColorSpace/DeviceGray/BitsPerComponent 8/Interpolate true", "FlateDecode",
                    image.mask);
 }
 
@@ -178,7 +177,7 @@ Result<void> write_page(ObjectWriter& out, const Document::Impl& impl, const Num
         body += ']';
     }
     out.object(numbers.pages[p], body + ">>");
-    out.stream(content, "/Filter/FlateDecode", page.content);
+    out.stream(content, "", "FlateDecode", page.content);
     return {};
 }
 

@@ -109,15 +109,7 @@ std::string percent_encode(std::string_view uri) {
     return s;
 }
 
-void put_uri_string(std::string& out, std::string_view uri) {
-    out += '(';
-    for (char c : percent_encode(uri)) {
-        if (c == '(' || c == ')' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    out += ')';
-}
+void put_uri_string(std::string& out, std::string_view uri) { put_hex_string(out, percent_encode(uri)); }
 
 std::string deflate(std::string_view bytes) {
     uLongf size = compressBound(uLong(bytes.size()));

@@ -18,8 +18,10 @@ public:
     std::uint32_t reserve();
     // "N 0 obj", the body, "endobj".
     void object(std::uint32_t number, std::string_view body);
-    // A stream with its dictionary entries (without << >> and /Length) and its bytes as stored.
-    void stream(std::uint32_t number, std::string_view entries, std::string_view data);
+    // A stream with its dictionary entries (without << >>, /Filter and /Length), the filter its
+    // bytes are encoded with ("FlateDecode", "DCTDecode" or none) and the bytes. Bytes that hold
+    // "%%EOF" are written in hex, so that the file's one end marker stays the only one.
+    void stream(std::uint32_t number, std::string_view entries, std::string_view filter, std::string_view data);
     // A FlateDecode stream of `data`.
     void flate_stream(std::uint32_t number, std::string_view entries, std::string_view data);
 

@@ -23,8 +23,7 @@ void put_text_string(std::string& out, std::string_view utf8);
 // Any bytes as a hex string.
 void put_hex_string(std::string& out, std::string_view bytes);
 
-// A URI as a 7-bit literal string: bytes outside '!'..'~' percent-encoded, then '(', ')' and '\'
-// escaped.
+// A URI as a hex string of 7-bit bytes: those outside '!'..'~' percent-encoded.
 void put_uri_string(std::string& out, std::string_view uri);
 std::string percent_encode(std::string_view uri);
 
