@@ -87,6 +87,20 @@ TEST(SaveFidelity, ObjectReplacementInAltText) {
     EXPECT_EQ(s.reopened, content(e.document())) << s.text;
 }
 
+// Untouched blocks keep their source when the block before them changes, indented ones too.
+TEST(SaveFidelity, IndentedBlocksKeepTheirSourceNextToAnEdit) {
+    for (std::string text : {"Install it:\n\n    npm install\n", "Changes\n\n  * remove:\n    - `a`\n",
+                             "Sponsors\n\n  <div>x</div>\n"}) {
+        EditorEngine e(parse_markdown(text));
+        put_caret(e, at(1, 3));
+        e.dispatch(EditCommand::SplitBlock{});
+        std::string written = serialize_markdown(e.document());
+        std::string tail = text.substr(text.find("\n\n"));
+        EXPECT_TRUE(written.ends_with(tail)) << text << "->\n" << written;
+        EXPECT_EQ(content(parse_markdown(written)), content(e.document())) << written;
+    }
+}
+
 // A code block whose language is the math fence's stays a code block.
 TEST(SaveFidelity, CodeInTheMathLanguageStaysCode) {
     EditorEngine e = engine_of({K::Paragraph{rt("p")}, K::CodeBlock{"c", "x^2 + 1"}});

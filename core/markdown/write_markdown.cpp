@@ -417,21 +417,10 @@ SerializedMarkdown serialize_markdown_reported(const Document& document, const M
         return canonical_reported(document, reader);
 
     Writer w(document, reader);
-    std::optional<BlockId> last_solid;
-    for (std::size_t b = 0; b < document.blocks().size(); ++b) {
-        const Block& block = document.blocks()[b];
-        w.reuse[b] = block.source.has_value();
-        bool in_place = false;
-        if (auto* a = block.origin.as<SourceOrigin::After>())
-            in_place = last_solid && a->previous == *last_solid;
-        else if (block.origin.is<SourceOrigin::Start>())
-            in_place = !last_solid;
-        // An indented first line can change meaning in a new neighbourhood.
-        if (w.reuse[b] && !in_place && !block.source->empty() && ((*block.source)[0] == ' ' || (*block.source)[0] == '\t'))
-            w.reuse[b] = false;
-        if (!w.blank[b])
-            last_solid = block.id;
-    }
+    // Every kept source is tried; the read-back withdraws the ones a new neighbourhood changes
+    // (an indented first line, say), block by block.
+    for (std::size_t b = 0; b < document.blocks().size(); ++b)
+        w.reuse[b] = document.blocks()[b].source.has_value();
 
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         std::vector<Part> parts = w.build_parts(w.reuse);
