@@ -101,6 +101,17 @@ TEST(SaveFidelity, IndentedBlocksKeepTheirSourceNextToAnEdit) {
     }
 }
 
+// An edit inside raw HTML leaves the tags it did not touch as HTML.
+TEST(SaveFidelity, TagsAnEditDidNotTouchStayHtml) {
+    std::string text = "Sponsors:\n<a href=\"x\"><img src=\"y\"></a>\n<a href=\"z\">b</a>\n";
+    EditorEngine e(parse_markdown(text));
+    std::size_t at_href = std::string("Sponsors:\n<a href=\"x\"><img src=\"y\"></a>\n<a hr").size();
+    put_caret(e, at(1, at_href));
+    e.dispatch(EditCommand::SplitBlock{});
+    std::string written = serialize_markdown(e.document());
+    EXPECT_NE(written.find("<a href=\"x\"><img src=\"y\"></a>"), std::string::npos) << written;
+}
+
 // A code block whose language is the math fence's stays a code block.
 TEST(SaveFidelity, CodeInTheMathLanguageStaysCode) {
     EditorEngine e = engine_of({K::Paragraph{rt("p")}, K::CodeBlock{"c", "x^2 + 1"}});

@@ -802,6 +802,21 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
     }
     if (auto r = write_inline_fixed(prepared, env))
         return std::move(r->text);
+    // Raw HTML an edit broke becomes text; tags it did not touch stay HTML.
+    if (std::ranges::any_of(prepared, [](const InlineRun& r) { return r.marks.contains(MarkSet::VERBATIM); })) {
+        std::vector<InlineRun> kept = prepared;
+        for (InlineRun& run : kept) {
+            if (!run.marks.contains(MarkSet::VERBATIM))
+                continue;
+            std::optional<std::vector<InlineRun>> alone = reread_inline(run.text, env);
+            bool still_html = alone && alone->size() == 1 && alone->front().text == run.text &&
+                              alone->front().marks.contains(MarkSet::VERBATIM);
+            if (!still_html)
+                run.marks = run.marks.without(MarkSet::VERBATIM);
+        }
+        if (auto r = write_inline_fixed(prepare_runs(RichText{normalized(std::move(kept))}, context), env))
+            return std::move(r->text);
+    }
     std::vector<InlineRun> runs = prepare_runs(RichText{without_marks(prepared, MarkSet::VERBATIM, false)}, context);
     if (auto r = write_inline_fixed(runs, env))
         return std::move(r->text);
