@@ -111,3 +111,96 @@ inline std::string describe(const Result<MathNode>& result) {
 }
 
 }  // namespace morv::testing
+
+namespace morv::testing {
+
+inline std::string unit_name(tex::Unit u) {
+    constexpr const char* NAMES[] = {"em", "mu", "ex", "pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp"};
+    return NAMES[static_cast<int>(u)];
+}
+
+inline std::string describe(const tex::Dimension& d) { return fmt::format("{:g}{}", d.value, unit_name(d.unit)); }
+
+// "ord x", "script sup right", "start left-right ( )", "end", "frac 0pt", "next-cell" ...
+inline std::string describe(const tex::Event& event) {
+    using namespace tex;
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, Content>) {
+                return std::visit(
+                    [](const auto& c) -> std::string {
+                        using C = std::decay_t<decltype(c)>;
+                        if constexpr (std::is_same_v<C, Text>)
+                            return "text " + c.text;
+                        else if constexpr (std::is_same_v<C, Number>)
+                            return "number " + c.text;
+                        else if constexpr (std::is_same_v<C, Function>)
+                            return "function " + c.text;
+                        else if constexpr (std::is_same_v<C, Ordinary>)
+                            return "ord " + utf8::encode(c.ch) + (c.stretchy ? " stretchy" : "");
+                        else if constexpr (std::is_same_v<C, LargeOp>)
+                            return "op " + utf8::encode(c.ch) + (c.small ? " small" : "");
+                        else if constexpr (std::is_same_v<C, BinaryOp>)
+                            return "bin " + utf8::encode(c.ch) + (c.small ? " small" : "");
+                        else if constexpr (std::is_same_v<C, Relation>)
+                            return "rel " + utf8::encode(c.first) + (c.second ? utf8::encode(c.second) : "") +
+                                   (c.small ? " small" : "");
+                        else if constexpr (std::is_same_v<C, Delimiter>)
+                            return std::string(c.type == DelimiterType::Open    ? "open "
+                                               : c.type == DelimiterType::Close ? "close "
+                                                                                : "fence ") +
+                                   utf8::encode(c.ch) + (c.size ? fmt::format(" size={}", *c.size) : "");
+                        else
+                            return "punct " + utf8::encode(c.ch);
+                    },
+                    e);
+            } else if constexpr (std::is_same_v<T, GroupStart>) {
+                constexpr const char* KINDS[] = {"normal", "left-right", "array", "matrix", "cases", "equation",
+                                                 "align", "aligned", "subarray", "alignat", "alignedat", "gather",
+                                                 "gathered", "multline", "split"};
+                std::string out = fmt::format("start {}", KINDS[static_cast<int>(e.kind)]);
+                if (e.kind == GroupKind::LeftRight)
+                    out += " " + (e.left ? utf8::encode(*e.left) : ".") + " " + (e.right ? utf8::encode(*e.right) : ".");
+                if (e.kind == GroupKind::Array) {
+                    out += " ";
+                    for (const ArrayColumn& c : e.columns)
+                        out += c.separator ? '|' : "lcr"[static_cast<int>(c.alignment)];
+                }
+                if (e.kind == GroupKind::Matrix || e.kind == GroupKind::SubArray)
+                    out += std::string(" ") + "lcr"[static_cast<int>(e.alignment)];
+                if (e.kind == GroupKind::Cases)
+                    out += e.cases_left ? " left" : " right";
+                return out;
+            } else if constexpr (std::is_same_v<T, GroupEnd>) {
+                return "end";
+            } else if constexpr (std::is_same_v<T, Construct>) {
+                constexpr const char* KINDS[] = {"sqrt", "root", "frac", "not"};
+                return KINDS[static_cast<int>(e.kind)] + (e.thickness ? " " + describe(*e.thickness) : "");
+            } else if constexpr (std::is_same_v<T, Script>) {
+                constexpr const char* TYPES[] = {"sub", "sup", "both"};
+                constexpr const char* POSITIONS[] = {"right", "above-below", "movable"};
+                return fmt::format("script {} {}", TYPES[static_cast<int>(e.type)], POSITIONS[static_cast<int>(e.position)]);
+            } else if constexpr (std::is_same_v<T, Space>) {
+                return "space" + (e.width ? " " + describe(*e.width) : "");
+            } else if constexpr (std::is_same_v<T, Setting>) {
+                if (e.kind == SettingKind::Font)
+                    return std::string("font ") + (e.font ? alphabet_name(*e.font) : "none");
+                if (e.kind == SettingKind::Color)
+                    return "color " + e.color;
+                return std::string("style ") + style_name(e.style);
+            } else if constexpr (std::is_same_v<T, RowControl>) {
+                if (e.kind == RowControlKind::NextCell)
+                    return "next-cell";
+                if (e.kind == RowControlKind::RulesBefore)
+                    return "rules";
+                return "new-row" + (e.spacing ? " " + describe(*e.spacing) : "") +
+                       (e.rules ? fmt::format(" rules={}", e.rules) : "");
+            } else {
+                return "error: " + e.text;
+            }
+        },
+        event);
+}
+
+}  // namespace morv::testing
