@@ -1,7 +1,9 @@
 // parse_tex: the shapes callers rely on, every limit at and one past its value, and bad input.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
+#include <vector>
 
 #include "view/math/ast.hpp"
 #include "view/math/testing/describe.hpp"
@@ -296,6 +298,80 @@ TEST(ParseTex, DimensionsInEveryUnit) {
     EXPECT_EQ(describe(parse_tex("\\hspace*{ - 0,5 em }")), "(space -0.5)");
     EXPECT_EQ(describe(parse_tex("\\mskip 9mu")), "(space 0.5)");
     EXPECT_EQ(describe(parse_tex("\\hspace{99999999999999999999999999999999999999999pt}")), "(space 10)");
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+// Runs `work` on a thread with a small stack, so that a recursion the limits fail to bound
+// overflows it instead of passing on a roomy main stack.
+void on_small_stack(void (*work)(void*), void* arg) {
+    constexpr std::size_t STACK_BYTES = 512 * 1024;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, STACK_BYTES), 0);
+    struct Call {
+        void (*work)(void*);
+        void* arg;
+    } call{work, arg};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* c = static_cast<Call*>(p);
+                      c->work(c->arg);
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// Nesting that the pre-scan cannot see (inside a skipped argument) or that it refuses, at sizes
+// that would overflow a recursive reader without its own bound.
+TEST(ParseTexHostile, NestingFailsWithItsTextOnASmallStack) {
+    struct Case {
+        std::string source;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"\\frac{" + repeat("{", 8000) + repeat("}", 8000) + "}{x}", "Formula nested too deeply"},
+        {"\\sqrt{" + repeat("\\left(", 1000) + repeat("\\right)", 1000) + "}", "Formula nested too deeply"},
+        {"\\frac{" + repeat("\\begin{matrix}", 500) + repeat("\\end{matrix}", 500) + "}{x}", "Formula nested too deeply"},
+        {"\\hat{" + repeat("x^", 7000) + "x}", "Formula nested too deeply"},
+        {repeat("{", 10000), "Formula nested too deeply"},
+        {repeat("{", 8192) + repeat("}", 8192), "Formula nested too deeply"},
+        {repeat("\\frac{1}{", 64) + "x" + repeat("}", 64), "Formula nested too deeply"},
+        {"\\frac{\\newcommand{\\x}{y}}{z}", "Formula contains unsupported macro definitions"},
+        {"\\frac{\\def\\x{" + repeat("{", 5000) + "}}{z}", "Formula contains unsupported macro definitions"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        struct Io {
+            const std::string* source;
+            std::string* got;
+        } io{&c.source, &got};
+        on_small_stack(
+            [](void* p) {
+                auto* io = static_cast<Io*>(p);
+                const Result<MathNode> r = parse_tex(*io->source);
+                *io->got = r ? "parsed" : r.error().text;
+            },
+            &io);
+        EXPECT_EQ(got, c.error) << c.source.substr(0, 40);
+    }
+}
+
+// The four hostile formulas of the math self-test are refused.
+TEST(ParseTexHostile, SelfTestFormulasAreRefused) {
+    EXPECT_EQ(error_of(repeat("x + ", 5000)), "Formula exceeds 16384-byte safety limit");
+    EXPECT_EQ(error_of(repeat("{", 64) + "x" + repeat("}", 64)), "Formula nested too deeply");
+    EXPECT_EQ(error_of(repeat("\\frac{1}{", 64) + "x" + repeat("}", 64)), "Formula nested too deeply");
+    EXPECT_EQ(error_of(repeat("a+", 2600) + "a"), "Formula too complex (node limit exceeded)");
 }
 
 }  // namespace

@@ -379,12 +379,46 @@ Result<Parser::Base> Parser::parse_text(std::string_view name, int font) {
     return Base{group(std::move(children))};
 }
 
+// Each construct has a function of its own, so that the recursion through arguments carries
+// only the frame of the construct at hand.
 Result<Parser::Base> Parser::parse_command(const Token& t) {
     const std::string_view name = t.name;
     if (name.empty())
         return fail("Missing command name after \\");
     if (is_macro_definition(name))
         return fail(std::string(MACRO_DEFINITIONS));
+    const auto& table = commands();
+    const auto it = table.find(name);
+    if (it == table.end())
+        return parse_symbol(name);
+    switch (it->second.kind) {
+    case Kind::Frac:
+    case Kind::Binom:
+    case Kind::Genfrac: return parse_fraction(name, static_cast<int>(it->second.kind));
+    case Kind::Sqrt: return parse_sqrt();
+    case Kind::Negate:
+    case Kind::Stack:
+    case Kind::Accent:
+    case Kind::FontArg:
+    case Kind::Xarrow:
+    case Kind::Pmod: return parse_with_argument(name);
+    case Kind::TextRun: return parse_text(name, it->second.code);
+    case Kind::ClassChange: return parse_class_change(name, it->second.code);
+    case Kind::Color:
+    case Kind::TextColor: return parse_color(name);
+    case Kind::Hspace:
+    case Kind::Mspace:
+    case Kind::Kern: return parse_space(name);
+    case Kind::Left: return parse_left();
+    case Kind::Big: return parse_big(name);
+    case Kind::Begin: return parse_environment();
+    case Kind::OperatorName: return parse_operator_name();
+    default: return parse_simple_command(name);
+    }
+}
+
+// Symbols and operator names.
+Result<Parser::Base> Parser::parse_symbol(std::string_view name) {
     if (const Symbol* s = find_symbol(name)) {
         Base b{symbol_node(*s)};
         if (s->kind == SymbolKind::LargeOp)
@@ -394,57 +428,70 @@ Result<Parser::Base> Parser::parse_command(const Token& t) {
     if (const OperatorName* o = find_operator_name(name))
         return Base{leaf(Content{Function{std::string(o->text)}}),
                     o->limits ? ScriptPosition::Movable : ScriptPosition::Right};
-    const auto& table = commands();
-    const auto it = table.find(name);
-    if (it == table.end())
-        return fail("Unknown command " + backslashed(name));
-    const Command& c = it->second;
-    const std::string label = backslashed(name);
+    return fail("Unknown command " + backslashed(name));
+}
+
+// Commands without arguments.
+Result<Parser::Base> Parser::parse_simple_command(std::string_view name) {
+    const Command& c = commands().at(name);
     switch (c.kind) {
-    case Kind::Frac:
-    case Kind::Binom:
-    case Kind::Genfrac:
-        return parse_fraction(name, static_cast<int>(c.kind));
-    case Kind::Sqrt: {
-        auto index = parse_bracket_argument();
-        if (!index)
-            return std::unexpected(std::move(index.error()));
-        auto radicand = parse_argument(label);
-        if (!radicand)
-            return std::unexpected(std::move(radicand.error()));
-        std::vector<Node> parts;
-        parts.push_back(std::move(*radicand));
-        if (!*index)
-            return Base{Node{Construct{ConstructKind::SquareRoot, std::nullopt}, std::move(parts), false}};
-        parts.push_back(std::move(**index));
-        return Base{Node{Construct{ConstructKind::Root, std::nullopt}, std::move(parts), false}};
+    case Kind::FontSwitch: return Base{font_setting(c.code), std::nullopt, false};
+    case Kind::Style: {
+        Setting s;
+        s.kind = SettingKind::Style;
+        s.style = static_cast<MathStyle>(c.code);
+        return Base{leaf(s), std::nullopt, false};
     }
-    case Kind::Negate: {
-        auto arg = parse_argument(label);
-        if (!arg)
-            return std::unexpected(std::move(arg.error()));
-        std::vector<Node> parts;
+    case Kind::FixedSpace: return Base{leaf(Space{Dimension{c.amount, c.unit}})};
+    case Kind::Bmod: return Base{leaf(Content{Function{"mod"}})};
+    default: return fail("Misplaced " + backslashed(name));
+    }
+}
+
+Result<Parser::Base> Parser::parse_sqrt() {
+    auto index = parse_bracket_argument();
+    if (!index)
+        return std::unexpected(std::move(index.error()));
+    auto radicand = parse_argument("\\sqrt");
+    if (!radicand)
+        return std::unexpected(std::move(radicand.error()));
+    std::vector<Node> parts;
+    parts.push_back(std::move(*radicand));
+    if (!*index)
+        return Base{Node{Construct{ConstructKind::SquareRoot, std::nullopt}, std::move(parts), false}};
+    parts.push_back(std::move(**index));
+    return Base{Node{Construct{ConstructKind::Root, std::nullopt}, std::move(parts), false}};
+}
+
+// Commands of one argument (two for \stackrel and the like) that wrap or mark it.
+Result<Parser::Base> Parser::parse_with_argument(std::string_view name) {
+    const Command& c = commands().at(name);
+    const std::string label = backslashed(name);
+    std::optional<Node> below;  // \xrightarrow[below]
+    if (c.kind == Kind::Xarrow) {
+        auto b = parse_bracket_argument();
+        if (!b)
+            return std::unexpected(std::move(b.error()));
+        below = std::move(*b);
+    }
+    auto arg = parse_argument(label);
+    if (!arg)
+        return std::unexpected(std::move(arg.error()));
+    std::vector<Node> parts;
+    switch (c.kind) {
+    case Kind::Negate:
         parts.push_back(std::move(*arg));
         return Base{Node{Construct{ConstructKind::Negation, std::nullopt}, std::move(parts), false}};
-    }
     case Kind::Stack: {
-        auto script = parse_argument(label);
-        if (!script)
-            return std::unexpected(std::move(script.error()));
         auto base = parse_argument(label);
         if (!base)
             return std::unexpected(std::move(base.error()));
-        std::vector<Node> parts;
         parts.push_back(std::move(*base));
-        parts.push_back(std::move(*script));
+        parts.push_back(std::move(*arg));
         const ScriptType type = c.code == 1 ? ScriptType::Subscript : ScriptType::Superscript;
         return Base{Node{Script{type, ScriptPosition::AboveBelow}, std::move(parts), false}};
     }
     case Kind::Accent: {
-        auto arg = parse_argument(label);
-        if (!arg)
-            return std::unexpected(std::move(arg.error()));
-        std::vector<Node> parts;
         parts.push_back(std::move(*arg));
         parts.push_back(leaf(Content{Ordinary{c.ch, c.flag}}));
         const ScriptType type = (c.code & UNDER) ? ScriptType::Subscript : ScriptType::Superscript;
@@ -453,129 +500,92 @@ Result<Parser::Base> Parser::parse_command(const Token& t) {
             b.op = ScriptPosition::AboveBelow;
         return b;
     }
-    case Kind::FontArg: {
-        auto arg = parse_argument(label);
-        if (!arg)
-            return std::unexpected(std::move(arg.error()));
-        std::vector<Node> children;
-        children.push_back(font_setting(c.code));
-        append_argument(children, std::move(*arg));
-        return Base{group(std::move(children))};
-    }
-    case Kind::FontSwitch:
-        return Base{font_setting(c.code), std::nullopt, false};
-    case Kind::TextRun:
-        return parse_text(name, c.code);
-    case Kind::ClassChange:
-        return parse_class_change(name, c.code);
-    case Kind::Style: {
-        Setting s;
-        s.kind = SettingKind::Style;
-        s.style = static_cast<MathStyle>(c.code);
-        return Base{leaf(s), std::nullopt, false};
-    }
-    case Kind::Color:
-    case Kind::TextColor: {
-        if (lexer_.at('[')) {  // a colour model: \color[rgb]{1,0,0}
-            const std::size_t close = lexer_.rest().find(']');
-            if (close == std::string_view::npos)
-                return fail("Missing ]");
-            lexer_.seek(lexer_.position() + close + 1);
-        }
-        auto raw = raw_argument(label);
-        if (!raw)
-            return std::unexpected(std::move(raw.error()));
-        Setting s;
-        s.kind = SettingKind::Color;
-        s.color = std::string(trim(raw->text));
-        if (c.kind == Kind::Color)
-            return Base{leaf(std::move(s)), std::nullopt, false};
-        auto arg = parse_argument(label);
-        if (!arg)
-            return std::unexpected(std::move(arg.error()));
-        std::vector<Node> children;
-        children.push_back(leaf(std::move(s)));
-        append_argument(children, std::move(*arg));
-        return Base{group(std::move(children))};
-    }
-    case Kind::FixedSpace:
-        return Base{leaf(Space{Dimension{c.amount, c.unit}})};
-    case Kind::Hspace:
-    case Kind::Mspace:
-    case Kind::Kern: {
-        if (c.kind == Kind::Hspace)
-            skip_star();
-        if (c.kind != Kind::Kern && !lexer_.at('{'))
-            return fail("Missing argument for " + label);
-        auto d = read_dimension(label);
-        if (!d)
-            return std::unexpected(std::move(d.error()));
-        return Base{leaf(Space{*d})};
-    }
-    case Kind::Left:
-        return parse_left();
-    case Kind::Big: {
-        auto d = parse_delimiter(name);
-        if (!d)
-            return std::unexpected(std::move(d.error()));
-        if (!*d)
-            return Base{group({})};
-        const char32_t ch = **d;
-        const DelimiterType type = c.ch == 'l'   ? DelimiterType::Open
-                                   : c.ch == 'r' ? DelimiterType::Close
-                                   : c.ch == 'm' ? DelimiterType::Fence
-                                   : is_opening(ch) ? DelimiterType::Open
-                                   : is_closing(ch) ? DelimiterType::Close
-                                                    : DelimiterType::Fence;
-        return Base{leaf(Content{Delimiter{ch, c.code, type}})};
-    }
-    case Kind::Begin:
-        return parse_environment();
-    case Kind::OperatorName: {
-        const bool limits = skip_star();
-        auto raw = raw_argument(label);
-        if (!raw)
-            return std::unexpected(std::move(raw.error()));
-        auto text = text_of(raw->text, true);
-        if (!text)
-            return std::unexpected(std::move(text.error()));
-        return Base{leaf(Content{Function{std::move(*text)}}),
-                    limits ? ScriptPosition::Movable : ScriptPosition::Right};
-    }
+    case Kind::FontArg:
+        parts.push_back(font_setting(c.code));
+        append_argument(parts, std::move(*arg));
+        return Base{group(std::move(parts))};
     case Kind::Xarrow: {
-        auto below = parse_bracket_argument();
-        if (!below)
-            return std::unexpected(std::move(below.error()));
-        auto above = parse_argument(label);
-        if (!above)
-            return std::unexpected(std::move(above.error()));
-        std::vector<Node> parts;
         parts.push_back(leaf(Content{Relation{c.ch}}));
-        if (*below)
-            parts.push_back(std::move(**below));
-        parts.push_back(std::move(*above));
-        const ScriptType type = *below ? ScriptType::Both : ScriptType::Superscript;
+        const ScriptType type = below ? ScriptType::Both : ScriptType::Superscript;
+        if (below)
+            parts.push_back(std::move(*below));
+        parts.push_back(std::move(*arg));
         return Base{Node{Script{type, ScriptPosition::AboveBelow}, std::move(parts), false}};
     }
-    case Kind::Pmod: {
-        auto arg = parse_argument(label);
-        if (!arg)
-            return std::unexpected(std::move(arg.error()));
-        std::vector<Node> children;
-        children.push_back(leaf(Space{Dimension{8, Unit::Mu}}));
-        children.push_back(leaf(Content{Delimiter{U'(', std::nullopt, DelimiterType::Open}}));
-        children.push_back(leaf(Content{Function{"mod"}}));
-        children.push_back(leaf(Space{Dimension{6, Unit::Mu}}));
-        append_argument(children, std::move(*arg));
-        children.push_back(leaf(Content{Delimiter{U')', std::nullopt, DelimiterType::Close}}));
-        return Base{group(std::move(children))};
+    default:  // \pmod
+        parts.push_back(leaf(Space{Dimension{8, Unit::Mu}}));
+        parts.push_back(leaf(Content{Delimiter{U'(', std::nullopt, DelimiterType::Open}}));
+        parts.push_back(leaf(Content{Function{"mod"}}));
+        parts.push_back(leaf(Space{Dimension{6, Unit::Mu}}));
+        append_argument(parts, std::move(*arg));
+        parts.push_back(leaf(Content{Delimiter{U')', std::nullopt, DelimiterType::Close}}));
+        return Base{group(std::move(parts))};
     }
-    case Kind::Bmod:
-        return Base{leaf(Content{Function{"mod"}})};
-    case Kind::Misplaced:
-        return fail("Misplaced " + label);
+}
+
+Result<Parser::Base> Parser::parse_color(std::string_view name) {
+    const std::string label = backslashed(name);
+    if (lexer_.at('[')) {  // a colour model: \color[rgb]{1,0,0}
+        const std::size_t close = lexer_.rest().find(']');
+        if (close == std::string_view::npos)
+            return fail("Missing ]");
+        lexer_.seek(lexer_.position() + close + 1);
     }
-    return fail("Unknown command " + label);
+    auto raw = raw_argument(label);
+    if (!raw)
+        return std::unexpected(std::move(raw.error()));
+    Setting s;
+    s.kind = SettingKind::Color;
+    s.color = std::string(trim(raw->text));
+    if (name == "color")
+        return Base{leaf(std::move(s)), std::nullopt, false};
+    auto arg = parse_argument(label);
+    if (!arg)
+        return std::unexpected(std::move(arg.error()));
+    std::vector<Node> children;
+    children.push_back(leaf(std::move(s)));
+    append_argument(children, std::move(*arg));
+    return Base{group(std::move(children))};
+}
+
+Result<Parser::Base> Parser::parse_space(std::string_view name) {
+    const std::string label = backslashed(name);
+    if (name == "hspace")
+        skip_star();
+    if (commands().at(name).kind != Kind::Kern && !lexer_.at('{'))
+        return fail("Missing argument for " + label);
+    auto d = read_dimension(label);
+    if (!d)
+        return std::unexpected(std::move(d.error()));
+    return Base{leaf(Space{*d})};
+}
+
+Result<Parser::Base> Parser::parse_big(std::string_view name) {
+    const Command& c = commands().at(name);
+    auto d = parse_delimiter(name);
+    if (!d)
+        return std::unexpected(std::move(d.error()));
+    if (!*d)
+        return Base{group({})};
+    const char32_t ch = **d;
+    const DelimiterType type = c.ch == 'l'      ? DelimiterType::Open
+                               : c.ch == 'r'    ? DelimiterType::Close
+                               : c.ch == 'm'    ? DelimiterType::Fence
+                               : is_opening(ch) ? DelimiterType::Open
+                               : is_closing(ch) ? DelimiterType::Close
+                                                : DelimiterType::Fence;
+    return Base{leaf(Content{Delimiter{ch, c.code, type}})};
+}
+
+Result<Parser::Base> Parser::parse_operator_name() {
+    const bool limits = skip_star();
+    auto raw = raw_argument("\\operatorname");
+    if (!raw)
+        return std::unexpected(std::move(raw.error()));
+    auto text = text_of(raw->text, true);
+    if (!text)
+        return std::unexpected(std::move(text.error()));
+    return Base{leaf(Content{Function{std::move(*text)}}), limits ? ScriptPosition::Movable : ScriptPosition::Right};
 }
 
 }  // namespace morv::tex::detail

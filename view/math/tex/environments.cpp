@@ -9,6 +9,8 @@ namespace {
 
 enum class Option : unsigned char { None, Alignment, Columns, OneColumn, Count };
 
+}  // namespace
+
 struct Environment {
     std::string_view name;
     GroupKind kind;
@@ -17,6 +19,8 @@ struct Environment {
     char32_t right = 0;
     bool cases_left = true;
 };
+
+namespace {
 
 constexpr Environment ENVIRONMENTS[] = {
     {"matrix", GroupKind::Matrix}, {"matrix*", GroupKind::Matrix, Option::Alignment},
@@ -80,11 +84,76 @@ std::optional<std::vector<ArrayColumn>> columns_of(std::string_view spec) {
     return columns;
 }
 
+Node delimited(char32_t left, char32_t right, Node body) {
+    GroupStart fence;
+    fence.kind = GroupKind::LeftRight;
+    fence.left = left;
+    fence.right = right;
+    std::vector<Node> children;
+    children.push_back(std::move(body));
+    return group(std::move(fence), std::move(children));
+}
+
 bool is_rule(const Token& t) {
     return t.kind == TokenKind::Command && (t.name == "hline" || t.name == "hdashline");
 }
 
 }  // namespace
+
+// The arguments and options that follow \begin{name}.
+Result<void> Parser::parse_environment_options(const Environment& env, GroupStart& start) {
+    const auto bad_columns = [] { return fail("Bad column specification"); };
+    const std::string label = "\\begin{" + std::string(env.name) + "}";
+    switch (env.option) {
+    case Option::None:
+        return {};
+    case Option::Alignment: {
+        if (!lexer_.at('['))
+            return {};
+        const std::string_view rest = lexer_.rest();
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos)
+            return fail("Missing ]");
+        const std::string_view spec = trim(rest.substr(1, close - 1));
+        const auto a = spec.size() == 1 ? alignment_of(spec[0]) : std::nullopt;
+        if (!a)
+            return bad_columns();
+        start.alignment = *a;
+        lexer_.seek(lexer_.position() + close + 1);
+        return {};
+    }
+    case Option::Columns:
+    case Option::OneColumn: {
+        if (env.option == Option::Columns && lexer_.at('[')) {  // the vertical position, not kept
+            const std::size_t close = lexer_.rest().find(']');
+            if (close == std::string_view::npos)
+                return fail("Missing ]");
+            lexer_.seek(lexer_.position() + close + 1);
+        }
+        auto spec = raw_argument(label);
+        if (!spec)
+            return std::unexpected(std::move(spec.error()));
+        auto columns = columns_of(spec->text);
+        if (!columns)
+            return bad_columns();
+        if (env.option == Option::Columns) {
+            start.columns = std::move(*columns);
+            return {};
+        }
+        if (columns->size() != 1 || columns->front().separator)
+            return bad_columns();
+        start.alignment = columns->front().alignment;
+        return {};
+    }
+    case Option::Count: {
+        auto count = raw_argument(label);
+        if (!count)
+            return std::unexpected(std::move(count.error()));
+        return {};
+    }
+    }
+    return {};
+}
 
 Result<Parser::Base> Parser::parse_environment() {
     auto raw = raw_argument("\\begin");
@@ -100,74 +169,25 @@ Result<Parser::Base> Parser::parse_environment() {
     GroupStart start;
     start.kind = env->kind;
     start.cases_left = env->cases_left;
-    const auto bad_columns = [] { return fail("Bad column specification"); };
-    switch (env->option) {
-    case Option::None:
-        break;
-    case Option::Alignment:
-        if (lexer_.at('[')) {
-            const std::string_view rest = lexer_.rest();
-            const std::size_t close = rest.find(']');
-            if (close == std::string_view::npos)
-                return fail("Missing ]");
-            const std::string_view spec = trim(rest.substr(1, close - 1));
-            const auto a = spec.size() == 1 ? alignment_of(spec[0]) : std::nullopt;
-            if (!a)
-                return bad_columns();
-            start.alignment = *a;
-            lexer_.seek(lexer_.position() + close + 1);
-        }
-        break;
-    case Option::Columns:
-    case Option::OneColumn: {
-        if (env->option == Option::Columns && lexer_.at('[')) {  // the vertical position, not kept
-            const std::size_t close = lexer_.rest().find(']');
-            if (close == std::string_view::npos)
-                return fail("Missing ]");
-            lexer_.seek(lexer_.position() + close + 1);
-        }
-        auto spec = raw_argument("\\begin{" + std::string(name) + "}");
-        if (!spec)
-            return std::unexpected(std::move(spec.error()));
-        auto columns = columns_of(spec->text);
-        if (!columns)
-            return bad_columns();
-        if (env->option == Option::Columns) {
-            start.columns = std::move(*columns);
-        } else {
-            if (columns->size() != 1 || columns->front().separator)
-                return bad_columns();
-            start.alignment = columns->front().alignment;
-        }
-        break;
-    }
-    case Option::Count: {
-        auto count = raw_argument("\\begin{" + std::string(name) + "}");
-        if (!count)
-            return std::unexpected(std::move(count.error()));
-        break;
-    }
-    }
+    if (auto r = parse_environment_options(*env, start); !r)
+        return std::unexpected(std::move(r.error()));
     Node node = group(std::move(start), {});
     environments_.emplace_back(name);
     auto r = parse_rows(node.children);
     environments_.pop_back();
     if (!r)
         return std::unexpected(std::move(r.error()));
-    if (env->left) {
-        GroupStart fence;
-        fence.kind = GroupKind::LeftRight;
-        fence.left = env->left;
-        fence.right = env->right;
-        std::vector<Node> body;
-        body.push_back(std::move(node));
-        node = group(std::move(fence), std::move(body));
-    }
+    if (env->left)
+        node = delimited(env->left, env->right, std::move(node));
     return Base{std::move(node)};
 }
 
-// Cells and row controls up to \end of the innermost environment, which must match.
+// Cells and row controls up to \end of the innermost environment, which must match. A table
+// counts two levels of nesting, as it does in the tree built from it.
 Result<void> Parser::parse_rows(std::vector<Node>& out) {
+    const Nest nest(depth_);
+    if (nest.too_deep())
+        return fail(std::string(NESTED_TOO_DEEPLY));
     const auto rules = [&] {
         std::uint16_t n = 0;
         while (is_rule(lexer_.peek())) {

@@ -336,6 +336,25 @@ Result<std::optional<char32_t>> Parser::parse_delimiter(std::string_view command
     return fail("Missing delimiter after \\" + std::string(command));
 }
 
+// An argument takes one digit (\frac12); elsewhere digits run on, with decimal points between
+// them.
+Parser::Base Parser::parse_number(char32_t first, bool run) {
+    std::string text(1, static_cast<char>(first));
+    while (run) {
+        const std::string_view rest = lexer_.rest();
+        if (!rest.empty() && is_digit(rest[0])) {
+            text += rest[0];
+            lexer_.seek(lexer_.position() + 1);
+        } else if (rest.size() >= 2 && rest[0] == '.' && is_digit(rest[1])) {
+            text += rest.substr(0, 2);
+            lexer_.seek(lexer_.position() + 2);
+        } else {
+            break;
+        }
+    }
+    return Base{leaf(Content{Number{std::move(text)}})};
+}
+
 Result<Parser::Base> Parser::parse_base(const Token& t, bool number_run) {
     switch (t.kind) {
     case TokenKind::OpenBrace: {
@@ -344,26 +363,10 @@ Result<Parser::Base> Parser::parse_base(const Token& t, bool number_run) {
             return std::unexpected(std::move(g.error()));
         return Base{std::move(*g)};
     }
-    case TokenKind::Char: {
+    case TokenKind::Char:
         if (!is_digit(t.ch))
             return Base{symbol_node(classify_char(t.ch))};
-        std::string text(1, static_cast<char>(t.ch));
-        // An argument takes one digit (\frac12); elsewhere digits run on, with decimal points
-        // between them.
-        while (number_run) {
-            const std::string_view rest = lexer_.rest();
-            if (!rest.empty() && is_digit(rest[0])) {
-                text += rest[0];
-                lexer_.seek(lexer_.position() + 1);
-            } else if (rest.size() >= 2 && rest[0] == '.' && is_digit(rest[1])) {
-                text += rest.substr(0, 2);
-                lexer_.seek(lexer_.position() + 2);
-            } else {
-                break;
-            }
-        }
-        return Base{leaf(Content{Number{std::move(text)}})};
-    }
+        return parse_number(t.ch, number_run);
     case TokenKind::Tilde:
         return Base{leaf(Space{Dimension{6, Unit::Mu}})};
     case TokenKind::Hash:

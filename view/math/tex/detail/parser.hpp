@@ -34,6 +34,8 @@ std::optional<Dimension> parse_dimension(std::string_view text, std::size_t& use
 // The text of a text run (\text{...}) or of an operator name (\operatorname{...}).
 Result<std::string> text_of(std::string_view raw, bool operator_name);
 
+struct Environment;
+
 class Parser {
 public:
     explicit Parser(std::string_view source) : lexer_(source) {}
@@ -75,6 +77,7 @@ private:
     Result<Node> parse_item();
     Result<Node> parse_scripts(Base base);
     Result<Base> parse_base(const Token& token, bool number_run);
+    Base parse_number(char32_t first, bool run);
     Result<Node> parse_braced();
     Result<Node> parse_argument(std::string_view command);
     Result<std::optional<Node>> parse_bracket_argument();
@@ -87,9 +90,18 @@ private:
     Result<Base> parse_left();
     Result<Base> parse_class_change(std::string_view name, int atom_class);
     Result<Base> parse_text(std::string_view name, int font);
+    Result<Base> parse_symbol(std::string_view name);
+    Result<Base> parse_simple_command(std::string_view name);
+    Result<Base> parse_sqrt();
+    Result<Base> parse_with_argument(std::string_view name);
+    Result<Base> parse_color(std::string_view name);
+    Result<Base> parse_space(std::string_view name);
+    Result<Base> parse_big(std::string_view name);
+    Result<Base> parse_operator_name();
 
     // environments.cpp
     Result<Base> parse_environment();
+    Result<void> parse_environment_options(const Environment& environment, GroupStart& start);
     Result<void> parse_rows(std::vector<Node>& out);
 
     // arguments.cpp: raw arguments
