@@ -395,6 +395,7 @@ Result<MathNode> parse_tex(std::string_view source) {
     if (auto r = prescan_tex(trimmed); !r)
         return std::unexpected(std::move(r.error()));
     std::vector<tex::Event> events;
+    events.reserve(std::min(source.size() + 16, MAX_EVENTS + 1));  // about one event a byte
     tex::EventStream stream(source);
     while (std::optional<tex::Event> e = stream.next()) {
         if (auto* error = std::get_if<tex::ParseError>(&*e))

@@ -178,6 +178,11 @@ Result<Node> Parser::parse_item() {
     }
     if (!base.scripts)
         return std::move(base.node);
+    const Token next = lexer_.peek();
+    const bool scripts = next.kind == TokenKind::Superscript || next.kind == TokenKind::Subscript ||
+                         next.kind == TokenKind::Prime || (next.kind == TokenKind::Command && base.op);
+    if (!scripts && next.kind != TokenKind::Command)
+        return std::move(base.node);
     return parse_scripts(std::move(base));
 }
 

@@ -30,7 +30,8 @@ std::optional<Event> EventStream::next() {
         if (top.next < top.nodes->size()) {
             detail::Node& node = (*top.nodes)[top.next++];
             Event e = std::move(node.event);
-            stack_.push_back(Frame{&node.children, 0, node.closes});
+            if (!node.children.empty() || node.closes)
+                stack_.push_back(Frame{&node.children, 0, node.closes});
             ++emitted_;
             return e;
         }
