@@ -273,7 +273,14 @@ Result<MathNode> build_element(Builder& b, int depth, Settings settings) {
             return std::unexpected(std::move(r.error()));
     } else if (const auto* construct = std::get_if<tex::Construct>(&event)) {
         switch (construct->kind) {
-        case tex::ConstructKind::Negation:
+        case tex::ConstructKind::Negation: {
+            // of negations in a row only the last can apply
+            while (!b.at_end()) {
+                const auto* next = std::get_if<tex::Construct>(&b.peek());
+                if (!next || next->kind != tex::ConstructKind::Negation)
+                    break;
+                ++b.cursor;
+            }
             if (!b.at_end())
                 if (const auto* next = std::get_if<tex::Content>(&b.peek())) {
                     ++b.cursor;
@@ -281,6 +288,7 @@ Result<MathNode> build_element(Builder& b, int depth, Settings settings) {
                     break;
                 }
             return build_element(b, depth, settings);  // the negation is dropped
+        }
         case tex::ConstructKind::SquareRoot: {
             auto radicand = child();
             if (!radicand)

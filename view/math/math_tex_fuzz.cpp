@@ -1,7 +1,9 @@
 // libFuzzer target: parse_tex on any bytes never crashes or overflows the stack; a formula it
 // accepts came from at most 8192 events and is a tree of at most 2048 nodes and depth 33; a
 // refusal has a text. The reader on its own never streams more than MAX_EVENTS events.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>

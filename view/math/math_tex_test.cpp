@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "view/math/ast.hpp"
@@ -47,6 +48,8 @@ TEST(ParseTex, BuildsTheTreeCallersExpect) {
         {"\\not=", R"t((rel "=" negated))t"},
         {"\\not\\in", R"t((rel "∈" negated))t"},
         {"\\not{=}", R"t((rel "="))t"},
+        {"\\not\\not<", R"t((rel "<" negated))t"},
+        {"a\xff\xfe", "(row (ord \"a\") (ord \"\uFFFD\") (ord \"\uFFFD\"))"},
         {"{\\displaystyle a b}", R"t((row (styled display (ord "a")) (styled display (ord "b"))))t"},
         {"\\displaystyle\\frac{a}{b}", R"t((styled display (frac (ord "a") (ord "b"))))t"},
         {"\\hspace{20em}", "(space 10)"},
@@ -181,6 +184,30 @@ TEST(ParseTex, RefusesBadInputWithOneText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(error_of(c.source), c.tree) << c.source;
+}
+
+// parse_tex keeps no state: threads parsing at once get what one thread gets.
+TEST(ParseTex, RunsOnManyThreadsAtOnce) {
+    const std::vector<std::string> sources = {
+        "\\frac{a}{b}", "\\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix}", "\\mathbb{R}^n", "\\sum_{i=1}^n x_i",
+        "\\left( x \\middle| y \\right)", "\\text{if } x", "\\foo", std::string(9000, 'x'),
+    };
+    std::vector<std::string> expected;
+    for (const std::string& s : sources)
+        expected.push_back(describe(parse_tex(s)));
+    std::vector<std::vector<std::string>> got(4);
+    std::vector<std::thread> threads;
+    for (auto& out : got)
+        threads.emplace_back([&sources, &out] {
+            for (int round = 0; round < 20; ++round)
+                for (const std::string& s : sources)
+                    out.push_back(describe(parse_tex(s)));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& out : got)
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], expected[i % sources.size()]);
 }
 
 TEST(ParseTex, MacroDefinitionsHiddenFromThePrescanAreStillRefused) {
