@@ -41,7 +41,9 @@ f(x) &= \begin{cases} \displaystyle\int_0^x e^{-t^2}\,dt & x \ge 0 \\ -\displays
 \binom{n}{k} &= \frac{n!}{k!\,(n-k)!}, \quad \lim_{n\to\infty}\left(1+\frac{x}{n}\right)^n = e^x \\
 x_{1,2} &= \frac{-b \pm \sqrt{b^2-4ac}}{2a}, \quad \sqrt[3]{\frac{a}{b}} \approx \overline{z}\,\tilde{w} \\
 \mathbb{E}\left[X\right] &= \int_{-\infty}^{\infty} x\,f_X(x)\,dx, \quad \operatorname{Var}(X) = \mathbb{E}\left[X^2\right] - \left(\mathbb{E}[X]\right)^2 \\
-\frac{\partial^2 u}{\partial t^2} &= c^2\left( \frac{\partial^2 u}{\partial x^2} + \frac{\partial^2 u}{\partial y^2} \right), \quad u(x, y, 0) = g(x, y)
+\frac{\partial^2 u}{\partial t^2} &= c^2\left( \frac{\partial^2 u}{\partial x^2} + \frac{\partial^2 u}{\partial y^2} \right), \quad u(x, y, 0) = g(x, y) \\
+\mathbf{J} &= \begin{bmatrix} \frac{\partial f_1}{\partial x_1} & \cdots & \frac{\partial f_1}{\partial x_n} \\ \vdots & \ddots & \vdots \\ \frac{\partial f_m}{\partial x_1} & \cdots & \frac{\partial f_m}{\partial x_n} \end{bmatrix} \\
+\int_{0}^{2\pi} \frac{d\theta}{a + b\cos\theta} &= \frac{2\pi}{\sqrt{a^2-b^2}}, \quad a > |b|
 \end{aligned})tex";
 
 struct Sample {
@@ -100,6 +102,7 @@ const std::vector<double>& katex_times(std::string& problem) {
         }
         {
             std::ofstream f(script);
+            // a formula KaTeX refuses is timed as a refusal, like ours
             f << "const katex = require(process.argv[2]);\n"
                  "const formulas = JSON.parse(require('fs').readFileSync(process.argv[3], 'utf8'));\n"
                  "const times = formulas.map((f) => {\n"

@@ -217,7 +217,7 @@ std::optional<char32_t> single_char(const Content& c) {
 
 }  // namespace
 
-Result<Parser::Base> Parser::parse_fraction(std::string_view name, int kind) {
+Result<Parser::Base> Parser::parse_fraction(std::string_view name) {
     const Command& c = commands().at(name);
     const std::string label = backslashed(name);
     if (c.flag && lexer_.at('[')) {  // \cfrac[l]: the alignment of the numerator, not kept
@@ -230,11 +230,11 @@ Result<Parser::Base> Parser::parse_fraction(std::string_view name, int kind) {
     std::optional<char32_t> left;
     std::optional<char32_t> right;
     std::uint8_t style = c.code;
-    if (kind == static_cast<int>(Kind::Binom)) {
+    if (c.kind == Kind::Binom) {
         thickness = Dimension{0, Unit::Pt};
         left = U'(';
         right = U')';
-    } else if (kind == static_cast<int>(Kind::Genfrac)) {
+    } else if (c.kind == Kind::Genfrac) {
         // \genfrac{left}{right}{thickness}{style}{numerator}{denominator}
         for (std::optional<char32_t>* d : {&left, &right}) {
             auto raw = raw_argument(label);
@@ -314,7 +314,8 @@ Result<Parser::Base> Parser::parse_left() {
 
 // \mathrel{x} and the like: a single symbol takes the class; an operator made of letters
 // becomes an operator name; anything else stays a plain group.
-Result<Parser::Base> Parser::parse_class_change(std::string_view name, int atom_class) {
+Result<Parser::Base> Parser::parse_class_change(std::string_view name) {
+    const int atom_class = commands().at(name).code;
     auto arg = parse_argument(backslashed(name));
     if (!arg)
         return std::unexpected(std::move(arg.error()));
@@ -363,7 +364,8 @@ Result<Parser::Base> Parser::parse_class_change(std::string_view name, int atom_
     return Base{std::move(*arg), op};
 }
 
-Result<Parser::Base> Parser::parse_text(std::string_view name, int font) {
+Result<Parser::Base> Parser::parse_text(std::string_view name) {
+    const int font = commands().at(name).code;
     auto raw = raw_argument(backslashed(name));
     if (!raw)
         return std::unexpected(std::move(raw.error()));
@@ -394,7 +396,7 @@ Result<Parser::Base> Parser::parse_command(const Token& t) {
     switch (it->second.kind) {
     case Kind::Frac:
     case Kind::Binom:
-    case Kind::Genfrac: return parse_fraction(name, static_cast<int>(it->second.kind));
+    case Kind::Genfrac: return parse_fraction(name);
     case Kind::Sqrt: return parse_sqrt();
     case Kind::Negate:
     case Kind::Stack:
@@ -402,8 +404,8 @@ Result<Parser::Base> Parser::parse_command(const Token& t) {
     case Kind::FontArg:
     case Kind::Xarrow:
     case Kind::Pmod: return parse_with_argument(name);
-    case Kind::TextRun: return parse_text(name, it->second.code);
-    case Kind::ClassChange: return parse_class_change(name, it->second.code);
+    case Kind::TextRun: return parse_text(name);
+    case Kind::ClassChange: return parse_class_change(name);
     case Kind::Color:
     case Kind::TextColor: return parse_color(name);
     case Kind::Hspace:

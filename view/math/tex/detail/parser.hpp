@@ -86,10 +86,10 @@ private:
 
     // commands.cpp
     Result<Base> parse_command(const Token& token);
-    Result<Base> parse_fraction(std::string_view name, int kind);
+    Result<Base> parse_fraction(std::string_view name);
     Result<Base> parse_left();
-    Result<Base> parse_class_change(std::string_view name, int atom_class);
-    Result<Base> parse_text(std::string_view name, int font);
+    Result<Base> parse_class_change(std::string_view name);
+    Result<Base> parse_text(std::string_view name);
     Result<Base> parse_symbol(std::string_view name);
     Result<Base> parse_simple_command(std::string_view name);
     Result<Base> parse_sqrt();
