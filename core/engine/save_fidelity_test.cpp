@@ -112,6 +112,23 @@ TEST(SaveFidelity, TagsAnEditDidNotTouchStayHtml) {
     EXPECT_NE(written.find("<a href=\"x\"><img src=\"y\"></a>"), std::string::npos) << written;
 }
 
+// A field that cannot be written exactly loses the least it must, and the save says which block.
+TEST(SaveFidelity, ApproximateFieldsKeepTheirLinksAndAreReported) {
+    std::vector<InlineRun> runs = {InlineRun{"`", MarkSet(MarkSet::STRIKE), std::string("m&amp;n"), {}},
+                                   InlineRun{"&amp;]:", MarkSet(MarkSet::CODE | MarkSet::STRIKE), std::string("m&amp;n"), {}}};
+    Document doc = Document::from_kinds(false, {K::Paragraph{rt("before")}, K::Paragraph{RichText::from_runs(runs)}});
+    SerializedMarkdown saved = serialize_markdown_reported(doc);
+    EXPECT_EQ(saved.approximate, (std::vector<BlockId>{BlockId{2}})) << saved.text;
+    Document back = parse_markdown(saved.text);
+    ASSERT_EQ(back.blocks().size(), 2u);
+    const auto* p = back.blocks()[1].kind.as<K::Paragraph>();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->text.text(), "`&amp;]:");
+    EXPECT_TRUE(std::ranges::all_of(p->text.runs, [](const InlineRun& r) { return r.link == "m&amp;n"; })) << saved.text;
+    // An exact block is not reported.
+    EXPECT_TRUE(serialize_markdown_reported(Document::from_kinds(false, {K::Paragraph{rt("fine")}})).approximate.empty());
+}
+
 // A code block whose language is the math fence's stays a code block.
 TEST(SaveFidelity, CodeInTheMathLanguageStaysCode) {
     EditorEngine e = engine_of({K::Paragraph{rt("p")}, K::CodeBlock{"c", "x^2 + 1"}});

@@ -771,6 +771,60 @@ std::vector<InlineRun> without_marks(std::vector<InlineRun> runs, std::uint8_t m
     return normalized(std::move(runs));
 }
 
+// Drops one marked span at a time, the smallest unit that may fail to read back: first each
+// bold, italic or strike span alone, then spans one after another until the field reads back.
+// Links and code spans are kept.
+std::vector<std::pair<std::size_t, std::size_t>> mark_spans(const std::vector<InlineRun>& runs, std::uint8_t mark) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t i = 0; i < runs.size();) {
+        if (!runs[i].marks.contains(mark)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < runs.size() && runs[j].marks.contains(mark))
+            ++j;
+        out.emplace_back(i, j);
+        i = j;
+    }
+    return out;
+}
+
+std::optional<std::string> step_down_marks(const std::vector<InlineRun>& runs, InlineContext context, const InlineEnv& env) {
+    constexpr int MAX_TRIES = 48;
+    struct Span {
+        std::uint8_t mark;
+        std::size_t from, to;
+    };
+    std::vector<Span> spans;
+    for (std::uint8_t mark : {MarkSet::STRIKE, MarkSet::ITALIC, MarkSet::BOLD})
+        for (auto [from, to] : mark_spans(runs, mark))
+            spans.push_back({mark, from, to});
+    auto without = [&](std::vector<InlineRun> base, const Span& span) {
+        for (std::size_t k = span.from; k < span.to; ++k)
+            base[k].marks = base[k].marks.without(span.mark);
+        return base;
+    };
+    int tries = 0;
+    for (const Span& span : spans) {
+        if (++tries > MAX_TRIES)
+            break;
+        std::vector<InlineRun> candidate = prepare_runs(RichText{normalized(without(runs, span))}, context);
+        if (auto r = write_inline_fixed(candidate, env))
+            return std::move(r->text);
+    }
+    std::vector<InlineRun> cumulative = runs;
+    for (const Span& span : spans) {
+        if (++tries > 2 * MAX_TRIES)
+            break;
+        cumulative = without(std::move(cumulative), span);
+        std::vector<InlineRun> candidate = prepare_runs(RichText{normalized(cumulative)}, context);
+        if (auto r = write_inline_fixed(candidate, env))
+            return std::move(r->text);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string write_inline(const RichText& text, InlineContext context, const LabelScope& labels,
@@ -820,6 +874,15 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
     std::vector<InlineRun> runs = prepare_runs(RichText{without_marks(prepared, MarkSet::VERBATIM, false)}, context);
     if (auto r = write_inline_fixed(runs, env))
         return std::move(r->text);
+    if (auto r = step_down_marks(runs, context, env))
+        return std::move(*r);
+    // Links and code go last, one kind at a time.
+    std::vector<InlineRun> unmarked = without_marks(runs, MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE, false);
+    for (auto [marks, links] : {std::pair<std::uint8_t, bool>{MarkSet::CODE, false}, {0, true}}) {
+        std::vector<InlineRun> candidate = prepare_runs(RichText{without_marks(unmarked, marks, links)}, context);
+        if (auto r = write_inline_fixed(candidate, env))
+            return std::move(r->text);
+    }
     runs = prepare_runs(RichText{without_marks(runs, 0xFF, true)}, context);
     if (auto r = write_inline_fixed(runs, env))
         return std::move(r->text);
