@@ -49,11 +49,14 @@ std::string serialize(const Document& document, const MarkdownReader& reader) {
     return document.plain() ? serialize_plain_text(document) : serialize_markdown(document, reader);
 }
 
-Result<void> save_file_atomic(const std::filesystem::path& path, const Document& document,
-                              const MarkdownReader& reader) {
+Result<std::vector<BlockId>> save_file_atomic(const std::filesystem::path& path, const Document& document,
+                                              const MarkdownReader& reader) {
     // The whole text exists before the file system is touched.
-    std::string text = serialize(document, reader);
-    return fs::write_file_atomic(path, text);
+    SerializedMarkdown out = document.plain() ? SerializedMarkdown{serialize_plain_text(document), {}}
+                                              : serialize_markdown_reported(document, reader);
+    if (auto written = fs::write_file_atomic(path, out.text); !written)
+        return std::unexpected(written.error());
+    return std::move(out.approximate);
 }
 
 Result<Document> open_file(const std::filesystem::path& path, const MarkdownReader& reader) {

@@ -144,7 +144,7 @@ void BM_SaveUnchanged(benchmark::State& state) {
     write_bytes(dir / "doc.md", document_text());
     Document document = parse_markdown(document_text());
     run_against_copy(state, [&] {
-        if (Result<void> r = save_file_atomic(dir / "doc.md", document); !r)
+        if (auto r = save_file_atomic(dir / "doc.md", document); !r)
             state.SkipWithError(r.error().text.c_str());
     });
 }
@@ -170,7 +170,7 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
     if (!keeps_the_rest(document))
         state.SkipWithError("the edited document was not written with its kept sources");
     run_against_copy(state, [&] {
-        if (Result<void> r = save_file_atomic(dir / "doc.md", document); !r)
+        if (auto r = save_file_atomic(dir / "doc.md", document); !r)
             state.SkipWithError(r.error().text.c_str());
     });
 }

@@ -160,9 +160,10 @@ std::optional<char> list_marker_of(std::string_view text);
 std::string serialize(const Document& document, const MarkdownReader& reader = markdown_reader());
 // Every field's text in order, one field per line (plain documents keep their own line breaks).
 std::string serialize_plain_text(const Document& document);
-// Serialises, then replaces the file atomically (links followed, permissions kept).
-Result<void> save_file_atomic(const std::filesystem::path& path, const Document& document,
-                              const MarkdownReader& reader = markdown_reader());
+// Serialises, then replaces the file atomically (links followed, permissions kept). On success,
+// the blocks written only approximately (see serialize_markdown_reported), for the user to hear of.
+Result<std::vector<BlockId>> save_file_atomic(const std::filesystem::path& path, const Document& document,
+                                              const MarkdownReader& reader = markdown_reader());
 // Reads a document file: a ".txt" name as plain text, anything else as Markdown.
 Result<Document> open_file(const std::filesystem::path& path, const MarkdownReader& reader = markdown_reader());
 
