@@ -1,6 +1,7 @@
 // Atomic replacement of a document file: resolve links, check the target, write a temporary
 // file beside it, flush, rename over the target.
 #include "platform/fs/fs.hpp"
+#include "platform/fs/detail/folder_flush.hpp"
 #include "platform/fs/detail/links.hpp"
 #include "platform/fs/detail/os_error.hpp"
 #include "platform/fs/testing/temporary_names.hpp"
@@ -89,22 +90,6 @@ void set_temporary_random_for_testing(TemporaryRandomSource source) {
 
 namespace {
 
-// Flushing a folder is refused by some file systems, and a folder may be writable without being
-// readable: the file's own data is on the disk either way, so those count as done.
-bool folder_flush_unsupported(int err) {
-    return err == EINVAL || err == ENOTSUP || err == EOPNOTSUPP || err == EACCES || err == EPERM;
-}
-
-Result<void> flush_folder(const stdfs::path& dir) {
-    File folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder)
-        return folder_flush_unsupported(errno) ? Result<void>{} : os_error(errno);
-    if (::fsync(folder.fd()) != 0 && !folder_flush_unsupported(errno))
-        return os_error(errno);
-    return {};
-}
-
-
 struct Target {
     bool exists = false;
     mode_t mode = 0;  // permission bits of an existing target
@@ -189,7 +174,7 @@ Result<void> write_file_atomic(const stdfs::path& path, std::string_view text) {
         return r;
     }
     // The new name is durable only once the folder that holds it is flushed.
-    return flush_folder(dir);
+    return flush_folder(dir, FolderFlush::Lenient);
 }
 
 }  // namespace morv::fs

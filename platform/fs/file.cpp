@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +56,9 @@ Result<std::string> read_all(const File& file) {
 
 Result<void> write_all(const File& file, std::string_view text) {
     while (!text.empty()) {
-        ssize_t n = ::write(file.fd(), text.data(), text.size());
+        // One write takes at most INT_MAX bytes everywhere.
+        std::size_t chunk = std::min<std::size_t>(text.size(), INT_MAX);
+        ssize_t n = ::write(file.fd(), text.data(), chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,6 @@
 // File-system services: atomic replacement of a document file, reading a document's text,
-// opening files beneath a folder without leaving it, advisory locks, and showing a folder in
-// the file manager.
+// durable files and folders for the program's own state, opening files beneath a folder without
+// leaving it, advisory locks, and showing a folder in the file manager.
 //
 // Every failure is a value. Where a function detects a condition itself its message is one of
 // "too many levels of symbolic links", "not a file path", "not a regular file", "file is
@@ -67,6 +67,9 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
 // is not valid UTF-8".
 Result<std::string> read_file_text(const std::filesystem::path& path);
 
+// read_file_text, except that a missing name (a dangling link too) gives none.
+Result<std::optional<std::string>> read_file_text_if_exists(const std::filesystem::path& path);
+
 // The bytes of a small file of the program's own that may not exist yet: nothing when no file
 // has that name, else its bytes unchecked (a reader of its own format decides what a bad byte
 // costs). Like read_file_text, anything but a regular file fails with "not a regular file"
@@ -78,6 +81,38 @@ Result<std::optional<std::string>> read_file_capped(const std::filesystem::path&
 // that dot not being the name's first character) is "txt" in any letter case: such a file is a
 // plain-text document. "notes.TXT" is; "notes.md", "notes", ".txt" and "notes.txt/" are not.
 bool is_plain_text_name(const std::filesystem::path& path);
+
+// ---- Durable files ----
+//
+// For state that must survive a crash or a power cut at any moment. Nothing here follows the
+// document rules of write_file_atomic: no links are resolved and permissions are not kept.
+
+// Writes `text` under `path` so that the name holds either what it held before or the whole
+// text, never a part: the text goes to ".stage-{pid}-{counter}.tmp" in the same folder (created
+// new with 0600, never through a link; a name that exists moves on to the next value of a
+// process-wide counter), is flushed to the disk and renamed over `path`. On failure the
+// temporary is removed and the first error returned. The folder is not flushed: flush it once
+// after a batch of writes with sync_dir.
+Result<void> write_file_durably(const std::filesystem::path& path, std::string_view text);
+
+// Flushes a folder so that the names created, renamed and removed in it are on the disk. A file
+// system that cannot flush folders (EINVAL, ENOTSUP, EOPNOTSUPP) counts as done; every other
+// failure, a folder that cannot be opened included, is returned.
+Result<void> sync_dir(const std::filesystem::path& path);
+
+// Creates a folder (0777 less the umask) and flushes the folder that holds it; missing parents
+// are created the same way first, from the top. A folder that exists (or a link to one)
+// succeeds without a flush; anything else under the name fails with "File exists".
+Result<void> create_dir_durably(const std::filesystem::path& path);
+
+// Whether anything (a file, a folder, a link even when dangling) has that name; links are not
+// followed.
+Result<bool> entry_exists(const std::filesystem::path& path);
+
+// Renames `from` to `to` unless something already has the name `to`: false then, and nothing
+// changed. Uses the kernel's no-replace rename; where the file system lacks it, a check and a
+// plain rename.
+Result<bool> rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // ---- Files beneath a folder ----
 
@@ -124,6 +159,11 @@ private:
 Result<FileLock> lock_file(File file, LockMode mode, LockWait wait);
 // Opens (creating with 0644 if needed) and locks a lock file.
 Result<FileLock> lock_file(const std::filesystem::path& path, LockMode mode, LockWait wait);
+
+// Takes an exclusive lock on a lock file of the user's own without waiting: opened (created with
+// 0600 if needed) read-write and never through a symbolic link. None when another open file
+// holds a lock on it, in this process or another.
+Result<std::optional<FileLock>> try_lock_private_file(const std::filesystem::path& path);
 
 // ---- File manager ----
 

@@ -24,4 +24,17 @@ Result<FileLock> lock_file(const std::filesystem::path& path, LockMode mode, Loc
     return lock_file(std::move(file), mode, wait);
 }
 
+Result<std::optional<FileLock>> try_lock_private_file(const std::filesystem::path& path) {
+    File file(::open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file)
+        return os_error(errno);
+    while (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return std::nullopt;
+        if (errno != EINTR)
+            return os_error(errno);
+    }
+    return std::optional<FileLock>(FileLock(std::move(file)));
+}
+
 }  // namespace morv::fs

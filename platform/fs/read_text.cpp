@@ -70,6 +70,22 @@ Result<std::string> read_file_text(const std::filesystem::path& path) {
     return text;
 }
 
+Result<std::optional<std::string>> read_file_text_if_exists(const std::filesystem::path& path) {
+    bool missing = false;
+    auto file = open_regular(path, &missing);
+    if (!file) {
+        if (missing)
+            return std::nullopt;
+        return std::unexpected(file.error());
+    }
+    auto text = read_all(*file);
+    if (!text)
+        return std::unexpected(text.error());
+    if (!utf8::is_valid(*text))
+        return fail("file is not valid UTF-8");
+    return std::optional<std::string>(std::move(*text));
+}
+
 Result<std::optional<std::string>> read_file_capped(const std::filesystem::path& path, std::size_t max_bytes) {
     bool missing = false;
     auto file = open_regular(path, &missing);

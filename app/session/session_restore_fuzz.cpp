@@ -1,0 +1,153 @@
+// libFuzzer target: a session folder built from the input (the manifest, then one part per
+// buffer the manifest names, parts separated by NUL bytes) is restored. Whatever happens, every
+// file the folder held is still there with its bytes, in the folder, in "corrupt" or in the
+// quarantined folder; what was restored is what the buffer files say.
+//
+// A part that is exactly "\x01" puts a folder at the buffer's name, "\x02" a FIFO, "\x03"
+// nothing; any other part is the file's bytes.
+#include "app/session/restore.hpp"
+
+#include "base/check.hpp"
+#include "platform/fs/testing/durable_files.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace morv;
+namespace stdfs = std::filesystem;
+
+stdfs::path scratch;
+
+int no_fsync(int) { return 0; }  // folder flushes cost a disk commit each; they prove nothing here
+
+void write_bytes(const stdfs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_bytes(const stdfs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Everything below a folder that holds data: the bytes of each regular file and one mark per
+// FIFO, as a multiset, so that moves between names do not count.
+std::multiset<std::string> contents(const stdfs::path& folder) {
+    std::multiset<std::string> out;
+    std::error_code ec;
+    for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
+         it.increment(ec)) {
+        auto status = it->symlink_status();
+        if (stdfs::is_regular_file(status))
+            out.insert("file:" + read_bytes(it->path()));
+        else if (stdfs::is_fifo(status))
+            out.insert("fifo");
+        else if (stdfs::is_directory(status) && (it->path().parent_path().filename() == SESSION_BUFFERS_NAME ||
+                                                 it->path().parent_path().filename() == SESSION_CORRUPT_NAME))
+            out.insert("folder");
+    }
+    return out;
+}
+
+std::vector<std::string_view> parts_of(std::string_view bytes) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        std::size_t at = bytes.find('\0');
+        parts.push_back(bytes.substr(0, at));
+        if (at == std::string_view::npos)
+            return parts;
+        bytes.remove_prefix(at + 1);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/morv-session-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        std::abort();
+    scratch = pattern;
+    fs::set_folder_fsync_for_testing(no_fsync);
+    // The restore reports every loss on standard error; thousands of runs a second would bury
+    // the fuzzer's own output. Only the C stream is moved: sanitizer reports use descriptor 2.
+    stderr = std::fopen("/dev/null", "w");
+    std::atexit([] {
+        std::error_code ec;
+        stdfs::remove_all(scratch, ec);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string_view> parts = parts_of(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::error_code ec;
+    stdfs::remove_all(scratch, ec);
+    stdfs::path folder = scratch / "session";
+    stdfs::path buffers = folder / SESSION_BUFFERS_NAME;
+    stdfs::create_directories(buffers);
+    write_bytes(folder / SESSION_MANIFEST_NAME, parts[0]);
+
+    auto manifest = parse_session_manifest(parts[0]);
+    std::map<std::uint64_t, std::string> written;  // tab id → the bytes of its buffer file
+    std::size_t next = 1;
+    auto place = [&](const std::string& name, std::string_view part) {
+        if (part == "\x01")
+            stdfs::create_directory(buffers / name);
+        else if (part == "\x02")
+            ::mkfifo((buffers / name).c_str(), 0600);
+        else if (part != "\x03")
+            write_bytes(buffers / name, part);
+    };
+    if (manifest) {
+        for (const SessionWindow& window : manifest->windows)
+            for (const SessionTab& tab : window.tabs)
+                if (tab.buffer && next < parts.size()) {
+                    place(buffer_file_name(tab.id, tab.buffer->number), parts[next]);
+                    written[tab.id] = std::string(parts[next++]);
+                }
+    }
+    for (; next < parts.size(); ++next)
+        place("extra-" + std::to_string(next) + ".buf", parts[next]);
+    std::multiset<std::string> before = contents(folder);
+
+    SessionRestore out = restore_or_quarantine_session(folder, 1);
+
+    check(!out.hot_exit_off, "a quarantine failed in a folder where it cannot");
+    check(out.quarantined.has_value() == !manifest.has_value(), "quarantined exactly when the manifest is invalid");
+    stdfs::path now = out.quarantined ? *out.quarantined : folder;
+    check(contents(now) == before, "a file of the session was lost or changed");
+    if (out.quarantined) {
+        check(out.session.windows.empty() && !stdfs::exists(folder), "a quarantined session was restored");
+        return 0;
+    }
+    for (const RestoredWindow& window : out.session.windows) {
+        check(!window.tabs.empty() && window.active_tab < window.tabs.size(), "a window without its active tab");
+        for (const RestoredTab& tab : window.tabs) {
+            check(tab.draft.has_value() == tab.tab.buffer.has_value(), "a draft without its buffer");
+            if (tab.draft) {
+                auto it = written.find(tab.tab.id);
+                check(it != written.end() && it->second == *tab.draft, "a draft that is not its buffer file");
+                check(out.session.read_buffers.at(tab.tab.id) == *tab.tab.buffer, "a read buffer not recorded");
+            }
+        }
+    }
+    for (const RescuedDraft& rescued : out.session.rescued) {
+        check(rescued.path.parent_path() == folder / SESSION_CORRUPT_NAME, "a draft rescued elsewhere");
+        check(stdfs::exists(stdfs::symlink_status(rescued.path)), "a rescued draft is not where it was said to be");
+    }
+    return 0;
+}
