@@ -3,24 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/testing/builders.hpp"
+
 #include "core/model/document.hpp"
 #include "core/model/label.hpp"
 
 namespace morv {
 namespace {
 
+using namespace morv::testing;
+
 using K = BlockKind;
 
-InlineRun text(std::string s, MarkSet marks = {}) { return InlineRun{std::move(s), marks, {}, {}}; }
-InlineRun call(std::string label) {
-    std::string key = normalize_label(label);
-    return InlineRun::of_atom(FootnoteRef{std::move(label), std::move(key)});
-}
-RichText rich(std::vector<InlineRun> runs) { return RichText::from_runs(std::move(runs)); }
-BlockKind para(std::vector<InlineRun> runs) { return K::Paragraph{rich(std::move(runs))}; }
-BlockKind def(std::string label, std::vector<BlockKind> children) {
-    return K::FootnoteDefinition{FootnoteDef::make(std::move(label), std::move(children))};
-}
 
 TEST(FootnoteLabels, LiteralReferencesCount) {
     Document doc = Document::from_kinds(false, {def("1", {}), para({text("see [^2] here")})});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/testing/builders.hpp"
+
 #include "core/model/testing/document_internals.hpp"
 
 #include <algorithm>
@@ -25,20 +27,12 @@ inline void PrintTo(const FootnoteTarget& t, std::ostream* os) {
 
 namespace {
 
+using namespace morv::testing;
+
 using K = BlockKind;
 using S = SubTarget;
 using T = FootnoteTarget;
 
-InlineRun text(std::string s, MarkSet marks = {}) { return InlineRun{std::move(s), marks, {}, {}}; }
-InlineRun call(std::string label) {
-    std::string key = normalize_label(label);
-    return InlineRun::of_atom(FootnoteRef{std::move(label), std::move(key)});
-}
-RichText rich(std::vector<InlineRun> runs) { return RichText::from_runs(std::move(runs)); }
-BlockKind para(std::vector<InlineRun> runs) { return K::Paragraph{rich(std::move(runs))}; }
-BlockKind def(std::string label, std::vector<BlockKind> children) {
-    return K::FootnoteDefinition{FootnoteDef::make(std::move(label), std::move(children))};
-}
 TextPoint at(std::uint64_t block, S sub, std::size_t offset) { return TextPoint{BlockId{block}, sub, offset}; }
 
 // Replaces [start, end) of a field the way edit application does: the runs change, then the

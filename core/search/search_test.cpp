@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/testing/builders.hpp"
+
 #include <ostream>
 
 #include "core/model/label.hpp"
@@ -18,20 +20,13 @@ inline void PrintTo(const SearchMatch& m, std::ostream* os) {
 
 namespace {
 
+using namespace morv::testing;
+
 using K = BlockKind;
 using S = SubTarget;
 
-InlineRun text(std::string s, MarkSet marks = {}) { return InlineRun{std::move(s), marks, {}, {}}; }
-InlineRun call(std::string label) {
-    std::string key = normalize_label(label);
-    return InlineRun::of_atom(FootnoteRef{std::move(label), std::move(key)});
-}
-RichText rich(std::vector<InlineRun> runs) { return RichText::from_runs(std::move(runs)); }
-BlockKind para(std::vector<InlineRun> runs) { return K::Paragraph{rich(std::move(runs))}; }
+using morv::testing::para;
 BlockKind para(std::string s) { return para({text(std::move(s))}); }
-BlockKind def(std::string label, std::vector<BlockKind> children) {
-    return K::FootnoteDefinition{FootnoteDef::make(std::move(label), std::move(children))};
-}
 SearchMatch hit(std::uint64_t block, S sub, std::size_t start, std::size_t end) {
     return SearchMatch{BlockId{block}, sub, MatchRange{start, end}};
 }
