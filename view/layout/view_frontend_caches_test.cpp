@@ -10,6 +10,7 @@
 #include "view/layout/formula_cache.hpp"
 #include "view/layout/label_pool.hpp"
 #include "view/layout/text_layout.hpp"
+#include "view/math/font.hpp"
 
 namespace morv {
 namespace {
@@ -74,6 +75,19 @@ TEST(FormulaCache, RefusedTexIsCachedAsItsFailure) {
             EXPECT_EQ(layout.cached_formula(bad, false, 16), first);
     }
     EXPECT_EQ(layout.formula_cache().size(), 4u);
+}
+
+TEST(MathFont, OneSharedFontWithTheEmbeddedBytes) {
+    const MathFont& font = MathFont::shared();
+    EXPECT_EQ(&font, &MathFont::shared());
+    EXPECT_EQ(font.data(), text::math_font_data());
+    EXPECT_EQ(font.id(), text::math_font_data().id());
+    EXPECT_NE(font.id(), 0u);
+    // Its identity is apart from every text face's.
+    for (auto& f : builtin_font_context().registered_faces())
+        EXPECT_NE(f.data().id(), font.id());
+    ASSERT_GT(font.bytes().size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(font.bytes().data()), 4), "OTTO");  // CFF outlines
 }
 
 namespace {
