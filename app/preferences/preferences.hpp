@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/error.hpp"
+#include "view/layout/settings.hpp"
 
 #include <array>
 #include <cstdint>
@@ -23,30 +24,9 @@
 
 namespace morv {
 
+// FontChoice, LayoutMode, BulletStyle and OrderedStyle are the view's settings types.
 enum class ThemeChoice : std::uint8_t { System, PaperLight, WarmSepia, QuietDark };
 
-// The marker set of bullet lists: a preset, or (from a theme file) three marker characters.
-struct BulletStyle {
-    enum class Kind : std::uint8_t { Classic, DiscCircleSquare, DashDot, Triangle, Diamond, Custom };
-    Kind kind = Kind::Classic;
-    std::array<char32_t, 3> markers{};  // Custom only; zero for a preset
-
-    static constexpr BulletStyle preset(Kind kind) { return BulletStyle{kind, {}}; }
-    static constexpr BulletStyle custom(char32_t a, char32_t b, char32_t c) { return BulletStyle{Kind::Custom, {a, b, c}}; }
-
-    friend bool operator==(const BulletStyle&, const BulletStyle&) = default;
-};
-
-enum class OrderedStyle : std::uint8_t { Decimal, Academic, Outline };
-
-// The eleven document fonts, indices 0 to 10.
-enum class FontChoice : std::uint8_t {
-    HelveticaNeue, Inter, IbmPlexSans, NunitoSans, Georgia, TimesNewRoman, EbGaramond,
-    LibreBaskerville, Inconsolata, IbmPlexMono, JetBrainsMono,
-};
-inline constexpr std::size_t FONT_CHOICE_COUNT = 11;
-
-enum class LayoutMode : std::uint8_t { Responsive, Classic };
 enum class PaperSize : std::uint8_t { A4, Letter };
 enum class SelectionPillStyle : std::uint8_t { Compact, Expanded };
 enum class WindowBehavior : std::uint8_t { SeparateWindows, TabsInOneWindow };

@@ -1,0 +1,69 @@
+// The text layout front end of one view (or one export): its copy of the font context with the
+// reusable shaping scratch, the spacing metrics of the latest block shaping, the document font
+// and list markers in effect, the formula cache, the label reuse pool and, in exports only, the
+// font policy. Belongs to one thread at a time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/text/fonts.hpp"
+#include "platform/text/layout.hpp"
+#include "view/layout/font_policy.hpp"
+#include "view/layout/fonts.hpp"
+#include "view/layout/formula_cache.hpp"
+#include "view/layout/label_pool.hpp"
+#include "view/layout/settings.hpp"
+#include "view/layout/style.hpp"
+#include "view/math/layout.hpp"
+
+namespace morv {
+
+class TextLayout {
+public:
+    // Over a copy of the shared context (the copy shares its faces and font cache).
+    explicit TextLayout(const SharedFonts& shared);
+    // Default metrics, Helvetica Neue, no policy, empty caches and fresh scratch.
+    static TextLayout from_fonts(text::FontCollection fonts);
+
+    text::LayoutBuilder& scratch() { return scratch_; }
+    const text::FontCollection& fonts() const { return scratch_.fonts(); }
+
+    // Exports attach their policy before shaping anything; views never have one.
+    void attach_policy(ExportFontPolicy policy) { policy_.emplace(std::move(policy)); }
+    ExportFontPolicy* policy() { return policy_ ? &*policy_ : nullptr; }
+
+    LabelPool& label_pool() { return labels_; }
+    const FormulaCache& formula_cache() const { return formulas_; }
+
+    // One text in `style` as is: through the font policy when there is one (the role is the
+    // style's, the font the document font), else shaped once.
+    text::Layout shape_text(const ShapeInput& input, const TextStyle& style);
+
+    // One string, left-aligned, in the style scaled by the metrics' scale (line height rounded),
+    // with the document font.
+    text::Layout shape_styled(std::string_view text, const TextStyle& style, std::optional<float> wrap);
+
+    std::shared_ptr<const MathLayout> cached_formula(std::string_view tex, bool display, float size) {
+        return formulas_.get(tex, display, size);
+    }
+
+    // Plain settings: block shaping rewrites the metrics from its scale, the view sets the rest.
+    LayoutMetrics metrics;
+    FontChoice document_font = FontChoice::HelveticaNeue;
+    ListMarkers list_markers;
+    bool field_reuse = true;
+    std::optional<std::vector<float>> column_widths;  // for the next table shaped
+
+private:
+    explicit TextLayout(text::LayoutBuilder scratch) : scratch_(std::move(scratch)) {}
+
+    text::LayoutBuilder scratch_;
+    std::optional<ExportFontPolicy> policy_;
+    LabelPool labels_;
+    FormulaCache formulas_;
+};
+
+}  // namespace morv
