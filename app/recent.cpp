@@ -1,4 +1,5 @@
 #include "app/recent.hpp"
+#include "base/hex.hpp"
 
 #include "app/preferences/paths.hpp"
 #include "app/preferences/preferences.hpp"
@@ -19,30 +20,11 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view HEADER = "# Morv recent documents (newest first; native path units in hex)\n";
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of a line of hex digit pairs; none when the line is anything else.
 std::optional<std::string> decode_hex(std::string_view line) {
-    if (line.empty() || line.size() % 2 != 0)
+    if (line.empty())
         return std::nullopt;
-    std::string bytes;
-    bytes.reserve(line.size() / 2);
-    for (std::size_t i = 0; i < line.size(); i += 2) {
-        int hi = hex_digit(line[i]);
-        int lo = hex_digit(line[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        bytes += static_cast<char>(hi * 16 + lo);
-    }
-    return bytes;
+    return decode_hex_pairs(line);
 }
 
 bool is_entry_path(std::string_view path) {

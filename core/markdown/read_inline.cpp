@@ -6,6 +6,7 @@
 #include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
+#include "base/hex.hpp"
 #include "base/utf8.hpp"
 
 namespace morv {
@@ -48,28 +49,9 @@ std::string without_object_replacement(std::string text) {
     return text;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> decode_hex(std::string_view payload) {
-    if (payload.size() % 2 != 0)
-        return std::nullopt;
-    std::string out;
-    out.reserve(payload.size() / 2);
-    for (std::size_t i = 0; i < payload.size(); i += 2) {
-        int hi = hex_value(payload[i]), lo = hex_value(payload[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-    }
-    if (!utf8::is_valid(out))
+    std::optional<std::string> out = decode_hex_pairs(payload);
+    if (!out || !utf8::is_valid(*out))
         return std::nullopt;
     return out;
 }
