@@ -47,8 +47,16 @@ INSTANTIATE_TEST_SUITE_P(Accepted, Href, ::testing::Values(
     Case{"ColonAfterSlash", "a/b:c", "a/b:c"},
     Case{"LeadingColon", ":x", ":x"},
     Case{"TrimmedAndCleaned", "  https://a.example/\tb\n  ", "https://a.example/b"},
-    Case{"LongSchemeWordIsNoScheme", std::string(33, 'j') + ":x", std::string(33, 'j') + ":x"},
-    Case{"SchemeOf32Refused", std::string(31, 'j') + ":x", std::nullopt}));
+    Case{"SchemeWithDigitsPlusDotDash", "a1+b.c-d/:x", "a1+b.c-d/:x"}));
+
+// A scheme word is seen however long it is, so no registered handler can be reached through one.
+INSTANTIATE_TEST_SUITE_P(LongSchemes, Href, ::testing::Values(
+    Case{"SchemeOf31Refused", std::string(31, 'j') + ":x", std::nullopt},
+    Case{"SchemeOf33Refused", std::string(33, 'j') + ":x", std::nullopt},
+    Case{"SchemeOf4000Refused", std::string(4000, 'x') + "-handler:open", std::nullopt},
+    Case{"LongSchemeBehindSpaces", std::string(40, ' ') + "JAVA SCRIPT" + std::string(30, 'x') + ":x", std::nullopt},
+    Case{"LongPathBeforeAColon", std::string(40, 'p') + "/a:b", std::string(40, 'p') + "/a:b"},
+    Case{"LongQueryWord", std::string(40, 'q') + "?a:b", std::string(40, 'q') + "?a:b"}));
 
 }  // namespace
 }  // namespace morv::clipboard

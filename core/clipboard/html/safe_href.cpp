@@ -8,7 +8,6 @@
 namespace morv::clipboard {
 namespace {
 
-constexpr std::size_t PROBE_CHARS = 32;
 constexpr std::array<std::string_view, 6> ALLOWED_SCHEMES = {"http", "https", "mailto", "ftp", "sftp", "tel"};
 
 bool is_control(char32_t cp) { return cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F); }
@@ -32,17 +31,25 @@ std::optional<std::string> safe_href(std::string_view target) {
     if (trimmed.empty())
         return std::nullopt;
 
-    // Only the probe is examined: the first characters that are not white space, lower-cased.
+    // The scheme candidate: the characters before the first ":" that comes before any "/", "?"
+    // or "#", white space left out and ASCII letters lower-cased. The whole text is looked at,
+    // so no scheme word is too long to be seen.
     std::u32string probe;
-    for (std::size_t i = 0; i < trimmed.size() && probe.size() < PROBE_CHARS;) {
+    bool has_colon = false;
+    for (std::size_t i = 0; i < trimmed.size();) {
         utf8::Decoded d = utf8::decode(trimmed, i);
         i += d.size;
-        if (unicode::is_white_space(d.cp))
-            continue;
-        probe.push_back(d.cp >= 'A' && d.cp <= 'Z' ? d.cp + ('a' - 'A') : d.cp);
+        if (d.cp == ':') {
+            has_colon = true;
+            break;
+        }
+        if (d.cp == '/' || d.cp == '?' || d.cp == '#')
+            break;
+        if (!unicode::is_white_space(d.cp))
+            probe.push_back(d.cp >= 'A' && d.cp <= 'Z' ? d.cp + ('a' - 'A') : d.cp);
     }
-    std::size_t colon = probe.find(U':');
-    bool has_scheme = colon != std::u32string::npos && colon > 0 && is_ascii_letter(probe[0]);
+    std::size_t colon = probe.size();
+    bool has_scheme = has_colon && colon > 0 && is_ascii_letter(probe[0]);
     for (std::size_t i = 0; has_scheme && i < colon; ++i)
         has_scheme = is_scheme_char(probe[i]);
     if (has_scheme) {

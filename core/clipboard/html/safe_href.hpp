@@ -2,7 +2,7 @@
 // typed into the link field. A target without a scheme (a relative path, a fragment, a query)
 // passes; one with a scheme passes only for http, https, mailto, ftp, sftp and tel. Control
 // characters are removed everywhere first, so a TAB or line break cannot hide a scheme, and white
-// space inside the first 32 characters does not split one ("java script:" is still refused).
+// space does not split one ("java script:" is still refused); a scheme word of any length is seen.
 #pragma once
 
 #include <optional>
