@@ -13,6 +13,7 @@ TextLayout TextLayout::from_fonts(text::FontCollection fonts) {
 }
 
 text::Layout TextLayout::shape_text(const ShapeInput& input, const TextStyle& style) {
+    ++shapings_;
     if (policy_)
         return shape_with_fallback(*policy_, scratch_, style.family, document_font, input, style);
     if (auto* field = std::get_if<FieldInput>(&input))

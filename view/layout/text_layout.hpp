@@ -11,6 +11,9 @@
 
 #include "platform/text/fonts.hpp"
 #include "platform/text/layout.hpp"
+#include "core/model/block_kind.hpp"
+#include "view/layout/block_record.hpp"
+#include "view/layout/field_pool.hpp"
 #include "view/layout/font_policy.hpp"
 #include "view/layout/fonts.hpp"
 #include "view/layout/formula_cache.hpp"
@@ -50,6 +53,22 @@ public:
         return formulas_.get(tex, display, size);
     }
 
+    // One block laid out at `width` and `scale`; the previous layout's fields and labels are
+    // reused where they are unchanged.
+    CachedBlockLayout shape(const BlockKind& kind, FontChoice font, CachedBlockLayout* previous,
+                            const ShapeContext& context, float width, float scale);
+
+    // One editable text of the block being laid out; each call is the block's next field.
+    Field shape_field(const SubTarget& sub, const RichText& text, const TextStyle& style,
+                      const FieldContext& context, float x, float y);
+    // A label at (0, 0), reused from the previous layout when its key matches.
+    Label shape_label(std::string_view text, const TextStyle& style, bool wrap, float width);
+    // The first line of a text, cut with "…" to fit `width`.
+    Label shape_line_label(std::string_view text, const TextStyle& style, float width);
+
+    // How many texts were shaped so far; tests count reuse with it.
+    std::uint64_t shaping_count() const { return shapings_; }
+
     // Plain settings: block shaping rewrites the metrics from its scale, the view sets the rest.
     LayoutMetrics metrics;
     FontChoice document_font = FontChoice::HelveticaNeue;
@@ -63,6 +82,8 @@ private:
     text::LayoutBuilder scratch_;
     std::optional<ExportFontPolicy> policy_;
     LabelPool labels_;
+    FieldPool fields_;
+    std::uint64_t shapings_ = 0;
     FormulaCache formulas_;
 };
 

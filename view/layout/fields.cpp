@@ -1,0 +1,313 @@
+// Field shaping with inline chips, and the two kinds of label.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/check.hpp"
+#include "base/siphash.hpp"
+#include "base/utf8.hpp"
+#include "core/model/footnote_index.hpp"
+#include "view/images/image_state.hpp"
+#include "view/layout/text_layout.hpp"
+
+namespace morv {
+namespace {
+
+constexpr std::uint8_t LABEL_KIND = 2;
+constexpr std::size_t LINE_LABEL_CHARS = 180;
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+struct NoteShown {
+    std::optional<std::size_t> number;
+    bool resolved = false;
+};
+
+NoteShown note_shown(const FootnoteIndex* notes, std::string_view key) {
+    if (!notes)
+        return {};
+    NoteShown out;
+    out.number = notes->number(key);
+    out.resolved = out.number.has_value() || notes->winner(key).has_value();
+    return out;
+}
+
+void hash_run(SipHash13& h, const InlineRun& run) {
+    h.update(run.text);
+    h.update_byte(0xFF);
+    h.update_byte(run.marks.bits);
+    h.update_byte(run.link ? 1 : 0);
+    if (run.link) {
+        h.update(*run.link);
+        h.update_byte(0xFF);
+    }
+    if (!run.atom) {
+        h.update_byte(0);
+        return;
+    }
+    h.update_byte(std::uint8_t(1 + run.atom->index()));
+    std::visit(
+        [&](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, InlineImage>) {
+                for (std::string_view s : {std::string_view(a.src), std::string_view(a.alt), std::string_view(a.title)}) {
+                    h.update(s);
+                    h.update_byte(0xFF);
+                }
+            } else if constexpr (std::is_same_v<A, FootnoteRef>) {
+                h.update(a.label);
+                h.update_byte(0xFF);
+                h.update(a.key);
+                h.update_byte(0xFF);
+            } else {
+                h.update(a.tex);
+                h.update_byte(a.display ? 1 : 0);
+            }
+        },
+        *run.atom);
+}
+
+// Equal runs for reuse: the kept Markdown source of an image counts too.
+bool same_runs(const std::vector<InlineRun>& a, std::span<const InlineRun> b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+        if (a[i].atom)
+            if (auto* ia = std::get_if<InlineImage>(&*a[i].atom))
+                if (ia->source != std::get<InlineImage>(*b[i].atom).source)
+                    return false;
+    }
+    return true;
+}
+
+// Unicode white space at the end of a text, as one-line labels trim it.
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_end(std::string_view s) {
+    while (!s.empty()) {
+        const std::size_t start = utf8::previous_start(s, s.size());
+        if (!is_space(utf8::decode(s, start).cp))
+            break;
+        s = s.substr(0, start);
+    }
+    return s;
+}
+
+// The byte length of the first `n` code points.
+std::size_t prefix_bytes(std::string_view s, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t count = 0; i < s.size() && count < n; ++count)
+        i += utf8::decode(s, i).size;
+    return i;
+}
+
+}  // namespace
+
+Label TextLayout::shape_label(std::string_view text, const TextStyle& style, bool wrap, float width) {
+    const float s = usable_scale(metrics.scale);
+    LabelKey key{std::string(text),
+                 wrap ? std::optional<float>(width) : std::nullopt,
+                 style.size * s,
+                 std::round(style.line_height * s),
+                 style.weight,
+                 pack_style(document_font, style.family, style.color, style.italic, style.strike),
+                 LABEL_KIND};
+    if (std::optional<Label> hit = labels_.take(key))
+        return std::move(*hit);
+    text::Layout layout = shape_styled(text, style, wrap ? std::optional<float>(width) : std::nullopt);
+    return Label{std::move(layout), std::move(key), 0, 0};
+}
+
+Label TextLayout::shape_line_label(std::string_view text, const TextStyle& style, float width) {
+    const float s = usable_scale(metrics.scale);
+    const float w = std::isfinite(width) ? width : 1.f;
+    std::size_t cut = text.find('\n');
+    if (cut != std::string_view::npos) {
+        text = text.substr(0, cut);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+    }
+    auto labelled = [&](std::string_view shown, text::Layout layout) {
+        LabelKey key{policy_ ? std::string(shown) : std::string(),
+                     std::nullopt,
+                     style.size * s,
+                     std::round(style.line_height * s),
+                     style.weight,
+                     pack_style(document_font, style.family, style.color, style.italic, style.strike),
+                     LABEL_KIND};
+        return Label{std::move(layout), std::move(key), 0, 0};
+    };
+    const std::size_t short_end = prefix_bytes(text, LINE_LABEL_CHARS);
+    if (short_end == text.size()) {
+        text::Layout whole = shape_styled(text, style, w);
+        if (whole.lines().size() <= 1)
+            return labelled(text, std::move(whole));
+    }
+    text = text.substr(0, short_end);
+    const float f = style.size * s;
+    if (w < 1.5f * f)
+        return labelled({}, shape_styled({}, style, std::nullopt));
+    text::Layout wrapped = shape_styled(text, style, std::max(w - 1.5f * f, 1.f));
+    std::string shown;
+    if (!wrapped.lines().empty())
+        shown = std::string(trim_end(wrapped.line_text(0)));
+    shown += "…";
+    text::Layout layout = shape_styled(shown, style, std::nullopt);
+    return labelled(shown, std::move(layout));
+}
+
+Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const TextStyle& style,
+                              const FieldContext& context, float x, float y) {
+    const float s = usable_scale(metrics.scale);
+    const float w = std::isfinite(context.width) ? std::max(context.width, 1.f) : 1.f;
+    const float f = s * style.size;
+    const float line = std::round(s * style.line_height);
+    const std::uint32_t packed = pack_style(document_font, style.family, style.color, style.italic, style.strike);
+
+    SipHash13 h(0, 0);
+    h.update_u64(rich.runs.size());
+    for (const InlineRun& run : rich.runs)
+        hash_run(h, run);
+    h.update_u64((std::uint64_t(bits(w)) << 32) | bits(f));
+    h.update_u64((std::uint64_t(bits(line)) << 32) | bits(style.weight));
+    h.update_u64((std::uint64_t(packed) << 8) | std::uint8_t(context.alignment));
+    // The per-chip part of the hash, known before shaping for footnotes and math.
+    for (const InlineRun& run : rich.runs) {
+        if (!run.atom)
+            continue;
+        if (auto* ref = std::get_if<FootnoteRef>(&*run.atom)) {
+            const NoteShown shown = note_shown(context.notes, ref->key);
+            h.update_u64(shown.number ? *shown.number + 1 : 0);
+            h.update_byte(shown.resolved ? 1 : 0);
+        }
+    }
+    const std::uint64_t hash = h.finish();
+
+    auto place = [&](Field field) {
+        field.box = FieldBox{x, y, w, std::max(field.layout.height(), line)};
+        field.origin_x = x;
+        field.origin_y = y;
+        return field;
+    };
+
+    const bool reuse = field_reuse && !policy_;
+    if (reuse) {
+        auto matches = [&](const Field& old) {
+            if (!old.reuse_key)
+                return false;
+            const FieldReuseKey& k = *old.reuse_key;
+            if (bits(k.width) != bits(w) || bits(k.size) != bits(f) || bits(k.line_height) != bits(line) ||
+                bits(k.weight) != bits(style.weight) || k.style != packed || k.alignment != context.alignment ||
+                !same_runs(k.runs, rich.runs))
+                return false;
+            for (const InlineChip& chip : old.chips)
+                if (auto* note = std::get_if<FootnoteChip>(&chip.content)) {
+                    const NoteShown now = note_shown(context.notes, note->key);
+                    if (now.number != note->number || now.resolved != note->resolved)
+                        return false;
+                }
+            return true;
+        };
+        if (std::optional<Field> hit = fields_.take(hash, matches))
+            return place(std::move(*hit));
+    }
+
+    Field field;
+    field.sub = sub;
+    field.key_hash = hash;
+    std::string joined;
+    joined.reserve(rich.size());
+    std::vector<text::InlineBox> boxes;
+    for (const InlineRun& run : rich.runs) {
+        const std::size_t offset = joined.size();
+        joined += run.text;
+        if (!run.atom)
+            continue;
+        InlineChip chip;
+        chip.box.id = field.chips.size();
+        chip.box.position = offset;
+        if (auto* ref = std::get_if<FootnoteRef>(&*run.atom)) {
+            const NoteShown shown = note_shown(context.notes, ref->key);
+            const std::string text = shown.number ? fmt::format("{}", *shown.number) : shown.resolved ? "·" : "?";
+            const TextStyle chip_style{11, 16, 590, shown.number ? color_role::ACCENT : color_role::MUTED,
+                                       FontChoice::HelveticaNeue, FontRole::Interface};
+            FootnoteChip note{shown.number, shape_label(text, chip_style, false, 0), ref->key, shown.resolved, {}};
+            if (policy_)
+                note.shown = text;
+            chip.box.width = std::min(note.label.width() + 8 * s, w);
+            chip.box.height = 14 * s;
+            chip.box.placement = text::BoxPlacement::Centred;
+            chip.content = std::move(note);
+        } else if (auto* math = std::get_if<InlineMath>(&*run.atom)) {
+            auto formula = cached_formula(math->tex, math->display, std::max(1.06f * f, 10.f));
+            const float fw = formula ? formula->width : 0;
+            const float a = std::max(w - 4 * s, 16.f);
+            const float k = fw > 0 && fw > a ? std::clamp(a / fw, 0.45f, 1.f) : 1.f;
+            const float above = formula ? formula->ascent : 0;
+            const float below = formula ? formula->descent : 0;
+            chip.box.width = std::min(4 * s + fw * k, w);
+            chip.box.height = std::max(k * std::max(above + below, 1.f), f);
+            chip.box.placement = text::BoxPlacement::Baseline;
+            chip.box.baseline = k * above;
+            chip.content = MathChip{std::move(formula), math->tex, k, 2 * s, math->display};
+        } else {
+            const auto& image = std::get<InlineImage>(*run.atom);
+            std::shared_ptr<const std::string> source;
+            std::string caption;
+            ColorRole color = color_role::MUTED;
+            const auto remote = context.images ? context.images->remote_entry(image.src) : std::nullopt;
+            std::string_view action;
+            if (remote) {
+                const auto& state = remote->second->value;
+                if (std::holds_alternative<LoadState::RemoteOffered>(state))
+                    action = "Load image", color = color_role::ACCENT;
+                else if (std::holds_alternative<LoadState::RemoteLoading>(state))
+                    action = "Loading image…";
+                else if (std::holds_alternative<LoadState::RemoteFailed>(state))
+                    action = "Retry", color = color_role::ACCENT;
+            }
+            if (!action.empty()) {
+                source = remote->first;
+                caption = action;
+                const std::string_view alt = trim_end(image.alt);
+                if (alt.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+                    caption += " · ";
+                    caption += image.alt;
+                }
+            } else {
+                caption = image_label(image.alt, image.src);
+            }
+            check(!caption.empty(), "an inline image has a label");
+            const float icon = std::min(6 * s, 0.12f * w);
+            const float pad = std::min(12 * s, 0.25f * w);
+            const TextStyle caption_style{13, 18, 400, color, FontChoice::HelveticaNeue, FontRole::Interface};
+            Label label = shape_line_label(caption, caption_style, std::max(std::min(w, 210 * s) - 3 * icon - pad, 1.f));
+            chip.box.width = std::min(pad + label.width() + 3 * icon, w);
+            chip.box.height = std::round(18 * s);
+            chip.box.placement = text::BoxPlacement::Centred;
+            chip.content = ImageChip{std::move(source), pad, icon, std::move(label)};
+        }
+        boxes.push_back(chip.box);
+        field.chips.push_back(std::move(chip));
+    }
+    TextStyle effective = style;
+    effective.size = f;
+    effective.line_height = line;
+    effective.font = document_font;
+    effective.builtin_only = false;
+    field.layout = shape_text(FieldInput{joined, rich.runs, boxes, w, context.alignment}, effective);
+    field.content_width = field.layout.width();
+    if (reuse)
+        field.reuse_key = FieldReuseKey{rich.runs, w, f, line, style.weight, packed, context.alignment};
+    return place(std::move(field));
+}
+
+}  // namespace morv
