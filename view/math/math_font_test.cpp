@@ -115,7 +115,7 @@ const Reference& reference() {
         const XmlElement* info = math.child("MathGlyphInfo");
         r.top_accents = covered_values(r, info->child("MathTopAccentAttachment"), "TopAccentCoverage",
                                        "TopAccentAttachment");
-        r.italics = covered_values(r, info->child("MathItalicsCorrectionInfo"), "ItalicsCorrectionCoverage",
+        r.italics = covered_values(r, info->child("MathItalicsCorrectionInfo"), "Coverage",
                                    "ItalicsCorrection");
         const XmlElement& variants = *math.child("MathVariants");
         r.min_connector_overlap = variants.child("MinConnectorOverlap")->number("value");
@@ -211,6 +211,28 @@ TEST_F(MathFontTtx, AdvancesItalicCorrectionsAndTopAccentsOfEveryGlyph) {
     }
     EXPECT_EQ(accents, ref.top_accents.size());
     EXPECT_GT(accents, 0u);  // the presence flag was seen both ways
+}
+
+// The embedded font has no italic corrections; a copy given some reads them back, and ttx's
+// dump of that copy agrees.
+TEST_F(MathFontTtx, ItalicCorrectionsAreReadWhereTheFontHasThem) {
+    auto bytes = testing::patch_font(text::math_font_data().bytes(), "MATH", [](std::string math) {
+        return testing::with_italic_corrections(std::move(math), {{"f", 120}, {"uni222B", 300}, {"uni222E", -40}});
+    });
+    ASSERT_TRUE(bytes) << "ttx could not rebuild the font";
+    auto patched = MathFont::load(text::FontData::from_bytes(*bytes));
+    ASSERT_TRUE(patched.has_value());
+    const float upem = float(ref.units_per_em);
+    struct Case {
+        const char* name;
+        long value;  // 0: none
+    };
+    for (Case c : {Case{"f", 120}, Case{"uni222B", 300}, Case{"uni222E", -40}, Case{"g", 0}, Case{"uni222C", 0}}) {
+        const GlyphMetrics m = (*patched)->glyph_metrics(id_of(ref, c.name));
+        EXPECT_FLOAT_EQ(m.italic_correction, float(c.value) / upem) << c.name;
+        // the rest of the glyph's metrics are the embedded font's
+        EXPECT_EQ(m.advance, font.glyph_metrics(id_of(ref, c.name)).advance) << c.name;
+    }
 }
 
 // Our MATH reader against ttx's dump, construction by construction.
@@ -361,52 +383,34 @@ TEST(MathFontGlyphs, MetricsAreTheSameFromManyThreads) {
 // ---------------------------------------------------------------------------------------------
 // Characters
 
-// The embedded font with some characters taken out of its character maps (ttx -m merges an
-// edited cmap back into the font).
+// The embedded font with some characters taken out of its character maps.
 std::unique_ptr<MathFont> font_without(const std::vector<std::string>& codes, std::string& problem) {
-    const auto original = testing::temp_file("morv-math-font") += ".otf";
-    testing::write_file(original, text::math_font_data().bytes());
-    auto cmap = testing::ttx_dump(original, {"cmap"});
-    if (!cmap) {
-        problem = "ttx did not run (Debian package fonttools)";
-        std::filesystem::remove(original);
+    auto bytes = testing::patch_font(text::math_font_data().bytes(), "cmap", [&](std::string cmap) {
+        std::string edited;
+        std::size_t at = 0;
+        while (at < cmap.size()) {
+            std::size_t end = cmap.find('\n', at);
+            end = end == std::string::npos ? cmap.size() : end + 1;
+            const std::string_view line(cmap.data() + at, end - at);
+            bool drop = false;
+            for (const std::string& c : codes)
+                drop = drop || line.find("code=\"" + c + "\"") != std::string_view::npos;
+            if (!drop)
+                edited += line;
+            at = end;
+        }
+        return edited;
+    });
+    if (!bytes) {
+        problem = "ttx could not rebuild the font (Debian package fonttools)";
         return nullptr;
     }
-    std::string edited;
-    std::size_t at = 0;
-    while (at < cmap->size()) {
-        std::size_t end = cmap->find('\n', at);
-        end = end == std::string::npos ? cmap->size() : end + 1;
-        const std::string_view line(cmap->data() + at, end - at);
-        bool drop = false;
-        for (const std::string& c : codes)
-            drop = drop || line.find("code=\"" + c + "\"") != std::string_view::npos;
-        if (!drop)
-            edited += line;
-        at = end;
+    auto font = MathFont::load(text::FontData::from_bytes(std::move(*bytes)));
+    if (!font) {
+        problem = font.error().text;
+        return nullptr;
     }
-    const auto xml = testing::temp_file("morv-math-cmap") += ".ttx";
-    const auto patched = testing::temp_file("morv-math-patched") += ".otf";
-    {
-        std::ofstream f(xml);
-        f << edited;
-    }
-    const int status = testing::run_command("ttx -q -m '" + original.string() + "' -o '" + patched.string() + "' '" +
-                                            xml.string() + "' >/dev/null 2>&1");
-    std::unique_ptr<MathFont> font;
-    if (status == 0) {
-        auto data = text::FontData::from_file(patched.string());
-        if (data) {
-            auto loaded = MathFont::load(*data);
-            if (loaded)
-                font = std::move(*loaded);
-        }
-    }
-    if (!font)
-        problem = "ttx could not rebuild the font";
-    for (const auto& p : {original, xml, patched})
-        std::filesystem::remove(p);
-    return font;
+    return std::move(*font);
 }
 
 TEST(MathFontChars, CharactersTheFontLacksFallBackToTheirStandIns) {

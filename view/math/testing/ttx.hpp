@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -118,6 +119,50 @@ inline std::optional<std::string> ttx_dump(const std::filesystem::path& font, co
     std::string text = read_file(out);
     std::filesystem::remove(out);
     return text;
+}
+
+// The font with one table dumped by ttx, edited, and merged back into it (ttx -m): the new
+// file's bytes, or nothing when ttx fails.
+inline std::optional<std::vector<std::byte>> patch_font(std::span<const std::byte> font, const std::string& table,
+                                                        const std::function<std::string(std::string)>& edit) {
+    const std::filesystem::path original = temp_file("morv-font") += ".otf";
+    const std::filesystem::path xml = temp_file("morv-table") += ".ttx";
+    const std::filesystem::path patched = temp_file("morv-patched") += ".otf";
+    write_file(original, font);
+    std::optional<std::vector<std::byte>> out;
+    if (auto dump = ttx_dump(original, {table})) {
+        {
+            std::ofstream f(xml);
+            f << edit(std::move(*dump));
+        }
+        if (run_command("ttx -q -m '" + original.string() + "' -o '" + patched.string() + "' '" + xml.string() +
+                        "' >/dev/null 2>&1") == 0) {
+            const std::string bytes = read_file(patched);
+            out.emplace(reinterpret_cast<const std::byte*>(bytes.data()),
+                        reinterpret_cast<const std::byte*>(bytes.data()) + bytes.size());
+        }
+    }
+    for (const auto& p : {original, xml, patched})
+        std::filesystem::remove(p);
+    return out;
+}
+
+// A MATH table dump with italic corrections for the named glyphs (the embedded math font has
+// none), as the first record of its glyph info.
+inline std::string with_italic_corrections(std::string math, const std::vector<std::pair<std::string, int>>& glyphs) {
+    std::string record = "<MathItalicsCorrectionInfo><Coverage>";
+    for (const auto& [name, value] : glyphs)
+        record += "<Glyph value=\"" + name + "\"/>";
+    record += "</Coverage>";
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        record += "<ItalicsCorrection index=\"" + std::to_string(i) + "\"><Value value=\"" +
+                  std::to_string(glyphs[i].second) + "\"/></ItalicsCorrection>";
+    record += "</MathItalicsCorrectionInfo>";
+    const std::string open = "<MathGlyphInfo>";
+    const std::size_t at = math.find(open);
+    if (at != std::string::npos)
+        math.insert(at + open.size(), record);
+    return math;
 }
 
 }  // namespace morv::testing
