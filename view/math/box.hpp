@@ -45,7 +45,7 @@ MathBox delimiter_box(char32_t c, const LayoutContext& context, float target);
 // A glyph or assembly of `size` centred vertically on the axis `axis` above the baseline.
 MathBox centred_glyph_box(const StretchedGlyph& glyph, char32_t c, float size, float axis);
 // Plain text in the monospace alphabet, for the placeholders.
-MathBox text_run(const MathFont& font, std::string_view text, float size, MathTone tone);
+MathBox text_run(const MathFont& font, std::string_view text, float size, std::uint8_t tone);
 // The spacing class of a node: Text and Number count as Ord, Function as Op.
 AtomClass node_class(const MathNode& node);
 // The one character of an atom of one character, or of a row of exactly one such child.

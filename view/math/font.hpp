@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/error.hpp"
+#include "platform/text/builtin_fonts.hpp"
 #include "platform/text/fonts.hpp"
 #include "platform/text/math_font.hpp"
 #include "view/math/font_tables.hpp"
@@ -105,7 +107,10 @@ public:
     MathFont(const MathFont&) = delete;
     MathFont& operator=(const MathFont&) = delete;
 
+    // The font file; its id is the identity by which the glyph atlas tells math faces apart.
     const text::FontData& data() const { return face_.data(); }
+    std::span<const std::byte> bytes() const { return data().bytes(); }
+    std::uint64_t id() const { return data().id(); }
     std::uint16_t units_per_em() const { return units_per_em_; }
     const MathConstants& constants() const { return constants_; }
     float min_connector_overlap() const { return min_connector_overlap_; }  // em

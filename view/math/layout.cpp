@@ -62,7 +62,7 @@ MathLayout finish(MathBox box, float ascent, float descent, float axis_size, con
     return layout;
 }
 
-std::shared_ptr<const MathLayout> placeholder(std::string text, float size, MathTone tone,
+std::shared_ptr<const MathLayout> placeholder(std::string text, float size, std::uint8_t tone,
                                               std::optional<std::string> error) {
     const MathFont& font = MathFont::shared();
     MathBox box = text_run(font, text, size, tone);
@@ -81,11 +81,11 @@ std::shared_ptr<const MathLayout> layout_formula(std::string_view source, float 
         size = PLACEHOLDER_SIZE;
     const std::string_view trimmed = trim(source);
     if (trimmed.empty())
-        return placeholder(std::string(EMPTY_FORMULA), std::max(size * 0.85f, 11.0f), MathTone::Placeholder,
+        return placeholder(std::string(EMPTY_FORMULA), std::max(size * 0.85f, 11.0f), TONE_PLACEHOLDER,
                            std::nullopt);
     Result<MathNode> tree = parse_tex(source);
     if (!tree)
-        return placeholder(excerpt(trimmed), std::max(size * 0.86f, 11.0f), MathTone::Error,
+        return placeholder(excerpt(trimmed), std::max(size * 0.86f, 11.0f), TONE_ERROR,
                            std::move(tree.error().text));
     const MathFont& font = MathFont::shared();
     LayoutContext context{font, size, display ? MathStyle::Display : MathStyle::Text, false};
@@ -126,7 +126,7 @@ bool is_white_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-MathBox text_run(const MathFont& font, std::string_view text, float size, MathTone tone) {
+MathBox text_run(const MathFont& font, std::string_view text, float size, std::uint8_t tone) {
     MathBox box;
     box.height = size * 0.78f;
     box.depth = size * 0.22f;

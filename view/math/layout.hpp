@@ -16,13 +16,11 @@
 
 namespace morv {
 
-// Colour roles of glyphs and rules; the drawing side maps them to palette colours.
-enum class MathTone : std::uint8_t {
-    Ink = 0,
-    Placeholder = 1,
-    Fourth = 2,  // a caller's own role; the layout makes none
-    Error = 3,
-};
+// Tones, the colour roles of glyphs and rules; the drawing side maps them to palette colours.
+inline constexpr std::uint8_t TONE_INK = 0;
+inline constexpr std::uint8_t TONE_PLACEHOLDER = 1;
+inline constexpr std::uint8_t TONE_FOURTH = 2;  // a caller's own role; the layout makes none
+inline constexpr std::uint8_t TONE_ERROR = 3;
 
 // One glyph of the math font, its origin on its baseline.
 struct BoxGlyph {
@@ -31,14 +29,14 @@ struct BoxGlyph {
     float y = 0;
     float size = 0;  // the font size of this glyph
     std::uint16_t glyph_id = 0;
-    MathTone tone = MathTone::Ink;
+    std::uint8_t tone = TONE_INK;
 };
 
 // A bar (a filled rectangle) or a line (a stroked segment).
 struct BoxRule {
     enum class Kind : std::uint8_t { Bar = 0, Line = 1 };
     Kind kind = Kind::Bar;
-    MathTone tone = MathTone::Ink;
+    std::uint8_t tone = TONE_INK;
     // A bar: its top-left corner at (x, y), `width` wide and `thickness` tall downwards.
     // A line: from (x, y) to (x1, y1), stroked `thickness` wide.
     float x = 0;
@@ -47,6 +45,13 @@ struct BoxRule {
     float x1 = 0;
     float y1 = 0;
     float thickness = 0;
+
+    static BoxRule bar(float x, float y, float width, float thickness, std::uint8_t tone = TONE_INK) {
+        return {Kind::Bar, tone, x, y, width, 0, 0, thickness};
+    }
+    static BoxRule line(float x0, float y0, float x1, float y1, float thickness, std::uint8_t tone = TONE_INK) {
+        return {Kind::Line, tone, x0, y0, 0, x1, y1, thickness};
+    }
 };
 
 // A laid-out formula, immutable once built. Positions are from the box's top-left corner, x to

@@ -1,7 +1,7 @@
 // Formula layout: placeholders, the minimum box, spacing, fractions, delimiters, scripts,
 // limits, accents, tables and cases, each against the math font's own constants and metrics;
-// the formula cache; and the whole TeX corpus laid out with every box finite, every glyph in
-// the font and every glyph and rule inside its box.
+// and the whole TeX corpus laid out with every box finite, every glyph in the font and every
+// glyph and rule inside its box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,6 @@
 #include "platform/text/builtin_fonts.hpp"
 #include "view/math/alphabets.hpp"
 #include "view/math/box.hpp"
-#include "view/math/cache.hpp"
 #include "view/math/testing/tex_corpus.hpp"
 #include "view/math/testing/ttx.hpp"
 
@@ -64,7 +63,7 @@ TEST(MathLayoutPlaceholder, EmptyAndBlankSourcesSayEmptyFormula) {
         EXPECT_EQ(*l->fallback_text, "Empty formula");
         ASSERT_FALSE(l->glyphs.empty());
         for (const BoxGlyph& g : l->glyphs) {
-            EXPECT_EQ(g.tone, MathTone::Placeholder);
+            EXPECT_EQ(g.tone, TONE_PLACEHOLDER);
             EXPECT_FLOAT_EQ(g.size, c.text_size);
         }
         // drawn in the monospace alphabet, the space skipped
@@ -101,7 +100,7 @@ TEST(MathLayoutPlaceholder, AFailingSourceShowsItsExcerptAndTheParsersMessage) {
         ASSERT_TRUE(l->fallback_text);
         EXPECT_EQ(*l->fallback_text, c.excerpt);
         for (const BoxGlyph& g : l->glyphs) {
-            EXPECT_EQ(g.tone, MathTone::Error);
+            EXPECT_EQ(g.tone, TONE_ERROR);
             EXPECT_FLOAT_EQ(g.size, 20 * 0.86f);
         }
         EXPECT_GT(l->width, 0);
@@ -746,41 +745,6 @@ TEST(MathLayoutRadical, TheSignCoversTheRadicandAndTheIndexSitsOnIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The cache
-
-TEST(MathLayoutCache, The513thFormulaEvictsTheLeastRecentlyUsed) {
-    FormulaCache cache;
-    std::vector<std::shared_ptr<const MathLayout>> first;
-    for (int i = 0; i < 512; ++i)
-        first.push_back(cache.get("x_{" + std::to_string(i) + "}", 16, false));
-    EXPECT_EQ(cache.size(), 512u);
-    // hits return the same layout; formula 0 becomes the most recent
-    EXPECT_EQ(cache.get("x_{0}", 16, false), first[0]);
-    EXPECT_EQ(cache.size(), 512u);
-    cache.get("x_{512}", 16, false);
-    EXPECT_EQ(cache.size(), 512u);
-    EXPECT_EQ(cache.get("x_{0}", 16, false), first[0]) << "refreshed, so kept";
-    EXPECT_EQ(cache.get("x_{2}", 16, false), first[2]);
-    EXPECT_NE(cache.get("x_{1}", 16, false), first[1]) << "the least recently used was evicted";
-    EXPECT_EQ(cache.size(), 512u);
-}
-
-TEST(MathLayoutCache, SizeAndDisplayAreKeysAndTheTextIsCompared) {
-    FormulaCache cache;
-    auto a = cache.get("\\sum_i x", 16, false);
-    EXPECT_NE(cache.get("\\sum_i x", 16, true), a);
-    EXPECT_NE(cache.get("\\sum_i x", 16.5f, false), a);
-    EXPECT_NE(cache.get("\\sum_i y", 16, false), a);
-    EXPECT_EQ(cache.get("\\sum_i x", 16, false), a);
-    EXPECT_EQ(cache.size(), 4u);
-    // a cached layout is what layout_formula gives
-    auto fresh = layout_formula("\\sum_i x", 16, true);
-    auto cached = cache.get("\\sum_i x", 16, true);
-    EXPECT_EQ(cached->width, fresh->width);
-    EXPECT_EQ(cached->glyphs.size(), fresh->glyphs.size());
-}
-
-// ---------------------------------------------------------------------------------------------
 // The corpus
 
 // Every glyph's ink and every rule lie inside the formula box. Italic letters lean past their
@@ -830,14 +794,14 @@ TEST(MathLayoutCorpus, EveryFormulaLaysOutFiniteInsideItsBoxWithGlyphsOfTheFont)
                     EXPECT_GT(g.glyph_id, 0) << what;
                     EXPECT_LT(g.glyph_id, glyphs) << what;
                     EXPECT_GT(g.size, 0) << what;
-                    EXPECT_EQ(g.tone, MathTone::Ink) << what;
+                    EXPECT_EQ(g.tone, TONE_INK) << what;
                 }
                 for (const BoxRule& r : l->rules) {
                     ASSERT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
                                 std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.thickness))
                         << what;
                     EXPECT_GT(r.thickness, 0) << what;
-                    EXPECT_EQ(r.tone, MathTone::Ink) << what;
+                    EXPECT_EQ(r.tone, TONE_INK) << what;
                 }
                 expect_inside(*l, what, size);
                 ++laid_out;

@@ -134,7 +134,7 @@ MathBox glyph_run(const MathNode::Atom& atom, const LayoutContext& context) {
         RunGlyph r = run_glyph(font, atom, d.cp);
         GlyphMetrics m = font.glyph_metrics(r.glyph);
         if (r.glyph != 0 && !is_white_space(d.cp)) {
-            box.glyphs.push_back({r.ch, pen, 0, v, r.glyph, MathTone::Ink});
+            box.glyphs.push_back({r.ch, pen, 0, v, r.glyph, TONE_INK});
             box.height = std::max(box.height, m.y_max * v);
             box.depth = std::max(box.depth, -m.y_min * v);
         }
@@ -149,14 +149,8 @@ MathBox glyph_run(const MathNode::Atom& atom, const LayoutContext& context) {
     if (atom.negated && box.width > 0) {
         const float axis = v * font.constants().axis_height;
         const float h = std::max(std::max(box.height, 0.5f * v) * 0.55f, 0.25f * v);
-        BoxRule slash;
-        slash.kind = BoxRule::Kind::Line;
-        slash.x = 0.15f * box.width;
-        slash.y = axis - h;
-        slash.x1 = 0.85f * box.width;
-        slash.y1 = axis + h;
-        slash.thickness = std::max(v * font.constants().fraction_rule_thickness, 0.8f);
-        box.rules.push_back(slash);
+        box.rules.push_back(BoxRule::line(0.15f * box.width, axis - h, 0.85f * box.width, axis + h,
+                                          std::max(v * font.constants().fraction_rule_thickness, 0.8f)));
     }
     return box;
 }
@@ -206,14 +200,8 @@ MathBox layout_fraction(const MathNode::Fraction& f, const LayoutContext& contex
     box.append(std::move(num), nx, u);
     box.append(std::move(den), dx, -d);
     box.width = w + 2 * p;
-    if (t > 0) {
-        BoxRule bar;
-        bar.x = 0.4f * p;
-        bar.y = a + t / 2;
-        bar.width = std::max(w + 1.2f * p, 1.0f);
-        bar.thickness = t;
-        box.rules.push_back(bar);
-    }
+    if (t > 0)
+        box.rules.push_back(BoxRule::bar(0.4f * p, a + t / 2, std::max(w + 1.2f * p, 1.0f), t));
     return box;
 }
 
@@ -236,11 +224,11 @@ MathBox layout_radical(const MathNode::Radical& r, const LayoutContext& context)
         j_edge = std::min(v * sign.metrics.x_max, k_width);
         bottom = y + v * sign.metrics.y_min;
         if (sign.glyph != 0)
-            sign_box.glyphs.push_back({RADICAL_SIGN, 0, y, v, sign.glyph, MathTone::Ink});
+            sign_box.glyphs.push_back({RADICAL_SIGN, 0, y, v, sign.glyph, TONE_INK});
     } else {
         bottom = top - v * sign.height;
         for (const StretchedGlyph::Part& part : sign.parts)
-            sign_box.glyphs.push_back({RADICAL_SIGN, 0, bottom + v * part.offset, v, part.glyph, MathTone::Ink});
+            sign_box.glyphs.push_back({RADICAL_SIGN, 0, bottom + v * part.offset, v, part.glyph, TONE_INK});
         k_width = j_edge = v * sign.width;
     }
 
@@ -262,12 +250,8 @@ MathBox layout_radical(const MathNode::Radical& r, const LayoutContext& context)
     box.depth = std::max(box.depth, std::max(-bottom, 0.0f));
     box.height = std::max(box.height, top + v * k.radical_extra_ascender);
 
-    BoxRule bar;
-    bar.x = std::max(left + j_edge - t / 2, left);
-    bar.y = top;
-    bar.width = std::max(w - bar.x, 1.0f);
-    bar.thickness = t;
-    box.rules.push_back(bar);
+    const float bar_x = std::max(left + j_edge - t / 2, left);
+    box.rules.push_back(BoxRule::bar(bar_x, top, std::max(w - bar_x, 1.0f), t));
     return box;
 }
 
@@ -342,7 +326,7 @@ MathBox centred_glyph_box(const StretchedGlyph& g, char32_t c, float s, float a)
     if (!g.is_assembly) {
         const float y = a - s * (g.metrics.y_min + g.metrics.y_max) / 2;
         if (g.glyph != 0)
-            box.glyphs.push_back({c, 0, y, s, g.glyph, MathTone::Ink});
+            box.glyphs.push_back({c, 0, y, s, g.glyph, TONE_INK});
         box.width = s * g.metrics.advance;
         box.height = std::max(s * g.metrics.y_max + y, 0.0f);
         box.depth = std::max(-(s * g.metrics.y_min + y), 0.0f);
@@ -351,7 +335,7 @@ MathBox centred_glyph_box(const StretchedGlyph& g, char32_t c, float s, float a)
     }
     const float bottom = a - s * g.height / 2;
     for (const StretchedGlyph::Part& part : g.parts)
-        box.glyphs.push_back({c, 0, bottom + s * part.offset, s, part.glyph, MathTone::Ink});
+        box.glyphs.push_back({c, 0, bottom + s * part.offset, s, part.glyph, TONE_INK});
     box.width = s * g.width;
     box.height = std::max(a + s * g.height / 2, 0.0f);
     box.depth = std::max(s * g.height / 2 - a, 0.0f);

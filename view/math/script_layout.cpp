@@ -56,11 +56,7 @@ MathBox overbar(const MathNode::Scripts& node, const LayoutContext& context) {
     MathBox box = layout_math(*node.base, context.with(context.style, true));
     const float t = std::max(v * k.overbar_rule_thickness, 0.75f);
     const float y = box.height + v * k.overbar_vertical_gap + t;
-    BoxRule bar;
-    bar.y = y;
-    bar.width = std::max(box.width, 1.0f);
-    bar.thickness = t;
-    box.rules.push_back(bar);
+    box.rules.push_back(BoxRule::bar(0, y, std::max(box.width, 1.0f), t));
     box.height = std::max(box.height, y + v * k.overbar_extra_ascender);
     return box;
 }
@@ -71,11 +67,7 @@ MathBox underbar(const MathNode::Scripts& node, const LayoutContext& context) {
     MathBox box = layout_math(*node.base, context);
     const float t = std::max(v * k.underbar_rule_thickness, 0.75f);
     const float base_depth = box.depth;
-    BoxRule bar;
-    bar.y = -(v * k.underbar_vertical_gap + base_depth);
-    bar.width = std::max(box.width, 1.0f);
-    bar.thickness = t;
-    box.rules.push_back(bar);
+    box.rules.push_back(BoxRule::bar(0, -(v * k.underbar_vertical_gap + base_depth), std::max(box.width, 1.0f), t));
     box.depth = std::max(box.depth, t + v * k.underbar_vertical_gap + base_depth + v * k.underbar_extra_descender);
     return box;
 }
@@ -110,7 +102,7 @@ MathBox accent(const MathNode::Scripts& node, const MathNode::Atom& atom, char32
 
     MathBox box;
     box.append(std::move(base), shift, 0);
-    box.glyphs.push_back({shown, x, y, s, glyph, MathTone::Ink});
+    box.glyphs.push_back({shown, x, y, s, glyph, TONE_INK});
     box.width = std::max(box.width, x + s * m.x_max);
     box.height = std::max(box.height, y + s * m.y_max);
     return box;
