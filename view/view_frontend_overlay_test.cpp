@@ -124,7 +124,6 @@ TEST(OverlayRevisions, EveryChangeTakesTheNextRevisionAndNoChangeKeepsIt) {
     b.math(one_glyph(), colors, std::nullopt, 0, 0, -3);
     b.math(one_glyph(), colors, std::nullopt, 0, 0, NAN);
     b.math(std::make_shared<const MathLayout>(), colors, std::nullopt, 0, 0, 16);
-    b.math(layout_formula("x", 16, false), colors, std::nullopt, 0, 0, 16);  // empty until math layout lands
     b.math(nullptr, colors, std::nullopt, 0, 0, 16);
     EXPECT_EQ(b.revision(), before);
     EXPECT_EQ(b.prims().size(), 1u);
