@@ -105,6 +105,11 @@ void Overlay::append_toned(std::span<const Prim> prims, std::size_t keep, Color 
     changed();
 }
 
+void Overlay::push(Prim prim) {
+    prims_.push_back(std::move(prim));
+    changed();
+}
+
 void Overlay::math(std::shared_ptr<const MathLayout> math, const std::array<Color, 4>& colors,
                    std::optional<Rect> clip, float x, float y, float em) {
     if (!(em > 0) || !math || math->empty())

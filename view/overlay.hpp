@@ -104,6 +104,8 @@ public:
 
     // Appends copies of `prims`; those from index `keep` on are blended toward `tone` by
     // `amount` (clamped to 0..1; NaN counts as 0). An empty list changes nothing.
+    // Appends one primitive as given; the interface painters test visibility first.
+    void push(Prim prim);
     void append_toned(std::span<const Prim> prims, std::size_t keep, Color tone, float amount);
     // Appends one formula when `em` is above 0 and the formula draws anything.
     void math(std::shared_ptr<const MathLayout> math, const std::array<Color, 4>& colors,

@@ -1,0 +1,38 @@
+// Interface labels shaped once per (text, style) and shared with the overlays that draw them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "view/overlay.hpp"
+
+namespace morv::ui {
+
+class LabelCache {
+public:
+    static constexpr std::size_t LIMIT = 1024;
+
+    // The cached label, shaping it on a miss. A miss with the cache full empties it first:
+    // labels already handed out stay alive through their shared references.
+    std::shared_ptr<const UiLabel> get(TextLayout& layout, std::string_view text, const LabelStyle& style);
+    std::size_t size() const { return labels_.size(); }
+
+private:
+    struct Key {
+        std::string text;
+        std::uint32_t size_bits, weight_bits, line_height_bits;
+        std::uint8_t face;
+        bool mono, italic;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+
+    std::unordered_map<Key, std::shared_ptr<const UiLabel>, KeyHash> labels_;
+};
+
+}  // namespace morv::ui
