@@ -28,14 +28,20 @@
 
 namespace {
 
-std::atomic<std::size_t> live_bytes{0}, peak_bytes{0}, allocations{0};
+// Counting only while a peak-heap benchmark runs, so that timings pay nothing for it.
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> live_bytes{0}, peak_bytes{0};
+std::atomic<std::size_t> allocations{0};
 
 void* counted_alloc(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
-    std::size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-    std::size_t peak = peak_bytes.load();
+    if (!counting.load(std::memory_order_relaxed))
+        return p;
+    auto size_now = std::int64_t(malloc_usable_size(p));
+    std::int64_t now = live_bytes.fetch_add(size_now) + size_now;
+    std::int64_t peak = peak_bytes.load();
     while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
     }
     allocations.fetch_add(1);
@@ -45,7 +51,8 @@ void* counted_alloc(std::size_t size) {
 void counted_free(void* p) {
     if (!p)
         return;
-    live_bytes.fetch_sub(malloc_usable_size(p));
+    if (counting.load(std::memory_order_relaxed))
+        live_bytes.fetch_sub(std::int64_t(malloc_usable_size(p)));
     std::free(p);
 }
 
@@ -149,11 +156,15 @@ BENCHMARK(BM_MorvParse)->Arg(int(Flags::Off))->Arg(int(Flags::Gfm))->Arg(int(Fla
 void BM_MorvParsePeakHeap(benchmark::State& state) {
     const auto& text = input();
     auto options = our_options(Flags::All);
-    std::size_t peak = 0, count = 0;
+    std::int64_t peak = 0;
+    std::size_t count = 0;
     for (auto _ : state) {
-        std::size_t base = live_bytes.load(), allocs = allocations.load();
+        std::int64_t base = live_bytes.load();
+        std::size_t allocs = allocations.load();
         peak_bytes.store(base);
+        counting = true;
         parse_ours(text, options);
+        counting = false;
         peak = std::max(peak, peak_bytes.load() - base);
         count = allocations.load() - allocs;
     }
