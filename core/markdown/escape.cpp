@@ -70,11 +70,13 @@ std::vector<std::pair<std::size_t, std::size_t>> bare_url_ranges(std::string_vie
     return ranges;
 }
 
-bool in_ranges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t at) {
-    for (auto [s, e] : ranges)
-        if (at >= s && at < e)
-            return true;
-    return false;
+// Whether `at` lies in one of `ranges` (sorted and disjoint). `cursor` carries the first range
+// not yet passed, so increasing positions cost one step each instead of a scan of every range.
+bool in_ranges(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, std::size_t& cursor,
+               std::size_t at) {
+    while (cursor < ranges.size() && ranges[cursor].second <= at)
+        ++cursor;
+    return cursor < ranges.size() && at >= ranges[cursor].first;
 }
 
 bool is_tagged_math_span(std::string_view raw) { return raw.size() > 10 && raw.starts_with("`morv-math:"); }
@@ -193,6 +195,7 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
         }
         std::string_view text = token.text;
         auto urls = bare_url_ranges(text);
+        std::size_t url_cursor = 0;
         bool after_note = prev && prev->kind == Token::Kind::Raw && prev->text.starts_with("[^");
         bool note_at_line_start = after_note && (previous_raw_start == 0 || out[previous_raw_start - 1] == '\n');
         for (std::size_t i = 0; i < text.size();) {
@@ -232,7 +235,7 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
                 push_reference(out, c);
                 continue;
             }
-            bool in_url = in_ranges(urls, at);
+            bool in_url = in_ranges(urls, url_cursor, at);
             bool escape = forced.contains(pos);
             if (!escape && mode != EscapeMode::Minimal && c < 0x80) {
                 escape = needs_escape(token, at, next, options);
@@ -326,9 +329,16 @@ std::string link_destination(std::string_view url) {
 
 std::string image_markdown(std::string_view src, std::string_view alt_text, std::string_view title) {
     // The reader drops U+FFFC from descriptions (it stands for inline objects), so it is not written.
-    std::string alt(alt_text);
-    for (std::size_t at; (at = alt.find("\xEF\xBF\xBC")) != std::string::npos;)
-        alt.erase(at, 3);
+    std::string alt;
+    alt.reserve(alt_text.size());
+    for (std::size_t at = 0; at < alt_text.size();) {
+        if (alt_text.compare(at, 3, "\xEF\xBF\xBC") == 0) {
+            at += 3;
+        } else {
+            alt.push_back(alt_text[at]);
+            ++at;
+        }
+    }
     std::string out = "![";
     for (char c : alt) {
         switch (c) {

@@ -2,6 +2,7 @@
 // reader's own cost (segmenting, blocks, inline runs, settling and the source cut) shows.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/markdown/read.hpp"
@@ -59,5 +60,42 @@ void BM_BareParser(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BareParser)->Unit(benchmark::kMillisecond);
+
+// Hostile input at n and 2n in one run: the time ratio should stay near 2 (3 or more means the
+// cost grows faster than the input).
+template <typename Build, typename Run>
+void doubling(benchmark::State& state, Build build, Run run) {
+    const std::string small = build(std::size_t(state.range(0)));
+    const std::string large = build(2 * std::size_t(state.range(0)));
+    double small_time = 0, large_time = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        run(small);
+        auto t1 = std::chrono::steady_clock::now();
+        run(large);
+        auto t2 = std::chrono::steady_clock::now();
+        small_time += std::chrono::duration<double>(t1 - t0).count();
+        large_time += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["time_ratio_2n_over_n"] = large_time / small_time;
+}
+
+// Images nested n deep: each description holds the next image.
+void BM_ReadNestedImagesDoubling(benchmark::State& state) {
+    auto build = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += "![";
+        s += "a";
+        for (std::size_t i = 0; i < n; ++i)
+            s += "](b)";
+        return s + "\n";
+    };
+    doubling(state, build, [](const std::string& text) {
+        morv::Document document = morv::parse_markdown(text);
+        benchmark::DoNotOptimize(document.blocks().data());
+    });
+}
+BENCHMARK(BM_ReadNestedImagesDoubling)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

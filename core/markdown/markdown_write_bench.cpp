@@ -176,5 +176,42 @@ void BM_SaveAfterOneEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAfterOneEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+
+// Hostile input at n and 2n in one run: the time ratio should stay near 2 (3 or more means the
+// cost grows faster than the input).
+template <typename Build, typename Run>
+void doubling(benchmark::State& state, Build build, Run run) {
+    const std::string small = build(std::size_t(state.range(0)));
+    const std::string large = build(2 * std::size_t(state.range(0)));
+    double small_time = 0, large_time = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        run(small);
+        auto t1 = std::chrono::steady_clock::now();
+        run(large);
+        auto t2 = std::chrono::steady_clock::now();
+        small_time += std::chrono::duration<double>(t1 - t0).count();
+        large_time += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["time_ratio_2n_over_n"] = large_time / small_time;
+}
+
+// A paragraph of n bare web addresses, written out in full (every character goes through the
+// escaping pass).
+void BM_WriteManyUrlsDoubling(benchmark::State& state) {
+    auto build = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += "http://a.example/x_y ";
+        return s + "\n";
+    };
+    doubling(state, build, [](const std::string& text) {
+        Document document = parse_markdown(text);
+        std::string out = serialize_markdown_canonical(document);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+BENCHMARK(BM_WriteManyUrlsDoubling)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace morv

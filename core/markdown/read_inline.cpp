@@ -43,9 +43,23 @@ void replace_all(std::string& text, char from, char to) {
             c = to;
 }
 
+// Removes every `what` from `text` in one pass (erasing each in place would be quadratic).
+void remove_all(std::string& text, std::string_view what) {
+    std::size_t w = text.find(what);
+    if (w == std::string::npos)
+        return;
+    std::size_t r = w;
+    while (r < text.size()) {
+        if (text.compare(r, what.size(), what) == 0)
+            r += what.size();
+        else
+            text[w++] = text[r++];
+    }
+    text.resize(w);
+}
+
 std::string without_object_replacement(std::string text) {
-    for (std::size_t at = text.find(OBJECT_REPLACEMENT); at != std::string::npos; at = text.find(OBJECT_REPLACEMENT, at))
-        text.erase(at, OBJECT_REPLACEMENT.size());
+    remove_all(text, OBJECT_REPLACEMENT);
     return text;
 }
 

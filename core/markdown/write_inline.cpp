@@ -954,9 +954,23 @@ std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScop
 namespace morv {
 namespace {
 
+// Removes every `what` from `text` in one pass (erasing each in place would be quadratic).
+void remove_all(std::string& text, std::string_view what) {
+    std::size_t w = text.find(what);
+    if (w == std::string::npos)
+        return;
+    std::size_t r = w;
+    while (r < text.size()) {
+        if (text.compare(r, what.size(), what) == 0)
+            r += what.size();
+        else
+            text[w++] = text[r++];
+    }
+    text.resize(w);
+}
+
 void strip_object_replacement(std::string& text) {
-    for (std::size_t at; (at = text.find(OBJECT_REPLACEMENT)) != std::string::npos;)
-        text.erase(at, OBJECT_REPLACEMENT.size());
+    remove_all(text, OBJECT_REPLACEMENT);
 }
 
 void carry_field(RichText& text, InlineContext context) {

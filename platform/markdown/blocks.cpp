@@ -1295,7 +1295,8 @@ void BlockParser::emit_table(std::int32_t index) {
         std::size_t content_end = l.end;
         while (content_end > l.start && is_line_end(src_[content_end - 1]))
             --content_end;
-        std::vector<Cell> cells;
+        std::vector<Cell>& cells = cells_;
+        cells.clear();
         split_row(src_, l.start, content_end, cells);
         if (cells.size() > columns)
             cells.resize(columns);

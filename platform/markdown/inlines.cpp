@@ -85,10 +85,41 @@ struct Bracket {
     std::int32_t delim_bottom;  // first delimiter index pushed after it
 };
 
+// The growable buffers of one inline parse. A parse of a whole text runs one inline parse per
+// leaf block; handing the buffers from one to the next keeps them from regrowing each time.
+struct InlineBuffers {
+    std::vector<Node> nodes;
+    std::vector<Delim> delims;
+    std::vector<Bracket> brackets;
+    std::vector<std::pair<std::size_t, std::size_t>> backtick_runs;
+    std::vector<std::int32_t> stack;
+    std::string pending;
+
+    void clear() {
+        nodes.clear();
+        delims.clear();
+        brackets.clear();
+        backtick_runs.clear();
+        stack.clear();
+        pending.clear();
+    }
+};
+
+// A nested parse (a resolver that parses) finds the spare set taken and starts with empty ones.
+thread_local InlineBuffers spare_buffers;
+
 class InlineParser {
 public:
     InlineParser(Context& ctx, std::string_view s, std::span<const Piece> pieces)
         : ctx_(ctx), s_(s), pieces_(pieces) {
+        InlineBuffers taken = std::move(spare_buffers);
+        taken.clear();
+        nodes_ = std::move(taken.nodes);
+        delims_ = std::move(taken.delims);
+        brackets_ = std::move(taken.brackets);
+        backtick_runs_ = std::move(taken.backtick_runs);
+        stack_ = std::move(taken.stack);
+        pending_ = std::move(taken.pending);
         special_.fill(false);
         for (unsigned char c : std::string_view("\n\r`\\&<*_[]!"))
             special_[c] = true;
@@ -97,6 +128,20 @@ public:
         if (ctx.options.math)
             special_['$'] = true;
     }
+
+    ~InlineParser() {
+        // Very large buffers are let go rather than held for the thread's life.
+        if (nodes_.capacity() > 1 << 16)
+            return;
+        spare_buffers.nodes = std::move(nodes_);
+        spare_buffers.delims = std::move(delims_);
+        spare_buffers.brackets = std::move(brackets_);
+        spare_buffers.backtick_runs = std::move(backtick_runs_);
+        spare_buffers.stack = std::move(stack_);
+        spare_buffers.pending = std::move(pending_);
+    }
+    InlineParser(const InlineParser&) = delete;
+    InlineParser& operator=(const InlineParser&) = delete;
 
     void run();
 
@@ -121,6 +166,7 @@ private:
     std::size_t inline_from_ = std::string_view::npos, inline_found_ = 0;
     // pending coalesced text
     std::string pending_;
+    std::vector<std::int32_t> stack_;  // the open containers while emitting
     std::size_t pending_start_ = 0, pending_end_ = 0;
     bool has_pending_ = false;
 
@@ -851,7 +897,8 @@ void InlineParser::push_container(EventKind kind, const Node& node) {
 }
 
 void InlineParser::emit() {
-    std::vector<std::int32_t> stack;
+    std::vector<std::int32_t>& stack = stack_;
+    stack.clear();
     std::int32_t cur = head_;
     for (;;) {
         if (cur < 0) {

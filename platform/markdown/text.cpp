@@ -29,11 +29,11 @@ std::string_view Parsed::keep(std::string_view s) {
         return {};
     if (s.size() > left_) {
         if (s.size() > CHUNK_SIZE / 4) {
-            chunks_.push_back(std::make_unique<char[]>(s.size()));
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(s.size()));
             std::memcpy(chunks_.back().get(), s.data(), s.size());
             return {chunks_.back().get(), s.size()};
         }
-        chunks_.push_back(std::make_unique<char[]>(CHUNK_SIZE));
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(CHUNK_SIZE));
         free_ = chunks_.back().get();
         left_ = CHUNK_SIZE;
     }
