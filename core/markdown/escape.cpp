@@ -207,6 +207,10 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
                 out += "\\\n";
                 continue;
             }
+            if (c == '\r') {  // a character reference read it; written raw it would end the line
+                push_reference(out, c);
+                continue;
+            }
             if (first && after_note) {
                 if (c == '(') {
                     out += "&#40;";
