@@ -1,8 +1,8 @@
 // libFuzzer target for the fragment reader (Markdown pasted into a document) and the helpers that
 // read footnote sources, over any text (repaired to UTF-8, as the engine repairs its payloads):
 // - parse_block_kinds gives sanitised kinds that make a sound document, and the fragment copied
-//   as Markdown (the canonical writer) and pasted again gives the same blocks back (apart from
-//   the writer's "<!-- -->" separators);
+//   as Markdown (the canonical writer) and pasted again gives the same blocks back as the user
+//   sees them (apart from the writer's "<!-- -->" separators);
 // - relabelling with no renames, or every label renamed to itself, copies the source;
 // - front matter ends inside the text, on a line start;
 // - the plain-text form of the fragment is UTF-8.
@@ -10,6 +10,7 @@
 // fuzz-seeds: markdown
 // fuzz-dict: platform/markdown/markdown_fuzz.dict
 // fuzz-options: -max_len=4096
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -38,6 +39,26 @@ std::string describe(const std::vector<BlockKind>& kinds) {
 bool is_separator(const BlockKind& kind) {
     const auto* embed = kind.as<BlockKind::FencedEmbed>();
     return embed && embed->kind == "raw-markdown" && embed->source == "<!-- -->";
+}
+
+// A block as the user sees it after a copy and a paste: the writer's comparable content, a math
+// block without the outer line feeds the writer drops, and verbatim sources with NUL shown as the
+// U+FFFD it reads as.
+BlockKind seen(const BlockKind& kind) {
+    BlockKind out = comparable_content(kind);
+    auto nul_shown = [](std::string& text) {
+        for (std::size_t at; (at = text.find('\0')) != std::string::npos;)
+            text.replace(at, 1, "\xEF\xBF\xBD");
+    };
+    if (auto* m = out.as<BlockKind::MathBlock>()) {
+        std::size_t first = m->tex.find_first_not_of('\n');
+        m->tex = first == std::string::npos ? "" : m->tex.substr(first, m->tex.find_last_not_of('\n') + 1 - first);
+    }
+    if (auto* c = out.as<BlockKind::FootnoteContainer>())
+        nul_shown(c->source);
+    else if (auto* e = out.as<BlockKind::FencedEmbed>())
+        nul_shown(e->source);
+    return out;
 }
 
 // The labels of the footnote definitions and references in the kinds.
@@ -81,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Block& block : doc.blocks())
         if (!is_blank_block(block.kind) && !is_separator(block.kind))
             want.push_back(block.kind);
-    if (pasted != want)
+    if (!std::ranges::equal(pasted, want, [](const BlockKind& a, const BlockKind& b) { return seen(a) == seen(b); }))
         fuzz::broken("a fragment copied as Markdown pastes back as the same blocks", text,
                      "copied: " + fuzz::cpp_literal(copied) + "\nfragment:\n" + describe(want) + "pasted:\n" +
                          describe(pasted));

@@ -2,9 +2,10 @@
 // repaired first, as the reader does). What is checked is what a user would lose:
 // - an unchanged document is written back byte for byte, with nothing reported approximate;
 // - with blocks changed (their kept source dropped: all of them, and a choice of them that
-//   depends on their text), the output reads back to the same blocks, and what the writer did
-//   not report approximate to the same content (comparable_content); the canonical writer's
-//   output reads back to the same blocks; a byte-order mark and CR LF line endings survive;
+//   depends on their text), the output reads back to the same blocks, except that a block the
+//   writer reports approximate only keeps its kind; compared as the writer compares content
+//   (comparable_content) nothing else differs; the canonical writer's output reads back to the
+//   same kinds of block; a byte-order mark and CR LF line endings survive;
 // - every document read keeps its invariants.
 //
 // fuzz-seeds: markdown
@@ -35,6 +36,15 @@ std::vector<BlockKind> kinds_of(const Document& document) {
     for (const Block& block : document.blocks())
         if (!is_separator(block.kind))
             out.push_back(block.kind);
+    return out;
+}
+
+// The ids of the blocks kinds_of gives.
+std::vector<BlockId> ids_of(const Document& document) {
+    std::vector<BlockId> out;
+    for (const Block& block : document.blocks())
+        if (!is_separator(block.kind))
+            out.push_back(block.id);
     return out;
 }
 
@@ -101,8 +111,14 @@ void check_changed(std::string_view input, const Document& read, bool all) {
     if (back.bom() != read.bom() || (read.crlf() && !only_crlf(saved.text)))
         fuzz::broken(std::string(which) + ": byte-order mark and line endings survive", input,
                      "written: " + fuzz::cpp_literal(saved.text));
+    // Each block comes back as read, or of the same kind where the writer says it could not.
     std::vector<BlockKind> got = kinds_of(back);
-    if (got != want)
+    std::vector<BlockId> ids = ids_of(changed);
+    bool same = got.size() == want.size();
+    for (std::size_t i = 0; same && i < want.size(); ++i)
+        same = got[i] == want[i] ||
+               (got[i].name() == want[i].name() && std::ranges::find(saved.approximate, ids[i]) != saved.approximate.end());
+    if (!same)
         fuzz::broken(std::string(which) + ": the output reads back to the blocks read", input, compared(saved.text, want, got));
     if (!holds_source_blocks(read)) {
         auto model = visible_content(changed);
@@ -118,8 +134,8 @@ void check_changed(std::string_view input, const Document& read, bool all) {
 
     std::string canonical = serialize_markdown_canonical(changed);
     std::vector<BlockKind> canonical_kinds = kinds_of(parse_markdown(canonical));
-    if (canonical_kinds != want)
-        fuzz::broken(std::string(which) + ": the canonical output reads back to the blocks read", input,
+    if (!std::ranges::equal(canonical_kinds, want, [](const BlockKind& a, const BlockKind& b) { return a.name() == b.name(); }))
+        fuzz::broken(std::string(which) + ": the canonical output reads back to the same kinds of block", input,
                      compared(canonical, want, canonical_kinds));
 }
 

@@ -1,8 +1,8 @@
 // libFuzzer target for paragraph layout over any text a field can hold (the input up to its first
 // NUL, repaired to UTF-8; the rest picks the width, alignment, styled ranges and inline boxes):
 // the lines cover the text in order, runs and clusters stay inside it with their glyphs, and at
-// every grapheme boundary the caret is finite and on a line, and hit-testing it, or any point,
-// gives a grapheme boundary inside the text.
+// every grapheme boundary (and on both sides of every box) the caret is finite and on a line, and
+// hit-testing it, or any point, gives such a boundary inside the text.
 //
 // fuzz-options: -max_len=1024
 #include <algorithm>
@@ -42,7 +42,12 @@ void check_layout(std::string_view input, const std::string& text, const Layout&
                 std::size_t(cl.glyph_start) + cl.glyph_count > run.glyphs.size())
                 broken("clusters lie inside their run, with their glyphs", input);
     }
+    // Grapheme boundaries, and both sides of every box (its U+FFFC is a cluster of its own).
     std::vector<std::size_t> boundaries = grapheme_boundaries(text);
+    for (const PlacedBox& box : layout.boxes())
+        boundaries.insert(boundaries.end(), {box.position, box.end});
+    std::ranges::sort(boundaries);
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
     auto on_boundary = [&](std::size_t offset) { return std::ranges::binary_search(boundaries, offset); };
     for (std::size_t off : boundaries) {
         for (Affinity aff : {Affinity::Downstream, Affinity::Upstream}) {
