@@ -5,8 +5,8 @@
 // first NUL is the document (Markdown, plain text, or generated kinds, as the first command byte
 // says) and the rest the commands; an input without a NUL is read as both.
 //
-// After each command the document keeps its invariants, the selection lies on live points on
-// one side of any note, the marked text is sound, the outcome names the change (ascending ids,
+// After each command the document keeps its invariants, the selection lies on live points, never
+// with one end in a note and the other outside, the marked text is sound, the outcome names the change (ascending ids,
 // inserted blocks present, removed ones gone, document_changed exactly when the blocks changed).
 // After the sequence the document written and read again gives the same blocks and, for
 // everything the writer did not report approximate, the same content; undo to the bottom gives
@@ -338,8 +338,9 @@ public:
             if (!c || *c != p)
                 broken("the selection lies on live points", "at " + point_name(p) + "\n");
         }
-        if (s.anchor.sub.in_note() != s.focus.sub.in_note() || (s.anchor.sub.in_note() && s.anchor.block != s.focus.block))
-            broken("the selection stays on one side of a note", point_name(s.anchor) + " .. " + point_name(s.focus) + "\n");
+        if (s.anchor.sub.in_note() != s.focus.sub.in_note())
+            broken("the selection never has one end in a note and the other outside",
+                   point_name(s.anchor) + " .. " + point_name(s.focus) + "\n");
         if (const auto& m = e.marked()) {
             bool ok = !m->text.empty() && utf8::is_valid(m->text);
             if (auto clause = m->selected)

@@ -92,14 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Document doc = Document::from_kinds(false, kinds);
     doc.assert_invariants();
 
-    // Copied as Markdown, pasted again.
-    std::string copied = serialize_markdown_canonical(doc);
+    // Copied as Markdown and pasted again. The fragment is read without outside labels here: the
+    // copy cannot carry what only the pasting document defines.
+    Document alone = labels.empty() ? doc : Document::from_kinds(false, parse_block_kinds(text, {}));
+    std::string copied = serialize_markdown_canonical(alone);
     std::vector<BlockKind> pasted;
-    for (BlockKind& kind : parse_block_kinds(copied, labels))
+    for (BlockKind& kind : parse_block_kinds(copied, {}))
         if (!is_separator(kind))
             pasted.push_back(std::move(kind));
     std::vector<BlockKind> want;
-    for (const Block& block : doc.blocks())
+    for (const Block& block : alone.blocks())
         if (!is_blank_block(block.kind) && !is_separator(block.kind))
             want.push_back(block.kind);
     if (!std::ranges::equal(pasted, want, [](const BlockKind& a, const BlockKind& b) { return seen(a) == seen(b); }))
