@@ -30,9 +30,12 @@ sanitize: deps
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
 
-# Builds every libFuzzer target with clang 19 under ASan and UBSan and runs each for
-# FUZZ_SECONDS (FUZZ_ONLY: a regular expression over their names).
+# Builds every libFuzzer target with clang 19 under ASan and UBSan in build-fuzz/ and runs each
+# for FUZZ_SECONDS (0: each kept and seed input once); FUZZ_TARGET names one target, FUZZ_ONLY is
+# a regular expression over their names, FUZZ_JOBS runs that many side by side.
 FUZZ_SECONDS ?= 60
 FUZZ_ONLY ?= .
+FUZZ_TARGET ?=
+FUZZ_JOBS ?= 1
 fuzz: deps
-	scripts/fuzz $(FUZZ_SECONDS) $(CURDIR)/build-fuzz '$(FUZZ_ONLY)'
+	scripts/fuzz $(FUZZ_SECONDS) $(CURDIR)/build-fuzz '$(FUZZ_ONLY)' --jobs $(FUZZ_JOBS) --build-jobs $(JOBS) $(if $(FUZZ_TARGET),--only $(FUZZ_TARGET))

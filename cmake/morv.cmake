@@ -107,22 +107,44 @@ function(morv_module name)
   endforeach()
 endfunction()
 
-# morv_fuzzer(NAME SOURCES ... [DEPS ...]): a libFuzzer target in fuzzers/, built only with
-# MORV_FUZZ. A folder NAME_corpus beside its source seeds its corpus.
+# morv_fuzzer(NAME SOURCES ... [DEPS ...]): with MORV_FUZZ a libFuzzer target in fuzzers/.
+# Otherwise the same sources with the replay main of testing/fuzz as NAME_smoke, and a CTest test
+# fuzz_smoke_STEM (NAME without its "_fuzz") that runs every seed once, without mutation. The
+# seeds are the folder NAME_corpus beside the first source and, when that source has a line
+# "// fuzz-seeds: markdown", the Markdown suites (scripts/fuzz reads the same lines).
 function(morv_fuzzer name)
-  if(NOT MORV_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_compile_definitions(${name} PRIVATE
-    MORV_TESTDATA="${MORV_TESTDATA}" MORV_NPM_DIR="${MORV_NPM_DIR}")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
   list(GET ARG_SOURCES 0 first)
   get_filename_component(dir ${first} DIRECTORY)
+  set(corpus)
   if(EXISTS ${dir}/${name}_corpus)
-    file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${name}.seeds "${dir}/${name}_corpus\n")
+    set(corpus ${dir}/${name}_corpus)
   endif()
+  if(MORV_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(${name} PRIVATE
+      MORV_TESTDATA="${MORV_TESTDATA}" MORV_NPM_DIR="${MORV_NPM_DIR}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+    if(corpus)
+      file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${name}.seeds "${corpus}\n")
+    endif()
+    return()
+  endif()
+  set(exe ${name}_smoke)
+  add_executable(${exe} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/testing/fuzz/replay_main.cpp)
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
+  target_compile_definitions(${exe} PRIVATE
+    MORV_TESTDATA="${MORV_TESTDATA}" MORV_NPM_DIR="${MORV_NPM_DIR}")
+  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
+  morv_warnings(${exe})
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz_smoke)
+  set(args ${corpus})
+  file(STRINGS ${first} suites REGEX "^// fuzz-seeds: markdown")
+  if(suites)
+    list(APPEND args --suites --gfm ${CMAKE_BINARY_DIR}/platform/markdown/gfm_cases.dat)
+  endif()
+  string(REGEX REPLACE "_fuzz$" "" stem ${name})
+  add_test(NAME fuzz_smoke_${stem} COMMAND ${exe} ${args})
 endfunction()

@@ -23,11 +23,20 @@ const std::string* embed_source(const BlockKind& kind) {
     return nullptr;
 }
 
-// The text whose marker a part carries: a kept list's source or a raw block's text.
+// The text written as it is: a raw block's, or a footnote container's source.
+const std::string* verbatim_source(const BlockKind& kind) {
+    if (const std::string* s = embed_source(kind))
+        return s;
+    if (auto* c = kind.as<BlockKind::FootnoteContainer>())
+        return &c->source;
+    return nullptr;
+}
+
+// The text whose marker a part carries: a kept list's source or a verbatim block's text.
 std::optional<std::string_view> marker_text(const Part& part) {
     if (is_list_kind(part.kind()) && part.source)
         return *part.source;
-    if (const std::string* s = embed_source(part.kind()))
+    if (const std::string* s = verbatim_source(part.kind()))
         return *s;
     return std::nullopt;
 }
@@ -85,14 +94,14 @@ void insert_separator_part(std::vector<Part>& parts, std::size_t at) {
 }
 
 std::vector<std::size_t> choose_list_markers(std::vector<Part>& parts) {
-    // An indented raw block would read as part of the list or definition before it.
+    // An indented raw block or container would read as part of the list or definition before it.
     for (std::size_t i = parts.size(); i-- > 1;) {
         const Part& part = parts[i];
-        const std::string* src = embed_source(part.kind());
+        const std::string* src = verbatim_source(part.kind());
         if (part.source || !src || src->empty() || ((*src)[0] != ' ' && (*src)[0] != '\t'))
             continue;
         const BlockKind& before = parts[i - 1].kind();
-        const std::string* before_src = embed_source(before);
+        const std::string* before_src = verbatim_source(before);
         if (is_list_kind(before) || before.is<BlockKind::FootnoteDefinition>() ||
             (before_src && (list_marker_of(*before_src) || before_src->starts_with("[^"))))
             insert_separator_part(parts, i);
@@ -113,7 +122,7 @@ std::vector<std::size_t> choose_list_markers(std::vector<Part>& parts) {
                    parts[j].kind().is<BlockKind::OrderedList>() == ordered)
                 ++j;
             std::optional<char> next;
-            if (j < parts.size() && ((is_list_kind(parts[j].kind()) && parts[j].source) || is_raw_markdown(parts[j].kind())))
+            if (j < parts.size() && ((is_list_kind(parts[j].kind()) && parts[j].source) || verbatim_source(parts[j].kind())))
                 next = carried_marker(parts[j]);
             std::size_t length = j - i;
             std::vector<char> markers(length);
@@ -151,7 +160,7 @@ std::vector<std::size_t> choose_list_markers(std::vector<Part>& parts) {
                 rewrite.push_back(part.block);
                 insert_separator_part(parts, i);
             }
-        } else if (const std::string* src = embed_source(kind)) {
+        } else if (const std::string* src = verbatim_source(kind)) {
             std::optional<char> own = list_marker_of(*src);
             if (own && *own == previous)
                 insert_separator_part(parts, i);

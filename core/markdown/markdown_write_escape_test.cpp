@@ -33,7 +33,7 @@ TEST(Escape, EverySpecialCharacterInFullMode) {
         {"x &#123; y", "x \\&#123; y"},             {"x &", "x \\&"},       {"a & b", "a & b"},
         {"a<b", "a\\<b"},   {"a< b", "a< b"},       {"a<!b", "a\\<!b"},     {"a</b", "a\\</b"},
         {"a<?b", "a\\<?b"}, {"a <", "a \\<"},       {"a<1", "a\\<1"},       {"a#b", "a#b"},  // "<1" may open an e-mail autolink
-        {"a|b", "a|b"},     {"a\nb", "a\\\nb"},
+        {"a|b", "a|b"},     {"a\nb", "a\\\nb"},       {"a\rb", "a&#13;b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(full(c.in), c.out) << c.in;

@@ -13,6 +13,10 @@ const BlockKind PARAGRAPH = BlockKind::Paragraph{RichText::plain("p")};
 const BlockKind DEFINITION = BlockKind::FootnoteDefinition{FootnoteDef::make("1", {})};
 
 BlockKind raw(std::string source) { return BlockKind::FencedEmbed{"raw-markdown", std::move(source)}; }
+// A footnote container is written as its source, like a raw block.
+BlockKind container(std::string source) {
+    return BlockKind::FootnoteContainer{std::move(source), {FootnoteDef::make("n", {})}};
+}
 
 // A part that owns its kind (Part::of borrows one that must outlive it) and keeps a source.
 Part kept(BlockKind kind, std::size_t block, std::string source) {
@@ -98,14 +102,23 @@ TEST(ChooseListMarkers, KeptListsThatWouldMergeAreReported) {
     parts = {Part::of(BULLETS, 0, "- a"), Part::made(raw("- b"), 1)};
     EXPECT_TRUE(choose_list_markers(parts).empty());
     EXPECT_EQ(shape(parts), "-S-");
+    // So does a container that starts with a list, which a new list avoids instead.
+    parts = {Part::of(BULLETS, 0, "- a"), Part::made(container("- b\n\n  [^n]: x"), 1)};
+    EXPECT_TRUE(choose_list_markers(parts).empty());
+    EXPECT_EQ(shape(parts), "-S-");
+    parts = {Part::of(BULLETS, 0), Part::made(container("- b\n\n  [^n]: x"), 1)};
+    choose_list_markers(parts);
+    EXPECT_EQ(shape(parts), "*-");
 }
 
 TEST(ChooseListMarkers, IndentedRawBlocksAreCutOff) {
-    for (const BlockKind& before : {BULLETS, DEFINITION, raw("1. x"), raw("[^n]: x")}) {
-        std::vector<Part> parts{Part::of(before, 0), Part::made(raw("    code"), 1)};
-        choose_list_markers(parts);
-        ASSERT_EQ(parts.size(), 3u) << debug_string(before);
-        EXPECT_EQ(parts[1].block, 1u);
+    for (const BlockKind& before : {BULLETS, DEFINITION, raw("1. x"), raw("[^n]: x"), container("- x\n\n  [^n]: y")}) {
+        for (const BlockKind& indented : {raw("    code"), container("  > [^n]: y")}) {
+            std::vector<Part> parts{Part::of(before, 0), Part::made(indented, 1)};
+            choose_list_markers(parts);
+            ASSERT_EQ(parts.size(), 3u) << debug_string(before) << " then " << debug_string(indented);
+            EXPECT_EQ(parts[1].block, 1u);
+        }
     }
     std::vector<Part> parts{Part::of(PARAGRAPH, 0), Part::made(raw("    code"), 1)};
     choose_list_markers(parts);

@@ -47,6 +47,8 @@ const std::vector<SuiteInput>& edge_inputs() {
         {"no final line feed", "# Title\n\n\n\nwrapped\nparagraph  "},
         {"text starting with U+FEFF", "\xEF\xBB\xBFword\n"},
         {"lone carriage returns", "a\rb\r\r- c\r- d"},
+        {"a list before a container that starts with one", "* a\n\n- c\n\n  [^n]: note\n\nx[^n]\n"},
+        {"carriage returns from character references", "a &#13; b&#xD;\n\n# h&#13;i\n\n| x&#xd;y |\n| - |\n"},
     };
     return cases;
 }

@@ -21,6 +21,9 @@ namespace stdfs = std::filesystem;
 
 std::unexpected<Error> leaves_folder() { return fail("path leaves its folder"); }
 
+// The system calls read a path up to its first NUL: "..\0x" would open "..".
+bool holds_nul(const stdfs::path& path) { return path.native().find('\0') != std::string::npos; }
+
 int open_flags(OpenMode mode) {
     int common = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
@@ -62,6 +65,8 @@ Result<File> open_folder(const stdfs::path& path) {
 }
 
 Result<File> open_beneath(const File& folder, const stdfs::path& relative, OpenMode mode) {
+    if (holds_nul(relative))
+        return fail("not a file path");
     if (!openat2_missing.load(std::memory_order_relaxed)) {
         open_how how{};
         how.flags = static_cast<std::uint64_t>(open_flags(mode));
@@ -84,6 +89,8 @@ Result<File> open_beneath(const File& folder, const stdfs::path& relative, OpenM
 
 Result<File> open_beneath_by_walking(const File& folder, const stdfs::path& relative, OpenMode mode) {
     const std::string& text = relative.native();
+    if (holds_nul(relative))
+        return fail("not a file path");
     if (text.empty())
         return os_error(ENOENT);
     if (text.front() == '/')
@@ -92,6 +99,9 @@ Result<File> open_beneath_by_walking(const File& folder, const stdfs::path& rela
     push_components(pending, text, false);
     if (pending.empty())
         return os_error(ENOENT);
+    // "name/" names a folder, as it does for the kernel: a file there is not a directory, and
+    // nothing is created under such a name.
+    bool folder_only = text.back() == '/';
 
     // The folders walked into below `folder`; ".." steps back out of the last one.
     std::vector<File> walked;
@@ -104,6 +114,8 @@ Result<File> open_beneath_by_walking(const File& folder, const stdfs::path& rela
             return os_error(ENOENT);
         if (link.front() == '/')
             return leaves_folder();
+        if (pending.empty() && link.back() == '/')
+            folder_only = true;
         push_components(pending, link, true);
         return {};
     };
@@ -144,6 +156,11 @@ Result<File> open_beneath_by_walking(const File& folder, const stdfs::path& rela
             continue;
         }
         int flags = open_flags(mode);
+        if (folder_only) {
+            if (mode == OpenMode::Write || mode == OpenMode::CreateNew)
+                return os_error(EISDIR);
+            flags |= O_DIRECTORY;
+        }
         File file(::openat(current(), entry, flags | O_NOFOLLOW, 0666));
         if (file)
             return file;

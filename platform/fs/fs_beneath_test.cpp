@@ -104,6 +104,29 @@ TEST_P(Beneath, WritesAndCreatesOnlyInside) {
     EXPECT_TRUE(stdfs::exists(box / "sub" / "fresh.txt"));
 }
 
+// A trailing slash names a folder for both resolutions.
+TEST_P(Beneath, ATrailingSlashNamesAFolder) {
+    EXPECT_EQ(contents(open("file.txt/")), "error: Not a directory");
+    EXPECT_EQ(contents(open("sub//inner.txt/")), "error: Not a directory");
+    EXPECT_EQ(contents(open("inlink/")), "error: Not a directory");
+    EXPECT_TRUE(open("sub/", OpenMode::Folder));
+    EXPECT_TRUE(open("sublink/", OpenMode::Folder));
+    EXPECT_TRUE(open("sub/"));
+    EXPECT_FALSE(open("fresh/", OpenMode::CreateNew));
+    EXPECT_FALSE(open("fresh/", OpenMode::Write));
+    EXPECT_FALSE(stdfs::exists(box / "fresh"));
+}
+
+// The system calls stop reading a path at a NUL byte: "..\0x" would reach the folder above.
+TEST_P(Beneath, APathWithANulByteOpensNothing) {
+    using namespace std::string_literals;
+    for (std::string rel : {"..\0.7"s, "sub/..\0x/../outside.txt"s, "file.txt\0"s, "fresh\0x"s, "\0"s}) {
+        for (OpenMode mode : {OpenMode::Read, OpenMode::Folder, OpenMode::CreateNew})
+            EXPECT_EQ(contents(open(stdfs::path(rel), mode)), "error: not a file path") << rel.size();
+    }
+    EXPECT_FALSE(stdfs::exists(box / "fresh"));
+}
+
 TEST_P(Beneath, AnOpenedSubfolderIsItsOwnBoundary) {
     auto sub = open("sublink", OpenMode::Folder);
     ASSERT_TRUE(sub) << sub.error().text;

@@ -1,15 +1,52 @@
-// libFuzzer target: any input (repaired to UTF-8) parses with every option set and with none,
-// and the events keep the range invariants.
+// libFuzzer target for the event parser: any input (repaired to UTF-8) parses with every option
+// set and with none; the events keep the range invariants (sound, ordered, nested, in bounds),
+// their texts are UTF-8, the link definitions lie inside the text, and a second parse gives the
+// same events.
+//
+// fuzz-seeds: markdown
+// fuzz-dict: platform/markdown/markdown_fuzz.dict
 #include "platform/markdown/markdown.hpp"
 #include "platform/markdown/testing/support.hpp"
 #include "base/utf8.hpp"
+#include "testing/fuzz/fuzz_input.hpp"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+using namespace morv::markdown;
+
+bool same_event(const Event& a, const Event& b) {
+    return a.kind == b.kind && a.tag == b.tag && a.level == b.level && a.alert == b.alert && a.fenced == b.fenced &&
+           a.checked == b.checked && a.link_type == b.link_type && a.list_start == b.list_start &&
+           a.start == b.start && a.end == b.end && a.text == b.text && a.destination == b.destination &&
+           a.title == b.title && a.id == b.id && std::ranges::equal(a.aligns, b.aligns);
+}
+
+void check(const std::string& text, const Options& options, const Resolver& resolver) {
+    Parsed parsed = parse(text, options, resolver);
+    std::string breach = testing::check_ranges(text, parsed.events);
+    if (!breach.empty())
+        morv::fuzz::broken("range invariants: " + breach, text, testing::describe(parsed.events));
+    for (const Event& e : parsed.events)
+        for (std::string_view s : {e.text, e.destination, e.title, e.id})
+            if (!morv::utf8::is_valid(s))
+                morv::fuzz::broken("event texts are UTF-8", text, testing::describe(parsed.events));
+    for (const LinkDefinition& d : parsed.link_definitions)
+        if (d.start >= d.end || d.end > text.size())
+            morv::fuzz::broken("link definitions lie inside the text", text);
+    Parsed again = parse(text, options, resolver);
+    if (!std::ranges::equal(parsed.events, again.events, same_event))
+        morv::fuzz::broken("the same events twice", text,
+                           "first:\n" + testing::describe(parsed.events) + "second:\n" + testing::describe(again.events));
+    testing::render_html(parsed.events);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace morv::markdown;
     std::string text = morv::utf8::repair(std::string_view(reinterpret_cast<const char*>(data), size));
     Options options[2] = {Options::all(), Options{}};
     options[0].known_footnotes = {"1"};
@@ -18,14 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return ResolvedLink{std::string(label), "t"};
         return std::nullopt;
     };
-    for (const auto& o : options) {
-        Parsed parsed = parse(text, o, resolver);
-        std::string breach = testing::check_ranges(text, parsed.events);
-        if (!breach.empty()) {
-            std::fprintf(stderr, "range invariant broken: %s\n", breach.c_str());
-            std::abort();
-        }
-        testing::render_html(parsed.events);
-    }
+    for (const auto& o : options)
+        check(text, o, resolver);
     return 0;
 }

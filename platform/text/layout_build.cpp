@@ -268,6 +268,16 @@ void LayoutBuilder::Scratch::segment() {
         graphemes.insert(graphemes.begin(), 0);
     if (graphemes.back() != text.size())
         graphemes.push_back(text.size());
+    // A box's U+FFFC is a cluster of its own: a mark or modifier after it would otherwise join it
+    // and, the box taking only its three bytes, fall out of every item and line.
+    for (const InlineBox& box : boxes) {
+        std::size_t at = box.position;
+        if (at + 3 > text.size() || text.compare(at, 3, "\xEF\xBF\xBC") != 0)
+            continue;
+        for (std::size_t cut : {at, at + 3})
+            if (auto it = std::lower_bound(graphemes.begin(), graphemes.end(), cut); it == graphemes.end() || *it != cut)
+                graphemes.insert(it, cut);
+    }
     err = U_ZERO_ERROR;
     ubrk_setText(line_iter, units, int32_t(u16.size()), &err);
     if (U_SUCCESS(err))

@@ -193,6 +193,25 @@ TEST(InlineBoxes, ReplaceTheirObjectCharacterAndArePlaced) {
     EXPECT_EQ(bad.boxes()[1].position, text.size());
 }
 
+// A mark or modifier after a box's U+FFFC does not join the box: it stays in the lines, drawn
+// after the box, with a cursor on each side.
+TEST(InlineBoxes, AMarkAfterTheBoxStaysInTheLines) {
+    for (std::string after : {"\xF0\x9F\x8F\xBD", "\xCC\x81", "\xE2\x80\x8D"}) {
+        std::string text = "a\xEF\xBF\xBC" + after + "b";
+        for (std::optional<float> width : {std::optional<float>{}, std::optional<float>{500.f}}) {
+            auto l = lay(text, {.width = width, .boxes = {{.id = 1, .position = 1, .width = 20, .height = 10}}});
+            ASSERT_FALSE(l.lines().empty());
+            EXPECT_EQ(l.lines().back().end, text.size()) << after.size();
+            std::size_t covered = 0;
+            for (auto& r : l.runs())
+                covered += r.end - r.start;
+            EXPECT_EQ(covered + 3, text.size()) << after.size();
+            EXPECT_NEAR(l.caret({4}).x, l.caret({1}).x + 20, 1e-3);
+            EXPECT_GT(l.caret({text.size()}).x, l.caret({4}).x);
+        }
+    }
+}
+
 TEST(Cursors, PointsAndOffsetsOnWrappedAndBrokenLines) {
     float w = char_width();
     auto l = lay("aaa bbb\nccc", {.width = 5.5f * w});
