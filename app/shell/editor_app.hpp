@@ -228,6 +228,8 @@ struct FrameRecord {
 Result<FrameRecord> render_window_frame(EditorApp& app, window::EventLoop& loop, EditorWindow& window);
 // The start-up report line, once, after the first presented frame.
 void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id);
+// After every presented frame: the after-frame step, then the environment's hook.
+void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id);
 // The drawer's inset of the view for a canvas this wide: min(width − 16, 264) from 580 points
 // up with the drawer open, else 0.
 float drawer_inset(float canvas_width, bool drawer_open);

@@ -105,4 +105,10 @@ void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
     app.report_start.reset();
 }
 
+void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    after_window_frame(app, loop, id);
+    if (app.env->on_presented && app.find(id))
+        app.env->on_presented(app, loop, id);
+}
+
 }  // namespace morv

@@ -23,9 +23,7 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
     }
     if (!record->presented)
         return;
-    after_window_frame(app, loop, id);
-    if (app.env->on_presented)
-        app.env->on_presented(app, loop, id);
+    after_frame_handling(app, loop, id);
 }
 
 void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, bool gained) {

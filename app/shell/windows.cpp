@@ -75,7 +75,7 @@ void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
             request_window_redraw(*window);
         return;
     }
-    after_window_frame(app, loop, id);
+    after_frame_handling(app, loop, id);
 }
 
 void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::uint32_t width,
