@@ -105,6 +105,8 @@ struct GpuSurface::Impl {
     ~Impl() {
         if (device)
             (void)device->wait_idle();
+        if (core && !offscreen && core->queue)
+            vkQueueWaitIdle(core->queue);
         drop_swapchain();
         if (swapchain)
             vkDestroySwapchainKHR(core->device, swapchain, nullptr);
@@ -441,9 +443,13 @@ Result<void> GpuSurface::configure(const SurfaceConfig& config) {
         return ok;
     if (config.max_frame_latency < 1 || config.max_frame_latency > 2)
         return fail("could not configure the window surface: a frame latency of 1 or 2");
-    // Nothing in flight may still use what is replaced.
+    // Nothing in flight may still use what is replaced: the frames, and the presents, which
+    // only the queue's idle state covers.
     if (auto ok = impl.device->wait_idle(); !ok)
         return ok;
+    if (!impl.offscreen)
+        if (auto r = vkQueueWaitIdle(impl.core->queue); r != VK_SUCCESS)
+            return impl.core->failed("wait for the window's presents", r);
     impl.last.reset();
     return impl.offscreen ? impl.configure_offscreen(config) : impl.configure_window(config);
 }
