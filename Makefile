@@ -12,8 +12,16 @@ build: deps
 	$(GENERATE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/app/morv-app --help
+# Opens a copy of the sample document in build/, so that editing and saving leave the tracked
+# file alone. The window needs an X display; the tests do not.
+run:
+	@if [ -z "$$DISPLAY" ]; then \
+		echo "make run: the editor needs a graphical session (DISPLAY is not set); make test runs without one" >&2; \
+		exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@[ -f $(BUILD)/sample.md ] || cp testdata/sample.md $(BUILD)/sample.md
+	$(BUILD)/app/morv-app $(BUILD)/sample.md
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -49,7 +49,7 @@ struct InstanceRequest {
     bool debug_utils = false;  // object names, and with validation the messenger
 };
 
-Result<InstanceRequest> instance_request(bool validation) {
+Result<InstanceRequest> instance_request(bool validation, bool presentation) {
     std::uint32_t count = 0;
     vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
     std::vector<VkExtensionProperties> instance_extensions(count);
@@ -71,6 +71,13 @@ Result<InstanceRequest> instance_request(bool validation) {
     }
     if (request.debug_utils)
         request.extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    if (presentation) {
+        if (!has_extension(instance_extensions, VK_KHR_SURFACE_EXTENSION_NAME) ||
+            !has_extension(instance_extensions, XLIB_SURFACE_EXTENSION))
+            return fail("the Vulkan loader offers no X11 window surfaces");
+        request.extensions.push_back(VK_KHR_SURFACE_EXTENSION_NAME);
+        request.extensions.push_back(XLIB_SURFACE_EXTENSION);
+    }
     return request;
 }
 
@@ -112,7 +119,7 @@ Result<std::uint32_t> create_instance(GpuCore& core, const GpuOptions& options) 
     std::uint32_t loader_version = VK_API_VERSION_1_0;
     if (vkEnumerateInstanceVersion(&loader_version) != VK_SUCCESS || loader_version < VK_API_VERSION_1_1)
         return fail("no Vulkan 1.1 loader");
-    auto request = instance_request(options.validation);
+    auto request = instance_request(options.validation, options.present_to.has_value());
     if (!request)
         return std::unexpected(request.error());
 
@@ -144,15 +151,33 @@ Result<std::uint32_t> create_instance(GpuCore& core, const GpuOptions& options) 
 
 // ---- the physical device ----
 
-// The first queue family that can draw.
-std::optional<std::uint32_t> graphics_family(VkPhysicalDevice device) {
+bool has_device_extension(VkPhysicalDevice device, const char* name) {
+    std::uint32_t count = 0;
+    vkEnumerateDeviceExtensionProperties(device, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> list(count);
+    vkEnumerateDeviceExtensionProperties(device, nullptr, &count, list.data());
+    list.resize(count);
+    return has_extension(list, name);
+}
+
+// The first queue family that can draw and, given a surface, also present to it.
+std::optional<std::uint32_t> graphics_family(VkPhysicalDevice device, VkSurfaceKHR surface) {
+    if (surface && !has_device_extension(device, VK_KHR_SWAPCHAIN_EXTENSION_NAME))
+        return std::nullopt;
     std::uint32_t families = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(device, &families, nullptr);
     std::vector<VkQueueFamilyProperties> family_props(families);
     vkGetPhysicalDeviceQueueFamilyProperties(device, &families, family_props.data());
-    for (std::uint32_t i = 0; i < families; ++i)
-        if (family_props[i].queueFlags & VK_QUEUE_GRAPHICS_BIT)
-            return i;
+    for (std::uint32_t i = 0; i < families; ++i) {
+        if (!(family_props[i].queueFlags & VK_QUEUE_GRAPHICS_BIT))
+            continue;
+        if (surface) {
+            VkBool32 presents = VK_FALSE;
+            if (vkGetPhysicalDeviceSurfaceSupportKHR(device, i, surface, &presents) != VK_SUCCESS || !presents)
+                continue;
+        }
+        return i;
+    }
     return std::nullopt;
 }
 
@@ -163,8 +188,9 @@ struct Candidate {
 };
 
 // Every device that can draw is a candidate, software ones included; the best kind wins, the
-// first listed among equals. Fills the core's device, queue family, limits and memory types.
-Result<VkPhysicalDeviceProperties> choose_physical_device(GpuCore& core) {
+// first listed among equals. With a surface, only devices that can present to it count. Fills the
+// core's device, queue family, limits and memory types.
+Result<VkPhysicalDeviceProperties> choose_physical_device(GpuCore& core, VkSurfaceKHR surface) {
     std::uint32_t count = 0;
     vkEnumeratePhysicalDevices(core.instance, &count, nullptr);
     std::vector<VkPhysicalDevice> devices(count);
@@ -178,12 +204,14 @@ Result<VkPhysicalDeviceProperties> choose_physical_device(GpuCore& core) {
         vkGetPhysicalDeviceProperties(device, &props);
         if (props.apiVersion < VK_API_VERSION_1_1)
             continue;
-        auto family = graphics_family(device);
+        auto family = graphics_family(device, surface);
         if (!family)
             continue;
         if (!best || type_rank(props.deviceType) < type_rank(best->properties.deviceType))
             best = Candidate{device, props, *family};
     }
+    if (!best && surface)
+        return fail("no Vulkan 1.1 device with a graphics queue that can present to this window");
     if (!best)
         return fail("no Vulkan 1.1 device with a graphics queue");
     core.physical = best->device;
@@ -226,6 +254,8 @@ Result<bool> create_device_and_queue(GpuCore& core, std::uint32_t api) {
     std::vector<const char*> enabled;
     if (robustness.by_extension)
         enabled.push_back(VK_EXT_IMAGE_ROBUSTNESS_EXTENSION_NAME);
+    if (core.presentation)
+        enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue_info{};
@@ -300,7 +330,18 @@ Result<GpuDevice> GpuDevice::open(const GpuOptions& options) {
     auto api = create_instance(*core, options);
     if (!api)
         return std::unexpected(api.error());
-    auto chosen = choose_physical_device(*core);
+    core->presentation = options.present_to.has_value();
+    // The window's surface decides which devices count; the window gets a surface of its own later.
+    VkSurfaceKHR probe = VK_NULL_HANDLE;
+    if (options.present_to) {
+        auto surface = create_xlib_surface(*core, *options.present_to);
+        if (!surface)
+            return std::unexpected(surface.error());
+        probe = *surface;
+    }
+    auto chosen = choose_physical_device(*core, probe);
+    if (probe)
+        vkDestroySurfaceKHR(core->instance, probe, nullptr);
     if (!chosen)
         return std::unexpected(chosen.error());
     auto robust = create_device_and_queue(*core, std::min(*api, chosen->apiVersion));

@@ -23,9 +23,12 @@ GpuEncoder::GpuEncoder(GpuEncoder&&) noexcept = default;
 GpuEncoder& GpuEncoder::operator=(GpuEncoder&&) noexcept = default;
 
 GpuEncoder::~GpuEncoder() {
-    // A frame dropped unsubmitted is abandoned; its command buffer is begun anew next time.
-    if (state_ && !state_->submitted && core_)
+    // A frame dropped unsubmitted is abandoned; its command buffer is reset (a recording one
+    // cannot be begun again) and begun anew next time.
+    if (state_ && !state_->submitted && core_) {
+        vkResetCommandBuffer(state_->cmd, 0);
         core_->encoder_open = false;
+    }
 }
 
 namespace {

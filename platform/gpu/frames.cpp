@@ -113,6 +113,11 @@ Result<GpuSubmission> GpuDevice::submit(GpuEncoder&& encoder) {
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = n;
     submit.pCommandBuffers = buffers;
+    submit.waitSemaphoreCount = static_cast<std::uint32_t>(state.wait_semaphores.size());
+    submit.pWaitSemaphores = state.wait_semaphores.data();
+    submit.pWaitDstStageMask = state.wait_stages.data();
+    submit.signalSemaphoreCount = static_cast<std::uint32_t>(state.signal_semaphores.size());
+    submit.pSignalSemaphores = state.signal_semaphores.data();
     if (auto r = vkQueueSubmit(core.queue, 1, &submit, slot.fence); r != VK_SUCCESS) {
         // The slot's state is unknown after a failed submission; nothing more is drawn.
         core.lost = true;

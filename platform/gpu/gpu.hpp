@@ -13,15 +13,16 @@
 // Queue writes (GpuDevice::write_buffer, write_texture) take effect before every command of the
 // next submitted frame; encoder commands run in the order they were recorded.
 //
-// Beside this face the layer has two public headers: instance.hpp, the scene shader's inputs as
-// plain data, and offscreen.hpp, rendering without a window. Everything under detail/ is the
-// layer's own.
+// Beside this face the layer has three public headers: instance.hpp, the scene shader's inputs
+// as plain data, offscreen.hpp, rendering without a window, and surface.hpp, presenting to a
+// window. Everything under detail/ is the layer's own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,14 @@ struct GpuAdapterInfo {
     bool robust_image_access = false;
 };
 
+// An X11 window as VK_KHR_xlib_surface takes it: the display (an Xlib Display*), the window and
+// its visual.
+struct XlibTarget {
+    void* display = nullptr;
+    unsigned long window = 0;
+    unsigned long visual = 0;
+};
+
 struct GpuOptions {
     // Loads the validation layer (failing when it is not installed) and reports its messages.
     bool validation = false;
@@ -73,6 +82,11 @@ struct GpuOptions {
     // Device memory this device may allocate in total, 0 for no limit beyond the driver's. An
     // allocation beyond it fails as out of device memory; tests use it to reach that path.
     std::uint64_t memory_budget = 0;
+    // A window the device must be able to present to. With one, the instance gets the surface
+    // extensions, the device the swapchain extension, and only devices with a queue family that
+    // both draws and presents to this window are candidates. Without one, the device renders off
+    // screen only.
+    std::optional<XlibTarget> present_to;
 };
 
 struct GpuColor {
@@ -85,6 +99,7 @@ struct GpuRect {
 
 class GpuDevice;
 class GpuEncoder;
+class GpuSurface;
 class GpuPass;
 struct GpuCore;
 
@@ -116,6 +131,7 @@ public:
 private:
     friend class GpuDevice;
     friend class GpuEncoder;
+    friend class GpuSurface;
     std::shared_ptr<Impl> impl_;
 };
 
@@ -222,6 +238,7 @@ public:
 private:
     friend class GpuDevice;
     friend class GpuPass;
+    friend class GpuSurface;
     GpuEncoder() = default;
     std::shared_ptr<GpuCore> core_;
     std::unique_ptr<State> state_;
@@ -279,6 +296,7 @@ public:
     std::size_t pending_releases() const;
 
 private:
+    friend class GpuSurface;
     GpuDevice() = default;
     std::shared_ptr<GpuCore> core_;
 };

@@ -22,6 +22,12 @@ std::string_view vk_result_text(VkResult result);
 std::unexpected<Error> vk_fail(std::string_view what, VkResult result);
 VkFormat vk_format(GpuFormat format);
 
+// "VK_KHR_xlib_surface": named here so that no X11 header is needed outside the surface code.
+inline constexpr const char* XLIB_SURFACE_EXTENSION = "VK_KHR_xlib_surface";
+struct GpuCore;
+// A surface for an X11 window, from an instance that has the surface extensions.
+Result<VkSurfaceKHR> create_xlib_surface(GpuCore& core, const XlibTarget& target);
+
 // The embedded SPIR-V of the scene shader.
 std::span<const std::uint32_t> scene_vertex_spirv();
 std::span<const std::uint32_t> scene_fragment_spirv();
@@ -55,6 +61,8 @@ struct GpuCore {
     std::uint64_t budget = 0;
     std::uint64_t allocated = 0;
     bool lost = false;
+    // The instance has the surface extensions and the device the swapchain extension.
+    bool presentation = false;
 
     struct Slot {
         VkFence fence = VK_NULL_HANDLE;
@@ -186,6 +194,10 @@ struct GpuEncoder::State {
     bool transfers_pending = false;
     bool set_bound[2] = {false, false};
     std::shared_ptr<GpuTexture::Impl> target;
+    // A frame drawn into a swapchain image waits for the image and signals its presentation.
+    std::vector<VkSemaphore> wait_semaphores;
+    std::vector<VkPipelineStageFlags> wait_stages;
+    std::vector<VkSemaphore> signal_semaphores;
 };
 
 // Ends the render pass of the frame if one is open.

@@ -1,0 +1,240 @@
+// The application state, one per process, its windows and their tabs, and the operations of the
+// shell over them. Everything here runs on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/preferences/preferences.hpp"
+#include "app/shell/app_event.hpp"
+#include "app/shell/command_line.hpp"
+#include "app/surface.hpp"
+#include "base/error.hpp"
+#include "core/engine/engine.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/surface.hpp"
+#include "platform/window/window.hpp"
+
+namespace morv {
+
+using window::Instant;
+using window::WindowId;
+
+struct EditorApp;
+
+// What run_app runs on and reports to; tests replace the parts they watch.
+struct AppEnvironment {
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    // The headless window layer with its fake monitors, and off-screen surfaces.
+    bool headless = false;
+    window::HeadlessOptions headless_options;
+    gpu::OffscreenSurfaceOptions offscreen;
+    // Validation and its messages; the window to present to is filled in by the first window.
+    gpu::GpuOptions gpu_options;
+    // Test hooks: after the launch work, after every presented frame (its after-frame step
+    // done), and at the end of every about-to-wait step.
+    std::function<void(EditorApp&, window::EventLoop&)> on_launched;
+    std::function<void(EditorApp&, window::EventLoop&, WindowId)> on_presented;
+    std::function<void(EditorApp&, window::EventLoop&)> on_about_to_wait;
+};
+
+// The four flags of the preferences every window shares.
+struct SharedSettings {
+    bool auto_close_pairs = true;
+    bool input_rules = true;
+    bool copy_as_markdown_default = false;
+    bool spellcheck = false;
+};
+
+struct TabId {
+    std::uint64_t value = 0;
+    friend auto operator<=>(const TabId&, const TabId&) = default;
+};
+
+// One open document. The view and its text layout join it with the editor view.
+struct EditorTab {
+    // EditorTab::new: the engine over the document, a fresh TabId and document generation.
+    static EditorTab create(Document document);
+
+    EditorEngine engine;
+    std::optional<std::filesystem::path> path;  // absolute
+    TabId id;
+    std::uint64_t document_generation = 0;
+
+private:
+    explicit EditorTab(Document document);
+};
+
+// A window frame in points, as a Hot Exit session stores it.
+struct WindowFrame {
+    std::int32_t x = 0, y = 0;
+    std::uint32_t width = 0, height = 0;
+};
+
+struct EditorWindow {
+    EditorWindow(window::Window os_window, WindowSurface gpu_surface)
+        : window(std::move(os_window)), surface(std::move(gpu_surface)) {}
+
+    window::Window window;
+    WindowSurface surface;
+    std::shared_ptr<SharedSettings> settings;
+    std::vector<EditorTab> tabs;  // never empty
+    std::size_t active_tab = 0;
+    std::uint64_t session_id = 0;
+    std::optional<WindowFrame> restored_frame;
+    std::uint64_t activation_stamp = 0;
+    bool focused = true;
+    bool occluded = false;
+    bool caret_visible = true;
+    bool redraw_requested = false;
+    bool ime_area_dirty = true;
+    bool ime_disabled = false;
+    bool bench_window = false;
+    bool interactive = true;
+    bool always_show_tabs = false;
+    Instant caret_blink_at{};
+    std::optional<Instant> last_title_bar_press;
+
+    EditorTab& active() { return tabs[active_tab]; }
+    const EditorTab& active() const { return tabs[active_tab]; }
+};
+
+// What create_native_window makes.
+struct NativeWindow {
+    WindowSurface surface;
+    window::Window window;
+    std::uint64_t session_id = 0;
+};
+
+struct EditorApp {
+    const AppEnvironment* env = nullptr;
+    std::optional<LaunchMode> launch;  // taken by the first resumed event
+    std::vector<std::string> pending_paths;
+    std::optional<Preferences> preferences;
+    std::shared_ptr<SharedSettings> settings;
+    std::map<WindowId, EditorWindow> windows;
+    std::vector<WindowId> window_order;
+    std::shared_ptr<GpuContext> gpu;
+    AppProxy proxy;
+
+    Instant start{};
+    std::optional<Instant> report_start;  // the start-up report is on until it has printed
+    std::optional<Error> run_error;
+    std::uint64_t next_session_id = 1;
+    bool passed = true;
+    std::optional<WindowId> active_window;
+    std::uint64_t activation_counter = 0;
+
+    bool full_application() const { return preferences.has_value(); }
+    EditorWindow* find(WindowId id) {
+        auto it = windows.find(id);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+};
+
+// ---- the loop's callbacks ----
+
+void app_resumed(EditorApp& app, window::EventLoop& loop);
+void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event);
+void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, const window::WindowEvent& event);
+void app_about_to_wait(EditorApp& app, window::EventLoop& loop);
+void app_loop_exiting(EditorApp& app, window::EventLoop& loop);
+// Stores the error as the run's error and leaves the loop.
+void exit_event_loop(EditorApp& app, window::EventLoop& loop, Error error);
+
+// ---- windows ----
+
+inline constexpr double MIN_WINDOW_WIDTH = 480, MIN_WINDOW_HEIGHT = 360;
+inline constexpr auto CARET_BLINK = std::chrono::milliseconds(530);
+
+// A new window id from the application's counter, or a given one ("Invalid Hot Exit window id"
+// for the largest value; the counter is raised past a given one).
+Result<std::uint64_t> take_window_session_id(std::uint64_t& counter, std::optional<std::uint64_t> given);
+
+struct LogicalSize {
+    double width = 0, height = 0;
+    friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
+};
+// The default inner size on a monitor of W × H points.
+LogicalSize default_window_size(double monitor_width, double monitor_height);
+// The screen (bounds in points) a saved frame belongs to: nearest to its origin, then the larger
+// overlap, then the first.
+std::optional<std::size_t> screen_for_frame(const WindowFrame& frame, std::span<const window::LogicalRect> screens);
+// The frame a window gets on a screen's visible area V: a saved frame, or the default width by
+// V's height, cascaded to `cascade_x` (points) or centred; clamped into V.
+window::LogicalRect place_on_visible_area(const window::LogicalRect& visible, LogicalSize default_size,
+                                          std::optional<WindowFrame> saved, std::optional<double> cascade_x);
+// When no screen matched: pixels of a monitor (scale, origin, size) with the usable margins.
+window::LogicalRect fallback_placement(double scale, window::PhysicalPosition origin, window::PhysicalSize size,
+                                       LogicalSize default_size, std::optional<WindowFrame> saved,
+                                       std::optional<window::PhysicalPosition> cascade);
+
+Result<NativeWindow> create_native_window(EditorApp& app, window::EventLoop& loop, std::optional<WindowFrame> frame,
+                                          std::optional<window::PhysicalPosition> position,
+                                          std::optional<std::uint64_t> session);
+WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWindow native,
+                              std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame);
+Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Document document,
+                                 std::optional<WindowFrame> frame);
+void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id);
+void close_window(EditorApp& app, window::EventLoop& loop, WindowId id);
+void bump_window_mru(EditorApp& app, WindowId id);
+// At most one redraw request outstanding per window.
+void request_window_redraw(EditorWindow& window);
+// Follows the window's new inner size; `resize_window_surface` of the shell.
+void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::uint32_t width,
+                           std::uint32_t height);
+
+// ---- tabs and titles ----
+
+// The last component of the path when it is a file name (ill-formed UTF-8 replaced), else
+// "Untitled".
+std::string display_name_for_path(const std::optional<std::filesystem::path>& path);
+// "Morv — {}{}": the name and, when dirty, " ●".
+std::string window_title(std::string_view name, bool dirty);
+void sync_window_title(EditorWindow& window);
+
+// ---- documents ----
+
+// Opens a document into a tab; a missing file becomes an empty document bound to the path when
+// `allow_missing` is set. Errors read "Could not open {}: {}".
+Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::string& path, bool allow_missing,
+                       std::optional<WindowId> requested);
+// Made absolute: the canonical path when the file exists, else against the working folder.
+std::filesystem::path absolute_path(const std::filesystem::path& path);
+
+// ---- frames ----
+
+struct FrameRecord {
+    std::chrono::nanoseconds acquire{0};
+    std::chrono::nanoseconds present{0};  // from the acquired texture to the end of presenting
+    std::optional<Instant> presented_at;
+    std::chrono::nanoseconds chrome_update{0};
+    bool presented = false;
+};
+
+// Draws one frame of the window. An error (a lost device) ends the run; a frame that cannot be
+// drawn leaves its text in the surface's last_error.
+Result<FrameRecord> render_window_frame(EditorApp& app, window::EventLoop& loop, EditorWindow& window);
+// The start-up report line, once, after the first presented frame.
+void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id);
+// After every presented frame: the after-frame step, then the environment's hook.
+void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id);
+// The drawer's inset of the view for a canvas this wide: min(width − 16, 264) from 580 points
+// up with the drawer open, else 0.
+float drawer_inset(float canvas_width, bool drawer_open);
+
+// The paper colour of the PaperLight theme, what a frame shows until the renderer draws the view.
+inline constexpr std::uint8_t PAPER_LIGHT_PAPER[4] = {0xff, 0xff, 0xff, 0xff};
+
+}  // namespace morv

@@ -1,0 +1,144 @@
+// The process entry and run_app: the command line's dispatch, the application's start-up in its
+// fixed order, the event loop, and the outcome as the exit status.
+#include "app/shell/entry.hpp"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "app/usage.hpp"
+
+namespace morv {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// The developer modes (self-tests, captures, previews, the benchmark) are built with the
+// self-tests; until then each ends here.
+std::unexpected<Error> not_built() { return fail("not built yet"); }
+
+class AppHandler final : public window::EventHandler {
+public:
+    explicit AppHandler(EditorApp& app) : app_(app) {}
+    void resumed(window::EventLoop& loop) override { app_resumed(app_, loop); }
+    void user_event(window::EventLoop& loop, std::unique_ptr<window::UserEvent> event) override {
+        app_user_event(app_, loop, AppProxy::take(std::move(event)));
+    }
+    void window_event(window::EventLoop& loop, WindowId id, const window::WindowEvent& event) override {
+        app_window_event(app_, loop, id, event);
+    }
+    void about_to_wait(window::EventLoop& loop) override { app_about_to_wait(app_, loop); }
+    void loop_exiting(window::EventLoop& loop) override { app_loop_exiting(app_, loop); }
+
+private:
+    EditorApp& app_;
+};
+
+// The self-test run: the common suite (or the headless stages), then the native stages on the
+// loop, and the summary line of "--only".
+Result<bool> self_test_run(const CommandLine::SelfTest& test, Instant start, const AppEnvironment& env) {
+    using Selection = CommandLine::SelfTest::Selection;
+    Result<bool> outcome = not_built();  // run_headless_stages or run_self_test
+    if (outcome) {
+        auto native = test.selection == Selection::Fast   ? fast_native_stages()
+                      : test.selection == Selection::Full ? full_native_stages()
+                                                          : native_stages_of(test.stages);
+        if (!native.empty())
+            outcome = not_built();  // run_app_for_self_test
+    }
+    double seconds = std::chrono::duration<double>(window::Clock::now() - start).count();
+    if (test.selection == Selection::Only)
+        fmt::print(env.out, "Self-test (only {}) {} ({:.2f}s)\n", self_test_stage_names(test.stages),
+                   outcome && *outcome ? "PASS" : "FAIL", seconds);
+    else if (test.selection == Selection::Fast && outcome && *outcome)
+        fmt::print(env.out, "Self-test (fast) PASS — run --self-test --full or --only <stages> for timed soak suites\n");
+    return outcome;
+}
+
+}  // namespace
+
+Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env) {
+    EditorApp app;
+    app.env = &env;
+    app.start = start;
+    // 1. The start-up report, on whenever the variable is set, even to nothing.
+    if (std::getenv("MORV_REPORT_STARTUP"))
+        app.report_start = start;
+    // 2. The full application is the plain editor launch.
+    bool full = std::holds_alternative<LaunchMode::Normal>(launch.value);
+    // 3. Until the preferences file is read, the full application runs on the defaults, held in
+    // memory and never saved. Custom themes, the session folder with the Hot Exit saver, the
+    // image workers, the menu forwarder, the recent list and the spelling service join the
+    // start-up with their parts of the shell; each is absent, as without a support folder.
+    if (full)
+        app.preferences = Preferences{};
+    // 5. The event loop on the main thread.
+    auto loop = env.headless ? window::EventLoop::open_headless(env.headless_options) : window::EventLoop::open_x11();
+    if (!loop)
+        return std::unexpected(loop.error());
+    // 8. The shared settings.
+    app.settings = std::make_shared<SharedSettings>();
+    if (app.preferences) {
+        app.settings->auto_close_pairs = app.preferences->auto_close_pairs;
+        app.settings->input_rules = app.preferences->input_rules;
+        app.settings->copy_as_markdown_default = app.preferences->copy_as_markdown_default;
+        app.settings->spellcheck = app.preferences->spellcheck;
+    }
+    app.proxy = AppProxy(loop->proxy());
+    app.launch = std::move(launch);
+
+    AppHandler handler(app);
+    loop->run(handler);
+
+    Result<bool> outcome = app.run_error ? Result<bool>(std::unexpected(*app.run_error)) : Result<bool>(app.passed);
+    // Windows and their surfaces before the GPU context, everything before the loop.
+    app.windows.clear();
+    app.window_order.clear();
+    app.gpu.reset();
+    return outcome;
+}
+
+int app_main(std::span<const std::string> args, const AppEnvironment& env) {
+    auto start = window::Clock::now();
+    auto command = parse_command_line(args);
+    if (command.notice)
+        fmt::print(env.err, "{}", *command.notice);
+    auto usage = usage_text();
+    Result<bool> outcome = std::visit(
+        Overloaded{
+            [&](const CommandLine::Help&) -> Result<bool> {
+                fmt::print(env.out, "{}\n", usage);
+                return true;
+            },
+            [&](const CommandLine::UsageError&) -> Result<bool> {
+                fmt::print(env.err, "morv: {}\n", usage);
+                return false;
+            },
+            [&](const CommandLine::OnlyError&) -> Result<bool> {
+                fmt::print(env.err, "morv: {}\n", only_expects_text());
+                return false;
+            },
+            [&](const CommandLine::Run& run) -> Result<bool> { return run_app(run.mode, start, env); },
+            [&](const CommandLine::SelfTest& test) { return self_test_run(test, start, env); },
+            // fixture_digest_report, then the benchmark on the loop
+            [&](const CommandLine::Bench&) -> Result<bool> { return not_built(); },
+            // capture_png and the numbered captures run without the loop
+            [&](const CommandLine::Capture&) -> Result<bool> { return not_built(); },
+            // the stage's scene parser, then run_app with the preview (or the M15 PDF check)
+            [&](const CommandLine::PreviewScene&) -> Result<bool> { return not_built(); },
+        },
+        command.action);
+    std::fflush(env.out);
+    if (!outcome) {
+        fmt::print(env.err, "morv: {}\n", outcome.error().text);
+        std::fflush(env.err);
+        return 1;
+    }
+    return *outcome ? 0 : 1;
+}
+
+}  // namespace morv

@@ -1,0 +1,114 @@
+// Drawing one window's frame, and the step after a presented frame.
+//
+// Until the renderer draws the view and the interface, a frame is the surface cleared to the
+// paper colour: acquiring, its failures and retries, and presenting are those of a full frame.
+#include <fmt/format.h>
+
+#include "app/shell/editor_app.hpp"
+
+namespace morv {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::nanoseconds;
+
+// The text a frame that could not be drawn leaves, or none when the texture is usable.
+std::optional<std::string_view> failure_text(gpu::AcquireStatus status) {
+    switch (status) {
+    case gpu::AcquireStatus::Success:
+    case gpu::AcquireStatus::Suboptimal: return std::nullopt;
+    case gpu::AcquireStatus::Timeout: return "timeout";
+    case gpu::AcquireStatus::Occluded: return "occluded window";
+    case gpu::AcquireStatus::Validation: return "validation";
+    case gpu::AcquireStatus::Outdated:
+    case gpu::AcquireStatus::Lost: return "lost";
+    }
+    return "lost";
+}
+
+bool usable(gpu::AcquireStatus status) {
+    return status == gpu::AcquireStatus::Success || status == gpu::AcquireStatus::Suboptimal;
+}
+
+}  // namespace
+
+float drawer_inset(float canvas_width, bool drawer_open) {
+    if (!drawer_open || !(canvas_width >= 580))
+        return 0;
+    return std::max(0.0f, std::min(canvas_width - 16, 264.0f));
+}
+
+Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop&, EditorWindow& window) {
+    FrameRecord record;
+    if (window.occluded && !window.bench_window)
+        return record;
+    // The engine's snapshot, the caret decision and the Chrome's update come with the view and
+    // the interface.
+    auto& surface = window.surface;
+    if (surface.unconfigured) {
+        surface.last_error = "suspended";
+        return record;
+    }
+    auto& device = surface.gpu->device;
+    auto acquire_started = window::Clock::now();
+    auto frame = surface.surface.acquire();
+    if (!frame)
+        return std::unexpected(frame.error());
+    if (frame->status == gpu::AcquireStatus::Outdated || frame->status == gpu::AcquireStatus::Lost) {
+        if (auto ok = configure_surface(surface); !ok)
+            return std::unexpected(ok.error());
+        frame = surface.surface.acquire();
+        if (!frame)
+            return std::unexpected(frame.error());
+        if (!usable(frame->status)) {
+            surface.last_error = "lost";
+            return record;
+        }
+    }
+    if (auto text = failure_text(frame->status)) {
+        surface.last_error = *text;
+        return record;
+    }
+    auto acquired = window::Clock::now();
+    record.acquire = duration_cast<nanoseconds>(acquired - acquire_started);
+
+    auto encoder = device.begin_frame();
+    if (!encoder)
+        return std::unexpected(encoder.error());
+    {
+        gpu::GpuColor paper{PAPER_LIGHT_PAPER[0] / 255.0f, PAPER_LIGHT_PAPER[1] / 255.0f,
+                            PAPER_LIGHT_PAPER[2] / 255.0f, PAPER_LIGHT_PAPER[3] / 255.0f};
+        auto pass = encoder->begin_pass(frame->texture, paper);
+        if (!pass)
+            return std::unexpected(pass.error());
+    }
+    window.window.pre_present_notify();
+    auto presented = surface.surface.present(device, std::move(*encoder), *frame);
+    if (!presented)
+        return std::unexpected(presented.error());
+    auto done = window::Clock::now();
+    record.present = duration_cast<nanoseconds>(done - acquired);
+    record.presented_at = done;
+    record.presented = true;
+    return record;
+}
+
+void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
+    auto* window = app.find(id);
+    if (!window || !app.report_start)
+        return;
+    double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start).count();
+    fmt::print(app.env->out, "Launch to first present: {:.2f} ms ({})\n", ms,
+               display_name_for_path(window->active().path));
+    std::fflush(app.env->out);
+    app.report_start.reset();
+}
+
+void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    after_window_frame(app, loop, id);
+    if (app.env->on_presented && app.find(id))
+        app.env->on_presented(app, loop, id);
+}
+
+}  // namespace morv

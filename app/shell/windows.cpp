@@ -1,0 +1,125 @@
+// Windows: assembling and registering an EditorWindow, activation, refreshing, redraw requests,
+// following the window's size, and closing.
+#include <algorithm>
+
+#include "app/shell/editor_app.hpp"
+
+namespace morv {
+
+void exit_event_loop(EditorApp& app, window::EventLoop& loop, Error error) {
+    app.run_error = std::move(error);
+    loop.exit();
+}
+
+void request_window_redraw(EditorWindow& window) {
+    if (window.redraw_requested)
+        return;
+    window.redraw_requested = true;
+    window.window.request_redraw();
+}
+
+void bump_window_mru(EditorApp& app, WindowId id) {
+    auto* window = app.find(id);
+    if (!window)
+        return;
+    window->activation_stamp = ++app.activation_counter;
+    if (app.active_window && *app.active_window != id)
+        if (auto* before = app.find(*app.active_window); before && before->focused) {
+            before->focused = false;
+            request_window_redraw(*before);
+        }
+    app.active_window = id;
+}
+
+WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWindow native,
+                              std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame) {
+    // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
+    // window with their parts of the shell.
+    EditorWindow window(native.window, std::move(native.surface));
+    window.settings = app.settings;
+    window.active_tab = std::min(active, tabs.size() - 1);
+    window.tabs = std::move(tabs);
+    window.session_id = native.session_id;
+    window.restored_frame = frame;
+    window.caret_blink_at = loop.now() + CARET_BLINK;
+    sync_window_title(window);
+    auto id = window.window.id();
+    app.windows.insert_or_assign(id, std::move(window));
+    std::erase(app.window_order, id);
+    app.window_order.push_back(id);
+    bump_window_mru(app, id);
+    return id;
+}
+
+Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Document document,
+                                 std::optional<WindowFrame> frame) {
+    std::vector<EditorTab> tabs;
+    tabs.push_back(EditorTab::create(std::move(document)));
+    auto native = create_native_window(app, loop, frame, std::nullopt, std::nullopt);
+    if (!native)
+        return std::unexpected(native.error());
+    return create_editor_window(app, loop, std::move(*native), std::move(tabs), 0, frame);
+}
+
+void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    auto* window = app.find(id);
+    if (!window)
+        return;
+    auto record = render_window_frame(app, loop, *window);
+    if (!record) {
+        exit_event_loop(app, loop, record.error());
+        return;
+    }
+    if (!record->presented) {
+        if (!window->redraw_requested)
+            request_window_redraw(*window);
+        return;
+    }
+    after_frame_handling(app, loop, id);
+}
+
+void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::uint32_t width,
+                           std::uint32_t height) {
+    if (width == 0 || height == 0) {
+        window.surface.unconfigured = true;
+        return;
+    }
+    if (auto ok = resize_surface(window.surface, width, height); !ok) {
+        exit_event_loop(app, loop, ok.error());
+        return;
+    }
+    // The viewport and the view's layout follow the size with the editor view.
+    window.ime_area_dirty = true;
+    request_window_redraw(window);
+}
+
+void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    // Developer scenes end with their window.
+    if (!app.full_application()) {
+        loop.exit();
+        return;
+    }
+    auto it = app.windows.find(id);
+    if (it == app.windows.end())
+        return;
+    // Unsaved tabs are confirmed here once documents can be edited and saved.
+    std::optional<WindowId> next;
+    for (auto other : app.window_order)
+        if (other != id)
+            if (auto* w = app.find(other); w && !w->window.occluded())
+                next = other;
+    auto os_window = it->second.window;
+    app.windows.erase(it);  // the surface goes before the X window it presents to
+    os_window.close();
+    std::erase(app.window_order, id);
+    if (app.active_window == id) {
+        app.active_window = next;
+        if (!next && !app.window_order.empty())
+            app.active_window = app.window_order.back();
+    }
+    // The last window closed quits.
+    if (app.windows.empty())
+        loop.exit();
+}
+
+}  // namespace morv

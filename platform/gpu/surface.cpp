@@ -1,0 +1,567 @@
+// Window surfaces: VK_KHR_xlib_surface with a swapchain, acquire and present with their
+// semaphores, and the off-screen surface the headless shell presents into.
+
+// vulkan_xlib.h names three Xlib types; they are declared here as Xlib declares them, so that no
+// X11 header is needed outside the window layer.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+typedef unsigned long VisualID;
+
+#include "platform/gpu/surface.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+#include "platform/gpu/detail/vulkan_core.hpp"
+#include "platform/gpu/offscreen.hpp"
+
+#include <vulkan/vulkan_xlib.h>
+
+namespace morv::gpu {
+
+Result<VkSurfaceKHR> create_xlib_surface(GpuCore& core, const XlibTarget& target) {
+    if (!target.display || !target.window)
+        return fail("could not create a window surface: no X11 window");
+    auto create = reinterpret_cast<PFN_vkCreateXlibSurfaceKHR>(
+        vkGetInstanceProcAddr(core.instance, "vkCreateXlibSurfaceKHR"));
+    if (!create)
+        return fail("could not create a window surface: the Vulkan loader offers no X11 window surfaces");
+    VkXlibSurfaceCreateInfoKHR info{};
+    info.sType = VK_STRUCTURE_TYPE_XLIB_SURFACE_CREATE_INFO_KHR;
+    info.dpy = static_cast<Display*>(target.display);
+    info.window = target.window;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    if (auto r = create(core.instance, &info, nullptr, &surface); r != VK_SUCCESS)
+        return vk_fail("create a window surface", r);
+    return surface;
+}
+
+namespace {
+
+// How long acquiring may wait for a texture before it answers Timeout.
+constexpr std::uint64_t ACQUIRE_TIMEOUT_NS = 1'000'000'000;
+
+std::optional<GpuFormat> from_vk_format(VkFormat format) {
+    switch (format) {
+    case VK_FORMAT_B8G8R8A8_UNORM: return GpuFormat::Bgra8Unorm;
+    case VK_FORMAT_B8G8R8A8_SRGB: return GpuFormat::Bgra8UnormSrgb;
+    case VK_FORMAT_R8G8B8A8_UNORM: return GpuFormat::Rgba8Unorm;
+    case VK_FORMAT_R8G8B8A8_SRGB: return GpuFormat::Rgba8UnormSrgb;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<PresentMode> from_vk_mode(VkPresentModeKHR mode) {
+    switch (mode) {
+    case VK_PRESENT_MODE_FIFO_KHR: return PresentMode::Fifo;
+    case VK_PRESENT_MODE_IMMEDIATE_KHR: return PresentMode::Immediate;
+    case VK_PRESENT_MODE_MAILBOX_KHR: return PresentMode::Mailbox;
+    case VK_PRESENT_MODE_FIFO_RELAXED_KHR: return PresentMode::FifoRelaxed;
+    default: return std::nullopt;
+    }
+}
+
+VkPresentModeKHR vk_mode(PresentMode mode) {
+    switch (mode) {
+    case PresentMode::Fifo: return VK_PRESENT_MODE_FIFO_KHR;
+    case PresentMode::Immediate: return VK_PRESENT_MODE_IMMEDIATE_KHR;
+    case PresentMode::Mailbox: return VK_PRESENT_MODE_MAILBOX_KHR;
+    case PresentMode::FifoRelaxed: return VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+    }
+    return VK_PRESENT_MODE_FIFO_KHR;
+}
+
+bool usable(AcquireStatus status) { return status == AcquireStatus::Success || status == AcquireStatus::Suboptimal; }
+
+}  // namespace
+
+struct GpuSurface::Impl {
+    std::shared_ptr<GpuCore> core;
+    std::optional<GpuDevice> device;
+    bool offscreen = false;
+    SurfaceConfig config;
+    bool configured = false;
+    std::uint64_t configure_count = 0;
+    std::optional<GpuSubmission> last;
+
+    // A window
+    XlibTarget window;
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    std::vector<std::shared_ptr<GpuTexture::Impl>> images;
+    std::vector<VkSemaphore> image_waits;     // the acquire semaphore each image's frame waits on
+    std::vector<VkSemaphore> free_waits;      // acquire semaphores not tied to an image
+    std::vector<VkSemaphore> image_presents;  // signalled by an image's frame, waited on by its present
+    bool outdated = false;
+    bool lost = false;
+
+    // Off screen
+    OffscreenSurfaceOptions options;
+    std::deque<AcquireStatus> script;
+    std::optional<OffscreenTarget> target;
+    bool presented = false;
+
+    ~Impl() {
+        if (device)
+            (void)device->wait_idle();
+        if (core && !offscreen && core->queue)
+            vkQueueWaitIdle(core->queue);
+        drop_swapchain();
+        if (swapchain)
+            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+        if (surface)
+            vkDestroySurfaceKHR(core->instance, surface, nullptr);
+    }
+
+    // The images' views and the semaphores; the caller has waited for the device.
+    void drop_swapchain() {
+        if (!core)
+            return;
+        for (auto& image : images) {
+            if (image->framebuffer)
+                vkDestroyFramebuffer(core->device, image->framebuffer, nullptr);
+            if (image->view)
+                vkDestroyImageView(core->device, image->view, nullptr);
+            image->framebuffer = VK_NULL_HANDLE;
+            image->view = VK_NULL_HANDLE;
+            image->core.reset();  // the swapchain owns the image itself
+        }
+        images.clear();
+        for (auto list : {&image_waits, &free_waits, &image_presents}) {
+            for (auto s : *list)
+                if (s)
+                    vkDestroySemaphore(core->device, s, nullptr);
+            list->clear();
+        }
+    }
+
+    Result<VkSemaphore> new_semaphore() {
+        VkSemaphoreCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+        VkSemaphore s = VK_NULL_HANDLE;
+        if (auto r = vkCreateSemaphore(core->device, &info, nullptr, &s); r != VK_SUCCESS)
+            return core->failed("create a semaphore", r);
+        return s;
+    }
+
+    Result<void> configure_window(const SurfaceConfig& wanted);
+    Result<void> configure_offscreen(const SurfaceConfig& wanted);
+    Result<SurfaceFrame> acquire_window();
+};
+
+Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
+    if (lost) {
+        // A lost surface cannot be configured again; the window gets a new one.
+        drop_swapchain();
+        if (swapchain)
+            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+        swapchain = VK_NULL_HANDLE;
+        vkDestroySurfaceKHR(core->instance, surface, nullptr);
+        surface = VK_NULL_HANDLE;
+        configured = false;
+        auto made = create_xlib_surface(*core, window);
+        if (!made)
+            return std::unexpected(made.error());
+        surface = *made;
+        lost = false;
+    }
+    VkSurfaceCapabilitiesKHR caps;
+    if (auto r = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core->physical, surface, &caps); r != VK_SUCCESS)
+        return core->failed("read the window surface's capabilities", r);
+    std::uint32_t count = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    if (auto r = vkGetPhysicalDeviceSurfaceFormatsKHR(core->physical, surface, &count, formats.data());
+        r != VK_SUCCESS && r != VK_INCOMPLETE)
+        return core->failed("list the window surface's formats", r);
+    formats.resize(count);
+    auto format = std::find_if(formats.begin(), formats.end(),
+                               [&](const VkSurfaceFormatKHR& f) { return f.format == vk_format(wanted.format); });
+    if (format == formats.end())
+        return fail("could not configure the window surface: it does not offer that format");
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, surface, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core->physical, surface, &count, modes.data());
+    modes.resize(count);
+    VkPresentModeKHR mode = vk_mode(wanted.present_mode);
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end())
+        mode = VK_PRESENT_MODE_FIFO_KHR;  // every surface offers it
+
+    VkExtent2D extent{std::clamp(wanted.width, caps.minImageExtent.width, caps.maxImageExtent.width),
+                      std::clamp(wanted.height, caps.minImageExtent.height, caps.maxImageExtent.height)};
+    if (extent.width == 0 || extent.height == 0) {
+        outdated = true;  // a minimised window: nothing can be configured until it comes back
+        return {};
+    }
+    std::uint32_t images_wanted = std::max(wanted.min_images, caps.minImageCount);
+    if (caps.maxImageCount != 0)
+        images_wanted = std::min(images_wanted, caps.maxImageCount);
+    VkCompositeAlphaFlagBitsKHR alpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    if (!(caps.supportedCompositeAlpha & alpha))
+        for (auto bit : {VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR, VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR,
+                         VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR})
+            if (caps.supportedCompositeAlpha & bit) {
+                alpha = bit;
+                break;
+            }
+
+    VkSwapchainCreateInfoKHR info{};
+    info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
+    info.surface = surface;
+    info.minImageCount = images_wanted;
+    info.imageFormat = format->format;
+    info.imageColorSpace = format->colorSpace;
+    info.imageExtent = extent;
+    info.imageArrayLayers = 1;
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.preTransform = caps.currentTransform;
+    info.compositeAlpha = alpha;
+    info.presentMode = mode;
+    info.clipped = VK_TRUE;
+    info.oldSwapchain = swapchain;
+    VkSwapchainKHR made = VK_NULL_HANDLE;
+    auto r = vkCreateSwapchainKHR(core->device, &info, nullptr, &made);
+    // The old swapchain is retired either way; its frames have finished (the caller waited).
+    drop_swapchain();
+    if (swapchain)
+        vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+    swapchain = VK_NULL_HANDLE;
+    configured = false;
+    if (r == VK_ERROR_SURFACE_LOST_KHR) {
+        lost = true;
+        return {};
+    }
+    if (r == VK_ERROR_OUT_OF_DATE_KHR) {
+        outdated = true;
+        return {};
+    }
+    if (r != VK_SUCCESS)
+        return core->failed("create the window's swapchain", r);
+    swapchain = made;
+
+    vkGetSwapchainImagesKHR(core->device, swapchain, &count, nullptr);
+    std::vector<VkImage> vk_images(count);
+    if (auto got = vkGetSwapchainImagesKHR(core->device, swapchain, &count, vk_images.data()); got != VK_SUCCESS)
+        return core->failed("list the swapchain's images", got);
+    for (auto image : vk_images) {
+        auto impl = std::make_shared<GpuTexture::Impl>();
+        impl->core = core;
+        impl->image = image;
+        impl->width = extent.width;
+        impl->height = extent.height;
+        impl->format = wanted.format;
+        impl->usage = GpuRenderTarget;
+        VkImageViewCreateInfo view{};
+        view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+        view.image = image;
+        view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        view.format = format->format;
+        view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        images.push_back(impl);
+        if (auto v = vkCreateImageView(core->device, &view, nullptr, &impl->view); v != VK_SUCCESS)
+            return core->failed("create a swapchain image view", v);
+        core->name(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<std::uint64_t>(impl->view), "Morv window texture");
+    }
+    image_waits.assign(images.size(), VK_NULL_HANDLE);
+    for (std::size_t i = 0; i <= images.size(); ++i) {
+        auto s = new_semaphore();
+        if (!s)
+            return std::unexpected(s.error());
+        free_waits.push_back(*s);
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        auto s = new_semaphore();
+        if (!s)
+            return std::unexpected(s.error());
+        image_presents.push_back(*s);
+    }
+    config = wanted;
+    config.width = extent.width;
+    config.height = extent.height;
+    config.present_mode = *from_vk_mode(mode);
+    configured = true;
+    outdated = false;
+    ++configure_count;
+    return {};
+}
+
+Result<void> GpuSurface::Impl::configure_offscreen(const SurfaceConfig& wanted) {
+    if (std::find(options.formats.begin(), options.formats.end(), wanted.format) == options.formats.end() ||
+        texel_bytes(wanted.format) != 4 || wanted.format == GpuFormat::Rg32Uint)
+        return fail("could not configure the window surface: it does not offer that format");
+    if (wanted.width == 0 || wanted.height == 0)
+        return fail("could not configure the window surface: a size of 0");
+    auto made = create_offscreen_target(*device, wanted.width, wanted.height, wanted.format);
+    if (!made)
+        return std::unexpected(made.error());
+    target = std::move(*made);
+    presented = false;
+    config = wanted;
+    configured = true;
+    ++configure_count;
+    return {};
+}
+
+Result<SurfaceFrame> GpuSurface::Impl::acquire_window() {
+    SurfaceFrame frame;
+    if (lost) {
+        frame.status = AcquireStatus::Lost;
+        return frame;
+    }
+    if (!configured || outdated) {
+        frame.status = AcquireStatus::Outdated;
+        return frame;
+    }
+    VkSemaphore wait = free_waits.back();
+    free_waits.pop_back();
+    std::uint32_t index = 0;
+    auto r = vkAcquireNextImageKHR(core->device, swapchain, ACQUIRE_TIMEOUT_NS, wait, VK_NULL_HANDLE, &index);
+    switch (r) {
+    case VK_SUCCESS:
+    case VK_SUBOPTIMAL_KHR:
+        // The image's previous frame has run past its wait, so that semaphore is free again.
+        if (image_waits[index])
+            free_waits.push_back(image_waits[index]);
+        image_waits[index] = wait;
+        frame.status = r == VK_SUCCESS ? AcquireStatus::Success : AcquireStatus::Suboptimal;
+        frame.image = index;
+        images[index]->layout = VK_IMAGE_LAYOUT_UNDEFINED;
+        frame.texture.impl_ = images[index];
+        return frame;
+    case VK_TIMEOUT:
+    case VK_NOT_READY: frame.status = AcquireStatus::Timeout; break;
+    case VK_ERROR_OUT_OF_DATE_KHR:
+        outdated = true;
+        frame.status = AcquireStatus::Outdated;
+        break;
+    case VK_ERROR_SURFACE_LOST_KHR:
+        lost = true;
+        frame.status = AcquireStatus::Lost;
+        break;
+    default: free_waits.push_back(wait); return core->failed("acquire the next window texture", r);
+    }
+    free_waits.push_back(wait);  // not signalled
+    return frame;
+}
+
+// ---- GpuSurface ----
+
+Result<GpuSurface> GpuSurface::create(const GpuDevice& device, const XlibTarget& window) {
+    auto& core = device.core_;
+    if (auto ok = core->check_alive(); !ok)
+        return std::unexpected(ok.error());
+    if (!core->presentation)
+        return fail("could not create a window surface: the GPU device was opened without window support");
+    auto surface = create_xlib_surface(*core, window);
+    if (!surface)
+        return std::unexpected(surface.error());
+    VkBool32 presents = VK_FALSE;
+    auto r = vkGetPhysicalDeviceSurfaceSupportKHR(core->physical, core->queue_family, *surface, &presents);
+    if (r != VK_SUCCESS || !presents) {
+        vkDestroySurfaceKHR(core->instance, *surface, nullptr);
+        if (r != VK_SUCCESS)
+            return vk_fail("ask whether the GPU can present to the window", r);
+        return fail("the GPU cannot present to this window");
+    }
+    GpuSurface result;
+    result.impl_ = std::make_unique<Impl>();
+    result.impl_->core = core;
+    result.impl_->device = device;
+    result.impl_->window = window;
+    result.impl_->surface = *surface;
+    return result;
+}
+
+Result<GpuSurface> GpuSurface::create_offscreen(const GpuDevice& device, OffscreenSurfaceOptions options) {
+    if (auto ok = device.core_->check_alive(); !ok)
+        return std::unexpected(ok.error());
+    GpuSurface result;
+    result.impl_ = std::make_unique<Impl>();
+    result.impl_->core = device.core_;
+    result.impl_->device = device;
+    result.impl_->offscreen = true;
+    result.impl_->options = std::move(options);
+    return result;
+}
+
+GpuSurface::GpuSurface(GpuSurface&&) noexcept = default;
+GpuSurface& GpuSurface::operator=(GpuSurface&&) noexcept = default;
+GpuSurface::~GpuSurface() = default;
+
+bool GpuSurface::offscreen() const { return impl_->offscreen; }
+bool GpuSurface::configured() const { return impl_->configured; }
+const SurfaceConfig& GpuSurface::config() const { return impl_->config; }
+std::uint64_t GpuSurface::configure_count() const { return impl_->configure_count; }
+
+Result<SurfaceCapabilities> GpuSurface::capabilities() const {
+    auto& impl = *impl_;
+    SurfaceCapabilities caps;
+    if (impl.offscreen) {
+        caps.formats = impl.options.formats;
+        caps.present_modes = impl.options.present_modes;
+        return caps;
+    }
+    auto& core = *impl.core;
+    if (auto ok = core.check_alive(); !ok)
+        return std::unexpected(ok.error());
+    if (impl.lost)
+        return fail("could not read the window surface's capabilities: surface lost");
+    VkSurfaceCapabilitiesKHR vk_caps;
+    if (auto r = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(core.physical, impl.surface, &vk_caps); r != VK_SUCCESS)
+        return core.failed("read the window surface's capabilities", r);
+    caps.min_images = vk_caps.minImageCount;
+    caps.max_images = vk_caps.maxImageCount;
+    std::uint32_t count = 0;
+    vkGetPhysicalDeviceSurfaceFormatsKHR(core.physical, impl.surface, &count, nullptr);
+    std::vector<VkSurfaceFormatKHR> formats(count);
+    if (auto r = vkGetPhysicalDeviceSurfaceFormatsKHR(core.physical, impl.surface, &count, formats.data());
+        r != VK_SUCCESS && r != VK_INCOMPLETE)
+        return core.failed("list the window surface's formats", r);
+    formats.resize(count);
+    for (auto& f : formats)
+        if (auto g = from_vk_format(f.format);
+            g && f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR &&
+            std::find(caps.formats.begin(), caps.formats.end(), *g) == caps.formats.end())
+            caps.formats.push_back(*g);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core.physical, impl.surface, &count, nullptr);
+    std::vector<VkPresentModeKHR> modes(count);
+    if (auto r = vkGetPhysicalDeviceSurfacePresentModesKHR(core.physical, impl.surface, &count, modes.data());
+        r != VK_SUCCESS && r != VK_INCOMPLETE)
+        return core.failed("list the window surface's present modes", r);
+    modes.resize(count);
+    for (auto m : modes)
+        if (auto p = from_vk_mode(m))
+            caps.present_modes.push_back(*p);
+    return caps;
+}
+
+Result<void> GpuSurface::configure(const SurfaceConfig& config) {
+    auto& impl = *impl_;
+    if (auto ok = impl.core->check_alive(); !ok)
+        return ok;
+    if (config.max_frame_latency < 1 || config.max_frame_latency > 2)
+        return fail("could not configure the window surface: a frame latency of 1 or 2");
+    // Nothing in flight may still use what is replaced: the frames, and the presents, which
+    // only the queue's idle state covers.
+    if (auto ok = impl.device->wait_idle(); !ok)
+        return ok;
+    if (!impl.offscreen)
+        if (auto r = vkQueueWaitIdle(impl.core->queue); r != VK_SUCCESS)
+            return impl.core->failed("wait for the window's presents", r);
+    impl.last.reset();
+    return impl.offscreen ? impl.configure_offscreen(config) : impl.configure_window(config);
+}
+
+Result<SurfaceFrame> GpuSurface::acquire() {
+    auto& impl = *impl_;
+    if (auto ok = impl.core->check_alive(); !ok)
+        return std::unexpected(ok.error());
+    if (impl.last && impl.config.max_frame_latency == 1)
+        if (auto ok = impl.device->wait(*impl.last); !ok)
+            return std::unexpected(ok.error());
+    if (!impl.offscreen)
+        return impl.acquire_window();
+    SurfaceFrame frame;
+    if (!impl.script.empty()) {
+        frame.status = impl.script.front();
+        impl.script.pop_front();
+        if (!usable(frame.status))
+            return frame;
+    }
+    if (!impl.configured) {
+        frame.status = AcquireStatus::Outdated;
+        return frame;
+    }
+    if (!usable(frame.status))
+        frame.status = AcquireStatus::Success;
+    frame.texture = impl.target->texture;
+    return frame;
+}
+
+Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encoder, const SurfaceFrame& frame) {
+    auto& impl = *impl_;
+    if (!usable(frame.status) || !frame.texture)
+        return fail("could not present: no texture was acquired");
+    if (encoder.core_ != impl.core || !encoder.state_ || encoder.state_->submitted)
+        return fail("could not present: the frame does not belong to this surface's device");
+    if (impl.offscreen) {
+        if (!impl.target || frame.texture.impl_ != impl.target->texture.impl_)
+            return fail("could not present: the texture is not this surface's");
+        if (auto ok = copy_to_readback(encoder, *impl.target); !ok)
+            return std::unexpected(ok.error());
+        auto submitted = device.submit(std::move(encoder));
+        if (!submitted)
+            return submitted;
+        impl.last = *submitted;
+        impl.presented = true;
+        return submitted;
+    }
+    if (frame.image >= impl.images.size() || frame.texture.impl_ != impl.images[frame.image])
+        return fail("could not present: the texture is not this surface's");
+    auto& state = *encoder.state_;
+    auto& image = *impl.images[frame.image];
+    end_open_pass(state);
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    barrier.dstAccessMask = 0;
+    barrier.oldLayout = image.layout;
+    barrier.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image.image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(state.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                         VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+    image.layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+    state.wait_semaphores.push_back(impl.image_waits[frame.image]);
+    state.wait_stages.push_back(VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+    state.signal_semaphores.push_back(impl.image_presents[frame.image]);
+    auto submitted = device.submit(std::move(encoder));
+    if (!submitted)
+        return submitted;
+    impl.last = *submitted;
+
+    VkPresentInfoKHR info{};
+    info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    info.waitSemaphoreCount = 1;
+    info.pWaitSemaphores = &impl.image_presents[frame.image];
+    info.swapchainCount = 1;
+    info.pSwapchains = &impl.swapchain;
+    info.pImageIndices = &frame.image;
+    switch (auto r = vkQueuePresentKHR(impl.core->queue, &info)) {
+    case VK_SUCCESS:
+    case VK_SUBOPTIMAL_KHR: break;
+    case VK_ERROR_OUT_OF_DATE_KHR: impl.outdated = true; break;
+    case VK_ERROR_SURFACE_LOST_KHR: impl.lost = true; break;
+    default: return impl.core->failed("present the window texture", r);
+    }
+    return submitted;
+}
+
+void GpuSurface::script_acquire(std::vector<AcquireStatus> statuses) {
+    if (!impl_->offscreen)
+        return;
+    impl_->script.insert(impl_->script.end(), statuses.begin(), statuses.end());
+}
+
+Result<std::vector<std::uint8_t>> GpuSurface::read_presented(GpuDevice& device) {
+    auto& impl = *impl_;
+    if (!impl.offscreen)
+        return fail("could not read the window: only off-screen surfaces are read back");
+    if (!impl.presented || !impl.target)
+        return std::vector<std::uint8_t>{};
+    if (impl.last)
+        if (auto ok = device.wait(*impl.last); !ok)
+            return std::unexpected(ok.error());
+    auto pixels = read_pixels(device, *impl.target);
+    if (!pixels)
+        return pixels;
+    if (without_srgb(impl.config.format) == GpuFormat::Bgra8Unorm)
+        for (std::size_t i = 0; i + 3 < pixels->size(); i += 4)
+            std::swap((*pixels)[i], (*pixels)[i + 2]);
+    return pixels;
+}
+
+}  // namespace morv::gpu

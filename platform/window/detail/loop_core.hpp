@@ -1,0 +1,122 @@
+// Inside the window layer: the loop's state shared by both back ends, the window records behind
+// the Window handles, and the proxies' queue. Only this folder includes it.
+#pragma once
+
+#include <glib.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/window/window.hpp"
+
+namespace morv::window {
+
+// What a back end does for its windows and monitors.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool headless() const = 0;
+    virtual Result<void> create_window(WindowState& window, const WindowAttributes& attributes) = 0;
+    virtual void destroy_window(WindowState& window) = 0;
+    virtual void set_title(WindowState& window) = 0;
+    virtual void request_inner_size(WindowState& window, PhysicalSize size) = 0;
+    virtual void set_outer_position(WindowState& window, PhysicalPosition position) = 0;
+    virtual std::optional<Monitor> current_monitor(const WindowState& window) const = 0;
+    virtual std::optional<XlibHandle> xlib_handle(const WindowState& window) const = 0;
+    virtual std::vector<Monitor> monitors() const = 0;
+};
+
+struct WindowState {
+    LoopCore* loop = nullptr;  // null once the loop is gone
+    WindowId id;
+    std::string title;
+    PhysicalSize inner;
+    double scale = 1;
+    std::optional<PhysicalPosition> position;
+    bool fullscreen = false;
+    bool occluded = false;
+    bool redraw_requested = false;
+    bool closed = false;
+    void* native = nullptr;  // the back end's own record
+};
+
+struct ProxyCore {
+    std::mutex mutex;
+    std::deque<std::unique_ptr<UserEvent>> queue;
+    bool closed = false;
+    GMainContext* context = nullptr;  // referenced while this lives
+
+    ~ProxyCore() {
+        if (context)
+            g_main_context_unref(context);
+    }
+};
+
+struct LoopCore {
+    std::unique_ptr<Backend> backend;
+    GMainContext* context = nullptr;  // the default context for GTK, an own one when headless
+    GSource* deadline = nullptr;      // one-shot ready time of WaitUntil
+    std::vector<GSource*> signals;
+    std::shared_ptr<ProxyCore> proxy;
+
+    std::map<WindowId, std::shared_ptr<WindowState>> windows;  // ordered by creation
+    std::uint64_t next_window = 1;
+    std::deque<std::pair<WindowId, WindowEvent>> window_events;
+
+    ControlFlow flow;
+    bool exit_requested = false;
+    bool running = false;
+    bool ran = false;
+    int depth = 0;
+    std::uint64_t cycles = 0;
+
+    bool virtual_clock = false;
+    Instant virtual_now{};
+    std::vector<Monitor> headless_monitors;
+
+    LoopCore();
+    LoopCore(const LoopCore&) = delete;
+    LoopCore& operator=(const LoopCore&) = delete;
+    ~LoopCore();
+
+    // Sets up the context's deadline source, the signal sources and the proxy queue.
+    void attach(GMainContext* own_context);
+    Instant now() const { return virtual_clock ? virtual_now : Clock::now(); }
+
+    // Called by the back ends' callbacks: queues an event for the handler.
+    void queue(WindowId window, WindowEvent event) { window_events.emplace_back(window, std::move(event)); }
+    WindowState* find(WindowId id);
+    Window handle(const std::shared_ptr<WindowState>& state) const {
+        Window w;
+        w.state_ = state;
+        return w;
+    }
+    Proxy make_proxy() const {
+        Proxy p;
+        p.core_ = proxy;
+        return p;
+    }
+
+    void run(EventLoop& loop, EventHandler& handler);
+    void run_nested(const std::function<bool()>& done);
+
+private:
+    void dispatch_ready();
+    bool deliver_pending(EventLoop& loop, EventHandler& handler);
+    void deliver_redraws(EventLoop& loop, EventHandler& handler);
+    bool anything_pending();
+    void sleep();
+};
+
+// Runs a GLib callback's body; a C++ exception must not cross into GLib or GTK, so one that
+// escapes ends the program.
+void guarded(const char* where, const std::function<void()>& body) noexcept;
+
+std::unique_ptr<Backend> make_headless_backend(LoopCore& core);
+Result<std::unique_ptr<Backend>> make_x11_backend(LoopCore& core);
+
+}  // namespace morv::window

@@ -1,0 +1,252 @@
+// The window and event-loop layer: our own event loop over GLib on the main thread, windows,
+// monitors, and proxies through which other threads post events to the loop. No GTK, GDK or
+// X11 type appears here.
+//
+// Two back ends share this interface. The X11 one runs GTK 3: a GtkWindow per window holding a
+// GtkDrawingArea whose own native X window carries the GPU surface. The headless one keeps
+// windows in memory on fake monitors, with a virtual clock and injected window events, so that
+// the shell can be tested without a display.
+//
+// The loop, one cycle at a time: whatever GLib has ready is dispatched without blocking; the
+// window events those callbacks queued and the user events posted by proxies are delivered in
+// arrival order; every window whose redraw was requested gets one RedrawRequested; the handler's
+// about_to_wait sets the control flow; then the loop sleeps until an event, a proxy's wake-up or
+// the WaitUntil deadline (one one-shot GSource, never a poll). Resumed is delivered once before
+// the first cycle and loop_exiting once at the end.
+//
+// The handler is only ever called from the outermost level of the loop. While a nested loop runs
+// (run_nested: dialogs, clipboard waits), window events and user events are held and delivered
+// in order once it has returned, and no redraw is delivered, so nothing re-enters the handler in
+// the middle of an operation.
+//
+// SIGTERM, SIGINT and SIGHUP end the loop as exit() does: loop_exiting is delivered and run()
+// returns.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace morv::window {
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+
+struct PhysicalSize {
+    std::uint32_t width = 0, height = 0;
+    friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+
+struct PhysicalPosition {
+    std::int32_t x = 0, y = 0;
+    friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+// In points, origin at the top left of the screen, y downwards.
+struct LogicalRect {
+    double x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const LogicalRect&, const LogicalRect&) = default;
+};
+
+struct Monitor {
+    LogicalRect bounds;     // points
+    LogicalRect work_area;  // points: the part that panels and docks leave free
+    double scale = 1;       // physical pixels per point
+    friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
+struct WindowId {
+    std::uint64_t value = 0;
+    friend auto operator<=>(const WindowId&, const WindowId&) = default;
+};
+
+enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop };
+
+struct WindowAttributes {
+    std::string title = "Morv";
+    double width = 800, height = 600;  // inner size in points
+    double min_width = 0, min_height = 0;
+    std::optional<LogicalRect> position;  // x and y in points; width and height unused
+    WindowLevel level = WindowLevel::Normal;
+};
+
+// What a VK_KHR_xlib_surface is made from: the X display (a Display*), the window and its visual.
+struct XlibHandle {
+    void* display = nullptr;
+    unsigned long window = 0;
+    unsigned long visual = 0;
+};
+
+// ---- window events ----
+
+struct Resized {
+    PhysicalSize size;  // the new inner size
+};
+struct ScaleFactorChanged {
+    double scale = 1;
+    PhysicalSize inner_size;
+};
+struct Moved {
+    PhysicalPosition position;  // the new outer position
+};
+struct CloseRequested {};
+struct Destroyed {};
+struct Focused {
+    bool gained = false;
+};
+struct Occluded {
+    bool occluded = false;
+};
+struct RedrawRequested {};
+struct ThemeChanged {
+    bool dark = false;
+};
+
+using WindowEvent =
+    std::variant<Resized, ScaleFactorChanged, Moved, CloseRequested, Destroyed, Focused, Occluded, RedrawRequested,
+                 ThemeChanged>;
+
+// What proxies carry: the application derives its own event type from this.
+struct UserEvent {
+    virtual ~UserEvent() = default;
+};
+
+struct ControlFlow {
+    enum class Kind : std::uint8_t { Wait, WaitUntil, Exit };
+    Kind kind = Kind::Wait;
+    Instant deadline{};  // WaitUntil only
+
+    static ControlFlow wait() { return {}; }
+    static ControlFlow wait_until(Instant at) { return {Kind::WaitUntil, at}; }
+    static ControlFlow exit() { return {Kind::Exit, {}}; }
+};
+
+class EventLoop;
+struct LoopCore;
+struct WindowState;
+struct ProxyCore;
+
+class EventHandler {
+public:
+    virtual ~EventHandler() = default;
+    virtual void resumed(EventLoop& loop) = 0;
+    virtual void user_event(EventLoop& loop, std::unique_ptr<UserEvent> event) = 0;
+    virtual void window_event(EventLoop& loop, WindowId window, const WindowEvent& event) = 0;
+    virtual void about_to_wait(EventLoop& loop) = 0;
+    virtual void loop_exiting(EventLoop& loop) = 0;
+};
+
+// A shared handle of one window (copies share it). Main thread only. Once the window is closed,
+// or its loop is gone, every operation does nothing and the queries answer what was last known.
+class Window {
+public:
+    Window() = default;
+    explicit operator bool() const { return state_ != nullptr; }
+
+    WindowId id() const;
+    // At most one RedrawRequested per cycle, however often this is called; none for a closed
+    // window.
+    void request_redraw();
+    void set_title(std::string_view title);
+    std::string title() const;
+    PhysicalSize inner_size() const;
+    // Asks for a new inner size; a Resized event follows when the window system grants it.
+    void request_inner_size(PhysicalSize size);
+    double scale_factor() const;
+    std::optional<PhysicalPosition> outer_position() const;
+    void set_outer_position(PhysicalPosition position);
+    std::optional<Monitor> current_monitor() const;
+    bool fullscreen() const;
+    bool occluded() const;
+    // The X11 back end only.
+    std::optional<XlibHandle> xlib_handle() const;
+    // Called just before a frame is presented; an ordering hint only.
+    void pre_present_notify();
+    // Destroys the window; later events name an id that no longer exists.
+    void close();
+    bool closed() const;
+
+private:
+    friend struct LoopCore;
+    std::shared_ptr<WindowState> state_;
+};
+
+// Posts events to the loop from any thread and wakes it. Events of one sender arrive in the
+// order it posted them.
+class Proxy {
+public:
+    Proxy() = default;
+    explicit operator bool() const { return core_ != nullptr; }
+    // Null when the event was queued; the event itself when the loop has ended (or never ran).
+    [[nodiscard]] std::unique_ptr<UserEvent> post(std::unique_ptr<UserEvent> event) const;
+
+private:
+    friend struct LoopCore;
+    std::shared_ptr<ProxyCore> core_;
+};
+
+struct HeadlessOptions {
+    // The first is the primary monitor. Empty: one 1280 × 800 monitor at scale 1.
+    std::vector<Monitor> monitors;
+    // Deadlines pass at once when nothing else is pending: sleeping advances the clock to them.
+    // Off, the loop sleeps on the real clock as the X11 back end does.
+    bool virtual_clock = true;
+};
+
+class EventLoop {
+public:
+    // The X11 back end over GTK 3: XInitThreads first, then GTK on X11 only. Fails with
+    // "cannot open display {name}" ("(none)" when DISPLAY is unset or empty). Only one loop of
+    // either kind exists at a time ("an event loop exists already"); creating one off the main
+    // thread is a fatal error.
+    static Result<EventLoop> open_x11();
+    static Result<EventLoop> open_headless(HeadlessOptions options = {});
+
+    EventLoop(EventLoop&&) noexcept;
+    EventLoop& operator=(EventLoop&&) noexcept;
+    ~EventLoop();
+
+    bool headless() const;
+    // Runs until exit(), a signal or the Exit control flow; returns after loop_exiting. Once.
+    void run(EventHandler& handler);
+    void set_control_flow(ControlFlow flow);
+    ControlFlow control_flow() const;
+    void exit();
+    bool exiting() const;
+    // The virtual clock in a headless loop that has one, else the steady clock.
+    Instant now() const;
+
+    Proxy proxy() const;
+    Result<Window> create_window(const WindowAttributes& attributes);
+    std::vector<Monitor> available_monitors() const;
+    std::optional<Monitor> primary_monitor() const;
+
+    // Runs the loop without delivering anything to the handler until `done` answers true (asked
+    // after every wake-up) or the loop is asked to exit.
+    void run_nested(const std::function<bool()>& done);
+    int modal_depth() const;
+
+    // Completed cycles of the loop: a loop that sleeps without cause does not count up.
+    std::uint64_t cycles() const;
+
+    // ---- headless only (fatal on the X11 back end) ----
+    // Queues a window event as if the window system had sent it; resizes, moves, scale changes,
+    // focus and occlusion also update what the window reports.
+    void inject(WindowId window, WindowEvent event);
+    void advance_clock(Clock::duration by);
+    void set_monitors(std::vector<Monitor> monitors);
+
+private:
+    EventLoop() = default;
+    std::unique_ptr<LoopCore> core_;
+};
+
+}  // namespace morv::window

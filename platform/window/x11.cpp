@@ -1,0 +1,301 @@
+// The X11 back end over GTK 3: a GtkWindow holding a vertical box (the menu bar's slot) over a
+// GtkDrawingArea whose own native X window carries the GPU surface. GTK never paints that area:
+// it is app-paintable and not double-buffered, and its "draw" only asks for a redraw.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "base/check.hpp"
+#include "platform/window/detail/loop_core.hpp"
+
+namespace morv::window {
+
+namespace {
+
+struct GtkRecord {
+    GtkWidget* window = nullptr;
+    GtkWidget* box = nullptr;
+    GtkWidget* area = nullptr;
+    LoopCore* core = nullptr;
+    WindowState* state = nullptr;
+    bool destroyed = false;
+};
+
+GtkRecord& record(const WindowState& state) { return *static_cast<GtkRecord*>(state.native); }
+
+std::uint32_t to_pixels(int points, int scale) {
+    long long px = static_cast<long long>(points) * scale;
+    return px < 0 ? 0u : static_cast<std::uint32_t>(px);
+}
+
+// Queues an event for the window the record belongs to, if it still exists.
+void send(GtkRecord* r, WindowEvent event) {
+    if (r->state && !r->state->closed)
+        r->core->queue(r->state->id, std::move(event));
+}
+
+void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
+    guarded("size-allocate", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        if (!r->state)
+            return;
+        int scale = gtk_widget_get_scale_factor(widget);
+        PhysicalSize size{to_pixels(allocation->width, scale), to_pixels(allocation->height, scale)};
+        if (size == r->state->inner)
+            return;
+        r->state->inner = size;
+        send(r, Resized{size});
+    });
+}
+
+gboolean on_draw(GtkWidget*, cairo_t*, gpointer data) {
+    guarded("draw", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        if (r->state && !r->state->closed)
+            r->state->redraw_requested = true;
+    });
+    return TRUE;  // the swapchain owns these pixels
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
+    guarded("configure-event", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        if (!r->state)
+            return;
+        int scale = gtk_widget_get_scale_factor(widget);
+        PhysicalPosition position{event->x * scale, event->y * scale};
+        if (r->state->position && *r->state->position == position)
+            return;
+        r->state->position = position;
+        send(r, Moved{position});
+    });
+    return FALSE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    guarded("delete-event", [&] { send(static_cast<GtkRecord*>(data), CloseRequested{}); });
+    return TRUE;  // the application decides whether the window goes
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    guarded("focus-event", [&] { send(static_cast<GtkRecord*>(data), Focused{event->in != 0}); });
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    guarded("window-state-event", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        if (!r->state)
+            return;
+        r->state->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+        bool hidden = event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+        if (hidden != r->state->occluded) {
+            r->state->occluded = hidden;
+            send(r, Occluded{hidden});
+        }
+    });
+    return FALSE;
+}
+
+void on_scale_factor(GObject*, GParamSpec*, gpointer data) {
+    guarded("notify::scale-factor", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        if (!r->state || !r->area)
+            return;
+        int scale = gtk_widget_get_scale_factor(r->area);
+        GtkAllocation allocation;
+        gtk_widget_get_allocation(r->area, &allocation);
+        r->state->scale = scale;
+        r->state->inner = {to_pixels(allocation.width, scale), to_pixels(allocation.height, scale)};
+        send(r, ScaleFactorChanged{double(scale), r->state->inner});
+    });
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    guarded("destroy", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        r->destroyed = true;
+        send(r, Destroyed{});
+    });
+}
+
+void free_record(gpointer data, GClosure*) { delete static_cast<GtkRecord*>(data); }
+
+Monitor monitor_of(GdkMonitor* monitor) {
+    GdkRectangle geometry, work;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+    return {{double(geometry.x), double(geometry.y), double(geometry.width), double(geometry.height)},
+            {double(work.x), double(work.y), double(work.width), double(work.height)},
+            double(gdk_monitor_get_scale_factor(monitor))};
+}
+
+class X11Backend final : public Backend {
+public:
+    explicit X11Backend(LoopCore& core) : core_(core) {}
+
+    bool headless() const override { return false; }
+
+    Result<void> create_window(WindowState& state, const WindowAttributes& attributes) override {
+        auto* r = new GtkRecord;
+        r->core = &core_;
+        r->state = &state;
+        r->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(r->window), attributes.title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(r->window), std::max(1, int(std::lround(attributes.width))),
+                                    std::max(1, int(std::lround(attributes.height))));
+        if (attributes.min_width > 0 || attributes.min_height > 0) {
+            GdkGeometry hints{};
+            hints.min_width = int(std::lround(attributes.min_width));
+            hints.min_height = int(std::lround(attributes.min_height));
+            gtk_window_set_geometry_hints(GTK_WINDOW(r->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+        }
+        if (attributes.level == WindowLevel::AlwaysOnTop)
+            gtk_window_set_keep_above(GTK_WINDOW(r->window), TRUE);
+        if (attributes.position)
+            gtk_window_move(GTK_WINDOW(r->window), int(std::lround(attributes.position->x)),
+                            int(std::lround(attributes.position->y)));
+
+        r->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        r->area = gtk_drawing_area_new();
+        gtk_widget_set_hexpand(r->area, TRUE);
+        gtk_widget_set_vexpand(r->area, TRUE);
+        gtk_widget_set_can_focus(r->area, TRUE);
+        gtk_widget_set_app_paintable(r->area, TRUE);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_widget_set_double_buffered(r->area, FALSE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gtk_box_pack_end(GTK_BOX(r->box), r->area, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(r->window), r->box);
+
+        // The record lives as long as the toplevel's destroy handler: freed with it.
+        g_signal_connect_data(r->window, "destroy", G_CALLBACK(on_destroy), r, free_record, GConnectFlags(0));
+        g_signal_connect(r->window, "delete-event", G_CALLBACK(on_delete), r);
+        g_signal_connect(r->window, "configure-event", G_CALLBACK(on_configure), r);
+        g_signal_connect(r->window, "focus-in-event", G_CALLBACK(on_focus), r);
+        g_signal_connect(r->window, "focus-out-event", G_CALLBACK(on_focus), r);
+        g_signal_connect(r->window, "window-state-event", G_CALLBACK(on_window_state), r);
+        g_signal_connect(r->window, "notify::scale-factor", G_CALLBACK(on_scale_factor), r);
+        g_signal_connect(r->area, "size-allocate", G_CALLBACK(on_size_allocate), r);
+        g_signal_connect(r->area, "draw", G_CALLBACK(on_draw), r);
+
+        state.native = r;
+        int scale = gtk_widget_get_scale_factor(r->window);
+        state.scale = scale;
+        // What the area will be given; the first allocation reports any difference.
+        state.inner = {to_pixels(std::max(1, int(std::lround(attributes.width))), scale),
+                       to_pixels(std::max(1, int(std::lround(attributes.height))), scale)};
+
+        gtk_widget_show_all(r->window);
+        gtk_widget_realize(r->area);
+        GdkWindow* area_window = gtk_widget_get_window(r->area);
+        if (!area_window || !gdk_window_ensure_native(area_window)) {
+            state.native = nullptr;
+            r->state = nullptr;
+            gtk_widget_destroy(r->window);
+            return fail("could not create a native window for the drawing area");
+        }
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(r->window), &x, &y);
+        state.position = PhysicalPosition{x * scale, y * scale};
+        return {};
+    }
+
+    void destroy_window(WindowState& state) override {
+        if (!state.native)
+            return;
+        auto* r = static_cast<GtkRecord*>(state.native);
+        state.native = nullptr;
+        r->state = nullptr;  // no more events from it
+        if (!r->destroyed)
+            gtk_widget_destroy(r->window);  // frees the record
+    }
+
+    void set_title(WindowState& state) override {
+        if (state.native)
+            gtk_window_set_title(GTK_WINDOW(record(state).window), state.title.c_str());
+    }
+
+    void request_inner_size(WindowState& state, PhysicalSize size) override {
+        if (!state.native)
+            return;
+        double s = state.scale > 0 ? state.scale : 1.0;
+        gtk_window_resize(GTK_WINDOW(record(state).window), std::max(1, int(std::lround(size.width / s))),
+                          std::max(1, int(std::lround(size.height / s))));
+    }
+
+    void set_outer_position(WindowState& state, PhysicalPosition position) override {
+        if (!state.native)
+            return;
+        double s = state.scale > 0 ? state.scale : 1.0;
+        gtk_window_move(GTK_WINDOW(record(state).window), int(std::lround(position.x / s)),
+                        int(std::lround(position.y / s)));
+    }
+
+    std::optional<Monitor> current_monitor(const WindowState& state) const override {
+        if (!state.native)
+            return std::nullopt;
+        GdkWindow* w = gtk_widget_get_window(record(state).window);
+        GdkDisplay* display = gdk_display_get_default();
+        if (!w || !display)
+            return std::nullopt;
+        GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, w);
+        if (!monitor)
+            return std::nullopt;
+        return monitor_of(monitor);
+    }
+
+    std::optional<XlibHandle> xlib_handle(const WindowState& state) const override {
+        if (!state.native)
+            return std::nullopt;
+        GdkWindow* w = gtk_widget_get_window(record(state).area);
+        if (!w || !GDK_IS_X11_WINDOW(w))
+            return std::nullopt;
+        XlibHandle handle;
+        handle.display = gdk_x11_display_get_xdisplay(gdk_window_get_display(w));
+        handle.window = gdk_x11_window_get_xid(w);
+        GdkVisual* visual = gdk_window_get_visual(w);
+        if (visual)
+            handle.visual = XVisualIDFromVisual(gdk_x11_visual_get_xvisual(visual));
+        return handle;
+    }
+
+    std::vector<Monitor> monitors() const override {
+        std::vector<Monitor> result;
+        GdkDisplay* display = gdk_display_get_default();
+        if (!display)
+            return result;
+        GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+        if (primary)
+            result.push_back(monitor_of(primary));
+        int n = gdk_display_get_n_monitors(display);
+        for (int i = 0; i < n; ++i) {
+            GdkMonitor* m = gdk_display_get_monitor(display, i);
+            if (m && m != primary)
+                result.push_back(monitor_of(m));
+        }
+        return result;
+    }
+
+private:
+    LoopCore& core_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Backend>> make_x11_backend(LoopCore& core) {
+    // Before any other Xlib call in the process: the GPU driver talks to the same display from
+    // its own threads.
+    XInitThreads();
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* name = std::getenv("DISPLAY");
+        return fail(fmt::format("cannot open display {}", name && *name ? name : "(none)"));
+    }
+    return std::unique_ptr<Backend>(std::make_unique<X11Backend>(core));
+}
+
+}  // namespace morv::window
