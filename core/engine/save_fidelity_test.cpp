@@ -187,22 +187,6 @@ TEST(SaveFidelity, BadPayloadsDoNothing) {
 
 // ---- The property: random edits as a user makes them, a save and a reopen after each ----
 
-// Real Markdown that Debian ships with packages the build already installs.
-std::vector<SuiteInput> debian_documents() {
-    std::vector<SuiteInput> out;
-    for (const char* dir : {"/usr/share/doc/libbenchmark-dev", "/usr/share/doc/fonts-ebgaramond",
-                            "/usr/share/doc/fonts-dejavu-core", "/usr/share/doc/libgtest-dev", "/usr/share/doc/nodejs"}) {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->path().extension() == ".md" && it->is_regular_file() && it->file_size() < 200000)
-                out.push_back({it->path().string(), read_all(it->path())});
-        }
-    }
-    std::ranges::sort(out, {}, &SuiteInput::name);
-    return out;
-}
-
 class Editor {
 public:
     explicit Editor(std::uint64_t seed) : rng_(seed) {}
