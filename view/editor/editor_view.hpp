@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "core/engine/engine.hpp"
 #include "core/model/document.hpp"
 #include "core/selection/selection.hpp"
+#include "view/editor/hit.hpp"
 #include "view/editor/view_state.hpp"
 #include "view/height_index.hpp"
 #include "view/images/image_state.hpp"
@@ -130,6 +132,53 @@ public:
     std::optional<std::pair<Rect, Rect>> scrollbar() const;
     std::optional<Rect> active_math_host_rect(const Document& document, const MathHost& host) const;
 
+    // --- Hit testing --------------------------------------------------------------------
+
+    // What lies under a viewport point. Not interactive (drags, page moves): only Text answers,
+    // every object looked through.
+    std::optional<HitTarget> hit_test(const Document& document, bool interactive, float x, float y);
+    std::optional<BlockHit> block_at_point(float x, float y) const;
+    // The point is on the frame of a chart.
+    bool embed_at(const Document& document, float x, float y) const;
+    // The point is in the band above a first block the caret cannot be typed before.
+    bool above_first_block(const Document& document, float x, float y) const;
+    // The last block, when the caret cannot be typed after it.
+    std::optional<BlockId> trailing_escape_block(const Document& document) const;
+    // The first or last caret position of a display block.
+    TextPoint block_boundary(const Document& document, std::size_t display_index, bool at_end) const;
+    TextPoint field_position(const Document& document, const Field* field, std::size_t display_index, BlockId block,
+                             float x, float y) const;
+    // An offset measured in laid-out text without the composition shown in it.
+    TextPoint layout_to_document(TextPoint point) const;
+
+    // --- Caret geometry and motion ------------------------------------------------------
+
+    const Field* field_of(const Document& document, const TextPoint& point) const;
+    // Block-local; 1.5 wide.
+    std::optional<Rect> caret_rect(const Document& document, const TextPoint& point) const;
+    Selection move_vertical(const Document& document, const Selection& selection, bool down, bool extend);
+    Selection move_visual_line_edge(const Document& document, const Selection& selection, bool to_end, bool extend);
+    Selection move_page(const Document& document, const Selection& selection, bool down, bool extend);
+    std::optional<BlockId> escape_below_last(const Document& document, const Selection& selection, bool by_character);
+    bool escape_above_first(const Document& document, const Selection& selection, bool by_character);
+    void ensure_caret_visible(const Document& document, const Selection& selection);
+    // The focus's caret in viewport points, snapped to device pixels; clipped to the viewport.
+    std::optional<Rect> position_viewport_rect(const Document& document, const Selection& selection);
+    std::optional<Rect> caret_viewport_rect(const Document& document, const Selection& selection);
+    std::optional<Rect> footnote_ref_rect(const Document& document, const TextPoint& point) const;
+    // The focus kept on the anchor's side of the boundary between the document and the notes.
+    TextPoint keep_focus_in_region(const Document& document, const TextPoint& anchor, const TextPoint& focus) const;
+    const std::optional<std::pair<BlockId, std::uint64_t>>& header_pin() const { return header_pin_; }
+
+    // --- Mouse selection ----------------------------------------------------------------
+
+    // A press with the shell's click count (cycling 1, 2, 3); none selects nothing.
+    std::optional<Selection> click_selection(const Document& document, const Selection& current, unsigned clicks,
+                                             bool extend, float x, float y);
+    std::optional<Selection> drag_selection(const Document& document, const Selection& current, float x, float y);
+    // A caret on a break, image, embed or formula block, drawn as a selected object.
+    bool focus_is_atomic(const Document& document, const Selection& selection) const;
+
     // --- Lookups ------------------------------------------------------------------------
 
     BlockId block_id_at(const Document& document, std::size_t display_index) const;
@@ -195,6 +244,12 @@ private:
     void carry_spelling(const Document& document, BlockId id);
     void sync_notes_after_stamp_change(const Document& document);
     void settle_once(const Document& document, bool at_bottom, bool& done);
+    void apply_header_pin_rule(const TextPoint& focus);
+    std::optional<HitTarget> object_at(const Document& document, const BlockHit::In& in, const CachedBlockLayout& layout,
+                                       const Field* field);
+    TextPoint cursor_in_field(const Document& document, BlockId block, const Field& field, float x, std::size_t line) const;
+    Selection finish_motion(const Document& document, const Selection& selection, const TextPoint& focus, bool extend);
+    Rect to_viewport(const Placement& placement, Rect local) const;
     float shaped_height(const Document& document, std::size_t index);
 
     HeightIndex height_index_;
@@ -213,6 +268,7 @@ private:
     std::optional<std::pair<FootnoteTarget, float>> flash_;
     std::optional<MathHost> math_host_;
     std::optional<float> goal_x_;
+    std::optional<std::pair<BlockId, std::uint64_t>> header_pin_;
     Rect viewport_{0, 0, 788, 600};
     std::uint64_t paint_revision_ = 0;
     std::uint64_t scene_generation_ = 0;
@@ -247,6 +303,16 @@ struct ChipRect {
     Rect rect;
 };
 std::vector<ChipRect> chip_rects(const Field& field, std::size_t first_line, std::size_t last_line);
+
+// The first line whose bottom is below y, limited to the last; none without lines.
+std::optional<std::size_t> line_at_y(std::span<const text::Line> lines, float y);
+// The field under a block-local point: the nearest row, then the nearest field in it.
+const Field* field_at_point(const std::vector<Field>& fields, float x, float y);
+// The row of fields below (or above) `current`, or the first (last) row without one; the field
+// nearest to x in it.
+const Field* adjacent_field_row(const std::vector<Field>& fields, const Field* current, bool down, float x);
+// The visual line of the field that holds the caret at `point`.
+std::optional<std::size_t> caret_line_index(const Field& field, const TextPoint& point);
 
 // The search state for new results: the current index kept when it is in range.
 SearchHighlights block_index_ranges(std::vector<search::SearchMatch> matches, std::optional<std::size_t> current);

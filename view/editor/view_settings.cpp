@@ -53,6 +53,7 @@ void EditorView::set_layout_mode(const Document& document, LayoutMode mode) {
     const double remembered = scroll_;
     const auto anchor = scroll_anchor(document);
     layout_mode_ = mode;
+    header_pin_.reset();
     settled_ = false;
     invalidate_layout(document);
     restore_anchor(anchor);
