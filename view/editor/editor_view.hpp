@@ -107,8 +107,6 @@ public:
     // Writers of the spelling passes and of table column widths.
     void set_spelling_enabled(bool on) { spelling_.enabled = on; }
     void record_spelling(BlockId block, BlockSpell results);
-    void set_table_widths(BlockId table, std::optional<std::vector<float>> fractions);
-    void set_search(SearchHighlights search) { search_ = std::move(search); }
 
     // --- Shaping, reflow and the scroll anchor ------------------------------------------
 
@@ -178,6 +176,51 @@ public:
     std::optional<Selection> drag_selection(const Document& document, const Selection& current, float x, float y);
     // A caret on a break, image, embed or formula block, drawn as a selected object.
     bool focus_is_atomic(const Document& document, const Selection& selection) const;
+
+    // --- Ranges, selections, search and the composition ---------------------------------
+
+    // The bounding box of the visible part of the selection; none when collapsed or unseen.
+    std::optional<Rect> selection_viewport_rect(const Document& document, const Selection& selection) const;
+    // Underline bands of sorted ranges on lines [first_line, end_line) of a field, one list per
+    // range; answers the number of lines that met a range.
+    static std::size_t range_rects(const Field& field, std::size_t first_line, std::size_t end_line,
+                                   std::span<const std::pair<std::size_t, std::size_t>> ranges,
+                                   std::vector<std::vector<RangeBand>>& out);
+    // The range whose band (widened by 2) holds the point, on one line whose top is `line_top`.
+    static std::optional<RangeHit> range_at_point(const Field& field, std::size_t first_line, std::size_t end_line,
+                                                  std::span<const std::pair<std::size_t, std::size_t>> ranges,
+                                                  float line_top, float x, float y);
+    // The focus, the anchor (when it differs) and the composition's point that lie in a block.
+    std::vector<std::pair<SubTarget, std::size_t>> block_points(BlockId block, const Selection& selection) const;
+
+    void set_search_highlights(std::vector<search::SearchMatch> matches, std::optional<std::size_t> current);
+    void set_search_current(std::optional<std::size_t> current);
+    void clear_search_highlights() { search_ = {}; }
+    std::vector<SearchRect> visible_search_rects(const Document& document) const;
+    std::optional<Rect> active_table_viewport_rect(const Document& document, const Selection& selection) const;
+
+    std::vector<PreeditMark> preedit_marks(const Document& document) const;
+    std::vector<std::pair<Rect, bool>> preedit_underlines(const Document& document) const;
+    std::optional<Rect> ime_cursor_area(const Document& document, const Selection& selection, bool marked);
+
+    // --- Table columns ------------------------------------------------------------------
+
+    // The interior column border within 4 screen points of the point.
+    std::optional<std::pair<BlockId, std::size_t>> table_border_at(const Document& document, float x, float y) const;
+    bool begin_column_resize(const Document& document, BlockId table, std::size_t border, float x);
+    // True when the table's widths changed and it must be laid out again; a NaN x is refused.
+    bool drag_column_resize(const Document& document, float x);
+    std::optional<std::pair<BlockId, std::vector<float>>> end_column_resize();
+    // Sets (from any positive widths, stored as fractions) or clears a table's user widths.
+    bool set_table_widths(const Document& document, BlockId table, std::optional<std::vector<float>> widths);
+    // Releases every pin but the one of `keep`; true when one was released.
+    bool release_table_pins(const Document& document, std::optional<BlockId> keep);
+    std::unordered_map<BlockId, std::vector<float>, IdHasher> export_table_widths() const;
+    std::size_t replace_table_widths(const Document& document,
+                                     const std::unordered_map<BlockId, std::vector<float>, IdHasher>& widths);
+    std::optional<std::vector<float>> table_column_widths(BlockId table) const;
+    void invalidate_table(const Document& document, BlockId table);
+    void set_active_border(std::optional<std::pair<BlockId, std::size_t>> border) { tables_.active_border = border; }
 
     // --- Lookups ------------------------------------------------------------------------
 
@@ -291,6 +334,10 @@ private:
 // The status that estimates and shaping use for an image source.
 ImageStatus image_layout_status(const ImageState& images, std::string_view source);
 
+// One of the caret points of a block (its focus and anchor) lies in [start, end] of the field.
+bool points_in_range(const std::vector<std::pair<SubTarget, std::size_t>>& points, const SubTarget& sub, std::size_t start,
+                     std::size_t end);
+
 // Whether a decoration drawn below the text contains the point.
 bool any_decoration_at(const std::vector<Decoration>& decorations, float x, float y);
 // The item whose task box contains the point.
@@ -313,6 +360,15 @@ const Field* field_at_point(const std::vector<Field>& fields, float x, float y);
 const Field* adjacent_field_row(const std::vector<Field>& fields, const Field* current, bool down, float x);
 // The visual line of the field that holds the caret at `point`.
 std::optional<std::size_t> caret_line_index(const Field& field, const TextPoint& point);
+
+namespace tables {
+// Moves the border between columns `border` and `border` + 1 by `delta`, to the half point,
+// keeping both at least the minimum (rounded up to the half point) and their sum unchanged.
+std::optional<std::vector<float>> resize_pair(std::vector<float> widths, std::size_t border, float delta, float minimum);
+}  // namespace tables
+
+// Each width over their sum; none for an empty list or a sum that is not positive and finite.
+std::optional<std::vector<float>> width_fractions(std::span<const float> widths);
 
 // The search state for new results: the current index kept when it is in range.
 SearchHighlights block_index_ranges(std::vector<search::SearchMatch> matches, std::optional<std::size_t> current);

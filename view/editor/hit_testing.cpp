@@ -253,6 +253,9 @@ std::optional<HitTarget> EditorView::object_at(const Document& document, const B
 std::optional<HitTarget> EditorView::hit_test(const Document& document, bool interactive, float x, float y) {
     if (!contains(viewport_, x, y))
         return std::nullopt;
+    if (interactive)
+        if (auto border = table_border_at(document, x, y))
+            return HitTarget{HitTarget::TableBorder{border->first, border->second}};
     const auto hit = block_at_point(x, y);
     if (!hit)
         return std::nullopt;

@@ -99,7 +99,7 @@ SearchHighlights block_index_ranges(std::vector<search::SearchMatch> matches, st
             it->second.second = i + 1;
     }
     if (current && *current < matches.size())
-        out.current = current;
+        out.active = current;
     out.matches = std::move(matches);
     return out;
 }

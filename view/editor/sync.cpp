@@ -122,7 +122,7 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
         const Block* block = document.block(table);
         const auto* kind = block ? block->kind.as<BlockKind::Table>() : nullptr;
         const bool keeps = tables_.table_widths.contains(table) ||
-                           (kind && kind->data.columns() == tables_.column_resize->columns);
+                           (kind && kind->data.columns() == tables_.column_resize->start_widths.size());
         if (!keeps) {
             tables_.column_resize.reset();
             tables_.active_border.reset();
@@ -234,57 +234,6 @@ void EditorView::record_spelling(BlockId block, BlockSpell results) {
     for (FieldSpell& field : results.fields)
         field.revision = ++spelling_.record_counter;
     spelling_.results.insert_or_assign(block, std::move(results));
-}
-
-void EditorView::set_table_widths(BlockId table, std::optional<std::vector<float>> fractions) {
-    if (fractions)
-        tables_.table_widths.insert_or_assign(table, std::move(*fractions));
-    else
-        tables_.table_widths.erase(table);
-    tables_.widths_changed.insert(table);
-    move_to_stale(table);
-    settled_ = false;
-}
-
-void EditorView::sync_preedit(const Document& document, const Selection& selection,
-                              const std::optional<MarkedText>& marked) {
-    std::optional<Preedit> next;
-    if (marked && !marked->text.empty()) {
-        const TextPoint start = selection.ordered(document).first;
-        const auto field = document.field(start.block, start.sub);
-        if (field && !field->no_text()) {
-            Preedit p;
-            p.block = start.block;
-            p.sub = start.sub;
-            p.text = marked->text;
-            p.offset = field->floor_grapheme(std::min(start.offset, field->length()));
-            if (marked->selected) {
-                auto clamp = [&](std::size_t v) {
-                    v = std::min(v, p.text.size());
-                    while (v > 0 && !utf8::is_boundary(p.text, v))
-                        --v;
-                    return v;
-                };
-                const std::size_t a = clamp(marked->selected->first), b = clamp(marked->selected->second);
-                p.cursor = std::pair{std::min(a, b), std::max(a, b)};
-            }
-            next = std::move(p);
-        }
-    }
-    if (next == preedit_)
-        return;
-    std::vector<BlockId> refresh;
-    for (const auto* p : {&preedit_, &next})
-        if (*p)
-            if (auto index = display_index_of((*p)->point()))
-                refresh.push_back(display_id_at(*index));
-    preedit_ = std::move(next);
-    for (BlockId id : refresh) {
-        if (layouts_.contains(id)) {
-            move_to_stale(id);
-            settled_ = false;
-        }
-    }
 }
 
 }  // namespace morv

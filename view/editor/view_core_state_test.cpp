@@ -236,10 +236,10 @@ TEST(ViewState, SearchRangesSpanEachBlocksMatches) {
                                      {BlockId{1}, SubTarget::body(), {4, 5}},
                                      {BlockId{3}, SubTarget::body(), {2, 3}}};
     const SearchHighlights h = block_index_ranges(matches, 3);
-    EXPECT_FALSE(h.current) << "an index past the matches is none";
+    EXPECT_FALSE(h.active) << "an index past the matches is none";
     EXPECT_EQ(h.ranges.at(BlockId{1}), (std::pair<std::size_t, std::size_t>{0, 2}));
     EXPECT_EQ(h.ranges.at(BlockId{3}), (std::pair<std::size_t, std::size_t>{2, 3}));
-    EXPECT_EQ(block_index_ranges(matches, 1).current, 1u);
+    EXPECT_EQ(block_index_ranges(matches, 1).active, 1u);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(ViewSync, ATableWhoseColumnCountChangedLosesItsWidths) {
     Document doc = parse_markdown("| a | b |\n|---|---|\n| 1 | 2 |\n\ntext\n");
     EditorView view = view_of(doc);
     const BlockId table = doc.blocks()[0].id;
-    view.set_table_widths(table, std::vector<float>{0.3f, 0.7f});
+    view.set_table_widths(doc, table, std::vector<float>{0.3f, 0.7f});
     view.sync_dirty(doc, touched({table}));
     EXPECT_TRUE(view.tables().table_widths.contains(table)) << "same columns: kept";
     doc.edit_block(table, [](Block& b) {
@@ -226,7 +226,7 @@ TEST(ViewSync, ATableWhoseColumnCountChangedLosesItsWidths) {
     });
     view.sync_dirty(doc, touched({table}));
     EXPECT_FALSE(view.tables().table_widths.contains(table));
-    view.set_table_widths(table, std::vector<float>{0.2f, 0.3f, 0.5f});
+    view.set_table_widths(doc, table, std::vector<float>{0.2f, 0.3f, 0.5f});
     DispatchOutcome removed;
     doc.remove_blocks(0, 1);
     removed.removed = {table};

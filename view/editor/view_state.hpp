@@ -115,31 +115,35 @@ struct SpellingState {
 
 // The search matches to highlight, the current one, and the range of matches of each block.
 struct SearchHighlights {
+    std::optional<std::size_t> active;
     std::vector<search::SearchMatch> matches;
-    std::optional<std::size_t> current;
     std::unordered_map<BlockId, std::pair<std::size_t, std::size_t>, IdHasher> ranges;
 };
 
-// Frozen automatic column widths of a table being edited, as fractions, with the width and
-// zoom they were taken at.
-struct TablePin {
-    std::vector<float> fractions;
-    float layout_width = 0;
-    float zoom = 0;
-};
-
-// A column border drag in progress.
+// A column border drag in progress: the widths when it began (unscaled points, one per column),
+// the border, where the pointer started, the page scale and the layout's minimum column width.
 struct ColumnResize {
+    std::vector<float> start_widths;
     BlockId table;
     std::size_t border = 0;
-    std::size_t columns = 0;  // the table's column count when the drag began
+    float start_x = 0;
+    float scale = 1;
+    float min_width = 0;
 };
 
 struct TableColumnState {
+    // Frozen automatic widths of a table being edited, as fractions, with the width and zoom
+    // they were taken at.
+    struct Pin {
+        std::vector<float> fractions;
+        float layout_width = 0;
+        float zoom = 0;
+    };
+
     std::optional<std::pair<BlockId, std::size_t>> active_border;
     std::optional<ColumnResize> column_resize;
     std::unordered_map<BlockId, std::vector<float>, IdHasher> table_widths;  // fractions
-    std::unordered_map<BlockId, TablePin, IdHasher> table_pins;
+    std::unordered_map<BlockId, Pin, IdHasher> table_pins;
     std::unordered_set<BlockId, IdHasher> widths_changed;
 };
 
@@ -153,6 +157,33 @@ struct ClassicState {
     std::optional<ScrollAnchor> pending_anchor;
     std::optional<ScrollAnchor> pending_target;
     std::uint64_t revision = 0;
+};
+
+// An underline band of a range on one line, block-local.
+struct RangeBand {
+    std::uint64_t line = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const RangeBand&, const RangeBand&) = default;
+};
+
+// The range under a point and its box.
+struct RangeHit {
+    std::size_t index = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// A search highlight in viewport points.
+struct SearchRect {
+    Rect rect;
+    bool active = false;
+};
+
+// One piece of the composition's underline, in viewport points: the line box over the run (cut
+// to the viewport), the bar, and whether it marks the selected clause.
+struct PreeditMark {
+    std::optional<Rect> box;
+    Rect underline;
+    bool selected = false;
 };
 
 // The math formula whose editor the interface has open: a display-math block or an inline atom.
