@@ -203,6 +203,25 @@ public:
     std::vector<std::pair<Rect, bool>> preedit_underlines(const Document& document) const;
     std::optional<Rect> ime_cursor_area(const Document& document, const Selection& selection, bool marked);
 
+    // --- Images -------------------------------------------------------------------------
+
+    const LoadState* image_status(std::string_view source) const;
+    std::optional<ImageSize> image_dimensions(std::string_view source) const;
+    // The image workers' replies; each re-lays out the blocks that show the source when what
+    // they draw changes, keeping the content under the viewport top in place. Replies for
+    // sources no block shows are ignored.
+    void set_image_dimensions(const Document& document, std::string_view source, std::uint32_t width, std::uint32_t height);
+    void set_image_ready(const Document& document, std::string_view source, DecodedImage image);
+    void set_image_ready_shared(const Document& document, std::string_view source, std::shared_ptr<const DecodedImage> image);
+    void set_image_failed(const Document& document, std::string_view source, std::string message);
+    void set_remote_status(const Document& document, std::string_view source, RemoteStatus status);
+    // Every local image loads again.
+    void clear_images(const Document& document);
+    // Local sources within 400 points of the viewport that wait to be loaded, from the top.
+    std::vector<std::string> needed_images(const Document& document) const;
+    // Remote sources on screen that offer "Load image".
+    std::vector<std::string> needed_remote_images(const Document& document) const;
+
     // --- Table columns ------------------------------------------------------------------
 
     // The interior column border within 4 screen points of the point.
@@ -286,6 +305,7 @@ private:
     std::optional<std::vector<float>> choose_column_widths(const Block& block, const CachedBlockLayout* previous);
     void carry_spelling(const Document& document, BlockId id);
     void sync_notes_after_stamp_change(const Document& document);
+    void refresh_image_owners(const Document& document, std::string_view source, ImageStatus status);
     void settle_once(const Document& document, bool at_bottom, bool& done);
     void apply_header_pin_rule(const TextPoint& focus);
     std::optional<HitTarget> object_at(const Document& document, const BlockHit::In& in, const CachedBlockLayout& layout,

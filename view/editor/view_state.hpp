@@ -159,6 +159,16 @@ struct ClassicState {
     std::uint64_t revision = 0;
 };
 
+// What the remote image side reports of a source.
+struct RemoteStatus {
+    struct Offered {};
+    struct Loading {};
+    struct Failed {
+        std::string message;
+    };
+    std::variant<Offered, Loading, Failed> value;
+};
+
 // An underline band of a range on one line, block-local.
 struct RangeBand {
     std::uint64_t line = 0;
