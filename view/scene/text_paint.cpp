@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "view/layout/style.hpp"
 
 namespace morv {
 namespace {
+
+// A chip's label is drawn whenever its chip is: the line holding the chip was chosen already.
+constexpr float UNBOUNDED = std::numeric_limits<float>::infinity();
 
 void push_color(const Color& c, std::uint8_t out[4]) {
     out[0] = c.r;
@@ -78,7 +82,7 @@ AtlasPush paint_run(BakeLayers& bake, const text::GlyphRun& run, PaintContext& p
 
 // The frame, icon and caption of an image chip drawn `width` wide from x.
 AtlasPush paint_image_chip(BakeLayers& bake, const ImageChip& chip, PaintContext& paint, const TextConstants& c,
-                           float x, float y, float width, float height, float top, float bottom) {
+                           float x, float y, float width, float height) {
     const float k = paint.k;
     const Palette& palette = paint.palette;
     bake.fill_layer.push_back(rect_instance(x, y, width, height, k, scaled_radius(0.3 * height, k), c.code_background));
@@ -96,11 +100,11 @@ AtlasPush paint_image_chip(BakeLayers& bake, const ImageChip& chip, PaintContext
     bake.fill_layer.push_back(segment_instance(x1, y1, x2, y2, c.icon_stroke, false, palette.muted));
     const Label& caption = chip.caption;
     return emit_text_layout(bake, {caption.layout}, paint, ix + q + chip.pad, y + (height - caption.height()) / 2,
-                            top, bottom);
+                            -UNBOUNDED, UNBOUNDED);
 }
 
 AtlasPush paint_chip(BakeLayers& bake, const InlineChip& chip, const text::PlacedBox& box, PaintContext& paint,
-                     const TextConstants& c, float ox, float oy, float top, float bottom) {
+                     const TextConstants& c, float ox, float oy) {
     const float bx = ox + box.x, by = oy + box.y;
     if (auto* math = std::get_if<MathChip>(&chip.content)) {
         if (!(box.width > 0) || !math->layout)
@@ -113,13 +117,13 @@ AtlasPush paint_chip(BakeLayers& bake, const InlineChip& chip, const text::Place
         return std::nullopt;  // too narrow to draw
     const float x = bx + 0.6f;
     if (auto* image = std::get_if<ImageChip>(&chip.content))
-        return paint_image_chip(bake, *image, paint, c, x, by, width, height, top, bottom);
+        return paint_image_chip(bake, *image, paint, c, x, by, width, height);
     const auto& note = std::get<FootnoteChip>(chip.content);
     const Color fill = with_alpha(note.resolved ? paint.palette.accent_wash : paint.palette.shade, FOOTNOTE_CHIP_ALPHA);
     bake.fill_layer.push_back(rect_instance(x, by, width, height, paint.k, scaled_radius(0.3 * height, paint.k), fill));
     const Label& label = note.label;
     return emit_text_layout(bake, {label.layout}, paint, x + (width - label.width()) / 2,
-                            by + (height - label.height()) / 2, top, bottom);
+                            by + (height - label.height()) / 2, -UNBOUNDED, UNBOUNDED);
 }
 
 // The first position in [0, n) at which `below(i)` turns false, for a list ordered by top.
@@ -181,7 +185,7 @@ AtlasPush emit_text_layout(BakeLayers& bake, const TextPiece& piece, PaintContex
             } else if (item.index < boxes.size()) {
                 const text::PlacedBox& box = boxes[item.index];
                 if (box.id < piece.chips.size())
-                    full = paint_chip(bake, piece.chips[box.id], box, paint, c, x, y, top, bottom);
+                    full = paint_chip(bake, piece.chips[box.id], box, paint, c, x, y);
             }
             if (full)
                 return full;
