@@ -148,7 +148,7 @@ template <class Top, class Height, class Visit>
 AtlasPush for_each_meeting(std::size_t n, Top top_of, Height height_of, float from, float to, Visit visit) {
     const std::size_t last = first_not(n, [&](std::size_t i) { return top_of(i) <= to; });
     std::size_t first = first_not(n, [&](std::size_t i) { return top_of(i) + height_of(i) < from; });
-    if (first > 0 && first <= n) {
+    if (first > 0) {
         const float row = top_of(first - 1);
         while (first > 0 && top_of(first - 1) == row)
             --first;
