@@ -250,6 +250,8 @@ public:
     std::optional<Rect> local_rect_to_viewport(std::size_t display_index, Rect rect) const;
     // The current layout of a display block, if shaped.
     const CachedBlockLayout* layout_of(BlockId display_id) const;
+    // The same for the scene, which keeps its bake in the layout.
+    CachedBlockLayout* layout_for_scene(BlockId display_id);
 
     // --- Read access --------------------------------------------------------------------
 

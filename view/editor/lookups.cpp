@@ -62,6 +62,11 @@ const CachedBlockLayout* EditorView::layout_of(BlockId display_id) const {
     return it == layouts_.end() ? nullptr : &it->second;
 }
 
+CachedBlockLayout* EditorView::layout_for_scene(BlockId display_id) {
+    const auto it = layouts_.find(display_id);
+    return it == layouts_.end() ? nullptr : &it->second;
+}
+
 bool any_decoration_at(const std::vector<Decoration>& decorations, float x, float y) {
     return std::any_of(decorations.begin(), decorations.end(), [&](const Decoration& d) {
         return !d.above_text && d.x <= x && x < d.x + d.w && d.y <= y && y < d.y + d.h;

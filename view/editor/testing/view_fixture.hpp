@@ -9,14 +9,10 @@
 #include "core/markdown/read.hpp"
 #include "core/model/document.hpp"
 #include "view/editor/editor_view.hpp"
-#include "view/layout/fonts.hpp"
+#include "view/layout/testing/builtin_fonts.hpp"
 
 namespace morv::testing {
 
-inline text::FontCollection& builtin_fonts() {
-    static text::FontCollection fonts = builtin_font_context();
-    return fonts;
-}
 
 inline EditorView view_of(const Document& document) {
     return EditorView::with_layout(document, TextLayout::from_fonts(builtin_fonts()));

@@ -10,15 +10,12 @@
 #include "core/model/document.hpp"
 #include "core/model/rich_text.hpp"
 #include "view/atlas/atlas.hpp"
+#include "view/layout/testing/builtin_fonts.hpp"
 #include "view/layout/text_layout.hpp"
 #include "view/scene/text_paint.hpp"
 
 namespace morv::testing {
 
-inline text::FontCollection& builtin_fonts() {
-    static text::FontCollection fonts = builtin_font_context();
-    return fonts;
-}
 
 // An atlas with its in-memory textures, the fonts' bytes and a palette.
 struct Painter {
