@@ -4,7 +4,7 @@
 
 #include "base/check.hpp"
 #include "view/editor/editor_view.hpp"
-#include "view/editor/estimate.hpp"
+#include "view/layout/height_estimate.hpp"
 
 namespace morv {
 
@@ -50,7 +50,7 @@ void EditorView::refresh_image_owners(const Document& document, std::string_view
         drop_layouts(owner);
         const Block* block = document.block(owner);
         if (block && block->kind.is<BlockKind::Image>())
-            height_index_.set_height(owner.value, estimate_block_height(layout_width_, zoom_, block->kind, status));
+            height_index_.set_height(owner.value, estimate_block_height(block->kind, status, layout_width_, zoom_));
     }
     if (entry->remote)
         for (const ProjectedNote& note : notes_.entries)
@@ -165,7 +165,7 @@ void EditorView::clear_images(const Document& document) {
             if (!block)
                 continue;
             drop_layouts(owner);
-            height_index_.set_height(owner.value, estimate_block_height(layout_width_, zoom_, block->kind, ImageStatus{}));
+            height_index_.set_height(owner.value, estimate_block_height(block->kind, ImageStatus{}, layout_width_, zoom_));
             settled_ = false;
         }
     }

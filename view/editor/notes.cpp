@@ -3,7 +3,7 @@
 
 #include "base/check.hpp"
 #include "view/editor/editor_view.hpp"
-#include "view/editor/estimate.hpp"
+#include "view/layout/height_estimate.hpp"
 
 namespace morv {
 
@@ -44,7 +44,7 @@ float EditorView::estimate_flow_block(const Block& block, float width, float zoo
     ImageStatus status;
     if (const auto* image = block.kind.as<BlockKind::Image>())
         status = image_layout_status(images_, image->src);
-    return estimate_block_height(width, zoom, block.kind, status);
+    return estimate_block_height(block.kind, status, width, zoom);
 }
 
 float EditorView::estimate_note(const Document& document, const ProjectedNote& note, bool first, float width,
@@ -55,7 +55,7 @@ float EditorView::estimate_note(const Document& document, const ProjectedNote& n
     float height = first ? FIRST_NOTE_EXTRA * zoom : 0.f;
     const float inner = std::max(width - NOTE_INDENT * zoom, 1.f);
     for (const BlockKind& child : def->children)
-        height += estimate_block_height(inner, zoom, child, ImageStatus{});
+        height += estimate_block_height(child, ImageStatus{}, inner, zoom);
     return height;
 }
 

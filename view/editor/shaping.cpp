@@ -6,7 +6,8 @@
 #include "base/check.hpp"
 #include "base/utf8.hpp"
 #include "view/editor/editor_view.hpp"
-#include "view/editor/note_shaping.hpp"
+#include "view/layout/table_cells.hpp"
+#include "view/tables.hpp"
 
 namespace morv {
 
@@ -41,7 +42,20 @@ std::optional<std::vector<float>> EditorView::choose_column_widths(const Block& 
             return pin->second.fractions;
         tables_.table_pins.erase(pin);
     }
-    (void)previous;
+    // A table being edited keeps the widths it had: the previous widths become a pin when the
+    // content would now give others.
+    if (previous && previous->table && previous->table->width == layout_width_ && previous->table->scale == zoom_ &&
+        previous->table->edges.size() == table.columns() + 1) {
+        const std::vector<float> widths = column_widths_from_edges(previous->table->edges);
+        const TableDataCells cells(table);
+        if (widths == layout::table_column_widths(cells, std::nullopt, layout_width_, zoom_))
+            return std::nullopt;
+        auto fractions = width_fractions(widths);
+        if (!fractions)
+            return std::nullopt;
+        tables_.table_pins.insert_or_assign(block.id, TableColumnState::Pin{*fractions, layout_width_, zoom_});
+        return fractions;
+    }
     return std::nullopt;
 }
 
@@ -91,7 +105,7 @@ void EditorView::shape_block(const Document& document, std::size_t display_index
         if (!def)
             fatal("live projected note");
         context.first_note = display_index == first_note_index();
-        shaped = shape_projected_note(layout_, *def, note->target, font_, prev, context, layout_width_, zoom_);
+        shaped = layout_.shape_footnote(*def, note->target, font_, prev, context, layout_width_, zoom_);
     } else {
         if (kind.is<BlockKind::Table>())
             layout_.column_widths = choose_column_widths(*block, prev);

@@ -372,10 +372,13 @@ TEST(ViewHitProperty, CaretsHitBackToThemselves) {
                         for (Affinity a : {Affinity::Downstream, Affinity::Upstream}) {
                             const TextPoint point{block, field.sub, o, a};
                             const auto rect = view.position_viewport_rect(doc, Selection::caret(point));
-                            if (!rect || rect->y < 0 || rect->y + rect->height > 4000)
+                            // Code does not wrap: a caret past the viewport's right edge is not on screen.
+                            if (!rect || rect->y < 0 || rect->y + rect->height > 4000 || rect->x + 0.25f >= width + 48)
                                 continue;
                             const auto hit = view.hit_test(doc, false, rect->x + 0.25f, rect->y + rect->height / 2);
-                            ASSERT_TRUE(hit && hit->as<HitTarget::Text>()) << input.name;
+                            ASSERT_TRUE(hit && hit->as<HitTarget::Text>())
+                                << input.name << " " << doc.block(block)->kind.name() << " " << debug_string(field.sub) << " offset " << o
+                                << " rect " << rect->x << "," << rect->y << " " << rect->width << "x" << rect->height << " hit " << (hit ? int(hit->value.index()) : -1);
                             const TextPoint back = hit->as<HitTarget::Text>()->point;
                             // Upstream only differs from Downstream at a soft wrap.
                             const auto line_back = caret_line_index(field, back);
