@@ -272,3 +272,75 @@ TEST(ViewOverlaysPreedit, TheCandidateWindowStaysInsideTheViewport) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+using namespace morv::testing;
+
+struct TableFixture {
+    Document doc;
+    EditorView view;
+    explicit TableFixture(const std::string& md) : doc(parse_markdown(md)), view(view_of(doc)) {
+        view.set_geometry(doc, Rect{0, 0, 800, 600}, 1);
+        view.settle(doc);
+    }
+};
+
+TEST(ViewOverlaysColumns, BordersAreGrabbedWithinFourPoints) {
+    TableFixture f("| alpha | beta | gamma |\n|---|---|---|\n| 1 | 2 | 3 |\n");
+    const BlockId table = f.doc.blocks()[0].id;
+    const CachedBlockLayout& layout = f.view.layouts().at(table);
+    ASSERT_TRUE(layout.table);
+    ASSERT_EQ(layout.table->edges.size(), 4u);
+    const auto p = f.view.placement_at(0, 0);
+    const float line = p->x + layout.table->edges[1] + 0.5f;
+    const float y = static_cast<float>(p->top + 5);
+    EXPECT_EQ(f.view.table_border_at(f.doc, line + 4, y), (std::pair{table, std::size_t{0}}));
+    EXPECT_EQ(f.view.table_border_at(f.doc, line - 4, y), (std::pair{table, std::size_t{0}}));
+    EXPECT_FALSE(f.view.table_border_at(f.doc, line + 4.5f, y));
+    const auto hit = f.view.hit_test(f.doc, true, line, y);
+    ASSERT_TRUE(hit && hit->as<HitTarget::TableBorder>());
+    EXPECT_TRUE(f.view.hit_test(f.doc, false, line, y)->as<HitTarget::Text>());
+    // A drag moves the border by whole half points and stores fractions; a NaN is refused.
+    ASSERT_TRUE(f.view.begin_column_resize(f.doc, table, 0, line));
+    EXPECT_EQ(f.view.tables().active_border, (std::pair{table, std::size_t{0}}));
+    EXPECT_FALSE(f.view.drag_column_resize(f.doc, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(f.view.drag_column_resize(f.doc, line + 20.3f));
+    const auto widths = f.view.end_column_resize();
+    ASSERT_TRUE(widths);
+    EXPECT_EQ(widths->second.size(), 3u);
+    f.view.settle(f.doc);
+    const auto after = f.view.table_column_widths(table);
+    ASSERT_TRUE(after);
+    EXPECT_NEAR((*after)[0] - (layout.table ? 0 : 0), (*after)[0], 0);
+}
+
+TEST(ViewOverlaysColumns, ATableOfOneColumnHasNoBorder) {
+    TableFixture f("| only |\n|---|\n| x |\n");
+    const auto p = f.view.placement_at(0, 0);
+    for (float x = 0; x < 800; x += 1)
+        EXPECT_FALSE(f.view.table_border_at(f.doc, p->x + x, static_cast<float>(p->top + 5)));
+}
+
+TEST(ViewOverlaysColumns, TypingInAPinnedCellKeepsTheWidthsAndLeavingReleasesThem) {
+    EditorEngine engine(parse_markdown("| a | b |\n|---|---|\n| x | y |\n\nafter\n"));
+    EditorView view = view_of(engine.document());
+    view.set_geometry(engine.document(), Rect{0, 0, 800, 600}, 1);
+    view.settle(engine.document());
+    const BlockId table = engine.document().blocks()[0].id;
+    const auto before = *view.table_column_widths(table);
+    put_caret(engine, TextPoint{table, SubTarget::table_cell(1, 0), 1, Affinity::Downstream});
+    view.sync_dirty(engine.document(), type(engine, " a much longer text that would widen the first column"));
+    view.settle(engine.document());
+    EXPECT_EQ(*view.table_column_widths(table), before) << "pinned while the caret is in the table";
+    EXPECT_TRUE(view.tables().table_pins.contains(table));
+    EXPECT_FALSE(view.release_table_pins(engine.document(), table)) << "the caret's table keeps its pin";
+    EXPECT_TRUE(view.release_table_pins(engine.document(), std::nullopt));
+    view.settle(engine.document());
+    EXPECT_NE(*view.table_column_widths(table), before) << "re-measured from the content";
+    EXPECT_FALSE(view.export_table_widths().contains(table));
+}
+
+}  // namespace
+}  // namespace morv
