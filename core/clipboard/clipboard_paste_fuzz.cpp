@@ -3,6 +3,7 @@
 // never makes text; html_table_matrix stays within the table caps; parse_markdown_paste keeps
 // its tables within their cap and lets no refused link target or image source through, neither
 // in the blocks nor in the raw Markdown the writer puts back as it is.
+// fuzz-seeds: markdown
 // fuzz-options: -max_len=16384
 #include <cstddef>
 #include <cstdint>

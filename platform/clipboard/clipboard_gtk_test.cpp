@@ -47,6 +47,7 @@ protected:
         testing::ScriptedLoop script;
         script.add("read", [&] {
             clipboard_->read(request, [&](ReadAnswer answer) { got = std::move(answer); });
+            EXPECT_FALSE(got) << "answered inside read()";
             return true;
         });
         script.add("answer", [&] { return got.has_value(); });
@@ -91,6 +92,10 @@ TEST_F(ClipboardGtk, TextOnlyOfferHasNoHtml) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->text, "# Markdown copy");
     EXPECT_FALSE(answer->html);
+    // Without a clipboard manager on the display, handing the content over at quit returns at once.
+    auto before = testing::Clock::now();
+    clipboard_->store_at_quit();
+    EXPECT_LT(testing::Clock::now() - before, 5s);
 }
 
 TEST_F(ClipboardGtk, Utf16HtmlWithNulsArrivesAsUtf8) {
