@@ -460,3 +460,84 @@ TEST(ViewHitOutside, DoubleClickWordsAreIcuWordSegments) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+using namespace morv::testing;
+
+struct Laid {
+    Document doc;
+    EditorView view;
+    explicit Laid(const std::string& md) : doc(parse_markdown(md)), view(view_of(doc)) {
+        view.set_geometry(doc, Rect{0, 0, 800, 600}, 1);
+        view.settle(doc);
+    }
+    TextPoint at(std::size_t block, SubTarget sub, std::size_t offset) const {
+        return TextPoint{doc.blocks()[block].id, sub, offset, Affinity::Downstream};
+    }
+};
+
+TEST(ViewCaretTables, DownThroughRowsAndOutOfTheTable) {
+    Laid f("| left column | right |\n|---|---|\n| a | b |\n| c | d |\n\nafter\n");
+    // Down from the header's right cell goes to the cell below it, not to the next cell.
+    Selection s = Selection::caret(f.at(0, SubTarget::table_cell(0, 1), 2));
+    s = f.view.move_vertical(f.doc, s, true, false);
+    EXPECT_EQ(s.focus.sub, SubTarget::table_cell(1, 1));
+    s = f.view.move_vertical(f.doc, s, true, false);
+    EXPECT_EQ(s.focus.sub, SubTarget::table_cell(2, 1));
+    s = f.view.move_vertical(f.doc, s, true, false);
+    EXPECT_EQ(s.focus.block, f.doc.blocks()[1].id) << "out of the last row";
+    // Up on the first row leaves the table upward: the start of the document here.
+    Selection top = Selection::caret(f.at(0, SubTarget::table_cell(0, 0), 0));
+    EXPECT_EQ(f.view.move_vertical(f.doc, top, false, false).focus, f.view.block_boundary(f.doc, 0, false));
+}
+
+TEST(ViewCaretTables, EscapesAfterATrailingCodeBlockOrTable) {
+    Laid code("text\n\n```\nline one\nline two\n```\n");
+    const std::size_t last = code.doc.blocks().size() - 1;
+    const std::size_t length = code.doc.blocks()[last].kind.as<BlockKind::CodeBlock>()->code.size();
+    const Selection end = Selection::caret(code.at(last, SubTarget::body(), length));
+    EXPECT_EQ(code.view.escape_below_last(code.doc, end, true), code.doc.blocks()[last].id);
+    EXPECT_EQ(code.view.escape_below_last(code.doc, end, false), code.doc.blocks()[last].id) << "on the last line";
+    const Selection first_line = Selection::caret(code.at(last, SubTarget::body(), 2));
+    EXPECT_FALSE(code.view.escape_below_last(code.doc, first_line, true));
+    EXPECT_FALSE(code.view.escape_below_last(code.doc, first_line, false));
+
+    Laid table("text\n\n| a | b |\n|---|---|\n| c | d |\n");
+    const std::size_t t = table.doc.blocks().size() - 1;
+    EXPECT_TRUE(table.view.escape_below_last(table.doc, Selection::caret(table.at(t, SubTarget::table_cell(1, 0), 0)), false));
+    EXPECT_FALSE(table.view.escape_below_last(table.doc, Selection::caret(table.at(t, SubTarget::table_cell(0, 0), 0)), false));
+    EXPECT_TRUE(table.view.escape_below_last(table.doc, Selection::caret(table.at(t, SubTarget::table_cell(1, 1), 1)), true));
+
+    Laid leading("```\ncode\n```\n\ntext\n");
+    EXPECT_TRUE(leading.view.escape_above_first(leading.doc, Selection::caret(leading.at(0, SubTarget::body(), 0)), true));
+    EXPECT_TRUE(leading.view.escape_above_first(leading.doc, Selection::caret(leading.at(0, SubTarget::body(), 2)), false));
+    EXPECT_FALSE(leading.view.escape_above_first(leading.doc, Selection::caret(leading.at(0, SubTarget::body(), 2)), true));
+    Laid rule("---\n\ntext\n");
+    EXPECT_TRUE(rule.view.escape_above_first(rule.doc, Selection::caret(rule.at(0, SubTarget::body(), 0)), false));
+}
+
+TEST(ViewSelectionTables, TripleClicksInACellAndInCode) {
+    Laid f("| first cell | second |\n|---|---|\n| x | y |\n\n```\nint a;\nint b;\n```\n");
+    const CachedBlockLayout& table = f.view.layouts().at(f.doc.blocks()[0].id);
+    const Field& cell = table.fields.at(1);
+    const auto p = f.view.placement_at(0, cell.box.y);
+    const auto s = f.view.click_selection(f.doc, Selection{}, 3, false, p->x + cell.origin_x + 2,
+                                          static_cast<float>(p->top + cell.origin_y + 4));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->anchor.sub, SubTarget::table_cell(0, 1));
+    EXPECT_EQ(s->anchor.offset, 0u);
+    EXPECT_EQ(s->focus.offset, 6u);
+
+    const CachedBlockLayout& code = f.view.layouts().at(f.doc.blocks()[1].id);
+    const Field& body = code.fields.at(0);
+    const auto q = f.view.placement_at(1, body.box.y);
+    const auto c = f.view.click_selection(f.doc, Selection{}, 3, false, q->x + body.origin_x + 2,
+                                          static_cast<float>(q->top + body.origin_y + 4));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->focus.offset, f.doc.blocks()[1].kind.as<BlockKind::CodeBlock>()->code.size()) << "the whole code";
+}
+
+}  // namespace
+}  // namespace morv

@@ -159,3 +159,27 @@ TEST(ViewImages, RemoteImagesNeededOnlyOnScreenAndOffered) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST(ViewImagesRemote, AnImageBlockOnScreenIsNeededWhileItOffersLoading) {
+    const std::string remote = "https://example.org/block.png";
+    Fixture f("![r](" + remote + ")\n\ntext\n");
+    const CachedBlockLayout& layout = f.view.layouts().at(f.doc.blocks()[0].id);
+    ASSERT_TRUE(layout.image_rect);
+    ASSERT_TRUE(layout.image_action) << "the placeholder offers \"Load image\"";
+    EXPECT_EQ(f.view.needed_remote_images(f.doc), std::vector<std::string>{remote});
+    // Its button is an object of the hit test.
+    const auto p = f.view.placement_at(0, layout.image_action->y);
+    const auto hit = f.view.hit_test(f.doc, true, p->x + layout.image_action->x + 2,
+                                     static_cast<float>(p->top + layout.image_action->y + 2));
+    ASSERT_TRUE(hit && hit->as<HitTarget::ImageAction>());
+    EXPECT_EQ(hit->as<HitTarget::ImageAction>()->source, remote);
+    f.view.set_remote_status(f.doc, remote, RemoteStatus{RemoteStatus::Loading{}});
+    f.view.settle(f.doc);
+    EXPECT_TRUE(f.view.needed_remote_images(f.doc).empty());
+}
+
+}  // namespace
+}  // namespace morv
