@@ -209,15 +209,19 @@ float TextLayout::begin_block(float scale, FontChoice font, CachedBlockLayout* p
     const float s = usable_scale(scale);
     metrics = LayoutMetrics::for_scale(s);
     document_font = font;
-    if (previous) {
-        fields_.refill(std::move(previous->fields), count);
-        labels_.refill(std::move(previous->labels));
-    } else {
-        fields_.refill({}, count);
-        labels_.clear();
-    }
+    recycle_block_layout(previous, count);
     field_reuse = reuse && !policy_;
     return s;
+}
+
+void TextLayout::recycle_block_layout(CachedBlockLayout* previous, std::size_t field_count) {
+    if (previous) {
+        fields_.refill(std::move(previous->fields), field_count);
+        labels_.refill(std::move(previous->labels));
+    } else {
+        fields_.refill({}, field_count);
+        labels_.clear();
+    }
 }
 
 void TextLayout::end_block(CachedBlockLayout& out, const ShapeContext& context, bool was_reusing) {

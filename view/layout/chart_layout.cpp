@@ -8,6 +8,7 @@
 
 #include "base/utf8.hpp"
 #include "view/chart.hpp"
+#include "view/layout/chart_routines.hpp"
 #include "view/layout/block_builders.hpp"
 
 namespace morv {
@@ -108,6 +109,20 @@ std::size_t char_count(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string> chart_tick_texts(double base, double step, double factor, int first, int last) {
+    std::vector<std::string> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(format_chart_number((base + step * i) * factor));
+    return out;
+}
+
+ChartPoint chart_point_position(std::size_t k, float x0, float step, float bottom, float top, double value, double unit,
+                                double minimum, double range) {
+    const double f = ((value / unit) - minimum) / range;
+    const double t = std::isnan(f) ? 0 : std::clamp(f, 0.0, 1.0);
+    return ChartPoint{x0 + (float(k) + 0.5f) * step, float(bottom - (bottom - top) * t)};
+}
+
 float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column_width) {
     const LayoutMetrics& m = metrics;
     const float s = m.scale;
@@ -150,8 +165,8 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
     std::vector<Label> numbers;
     numbers.reserve(std::size_t(axis.count) + 1);
     float widest = 0;
-    for (int i = 0; i <= axis.count; ++i) {
-        numbers.push_back(shape_label(format_chart_number((axis.start + i * axis.step) * axis.unit), AXIS_STYLE, false, 0));
+    for (const std::string& text : chart_tick_texts(axis.start, axis.step, axis.unit, 0, axis.count)) {
+        numbers.push_back(shape_label(text, AXIS_STYLE, false, 0));
         widest = std::max(widest, numbers.back().width());
     }
     const float plot_left = m.chart_pad + 8 * s + std::min(widest, 0.3f * W);
@@ -172,8 +187,10 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
     const float slot = plot_width / float(std::max<std::size_t>(n, 1));
     std::vector<float> xs(n), ys(n);
     for (std::size_t i = 0; i < n; ++i) {
-        xs[i] = plot_left + (float(i) + 0.5f) * slot;
-        ys[i] = y_of(finite_or_zero(chart.data[i].value));
+        const ChartPoint p = chart_point_position(i, plot_left, slot, bottom, top, finite_or_zero(chart.data[i].value),
+                                                  axis.unit, axis.start, axis.span);
+        xs[i] = p.x;
+        ys[i] = p.y;
     }
     if (chart.kind == ChartKind::Bar) {
         // Below a scale of 1/28 the upper bound would fall under the lower one; 2 points win.

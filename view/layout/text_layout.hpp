@@ -102,6 +102,9 @@ private:
     // Around one block: the metrics for the scale, the previous layout's pieces in the pools, and
     // afterwards the pools emptied and the column-width override cleared.
     float begin_block(float scale, FontChoice font, CachedBlockLayout* previous, std::size_t fields, bool reuse);
+    // Moves the previous layout's fields and labels, in order, into the reuse pools; everything
+    // else of it is released. No previous layout leaves the pools empty.
+    void recycle_block_layout(CachedBlockLayout* previous, std::size_t field_count);
     void end_block(CachedBlockLayout& out, const ShapeContext& context, bool was_reusing);
 
     text::LayoutBuilder scratch_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "view/chart.hpp"
+#include "view/layout/chart_routines.hpp"
 #include "view/layout/text_layout.hpp"
 
 namespace morv {
@@ -261,6 +262,22 @@ TEST_F(ChartLayout, LabelsAreSortedTopToBottomThenLeftToRight) {
         const Label& b = out.labels[i];
         EXPECT_TRUE(a.y < b.y || (a.y == b.y && a.x <= b.x)) << i;
     }
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST(ViewSpecialChartRoutines, TickTextsAndPointPositions) {
+    EXPECT_EQ(chart_tick_texts(0, 2, 1, 0, 3), (std::vector<std::string>{"0", "2", "4", "6"}));
+    EXPECT_TRUE(chart_tick_texts(0, 1, 1, 2, 1).empty()) << "an empty axis";
+    const ChartPoint p = chart_point_position(1, 10, 20, 100, 0, 5, 1, 0, 10);
+    EXPECT_FLOAT_EQ(p.x, 40);
+    EXPECT_FLOAT_EQ(p.y, 50);
+    EXPECT_FLOAT_EQ(chart_point_position(0, 0, 1, 100, 0, 99, 1, 0, 10).y, 0) << "clamped to the top";
+    EXPECT_FLOAT_EQ(chart_point_position(0, 0, 1, 100, 0, 0, 1, 0, 0).y, 100) << "no range: at the bottom";
 }
 
 }  // namespace
