@@ -70,6 +70,12 @@ struct EditorTab {
     std::optional<std::filesystem::path> path;  // absolute
     TabId id;
     std::uint64_t document_generation = 0;
+    // A status message shown after the title until it expires.
+    struct Status {
+        std::string text;
+        Instant expires{};
+    };
+    std::optional<Status> status;
 
 private:
     explicit EditorTab(Document document);
@@ -202,7 +208,51 @@ void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow
 std::string display_name_for_path(const std::optional<std::filesystem::path>& path);
 // "Morv — {}{}": the name and, when dirty, " ●".
 std::string window_title(std::string_view name, bool dirty);
+// The OS title: the window title, followed by " — " and a status message that has not expired.
+std::string window_title_with_status(std::string_view name, bool dirty, const std::optional<EditorTab::Status>& status,
+                                     Instant now);
+void sync_window_title(EditorWindow& window, Instant now);
 void sync_window_title(EditorWindow& window);
+
+// One entry of the tab list the interface shows.
+struct TabItem {
+    std::string name;
+    bool dirty = false;
+    bool active = false;
+    friend bool operator==(const TabItem&, const TabItem&) = default;
+};
+std::vector<TabItem> tab_items(const std::vector<EditorTab>& tabs, std::size_t active);
+
+// Tab mechanics of one window. Stale indices are ignored; a window never holds no tab.
+void switch_tab(EditorWindow& window, std::size_t index, Instant now);
+void reorder_tabs(EditorWindow& window, std::size_t from, std::size_t to);
+void append_tab(EditorWindow& window, EditorTab tab, Instant now);
+// Needs at least two tabs; none otherwise.
+std::optional<EditorTab> remove_tab(EditorWindow& window, std::size_t index, Instant now);
+// Moves a tab of a window with two or more tabs into a window of its own; an error when the
+// new window cannot be made (the tab stays).
+Result<void> detach_tab_to_new_window(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index,
+                                      std::optional<window::PhysicalPosition> position);
+// Moves a tab into another window at `insert`; a window left without tabs is dissolved.
+void merge_tab(EditorApp& app, window::EventLoop& loop, WindowId source, std::size_t index, WindowId target,
+               std::size_t insert);
+
+// Window order. What the window system tells of one window: its place in the stacking order
+// (front 0; none without a window manager), and whether it is minimised or on another desktop.
+struct WindowFacts {
+    WindowId id;
+    std::optional<std::size_t> stack_position;
+    std::uint64_t activation_stamp = 0;
+    bool iconified = false;
+    bool on_active_desktop = true;
+};
+// Front to back: by stacking position (absent last), then the newest activation first; the
+// creation order, newest first, breaks remaining ties.
+std::vector<WindowId> front_to_back(std::span<const WindowFacts> windows_in_creation_order);
+// The last window of the creation order, other than `closing`, that is neither minimised nor on
+// another desktop.
+std::optional<WindowId> next_window_on_active_space(std::span<const WindowFacts> windows_in_creation_order,
+                                                    WindowId closing);
 
 // ---- documents ----
 
