@@ -105,6 +105,8 @@ struct EditorWindow {
     bool redraw_requested = false;
     bool ime_area_dirty = true;
     bool ime_disabled = false;
+    // The key-latency trace, on while MORV_TRACE_KEYS says so.
+    bool key_trace = false;
     bool bench_window = false;
     bool interactive = true;
     bool always_show_tabs = false;
@@ -184,6 +186,14 @@ window::LogicalRect place_on_visible_area(const window::LogicalRect& visible, Lo
 window::LogicalRect fallback_placement(double scale, window::PhysicalPosition origin, window::PhysicalSize size,
                                        LogicalSize default_size, std::optional<WindowFrame> saved,
                                        std::optional<window::PhysicalPosition> cascade);
+
+// Step 2 of assembling a window: MORV_TRACE_KEYS (on unless unset, empty or "0") and, only with
+// it, MORV_TRACE_IME_OFF; each announced on standard error.
+struct TraceSwitches {
+    bool key_trace = false;
+    bool ime_disabled = false;
+};
+TraceSwitches read_trace_switches(std::FILE* err);
 
 Result<NativeWindow> create_native_window(EditorApp& app, window::EventLoop& loop, std::optional<WindowFrame> frame,
                                           std::optional<window::PhysicalPosition> position,

@@ -140,3 +140,33 @@ TEST_F(ShellTabs, DetachingAndMergingKeepTheTab) {
 
 }  // namespace
 }  // namespace morv
+
+namespace morv {
+namespace {
+
+TEST(ShellTabsTrace, TheTraceSwitches) {
+    struct Case {
+        const char* keys;
+        const char* ime;
+        bool trace, ime_off;
+    };
+    for (const Case& c : {Case{nullptr, "1", false, false}, Case{"", nullptr, false, false}, Case{"0", "1", false, false},
+                          Case{"1", nullptr, true, false}, Case{"yes", "", true, true}}) {
+        c.keys ? setenv("MORV_TRACE_KEYS", c.keys, 1) : unsetenv("MORV_TRACE_KEYS");
+        c.ime ? setenv("MORV_TRACE_IME_OFF", c.ime, 1) : unsetenv("MORV_TRACE_IME_OFF");
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::FILE* err = open_memstream(&data, &size);
+        const TraceSwitches trace = read_trace_switches(err);
+        std::fclose(err);
+        EXPECT_EQ(trace.key_trace, c.trace) << (c.keys ? c.keys : "unset");
+        EXPECT_EQ(trace.ime_disabled, c.ime_off);
+        EXPECT_EQ(std::string(data, size).find("MORV_TRACE_KEYS on") != std::string::npos, c.trace);
+        std::free(data);
+    }
+    unsetenv("MORV_TRACE_KEYS");
+    unsetenv("MORV_TRACE_IME_OFF");
+}
+
+}  // namespace
+}  // namespace morv

@@ -1,5 +1,6 @@
 // Windows: assembling and registering an EditorWindow, activation, refreshing, redraw requests,
 // following the window's size, and closing.
+#include <cstdlib>
 #include <algorithm>
 
 #include "app/shell/editor_app.hpp"
@@ -31,12 +32,31 @@ void bump_window_mru(EditorApp& app, WindowId id) {
     app.active_window = id;
 }
 
+TraceSwitches read_trace_switches(std::FILE* err) {
+    TraceSwitches out;
+    const char* keys = std::getenv("MORV_TRACE_KEYS");
+    if (!keys || !*keys || std::string_view(keys) == "0")
+        return out;
+    std::fputs("morv: trace: MORV_TRACE_KEYS on (slow keys: key→present > 4.0 ms or acquire > 1.5 ms)\n", err);
+    out.key_trace = true;
+    if (std::getenv("MORV_TRACE_IME_OFF")) {
+        std::fputs("morv: trace: IME disabled for profiling (MORV_TRACE_IME_OFF)\n", err);
+        out.ime_disabled = true;
+    }
+    return out;
+}
+
 WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWindow native,
                               std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame) {
     // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
     // window with their parts of the shell.
     EditorWindow window(native.window, std::move(native.surface));
     window.settings = app.settings;
+    if (!window.bench_window) {
+        const TraceSwitches trace = read_trace_switches(app.env ? app.env->err : stderr);
+        window.key_trace = trace.key_trace;
+        window.ime_disabled = trace.ime_disabled;
+    }
     window.active_tab = std::min(active, tabs.size() - 1);
     window.tabs = std::move(tabs);
     window.session_id = native.session_id;
