@@ -312,22 +312,28 @@ void edit_and_check(const SuiteInput& input, std::size_t edits, std::uint64_t se
     }
 }
 
+#ifdef MORV_SANITIZED
+constexpr std::size_t SLICE = 8;  // about 40 CPU-minutes whole under the sanitizers
+#else
+constexpr std::size_t SLICE = 1;
+#endif
+
 TEST(SaveFidelity, RandomEditsReadBackAsTheModelHoldsThem) {
     std::vector<SuiteInput> inputs = all_suite_inputs();
     std::vector<SuiteInput> debian = debian_documents();
     Tally tally;
     std::uint64_t seed = 1;
     for (const SuiteInput& input : inputs)
-        edit_and_check(input, 72, seed++, tally);
+        edit_and_check(input, 72 / SLICE, seed++, tally);
     for (const SuiteInput& input : debian)
-        edit_and_check(input, 24, seed++, tally);
+        edit_and_check(input, 24 / SLICE, seed++, tally);
     // Documents the engine builds from nothing, not only documents the reader produced.
     for (int n = 0; n < 40; ++n)
-        edit_and_check({"empty document", ""}, 120, seed++, tally);
+        edit_and_check({"empty document", ""}, 120 / SLICE, seed++, tally);
     std::printf("%zu edits over %zu suite inputs, %zu Debian documents and 40 empty ones, %zu saves, %zu blocks "
                 "written approximately\n",
                 tally.edits, inputs.size(), debian.size(), tally.saves, tally.approximate);
-    EXPECT_GE(tally.edits, 100000u);
+    EXPECT_GE(tally.edits, 100000u / SLICE);
     EXPECT_EQ(tally.failures, 0u);
 }
 
