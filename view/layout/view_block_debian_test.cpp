@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/utf8.hpp"
 #include "core/markdown/testing/suites.hpp"
@@ -26,6 +28,11 @@ namespace {
 
 using testing::debian_documents;
 using testing::SuiteInput;
+
+// Scratch files of this process: other runs of the test may share the temporary folder.
+std::string scratch_file(const std::string& name) {
+    return ::testing::TempDir() + "view_block_debian_" + std::to_string(::getpid()) + "_" + name;
+}
 
 // ---- Reading the dump ----
 
@@ -142,8 +149,8 @@ struct Judgement {
 };
 
 std::vector<Judgement> icu_judge(const std::vector<const std::string*>& texts) {
-    const std::string in = ::testing::TempDir() + "view_block_debian_texts.json";
-    const std::string out = ::testing::TempDir() + "view_block_debian_texts.out";
+    const std::string in = scratch_file("texts.json");
+    const std::string out = scratch_file("texts.out");
     {
         std::ofstream f(in, std::ios::binary);
         for (const std::string* t : texts)
@@ -153,6 +160,7 @@ std::vector<Judgement> icu_judge(const std::vector<const std::string*>& texts) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<Judgement> result;
     std::ifstream f(out);
+    std::remove(in.c_str());
     for (std::string line; std::getline(f, line);) {
         Judgement& j = result.emplace_back();
         std::istringstream words(line);
@@ -170,13 +178,15 @@ std::vector<Judgement> icu_judge(const std::vector<const std::string*>& texts) {
             }
         }
     }
+    f.close();
+    std::remove(out.c_str());
     return result;
 }
 
 // ---- Running the tool ----
 
 std::vector<DumpFile> dump(const std::vector<SuiteInput>& inputs, float width) {
-    const std::string out = ::testing::TempDir() + "view_block_debian_" + std::to_string(int(width)) + ".dump";
+    const std::string out = scratch_file(std::to_string(int(width)) + ".dump");
     std::string command = "'" MORV_BLOCK_LAYOUT_DUMP "' --width " + std::to_string(int(width));
     for (const SuiteInput& input : inputs) {
         EXPECT_EQ(input.name.find('\''), std::string::npos) << input.name;
@@ -184,7 +194,9 @@ std::vector<DumpFile> dump(const std::vector<SuiteInput>& inputs, float width) {
     }
     command += " > '" + out + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << "block_layout_dump at " << width;
-    return read_dump(out);
+    std::vector<DumpFile> files = read_dump(out);
+    std::remove(out.c_str());
+    return files;
 }
 
 bool is_space(char32_t c) {
