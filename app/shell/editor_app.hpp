@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/preferences/preferences.hpp"
+#include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/surface.hpp"
@@ -41,6 +42,8 @@ struct AppEnvironment {
     gpu::OffscreenSurfaceOptions offscreen;
     // Validation and its messages; the window to present to is filled in by the first window.
     gpu::GpuOptions gpu_options;
+    // The answers of the native dialogs on the headless back end.
+    std::shared_ptr<dialogs::Script> dialog_script = std::make_shared<dialogs::Script>();
     // Test hooks: after the launch work, after every presented frame (its after-frame step
     // done), and at the end of every about-to-wait step.
     std::function<void(EditorApp&, window::EventLoop&)> on_launched;
@@ -93,6 +96,7 @@ struct EditorWindow {
 
     window::Window window;
     WindowSurface surface;
+    std::unique_ptr<NativeDialogs> dialogs;
     std::shared_ptr<SharedSettings> settings;
     std::vector<EditorTab> tabs;  // never empty
     std::size_t active_tab = 0;
@@ -133,6 +137,7 @@ struct EditorApp {
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;
     std::shared_ptr<GpuContext> gpu;
+    std::optional<dialogs::Dialogs> dialogs;  // the system's dialogs, opened with the first window
     AppProxy proxy;
 
     Instant start{};
@@ -210,6 +215,17 @@ void request_window_redraw(EditorWindow& window);
 // Follows the window's new inner size; `resize_window_surface` of the shell.
 void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::uint32_t width,
                            std::uint32_t height);
+
+// ---- closing and saving ----
+
+// Whether a tab may close: clean, or its changes saved or given up. Asks with the window's
+// dialogs after making the tab active and drawing it.
+bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index);
+// Saves the active tab to its path, or through Save As when untitled; false when it failed
+// (the error shown) or the panel was cancelled.
+bool save_active_tab(EditorWindow& window);
+// Closes one tab; the only tab closes its window.
+void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index);
 
 // ---- tabs and titles ----
 

@@ -4,6 +4,7 @@
 
 #include "app/shell/testing/shell_fixture.hpp"
 #include "core/markdown/read.hpp"
+#include <fstream>
 
 namespace morv {
 namespace {
@@ -166,6 +167,65 @@ TEST(ShellTabsTrace, TheTraceSwitches) {
     }
     unsetenv("MORV_TRACE_KEYS");
     unsetenv("MORV_TRACE_IME_OFF");
+}
+
+}  // namespace
+}  // namespace morv
+
+namespace morv {
+namespace {
+
+class ShellClosing : public testing::ShellTest {
+protected:
+    // Runs to the first frame with a dirty second tab and hands the window to `look`.
+    void with_dirty_tab(std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> look) {
+        const std::string a = file("a.md", "# A\n");
+        bool looked = false;
+        auto once = [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+            if (std::exchange(looked, true))
+                return;
+            EditorTab second = EditorTab::create(parse_markdown("draft\n"));
+            second.path = path("b.md");
+            second.engine.dispatch(EditCommand::InsertText{"more "});
+            ASSERT_TRUE(second.engine.is_dirty());
+            append_tab(w, std::move(second), loop.now());
+            switch_tab(w, 0, loop.now());
+            look(app, loop, w);
+        };
+        ASSERT_EQ(run_until_first_frame({a}, once), 0) << err.text();
+    }
+};
+
+TEST_F(ShellClosing, CancelKeepsTheWindowAndEveryTab) {
+    env.dialog_script->push(dialogs::ScriptedAnswer::button(2));  // Cancel
+    with_dirty_tab([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        if (!app.full_application())
+            GTEST_SKIP() << "closing asks only in the full application";
+        const WindowId id = w.window.id();
+        close_window(app, loop, id);
+        ASSERT_TRUE(app.find(id));
+        EXPECT_EQ(app.find(id)->tabs.size(), 2u);
+        EXPECT_EQ(app.find(id)->active_tab, 1u) << "the dirty tab is shown while asking";
+        ASSERT_EQ(env.dialog_script->shown().size(), 1u);
+        const auto& alert = std::get<dialogs::Alert>(env.dialog_script->shown()[0].dialog);
+        EXPECT_EQ(alert.title, "Unsaved changes");
+        EXPECT_NE(alert.message.find("\u201cb.md\u201d"), std::string::npos);
+    });
+}
+
+TEST_F(ShellClosing, DontSaveClosesAndSaveWritesTheFile) {
+    env.dialog_script->push(dialogs::ScriptedAnswer::button(0));  // Save
+    with_dirty_tab([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        if (!app.full_application())
+            GTEST_SKIP() << "closing asks only in the full application";
+        const WindowId id = w.window.id();
+        close_tab(app, loop, id, 1);
+        ASSERT_TRUE(app.find(id));
+        EXPECT_EQ(app.find(id)->tabs.size(), 1u);
+        std::ifstream in(path("b.md"));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "more draft\n");
+    });
 }
 
 }  // namespace

@@ -51,6 +51,17 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
     // window with their parts of the shell.
     EditorWindow window(native.window, std::move(native.surface));
+    if (!app.dialogs) {
+        std::optional<dialogs::Dialogs> system;
+        if (!(app.env && app.env->headless))
+            if (auto gtk = dialogs::Dialogs::open_gtk(loop))
+                system = std::move(*gtk);
+        // Without the system's dialogs (headless runs) the scripted ones answer.
+        app.dialogs = system ? std::move(*system)
+                             : dialogs::Dialogs::open_scripted(
+                                   loop, app.env ? app.env->dialog_script : std::make_shared<dialogs::Script>());
+    }
+    window.dialogs = make_native_dialogs(*app.dialogs, window.window, app.env ? app.env->err : stderr);
     window.settings = app.settings;
     if (!window.bench_window) {
         const TraceSwitches trace = read_trace_switches(app.env ? app.env->err : stderr);
@@ -119,17 +130,24 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
         loop.exit();
         return;
     }
-    auto it = app.windows.find(id);
-    if (it == app.windows.end())
+    EditorWindow* window = app.find(id);
+    if (!window)
         return;
-    // Unsaved tabs are confirmed here once documents can be edited and saved.
-    std::optional<WindowId> next;
+    // Every tab from the first: the first Cancel (or failed save) keeps the window and its tabs.
+    for (std::size_t i = 0; i < window->tabs.size(); ++i) {
+        if (!confirm_close_tab(app, loop, *window, i))
+            return;
+        window = app.find(id);
+        if (!window)
+            return;  // closed meanwhile
+    }
+    std::vector<WindowFacts> facts;
     for (auto other : app.window_order)
-        if (other != id)
-            if (auto* w = app.find(other); w && !w->window.occluded())
-                next = other;
-    auto os_window = it->second.window;
-    app.windows.erase(it);  // the surface goes before the X window it presents to
+        if (auto* w = app.find(other))
+            facts.push_back(WindowFacts{other, std::nullopt, w->activation_stamp, false, true});
+    const std::optional<WindowId> next = next_window_on_active_space(facts, id);
+    auto os_window = window->window;
+    app.windows.erase(id);  // the surface goes before the X window it presents to
     os_window.close();
     std::erase(app.window_order, id);
     if (app.active_window == id) {
