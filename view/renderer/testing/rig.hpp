@@ -64,7 +64,6 @@ inline Overlay sample_overlay(EditorView& view, float width, const Palette& pale
     const float x = width - 300, y = 24;
     overlay.push(Prim{Prim::Shadow{x, y + 4, 260, 96, 12, 18, Color{0, 0, 0, 60}}});
     overlay.push(Prim{Prim::Rect{x, y, 260, 96, 12, palette.surface}});
-    overlay.push(Prim{Prim::Rect{x, y, 260, 1, 0, palette.border}});
     overlay.push(Prim{Prim::Text{label(view, "Panel label", 15), std::nullopt, x + 20, y + 20, palette.ink}});
     overlay.push(Prim{Prim::Line{x + 20, y + 60, x + 240, y + 60, 1, palette.accent}});
     return overlay;
