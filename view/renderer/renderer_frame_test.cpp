@@ -1,6 +1,6 @@
 // The renderer on the GPU, with the validation layer watching every frame: empty viewports,
 // device-pixel rounding, instance buffer growth, the overlay cache and the globals, sRGB
-// targets, atlas growth mid-frame, and frames that run out of device memory.
+// targets, atlas growth mid-frame (in a bake and in the overlay), and frames that run out of device memory.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -289,6 +289,35 @@ TEST(RendererFrame, OutOfMemoryMarksTheAtlasFullOrSkipsTheFrame) {
     EXPECT_EQ(back->outcome, FrameOutcome::Drawn);
     EXPECT_TRUE(same(RendererRig::pixel(*back, rig.target, 399, 299), rig.view.palette().paper));
     EXPECT_FALSE(device->lost());
+    gpu::expect_no_validation_messages();
+}
+
+// A heading too large for the first mask atlas: the atlas is full while a block is baked, grows,
+// and the frame is built again.
+TEST(RendererFrame, AnAtlasFullDuringABakeGrowsAndTheFrameIsRebuilt) {
+    RendererRig rig(gpu::ValidatedGpu::device(), parse_markdown("# W\n\nA paragraph below.\n"), Rect{0, 0, 1000, 700}, 1);
+    rig.view.set_zoom(rig.doc, 80);
+    rig.view.settle(rig.doc);
+    // The heading's line, spacing above it included, is taller than the viewport: scroll to its glyph.
+    const CachedBlockLayout& heading = rig.view.layouts().at(rig.doc.blocks()[0].id);
+    ASSERT_EQ(heading.fields.size(), 1u);
+    rig.view.scroll_to(rig.view.height_index().top_at(0) + heading.fields[0].origin_y + 600);
+    auto f = rig.frame();
+    ASSERT_TRUE(f) << f.error().text;
+    EXPECT_EQ(f->outcome, FrameOutcome::Drawn);
+    std::size_t largest = 0;
+    for (const auto& i : rig.renderer->instances())
+        if (i.kind == std::uint16_t(gpu::InstanceKind::MaskGlyph))
+            largest = std::max<std::size_t>(largest, std::size_t(std::max(i.size[0], i.size[1])));
+    EXPECT_GT(largest, 2048u);
+    EXPECT_EQ(rig.renderer->atlas_side(0), 4096u);
+    EXPECT_EQ(rig.renderer->counters().scene_builds, 2u);
+    EXPECT_EQ(rig.renderer->counters().globals_bindings, 2u);
+    const Color ink = rig.view.palette().ink;
+    std::size_t inked = 0;
+    for (std::size_t i = 0; i < f->pixels.size(); i += 4)
+        inked += f->pixels[i] == ink.r && f->pixels[i + 1] == ink.g && f->pixels[i + 2] == ink.b;
+    EXPECT_GT(inked, 10000u);
     gpu::expect_no_validation_messages();
 }
 
