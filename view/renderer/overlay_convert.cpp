@@ -87,9 +87,8 @@ struct Converter {
     }
 
     // A stroke between two points in window pixels, `t` pixels wide, as a Segment quad.
-    gpu::Instance segment(double x1, double y1, double x2, double y2, double t, Color c) const {
-        gpu::Instance i = segment_instance(x1, y1, x2, y2, t, (x2 - x1) * (y2 - y1) < 0, c);
-        return i;
+    static gpu::Instance segment(double x1, double y1, double x2, double y2, double t, Color c) {
+        return segment_instance(x1, y1, x2, y2, t, (x2 - x1) * (y2 - y1) < 0, c);
     }
 
     AtlasPush operator()(const Prim::Line& l) {

@@ -2,7 +2,6 @@
 #include "view/renderer/renderer.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "base/check.hpp"
