@@ -6,6 +6,7 @@
 
 #include "app/preferences/paths.hpp"
 #include "app/shell/editor_app.hpp"
+#include "view/layout/fonts.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/write.hpp"
 #include "platform/fs/fs.hpp"
@@ -42,7 +43,18 @@ std::string shown(const std::filesystem::path& path) { return utf8::repair(path.
 
 }  // namespace
 
-EditorTab::EditorTab(Document document) : engine(std::move(document)) {}
+namespace {
+
+// The process's one font context, made by the first tab.
+const SharedFonts& shared_fonts() {
+    static const SharedFonts fonts;
+    return fonts;
+}
+
+}  // namespace
+
+EditorTab::EditorTab(Document document)
+    : engine(std::move(document)), view(EditorView::with_layout(engine.document(), TextLayout(shared_fonts()))) {}
 
 EditorTab EditorTab::create(Document document) {
     EditorTab tab(std::move(document));

@@ -21,6 +21,7 @@
 #include "app/surface.hpp"
 #include "base/error.hpp"
 #include "core/engine/engine.hpp"
+#include "view/editor/editor_view.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/surface.hpp"
 #include "platform/window/window.hpp"
@@ -64,12 +65,13 @@ struct TabId {
     friend auto operator<=>(const TabId&, const TabId&) = default;
 };
 
-// One open document. The view and its text layout join it with the editor view.
+// One open document: its engine and its view over the process's shared fonts.
 struct EditorTab {
     // EditorTab::new: the engine over the document, a fresh TabId and document generation.
     static EditorTab create(Document document);
 
     EditorEngine engine;
+    EditorView view;
     std::optional<std::filesystem::path> path;  // absolute
     TabId id;
     std::uint64_t document_generation = 0;

@@ -26,16 +26,26 @@ using testing::ShellTest;
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Every presented pixel has the paper colour.
-void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std::uint32_t height) {
+// The presented frame shows the document on paper: the margins left of the text column and the
+// band above the first block (but the scroll bar's strip) are paper, and the column holds at
+// least `ink` dark pixels.
+void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std::uint32_t height, std::size_t ink = 0) {
     auto pixels = window.surface.surface.read_presented(app.gpu->device);
     ASSERT_TRUE(pixels) << pixels.error().text;
     ASSERT_EQ(pixels->size(), std::size_t{width} * height * 4);
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < pixels->size(); i += 4)
-        if (!std::equal(pixels->begin() + i, pixels->begin() + i + 4, std::begin(PAPER_LIGHT_PAPER)))
-            ++off;
+    const float scale = window.active().view.dpr();
+    const auto column = static_cast<std::uint32_t>(window.active().view.content_x() * scale) - 2;
+    std::size_t off = 0, dark = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = pixels->data() + (std::size_t{y} * width + x) * 4;
+            const bool margin = x < column || (y < 60 * scale && x + 16 * scale < width);
+            if (margin && !std::equal(p, p + 4, std::begin(PAPER_LIGHT_PAPER)))
+                ++off;
+            dark += p[0] < 0x80;
+        }
     EXPECT_EQ(off, 0u);
+    EXPECT_GE(dark, ink);
 }
 
 TEST_F(ShellTest, TheCommandLineDocumentOpensInTheFirstWindow) {
@@ -48,7 +58,7 @@ TEST_F(ShellTest, TheCommandLineDocumentOpensInTheFirstWindow) {
         title = w.window.title();
         tab_path = w.active().path->string();
         EXPECT_EQ(w.active().engine.document().blocks().size(), 2u);
-        expect_paper(app, w, w.surface.width, w.surface.height);
+        expect_paper(app, w, w.surface.width, w.surface.height, 200);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(windows, 1u);
