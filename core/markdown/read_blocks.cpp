@@ -17,6 +17,18 @@ using markdown::Tag;
 
 bool is_start(const Event& e, Tag tag) { return e.kind == EventKind::Start && e.tag == tag; }
 
+// The columns a line's first bytes take, tabs reaching the next multiple of four.
+std::size_t columns_of(std::string_view start_of_line) {
+    std::size_t column = 0;
+    for (char c : start_of_line) {
+        if (c == '\t')
+            column += 4 - column % 4;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++column;
+    }
+    return column;
+}
+
 // The inside of a construct: its events without the first and last.
 EventSpan inner(EventSpan group) { return group.size() >= 2 ? group.subspan(1, group.size() - 2) : EventSpan{}; }
 
@@ -290,8 +302,13 @@ Built build_block(std::string_view text, EventSpan group, bool figures, const La
         return code_block(text, group);
     case Tag::List:
         return list(text, group);
-    case Tag::FootnoteDefinition:
-        return Built::of(BlockKind::FootnoteDefinition{read_footnote_definition(text, group, scope)});
+    case Tag::FootnoteDefinition: {
+        bool movable = true;
+        FootnoteDef def = read_footnote_definition(text, group, scope, &movable);
+        if (!movable)
+            return Built::fallback();  // kept whole, where it stands
+        return Built::of(BlockKind::FootnoteDefinition{std::move(def)});
+    }
     case Tag::Table:
         return table(text, group);
     default:
@@ -299,7 +316,8 @@ Built build_block(std::string_view text, EventSpan group, bool figures, const La
     }
 }
 
-FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope) {
+FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope,
+                                     bool* movable) {
     const Event& start = events.front();
     std::optional<std::string_view> written = note_label(text.substr(start.start));
     std::string label(written ? *written : start.text);
@@ -324,15 +342,24 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
         for (std::size_t at = 0, n = 0; at <= raw.size(); ++n) {
             std::size_t nl = raw.find('\n', at);
             std::string_view line = raw.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+            std::size_t column = 0;  // where the kept part of the line stood
             if (n > 0) {
                 joined.push_back('\n');
+                std::string_view whole = line;
                 if (line.starts_with(prefix))
                     line.remove_prefix(prefix.size());
                 if (line.starts_with("    "))
                     line.remove_prefix(4);
                 else if (line.starts_with('\t'))
                     line.remove_prefix(1);
+                column = columns_of(whole.substr(0, whole.size() - line.size()));
+            } else {
+                std::size_t own = range.start == 0 ? std::string_view::npos : text.rfind('\n', range.start - 1);
+                own = own == std::string_view::npos ? 0 : own + 1;
+                column = columns_of(text.substr(own, range.start - own));
             }
+            if (movable && column % 4 != 0 && line.find('\t') != std::string_view::npos)
+                *movable = false;
             joined.append(line);
             if (nl == std::string_view::npos)
                 break;
