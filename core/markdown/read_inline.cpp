@@ -290,7 +290,7 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     if (!walk.walk())
         return std::nullopt;
     RichText rich = RichText::from_runs(std::move(walk.runs));
-    return RichText::from_runs(prepare_runs(rich, context));
+    return RichText::from_runs(prepare_runs(std::move(rich.runs), context));
 }
 
 std::string plain_text_of(EventSpan events) {

@@ -126,6 +126,7 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
 // for the context, hard breaks tidied, trailing blanks gone, no mark beginning or ending with
 // white space.
 std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context);
+std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context);
 
 // The kind with every styled or linked field replaced by the runs the inline writer settles on;
 // none when some field does not settle.
