@@ -1041,6 +1041,22 @@ bool settle_kind(BlockKind& kind, const InlineEnv& env) {
 
 }  // namespace
 
+bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels, const MarkdownReader& reader) {
+    return settle_field(text, context, InlineEnv{context, &labels, &reader});
+}
+
+bool settles_as_read(const RichText& text, InlineContext context, std::string_view source_line) {
+    if (!needs_settling(text))
+        return true;
+    std::vector<InlineRun> prepared = prepare_runs(text, context);
+    if (prepared != text.runs)
+        return false;
+    // The first text write_inline_once tries; when it is the source itself it reads back as read.
+    std::vector<Token> tokens = build_tokens(prepared, OPTION_ROWS[0], false);
+    static const std::set<std::size_t> none;
+    return render_tokens(tokens, context, OPTION_ROWS[0], EscapeMode::Minimal, none) == source_line;
+}
+
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels, const MarkdownReader& reader) {
     BlockKind out = kind;
     InlineEnv env{InlineContext::Body, &labels, &reader};
