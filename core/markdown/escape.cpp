@@ -226,7 +226,9 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
             // Where nothing can be escaped, the characters up to the next line break are copied
             // as they are.
             if (!can_escape && !options.boundary_refs && (i > 0 || !after_note)) {
-                std::size_t stop = std::min(text.find_first_of("\n\r", i), text.size());
+                std::size_t stop = i;
+                while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
+                    ++stop;
                 if (stop > i) {
                     std::string_view stretch = text.substr(i, stop - i);
                     out.append(stretch);

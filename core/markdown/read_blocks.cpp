@@ -85,7 +85,7 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
     if (at > end)
         return std::nullopt;
     line.append(text.substr(at, end - at));
-    if (line.find_first_of("\n\r") != std::string::npos)
+    if (std::ranges::any_of(line, [](char c) { return c == '\n' || c == '\r'; }))
         return std::nullopt;
     if (line.starts_with('[') && line.find("]:") != std::string::npos)
         return std::nullopt;

@@ -215,17 +215,17 @@ std::vector<InlineRun> split_mark_edges(std::vector<InlineRun> runs, std::uint8_
 
 }  // namespace
 
-std::vector<InlineRun> prepare_runs(std::vector<InlineRun> source_runs, InlineContext context) {
+std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context) {
     bool body = context == InlineContext::Body;
-    std::vector<InlineRun> runs;
-    runs.reserve(source_runs.size());
     bool line_start = true;
     bool written = false;
 
+    // Each run is prepared in place; `k` is the run at hand, those before it are done.
+    std::size_t k = 0;
     // Removes blanks before a hard break, back to the last code run.
     auto trim_before_break = [&] {
-        for (std::size_t k = runs.size(); k > 0; --k) {
-            InlineRun& run = runs[k - 1];
+        for (std::size_t j = k; j > 0; --j) {
+            InlineRun& run = runs[j - 1];
             if (!is_prose(run))
                 return;
             while (!run.text.empty() && is_line_blank(run.text.back()))
@@ -235,7 +235,8 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> source_runs, InlineCo
         }
     };
 
-    for (InlineRun& run : source_runs) {
+    for (; k < runs.size(); ++k) {
+        InlineRun& run = runs[k];
         if (run.atom) {
             if (auto* math = std::get_if<InlineMath>(&*run.atom)) {
                 run.marks = {};
@@ -248,7 +249,6 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> source_runs, InlineCo
                     math->tex = std::string(unicode::trim_white_space(math->tex));
                 }
             }
-            runs.push_back(std::move(run));
             line_start = false;
             written = true;
             continue;
@@ -258,7 +258,6 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> source_runs, InlineCo
         if (run.marks.contains(MarkSet::VERBATIM))
             run.marks = run.marks.without(MarkSet::CODE);
         if (!body || is_code(run)) {
-            runs.push_back(std::move(run));
             line_start = false;
             written = true;
             continue;
@@ -271,7 +270,6 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> source_runs, InlineCo
                 line_start = false;
                 written = true;
             }
-            runs.push_back(std::move(run));
             continue;
         }
         std::string kept;
@@ -296,12 +294,11 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> source_runs, InlineCo
             written = true;
         }
         run.text = std::move(kept);
-        runs.push_back(std::move(run));
     }
 
     // Trailing blanks and line feeds of the last prose runs.
-    for (std::size_t k = runs.size(); k > 0; --k) {
-        InlineRun& run = runs[k - 1];
+    for (std::size_t j = runs.size(); j > 0; --j) {
+        InlineRun& run = runs[j - 1];
         if (!is_prose(run))
             break;
         while (!run.text.empty() && (is_line_blank(run.text.back()) || run.text.back() == '\n'))
