@@ -171,14 +171,12 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
         te.definition_spans.push_back({def.start, def.end});
     }
     std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
-    te.events.reserve(parsed.events.size());
-    for (const markdown::Event& e : parsed.events) {
-        if (e.start >= text.size())
-            continue;
-        te.events.push_back(e);
+    // The events move over; their views stay in `parsed`, which outlives the step.
+    te.events = std::move(parsed.events);
+    std::erase_if(te.events, [&](const markdown::Event& e) { return e.start >= text.size(); });
+    for (const markdown::Event& e : te.events)
         if (e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition)
             te.scope.add_footnote(e.text);
-    }
     step(te);
 }
 

@@ -518,23 +518,18 @@ struct TokenBuilder {
 
     void mark_span(std::size_t lo, std::size_t hi, MarkSet open, std::uint8_t mark, bool in_link) {
         // White space at the span's ends goes outside the delimiters.
-        std::vector<InlineRun> local(runs.begin() + lo, runs.begin() + hi);
         std::string head, tail;
-        std::optional<std::string> head_link, tail_link;
-        if (is_prose(local.front())) {
-            std::size_t n = leading_white(local.front().text);
-            if (n > 0 && n < local.front().text.size()) {
-                head = local.front().text.substr(0, n);
-                head_link = local.front().link;
-            }
+        if (is_prose(runs[lo])) {
+            const std::string& t = runs[lo].text;
+            std::size_t n = leading_white(t);
+            if (n > 0 && n < t.size())
+                head = t.substr(0, n);
         }
-        if (is_prose(local.back())) {
-            std::string& t = local.back().text;
+        if (is_prose(runs[hi - 1])) {
+            const std::string& t = runs[hi - 1].text;
             std::size_t n = trailing_white(t);
-            if (n > 0 && n < t.size() && !(local.size() == 1 && !head.empty() && n + head.size() >= t.size())) {
+            if (n > 0 && n < t.size() && !(hi - lo == 1 && !head.empty() && n + head.size() >= t.size()))
                 tail = t.substr(t.size() - n);
-                tail_link = local.back().link;
-            }
         }
         text(head, in_link);
         std::string_view d = mark == MarkSet::BOLD ? options.strong : mark == MarkSet::ITALIC ? options.emphasis : "~~";
@@ -543,7 +538,8 @@ struct TokenBuilder {
             span(lo, hi, open.with(mark), in_link);
         } else {
             // Build the inside from trimmed copies of the end runs.
-            std::vector<InlineRun> inner = std::move(local);
+            std::vector<InlineRun> inner(runs.begin() + static_cast<std::ptrdiff_t>(lo),
+                                         runs.begin() + static_cast<std::ptrdiff_t>(hi));
             if (!head.empty())
                 inner.front().text.erase(0, head.size());
             if (!tail.empty())
