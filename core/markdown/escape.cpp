@@ -83,6 +83,23 @@ bool is_tagged_math_span(std::string_view raw) { return raw.size() > 10 && raw.s
 
 bool all_of(std::string_view text, std::string_view set) { return text.find_first_not_of(set) == std::string_view::npos; }
 
+std::size_t char_count(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+// Whether escape_line_start may change a line: only these first characters can begin a block.
+bool may_start_block(std::string_view line, bool several_lines) {
+    if (line.empty())
+        return false;
+    char first = line[0];
+    return first == '#' || first == '>' || first == '+' || first == '-' || (first >= '0' && first <= '9') ||
+           (several_lines && (first == ':' || first == '=' || first == '|'));
+}
+
 }  // namespace
 
 bool is_inline_white(char32_t c) { return unicode::is_white_space(c); }
@@ -172,6 +189,7 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
     std::string out;
     std::size_t position = 0;
     std::size_t previous_raw_start = 0;  // where the last raw token began in `out`
+    bool can_escape = mode != EscapeMode::Minimal || !forced.empty();
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const Token& token = tokens[k];
         const Token* prev = k > 0 ? &tokens[k - 1] : nullptr;
@@ -194,11 +212,31 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
             break;
         }
         std::string_view text = token.text;
-        auto urls = bare_url_ranges(text);
+        // The addresses are found only once a character is escaped: most text has no escapes.
+        std::optional<std::vector<std::pair<std::size_t, std::size_t>>> urls;
         std::size_t url_cursor = 0;
+        auto in_url = [&](std::size_t at) {
+            if (!urls)
+                urls = bare_url_ranges(text);
+            return in_ranges(*urls, url_cursor, at);
+        };
         bool after_note = prev && prev->kind == Token::Kind::Raw && prev->text.starts_with("[^");
         bool note_at_line_start = after_note && (previous_raw_start == 0 || out[previous_raw_start - 1] == '\n');
         for (std::size_t i = 0; i < text.size();) {
+            // Where nothing can be escaped, the characters up to the next line break are copied
+            // as they are.
+            if (!can_escape && !options.boundary_refs && (i > 0 || !after_note)) {
+                std::size_t stop = i;
+                while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
+                    ++stop;
+                if (stop > i) {
+                    std::string_view stretch = text.substr(i, stop - i);
+                    out.append(stretch);
+                    position += char_count(stretch);
+                    i = stop;
+                    continue;
+                }
+            }
             utf8::Decoded d = utf8::decode(text, i);
             char32_t c = d.cp;
             std::size_t at = i;
@@ -235,16 +273,15 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
                 push_reference(out, c);
                 continue;
             }
-            bool in_url = in_ranges(urls, url_cursor, at);
             bool escape = forced.contains(pos);
             if (!escape && mode != EscapeMode::Minimal && c < 0x80) {
                 escape = needs_escape(token, at, next, options);
-                if (escape && in_url && mode == EscapeMode::FullExceptUrls)
+                if (escape && mode == EscapeMode::FullExceptUrls && in_url(at))
                     escape = false;
             }
             if (!escape) {
                 out.append(text.substr(at, d.size));
-            } else if (in_url) {
+            } else if (in_url(at)) {
                 push_reference(out, c);
             } else {
                 push_escaped(out, static_cast<char>(c));
@@ -271,6 +308,8 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
         return out;
     case InlineContext::Body: {
         bool several = out.find('\n') != std::string::npos;
+        if (!several && !may_start_block(out, false))
+            return out;
         std::string body;
         body.reserve(out.size() + 4);
         std::size_t start = 0;

@@ -35,7 +35,7 @@ void BM_ParseMarkdown(benchmark::State& state) {
     const std::string& text = document_text();
     for (auto _ : state) {
         morv::Document document = morv::parse_markdown(text);
-        benchmark::DoNotOptimize(document.blocks().data());
+        benchmark::DoNotOptimize(&document.blocks().front());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -93,7 +93,7 @@ void BM_ReadNestedImagesDoubling(benchmark::State& state) {
     };
     doubling(state, build, [](const std::string& text) {
         morv::Document document = morv::parse_markdown(text);
-        benchmark::DoNotOptimize(document.blocks().data());
+        benchmark::DoNotOptimize(&document.blocks().front());
     });
 }
 BENCHMARK(BM_ReadNestedImagesDoubling)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -158,6 +158,27 @@ TEST(IsBlankBlock, Kinds) {
     EXPECT_FALSE(is_blank_block(BlockKind::ThematicBreak{}));
 }
 
+// A paragraph is blank exactly when the writer's prepared runs are empty.
+TEST(IsBlankBlock, ParagraphsAsTheWriterPreparesThem) {
+    auto run = [](std::string text, std::uint8_t marks) { return InlineRun{std::move(text), MarkSet(marks), {}, {}}; };
+    std::vector<std::vector<InlineRun>> cases = {
+        {run(" \v\f\t\n ", 0)},
+        {run(" ", MarkSet::BOLD), run("\n", 0)},
+        {run(" ", MarkSet::CODE)},
+        {run(" ", MarkSet::VERBATIM)},
+        {run("\r", 0)},
+        {run("\xC2\xA0", 0)},
+        {run(" ", 0), run("x", MarkSet::ITALIC)},
+        {InlineRun::of_atom(InlineMath{"", false})},
+        {InlineRun{" ", {}, std::string("https://example.com"), {}}},
+    };
+    for (const std::vector<InlineRun>& runs : cases) {
+        RichText text = RichText::from_runs(runs);
+        EXPECT_EQ(is_blank_block(BlockKind::Paragraph{text}), prepare_runs(text, InlineContext::Body).empty())
+            << debug_string(text.runs);
+    }
+}
+
 TEST(CollectLabelScope, FootnoteLabelsFirstWins) {
     FootnoteDef inner = FootnoteDef::make("Inner", {});
     FootnoteDef outer = FootnoteDef::make("Outer", {BlockKind::FootnoteDefinition{inner}});

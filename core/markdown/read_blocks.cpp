@@ -49,7 +49,81 @@ const InlineRun* lone_run(const RichText& text) {
     return found;
 }
 
-Built paragraph(std::string_view text, EventSpan group, bool figures) {
+bool is_ascii(std::string_view text) {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The field's source as one line: from its first event to its last, every soft break with the
+// blanks and container prefixes around it made one space. Parsed alone that line gives the
+// field's own events: a soft break and a space read alike everywhere except inside a footnote
+// label, and what else differs (line breaks left in code, math or links, a line that could begin
+// a link definition, labels the parser and the reader's scope might key apart, notes the scope
+// knows otherwise than the parser did) gives none, leaving the field to the full read-back.
+std::optional<std::string> source_line(std::string_view text, EventSpan events, InlineContext context,
+                                       const Settling& settling) {
+    if (events.empty() || context == InlineContext::TableCell)
+        return std::nullopt;
+    const LabelScope& scope = settling.te.scope;
+    std::size_t start = events.front().start, end = events.back().end;
+    if (start > end || end > text.size())
+        return std::nullopt;
+    std::string line;
+    line.reserve(end - start);
+    std::vector<std::size_t> joins;  // where soft breaks became spaces
+    std::size_t at = start;
+    std::size_t notes = 0;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const Event& e = events[k];
+        if (e.kind == EventKind::HardBreak)
+            return std::nullopt;
+        if (e.kind == EventKind::FootnoteReference) {
+            if (!scope.knows_footnote(normalize_label(e.text)))
+                return std::nullopt;
+            ++notes;
+        }
+        if (e.kind != EventKind::SoftBreak)
+            continue;
+        if (k + 1 == events.size() || events[k + 1].kind == EventKind::End || e.start < at || e.start >= text.size() ||
+            text[e.start] != '\n' || events[k + 1].start <= e.start)
+            return std::nullopt;
+        std::size_t before = e.start;
+        while (before > at && (text[before - 1] == ' ' || text[before - 1] == '\t'))
+            --before;
+        line.append(text.substr(at, before - at));
+        joins.push_back(line.size());
+        line.push_back(' ');
+        at = events[k + 1].start;
+    }
+    if (at > end)
+        return std::nullopt;
+    line.append(text.substr(at, end - at));
+    if (std::ranges::any_of(line, [](char c) { return c == '\n' || c == '\r'; }))
+        return std::nullopt;
+    if (line.starts_with('[') && line.find("]:") != std::string::npos)
+        return std::nullopt;
+    if (context == InlineContext::Heading && line.ends_with('#'))
+        return std::nullopt;
+    bool brackets = line.find('[') != std::string::npos;
+    if (brackets && settling.chain_links && (!settling.te.ascii_link_labels || !is_ascii(line)))
+        return std::nullopt;
+    // Every footnote label the scope knows must be a reference here, and no label may span a join.
+    std::size_t known = 0;
+    for (std::size_t p = line.find("[^"); p != std::string::npos; p = line.find("[^", p + 2)) {
+        std::optional<std::string_view> label = note_label(std::string_view(line).substr(p));
+        if (!label)
+            continue;
+        std::size_t label_end = p + 2 + label->size();
+        if (std::ranges::any_of(joins, [&](std::size_t j) { return j > p && j < label_end; }))
+            return std::nullopt;
+        if (scope.knows_footnote(normalize_label(*label)))
+            ++known;
+    }
+    if (known != notes)
+        return std::nullopt;
+    return line;
+}
+
+Built paragraph(std::string_view text, EventSpan group, bool figures, const Settling* settling) {
     if (figures && group.size() == 3 && group[1].kind == EventKind::DisplayMath) {
         std::string_view tex = group[1].text;
         if (tex.find('\n') != std::string_view::npos) {
@@ -79,6 +153,8 @@ Built paragraph(std::string_view text, EventSpan group, bool figures) {
             if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display)
                 return Built::of(BlockKind::MathBlock{math->tex});
     }
+    if (settling && !settling->settle(*runs, inner(group), InlineContext::Body))
+        return Built::unsettled();
     return Built::of(BlockKind::Paragraph{std::move(*runs)});
 }
 
@@ -94,9 +170,10 @@ std::vector<EventSpan> child_groups(EventSpan group) {
     return out;
 }
 
-Built quote(std::string_view text, EventSpan group) {
+Built quote(std::string_view text, EventSpan group, const Settling* settling) {
     markdown::Alert alert = group.front().alert;
     std::vector<RichText> paragraphs;
+    std::vector<EventSpan> sources;
     for (EventSpan child : child_groups(group)) {
         if (!is_start(child.front(), Tag::Paragraph))
             return Built::fallback();
@@ -106,9 +183,15 @@ Built quote(std::string_view text, EventSpan group) {
         if (paragraphs.empty() && alert == markdown::Alert::None &&
             starts_with_callout_marker(text.substr(child.front().start, child.front().end - child.front().start)))
             return Built::fallback();
-        if (!runs->empty())
+        if (!runs->empty()) {
             paragraphs.push_back(std::move(*runs));
+            sources.push_back(inner(child));
+        }
     }
+    if (settling)
+        for (std::size_t k = 0; k < paragraphs.size(); ++k)
+            if (!settling->settle(paragraphs[k], sources[k], InlineContext::Body))
+                return Built::unsettled();
     if (paragraphs.empty())
         paragraphs.emplace_back();
     if (alert == markdown::Alert::None)
@@ -138,6 +221,7 @@ enum class Task : std::uint8_t { None, Unchecked, Checked };
 
 struct ItemRecord {
     RichText text;
+    EventSpan events;  // the ones the text was read from
     std::uint8_t depth = 0;
     Task task = Task::None;
 };
@@ -184,6 +268,7 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
         if (!runs)
             return false;
         record.text = std::move(*runs);
+        record.events = text_events;
         items.push_back(std::move(record));
 
         if (nested_at < item.size()) {
@@ -201,17 +286,21 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
     return true;
 }
 
-Built list(std::string_view text, EventSpan group) {
+Built list(std::string_view text, EventSpan group, const Settling* settling) {
     const Event& start = group.front();
     bool ordered = start.list_start.has_value();
     std::vector<ItemRecord> records;
     if (!read_list_items(text, inner(group), ordered, 0, records))
         return Built::fallback();
     bool any_task = std::ranges::any_of(records, [](const ItemRecord& r) { return r.task != Task::None; });
+    bool all_task = std::ranges::all_of(records, [](const ItemRecord& r) { return r.task != Task::None; });
+    if (any_task && (ordered || !all_task))
+        return Built::fallback();
+    if (settling)
+        for (ItemRecord& r : records)
+            if (!settling->settle(r.text, r.events, InlineContext::Body))
+                return Built::unsettled();
     if (any_task) {
-        bool all_task = std::ranges::all_of(records, [](const ItemRecord& r) { return r.task != Task::None; });
-        if (ordered || !all_task)
-            return Built::fallback();
         BlockKind::TaskList tasks;
         for (ItemRecord& r : records)
             tasks.items.push_back(TaskItem{r.depth, r.task == Task::Checked, std::move(r.text)});
@@ -241,13 +330,15 @@ ColumnAlign column_align(markdown::Align a) {
     return ColumnAlign::None;
 }
 
-Built table(std::string_view text, EventSpan group) {
+Built table(std::string_view text, EventSpan group, const Settling* settling) {
     TableData data;
+    std::vector<std::vector<EventSpan>> sources;  // per row, the events of each cell
     for (markdown::Align a : group.front().aligns)
         data.alignments.push_back(column_align(a));
     bool first_row = true;
     for (EventSpan row : child_groups(group)) {
         std::vector<RichText> cells;
+        std::vector<EventSpan> cell_sources;
         std::size_t after_cells = row.front().start;
         for (EventSpan cell : child_groups(row)) {
             if (!is_start(cell.front(), Tag::TableCell))
@@ -256,6 +347,7 @@ Built table(std::string_view text, EventSpan group) {
             if (!runs)
                 return Built::fallback();
             cells.push_back(std::move(*runs));
+            cell_sources.push_back(inner(cell));
             after_cells = std::max(after_cells, cell.front().end);
         }
         std::size_t row_end = row.front().end;
@@ -267,57 +359,23 @@ Built table(std::string_view text, EventSpan group) {
             data.header = std::move(cells);
         else
             data.rows.push_back(std::move(cells));
+        sources.push_back(std::move(cell_sources));
         first_row = false;
+    }
+    if (settling) {
+        for (std::size_t r = 0; r < sources.size(); ++r) {
+            std::vector<RichText>& cells = r == 0 ? data.header : data.rows[r - 1];
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                if (!settling->settle(cells[c], sources[r][c], InlineContext::TableCell))
+                    return Built::unsettled();
+        }
     }
     return Built::of(BlockKind::Table{TableData::rectangularize(std::move(data))});
 }
 
-}  // namespace
-
-bool starts_with_callout_marker(std::string_view paragraph_source) {
-    std::string_view line = paragraph_source.substr(0, paragraph_source.find('\n'));
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
-    return is_callout_header_line(line);
-}
-
-Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope) {
-    const Event& first = group.front();
-    if (first.kind == EventKind::Rule)
-        return Built::of(BlockKind::ThematicBreak{});
-    if (first.kind != EventKind::Start)
-        return Built::fallback();
-    switch (first.tag) {
-    case Tag::Paragraph:
-        return paragraph(text, group, figures);
-    case Tag::Heading: {
-        std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Heading);
-        if (!runs)
-            return Built::fallback();
-        return Built::of(BlockKind::Heading{first.level, std::move(*runs)});
-    }
-    case Tag::BlockQuote:
-        return quote(text, group);
-    case Tag::CodeBlock:
-        return code_block(text, group);
-    case Tag::List:
-        return list(text, group);
-    case Tag::FootnoteDefinition: {
-        bool movable = true;
-        FootnoteDef def = read_footnote_definition(text, group, scope, &movable);
-        if (!movable)
-            return Built::fallback();  // kept whole, where it stands
-        return Built::of(BlockKind::FootnoteDefinition{std::move(def)});
-    }
-    case Tag::Table:
-        return table(text, group);
-    default:
-        return Built::fallback();
-    }
-}
-
-FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope,
-                                     bool* movable) {
+// None when a child the model holds does not settle.
+std::optional<FootnoteDef> read_definition(std::string_view text, EventSpan events, const LabelScope& scope,
+                                           const Settling* settling, bool* movable) {
     const Event& start = events.front();
     std::optional<std::string_view> written = note_label(text.substr(start.start));
     std::string label(written ? *written : start.text);
@@ -329,9 +387,11 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
 
     std::vector<BlockKind> children;
     for (EventSpan child : child_groups(events)) {
-        Built built = build_block(text, child, false, scope);
+        Built built = build_block(text, child, false, scope, settling);
         if (built.state == Built::State::Nothing)
             continue;
+        if (built.state == Built::State::Unsettled)
+            return std::nullopt;
         if (built.state == Built::State::Kind) {
             children.push_back(std::move(built.kind));
             continue;
@@ -358,6 +418,7 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
                 own = own == std::string_view::npos ? 0 : own + 1;
                 column = columns_of(text.substr(own, range.start - own));
             }
+            // A tab off its stop would read as other blocks under the writer's indentation.
             if (movable && column % 4 != 0 && line.find('\t') != std::string_view::npos)
                 *movable = false;
             joined.append(line);
@@ -368,6 +429,69 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
         children.push_back(raw_block(std::move(joined), child, text, scope));
     }
     return FootnoteDef::make(std::move(label), std::move(children));
+}
+
+}  // namespace
+
+bool starts_with_callout_marker(std::string_view paragraph_source) {
+    std::string_view line = paragraph_source.substr(0, paragraph_source.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return is_callout_header_line(line);
+}
+
+Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope,
+                  const Settling* settling) {
+    const Event& first = group.front();
+    if (first.kind == EventKind::Rule)
+        return Built::of(BlockKind::ThematicBreak{});
+    if (first.kind != EventKind::Start)
+        return Built::fallback();
+    switch (first.tag) {
+    case Tag::Paragraph:
+        return paragraph(text, group, figures, settling);
+    case Tag::Heading: {
+        std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Heading);
+        if (!runs)
+            return Built::fallback();
+        if (settling && !settling->settle(*runs, inner(group), InlineContext::Heading))
+            return Built::unsettled();
+        return Built::of(BlockKind::Heading{first.level, std::move(*runs)});
+    }
+    case Tag::BlockQuote:
+        return quote(text, group, settling);
+    case Tag::CodeBlock:
+        return code_block(text, group);
+    case Tag::List:
+        return list(text, group, settling);
+    case Tag::FootnoteDefinition: {
+        bool movable = true;
+        std::optional<FootnoteDef> def = read_definition(text, group, scope, settling, &movable);
+        if (!def)
+            return Built::unsettled();
+        if (!movable)
+            return Built::fallback();  // kept whole, where it stands
+        return Built::of(BlockKind::FootnoteDefinition{std::move(*def)});
+    }
+    case Tag::Table:
+        return table(text, group, settling);
+    default:
+        return Built::fallback();
+    }
+}
+
+FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope, bool* movable) {
+    return *read_definition(text, events, scope, nullptr, movable);
+}
+
+bool Settling::settle(RichText& text, EventSpan events, InlineContext context) const {
+    // Unstyled text settles as it is.
+    if (std::ranges::none_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; }))
+        return true;
+    if (std::optional<std::string> line = source_line(te.text, events, context, *this))
+        if (settles_as_read(text, context, *line))
+            return true;
+    return settle_inline_field(text, context, te.scope, markdown_reader());
 }
 
 BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope) {

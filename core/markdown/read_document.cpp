@@ -31,18 +31,24 @@ Document parse_markdown(std::string_view input) {
     bool bom = false;
     std::string_view text = repaired_without_bom(input, repaired, bom);
 
+    // Most files have no carriage return: their text is read as it is, without a copy.
     std::size_t pairs = 0, line_feeds = 0, returns = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n')
-            ++line_feeds;
-        else if (text[i] == '\r') {
-            ++returns;
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++pairs;
+    if (text.find('\r') != std::string_view::npos) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n')
+                ++line_feeds;
+            else if (text[i] == '\r') {
+                ++returns;
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++pairs;
+            }
         }
     }
     bool crlf = pairs > 0 && line_feeds == pairs && returns == pairs;
-    std::string normalized = normalize_line_endings(std::string(text));
+    std::string normalized_copy;
+    if (returns > 0)
+        normalized_copy = normalize_line_endings(std::string(text));
+    std::string_view normalized = returns > 0 ? std::string_view(normalized_copy) : text;
 
     // With mixed endings, cuts in the normalised text map back to the file's own bytes: the
     // positions of the line feeds that were CR LF pairs, in normalised coordinates.
@@ -53,7 +59,7 @@ Document parse_markdown(std::string_view input) {
             if (text[i] == '\r' && text[i + 1] == '\n')
                 pair_feeds.push_back(i + 1 - ++k);
     }
-    std::string_view from = mapped ? text : std::string_view(normalized);
+    std::string_view from = mapped ? text : normalized;
     auto back = [&](std::size_t x) {
         return x + static_cast<std::size_t>(std::ranges::lower_bound(pair_feeds, x) - pair_feeds.begin());
     };

@@ -59,12 +59,6 @@ const LinkDefinition* find_link(const LabelScope* scope, const std::string& key)
     return nullptr;
 }
 
-bool chain_has_links(const LabelScope* scope) {
-    for (const LabelScope* s = scope; s; s = s->parent)
-        if (!s->links.empty())
-            return true;
-    return false;
-}
 
 // The stored label of a key somewhere in the chain.
 const std::string* find_footnote(const LabelScope* scope, std::string_view key) {
@@ -90,6 +84,13 @@ std::optional<std::string_view> note_label(std::string_view text) {
         }
     }
     return std::nullopt;
+}
+
+bool chain_has_links(const LabelScope* scope) {
+    for (const LabelScope* s = scope; s; s = s->parent)
+        if (!s->links.empty())
+            return true;
+    return false;
 }
 
 const markdown::Options& reader_options() {
@@ -162,20 +163,20 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
     te.scope.parent = parent;
     te.definition_spans.reserve(parsed.link_definitions.size());
     for (const markdown::LinkDefinition& def : parsed.link_definitions) {
+        if (std::ranges::any_of(def.label, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            te.ascii_link_labels = false;
         std::string key = normalize_link_label(def.label);
         if (!te.scope.links.contains(key))
             te.scope.links.emplace(std::move(key), LinkDefinition{std::string(def.destination), std::string(def.title)});
         te.definition_spans.push_back({def.start, def.end});
     }
     std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
-    te.events.reserve(parsed.events.size());
-    for (const markdown::Event& e : parsed.events) {
-        if (e.start >= text.size())
-            continue;
-        te.events.push_back(e);
+    // The events move over; their views stay in `parsed`, which outlives the step.
+    te.events = std::move(parsed.events);
+    std::erase_if(te.events, [&](const markdown::Event& e) { return e.start >= text.size(); });
+    for (const markdown::Event& e : te.events)
         if (e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition)
             te.scope.add_footnote(e.text);
-    }
     step(te);
 }
 

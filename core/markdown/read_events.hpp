@@ -35,9 +35,13 @@ struct TextEvents {
     std::vector<markdown::Event> events;
     std::vector<ByteRange> definition_spans;  // link reference definitions, sorted by start
     LabelScope scope;                         // the text's own definitions; parent = the caller's
+    bool ascii_link_labels = true;            // every link definition of the text has an ASCII label
 };
 
 void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step);
+
+// True when the scope or one of its parents holds a link definition.
+bool chain_has_links(const LabelScope* scope);
 
 // The parser's options for every read.
 const markdown::Options& reader_options();
@@ -54,17 +58,32 @@ ByteRange source_range(std::string_view text, ByteRange range, std::size_t previ
 
 // ---- Blocks ----
 
+// Unsettled: the model holds the block, but one of its fields does not settle (see
+// normalize_inline), so the whole block is read as raw Markdown.
 struct Built {
-    enum class State : std::uint8_t { Kind, Nothing, Fallback };
+    enum class State : std::uint8_t { Kind, Nothing, Fallback, Unsettled };
     State state = State::Nothing;
     BlockKind kind;
 
     static Built of(BlockKind kind) { return {State::Kind, std::move(kind)}; }
     static Built nothing() { return {State::Nothing, {}}; }
     static Built fallback() { return {State::Fallback, {}}; }
+    static Built unsettled() { return {State::Unsettled, {}}; }
 };
 
-Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope);
+// What build_block needs to settle the fields of the blocks it builds, as normalize_inline
+// would settle the finished kind. A field whose source, joined into one line, is the text the
+// writer would write for it reads back to its own events, so it is left as read without a
+// read-back.
+struct Settling {
+    const TextEvents& te;
+    bool chain_links = false;  // link definitions anywhere in the scope chain
+
+    bool settle(RichText& text, EventSpan events, InlineContext context) const;
+};
+
+Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope,
+                  const Settling* settling = nullptr);
 BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope);
 // `events` run from the definition's start to its end. `movable`, when given, is cleared when a
 // child kept as source holds a tab on a line that the writer, which indents every child line by

@@ -116,8 +116,18 @@ struct InlineWalk {
 
     bool single_line() const { return context != InlineContext::Body; }
 
-    void push_text(std::string run_text, MarkSet m) {
-        runs.push_back(InlineRun{std::move(run_text), m, link, std::nullopt});
+    // Text joins the run before it when their styles agree, as normalising would join them.
+    void push_text(std::string_view run_text, MarkSet m) {
+        if (run_text.empty())
+            return;
+        if (!runs.empty()) {
+            InlineRun& last = runs.back();
+            if (!last.atom && last.marks == m && last.link == link) {
+                last.text.append(run_text);
+                return;
+            }
+        }
+        runs.push_back(InlineRun{std::string(run_text), m, link, std::nullopt});
     }
     void push_math(std::string tex, bool display) {
         runs.push_back(InlineRun::of_atom(InlineMath{std::move(tex), display}, MarkSet{}, link));
@@ -235,13 +245,13 @@ struct InlineWalk {
                 break;
             }
             case EventKind::Text:
-                push_text(std::string(e.text), marks());
+                push_text(e.text, marks());
                 break;
             case EventKind::Code:
                 if (std::optional<InlineMath> math = hex_math(e.text, context))
                     push_math(std::move(math->tex), math->display);
                 else
-                    push_text(std::string(e.text), marks().with(MarkSet::CODE));
+                    push_text(e.text, marks().with(MarkSet::CODE));
                 break;
             case EventKind::InlineMath: {
                 std::string tex(e.text);
@@ -289,8 +299,8 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     InlineWalk walk{text, events, context, 0, 0, 0, std::nullopt, {}};
     if (!walk.walk())
         return std::nullopt;
-    RichText rich = RichText::from_runs(std::move(walk.runs));
-    return RichText::from_runs(prepare_runs(rich, context));
+    // The walk's runs are normal but for atoms, which InlineRun::of_atom already spells.
+    return RichText::from_runs(prepare_runs(std::move(walk.runs), context));
 }
 
 std::string plain_text_of(EventSpan events) {

@@ -132,6 +132,7 @@ struct Segmenter {
     }
 
     void run() {
+        Settling settling{te, chain_has_links(&te.scope)};
         EventSpan events = te.events;
         for (std::size_t i = 0; i < events.size();) {
             std::size_t j = group_end(events, i);
@@ -149,13 +150,10 @@ struct Segmenter {
             range.end = std::max(range.end, range.start);
             ByteRange source = source_range(text(), range, previous_end);
 
-            Built built = definitions ? Built::fallback() : build_block(text(), group, figures, te.scope);
-            if (built.state == Built::State::Kind && settle) {
-                if (std::optional<BlockKind> settled = normalize_inline(built.kind, te.scope, markdown_reader()))
-                    built.kind = std::move(*settled);
-                else
-                    built = Built::fallback();
-            }
+            Built built = definitions ? Built::fallback()
+                                      : build_block(text(), group, figures, te.scope, settle ? &settling : nullptr);
+            if (built.state == Built::State::Unsettled)
+                built = Built::fallback();
             if (built.state == Built::State::Nothing)
                 continue;
             if (built.state == Built::State::Fallback)

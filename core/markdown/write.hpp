@@ -126,11 +126,21 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
 // for the context, hard breaks tidied, trailing blanks gone, no mark beginning or ending with
 // white space.
 std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context);
+std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context);
 
 // The kind with every styled or linked field replaced by the runs the inline writer settles on;
 // none when some field does not settle.
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels,
                                           const MarkdownReader& reader = markdown_reader());
+
+// One field as normalize_inline settles it; false when it does not settle.
+bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels,
+                         const MarkdownReader& reader = markdown_reader());
+// True when settling leaves the field as it is because the first text the writer tries for it is
+// `source_line`, a line that reads back to the events the field was read from. The reader
+// vouches for that reading; here only the writer's side is checked: the runs are prepared and
+// their plainest text is the line.
+bool settles_as_read(const RichText& text, InlineContext context, std::string_view source_line);
 
 // The kind as Markdown can carry it, for comparing what was written with what reads back: the
 // kind sanitised, every rich field's runs as prepare_runs gives them in the field's context (no

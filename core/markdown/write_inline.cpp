@@ -23,12 +23,31 @@ void replace_all(std::string& text, char from, char to) { std::replace(text.begi
 std::size_t leading_white(std::string_view text) { return text.size() - unicode::trim_white_space_start(text).size(); }
 std::size_t trailing_white(std::string_view text) { return text.size() - unicode::trim_white_space_end(text).size(); }
 
+// push_run's normal form, reached in place: runs already in it are neither moved nor copied.
 std::vector<InlineRun> normalized(std::vector<InlineRun> runs) {
-    std::vector<InlineRun> out;
-    out.reserve(runs.size());
-    for (InlineRun& run : runs)
-        push_run(out, std::move(run));
-    return out;
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        InlineRun& run = runs[r];
+        if (run.atom) {
+            if (run.text != OBJECT_REPLACEMENT)
+                run.text = OBJECT_REPLACEMENT;
+        } else if (run.text.empty()) {
+            continue;
+        }
+        if (w > 0 && same_style(runs[w - 1], run)) {
+            runs[w - 1].text += run.text;
+            continue;
+        }
+        if (w != r)
+            runs[w] = std::move(run);
+        ++w;
+    }
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(w), runs.end());
+    return runs;
+}
+
+bool has_mark(const std::vector<InlineRun>& runs, std::uint8_t mark) {
+    return std::ranges::any_of(runs, [mark](const InlineRun& r) { return r.marks.contains(mark); });
 }
 
 // Where two marked spans cross (`**a *b** c*`), the one that starts later is closed where the
@@ -118,6 +137,21 @@ std::vector<InlineRun> split_crossing_edges(std::vector<InlineRun> runs, std::ui
 // Splits the white space at both ends of every maximal span of runs carrying `mark` into runs
 // without it.
 std::vector<InlineRun> split_mark_edges(std::vector<InlineRun> runs, std::uint8_t mark) {
+    // Nothing to split when no span of `mark` has white space at a prose edge.
+    bool any_edge = false;
+    for (std::size_t i = 0; i < runs.size() && !any_edge; ++i) {
+        const InlineRun& run = runs[i];
+        if (!run.marks.contains(mark) || !is_prose(run))
+            continue;
+        bool first = i == 0 || !runs[i - 1].marks.contains(mark);
+        bool last = i + 1 == runs.size() || !runs[i + 1].marks.contains(mark);
+        // An edge run made of white space only hands the edge on to its neighbour, which the
+        // loop sees too.
+        any_edge = run.text.empty() || (first && leading_white(run.text) > 0) || (last && trailing_white(run.text) > 0) ||
+                   leading_white(run.text) == run.text.size();
+    }
+    if (!any_edge)
+        return runs;
     std::vector<InlineRun> out;
     out.reserve(runs.size() + 2);
     std::size_t i = 0;
@@ -181,17 +215,17 @@ std::vector<InlineRun> split_mark_edges(std::vector<InlineRun> runs, std::uint8_
 
 }  // namespace
 
-std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context) {
+std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context) {
     bool body = context == InlineContext::Body;
-    std::vector<InlineRun> runs;
-    runs.reserve(text.runs.size());
     bool line_start = true;
     bool written = false;
 
+    // Each run is prepared in place; `k` is the run at hand, those before it are done.
+    std::size_t k = 0;
     // Removes blanks before a hard break, back to the last code run.
     auto trim_before_break = [&] {
-        for (std::size_t k = runs.size(); k > 0; --k) {
-            InlineRun& run = runs[k - 1];
+        for (std::size_t j = k; j > 0; --j) {
+            InlineRun& run = runs[j - 1];
             if (!is_prose(run))
                 return;
             while (!run.text.empty() && is_line_blank(run.text.back()))
@@ -201,8 +235,8 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
         }
     };
 
-    for (const InlineRun& source : text.runs) {
-        InlineRun run = source;
+    for (; k < runs.size(); ++k) {
+        InlineRun& run = runs[k];
         if (run.atom) {
             if (auto* math = std::get_if<InlineMath>(&*run.atom)) {
                 run.marks = {};
@@ -215,7 +249,6 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
                     math->tex = std::string(unicode::trim_white_space(math->tex));
                 }
             }
-            runs.push_back(std::move(run));
             line_start = false;
             written = true;
             continue;
@@ -225,15 +258,22 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
         if (run.marks.contains(MarkSet::VERBATIM))
             run.marks = run.marks.without(MarkSet::CODE);
         if (!body || is_code(run)) {
-            runs.push_back(std::move(run));
             line_start = false;
             written = true;
             continue;
         }
+        // Most prose has no line feed and does not begin a line with blanks: it stays as it is.
+        bool plain = run.text.find('\n') == std::string::npos &&
+                     (run.text.empty() || !line_start || !is_line_blank(run.text.front()));
+        if (plain) {
+            if (!run.text.empty()) {
+                line_start = false;
+                written = true;
+            }
+            continue;
+        }
         std::string kept;
         kept.reserve(run.text.size());
-        InlineRun shell = run;
-        shell.text.clear();
         for (char c : run.text) {
             if (c == '\n') {
                 // Blanks before the break go, in this run and the runs before it.
@@ -253,13 +293,12 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
             line_start = false;
             written = true;
         }
-        shell.text = std::move(kept);
-        runs.push_back(std::move(shell));
+        run.text = std::move(kept);
     }
 
     // Trailing blanks and line feeds of the last prose runs.
-    for (std::size_t k = runs.size(); k > 0; --k) {
-        InlineRun& run = runs[k - 1];
+    for (std::size_t j = runs.size(); j > 0; --j) {
+        InlineRun& run = runs[j - 1];
         if (!is_prose(run))
             break;
         while (!run.text.empty() && (is_line_blank(run.text.back()) || run.text.back() == '\n'))
@@ -268,11 +307,18 @@ std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context)
             break;
     }
     runs = normalized(std::move(runs));
+    // Runs without a mark pass both steps unchanged.
     for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE})
-        runs = normalized(split_crossing_edges(std::move(runs), mark));
+        if (has_mark(runs, mark))
+            runs = normalized(split_crossing_edges(std::move(runs), mark));
     for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE})
-        runs = normalized(split_mark_edges(std::move(runs), mark));
+        if (has_mark(runs, mark))
+            runs = normalized(split_mark_edges(std::move(runs), mark));
     return runs;
+}
+
+std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context) {
+    return prepare_runs(std::vector<InlineRun>(text.runs), context);
 }
 
 std::string strip_line_feeds(std::string text) {
@@ -472,23 +518,18 @@ struct TokenBuilder {
 
     void mark_span(std::size_t lo, std::size_t hi, MarkSet open, std::uint8_t mark, bool in_link) {
         // White space at the span's ends goes outside the delimiters.
-        std::vector<InlineRun> local(runs.begin() + lo, runs.begin() + hi);
         std::string head, tail;
-        std::optional<std::string> head_link, tail_link;
-        if (is_prose(local.front())) {
-            std::size_t n = leading_white(local.front().text);
-            if (n > 0 && n < local.front().text.size()) {
-                head = local.front().text.substr(0, n);
-                head_link = local.front().link;
-            }
+        if (is_prose(runs[lo])) {
+            const std::string& t = runs[lo].text;
+            std::size_t n = leading_white(t);
+            if (n > 0 && n < t.size())
+                head = t.substr(0, n);
         }
-        if (is_prose(local.back())) {
-            std::string& t = local.back().text;
+        if (is_prose(runs[hi - 1])) {
+            const std::string& t = runs[hi - 1].text;
             std::size_t n = trailing_white(t);
-            if (n > 0 && n < t.size() && !(local.size() == 1 && !head.empty() && n + head.size() >= t.size())) {
+            if (n > 0 && n < t.size() && !(hi - lo == 1 && !head.empty() && n + head.size() >= t.size()))
                 tail = t.substr(t.size() - n);
-                tail_link = local.back().link;
-            }
         }
         text(head, in_link);
         std::string_view d = mark == MarkSet::BOLD ? options.strong : mark == MarkSet::ITALIC ? options.emphasis : "~~";
@@ -497,7 +538,8 @@ struct TokenBuilder {
             span(lo, hi, open.with(mark), in_link);
         } else {
             // Build the inside from trimmed copies of the end runs.
-            std::vector<InlineRun> inner = std::move(local);
+            std::vector<InlineRun> inner(runs.begin() + static_cast<std::ptrdiff_t>(lo),
+                                         runs.begin() + static_cast<std::ptrdiff_t>(hi));
             if (!head.empty())
                 inner.front().text.erase(0, head.size());
             if (!tail.empty())
@@ -647,15 +689,66 @@ bool has_math(const std::vector<InlineRun>& runs) {
 
 }  // namespace
 
-bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<InlineRun>& b) {
-    std::vector<StyledChar> x = styled_chars(a);
-    std::vector<StyledChar> y = styled_chars(b);
-    if (x.size() != y.size())
+namespace {
+
+// The characters styled_chars lists, one at a time, without building the list.
+struct StyledCursor {
+    const std::vector<InlineRun>& runs;
+    std::size_t run = 0;
+    std::size_t at = 0;
+
+    // The next character and its run, or false at the end.
+    bool next(char32_t& c, const InlineRun*& of) {
+        while (run < runs.size()) {
+            const InlineRun& r = runs[run];
+            if (at >= r.text.size()) {
+                ++run;
+                at = 0;
+                continue;
+            }
+            utf8::Decoded d = utf8::decode(r.text, at);
+            at += d.size;
+            if (!is_code(r) && d.cp != '\n' && is_inline_white(d.cp))
+                continue;
+            c = d.cp;
+            of = &r;
+            return true;
+        }
         return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (!same_style_char(x[i], y[i]))
+    }
+};
+
+bool same_style_run(const InlineRun* a, const InlineRun* b) {
+    return a == b || (a->marks == b->marks && a->link == b->link && a->atom == b->atom);
+}
+
+}  // namespace
+
+bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<InlineRun>& b) {
+    StyledCursor x{a}, y{b};
+    const InlineRun* last_x = nullptr;
+    const InlineRun* last_y = nullptr;
+    bool last_same = false;
+    while (true) {
+        char32_t cx = 0, cy = 0;
+        const InlineRun *rx = nullptr, *ry = nullptr;
+        bool more_x = x.next(cx, rx);
+        bool more_y = y.next(cy, ry);
+        if (more_x != more_y)
             return false;
-    return true;
+        if (!more_x)
+            return true;
+        if (cx != cy)
+            return false;
+        // Runs are compared once per pair, not once per character.
+        if (rx != last_x || ry != last_y) {
+            last_x = rx;
+            last_y = ry;
+            last_same = same_style_run(rx, ry);
+        }
+        if (!last_same)
+            return false;
+    }
 }
 
 std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged) {
@@ -809,7 +902,7 @@ std::optional<std::string> step_down_marks(const std::vector<InlineRun>& runs, I
     for (const Span& span : spans) {
         if (++tries > MAX_TRIES)
             break;
-        std::vector<InlineRun> candidate = prepare_runs(RichText{normalized(without(runs, span))}, context);
+        std::vector<InlineRun> candidate = prepare_runs(normalized(without(runs, span)), context);
         if (auto r = write_inline_fixed(candidate, env))
             return std::move(r->text);
     }
@@ -818,7 +911,7 @@ std::optional<std::string> step_down_marks(const std::vector<InlineRun>& runs, I
         if (++tries > 2 * MAX_TRIES)
             break;
         cumulative = without(std::move(cumulative), span);
-        std::vector<InlineRun> candidate = prepare_runs(RichText{normalized(cumulative)}, context);
+        std::vector<InlineRun> candidate = prepare_runs(normalized(cumulative), context);
         if (auto r = write_inline_fixed(candidate, env))
             return std::move(r->text);
     }
@@ -868,10 +961,10 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
             if (!still_html)
                 run.marks = run.marks.without(MarkSet::VERBATIM);
         }
-        if (auto r = write_inline_fixed(prepare_runs(RichText{normalized(std::move(kept))}, context), env))
+        if (auto r = write_inline_fixed(prepare_runs(normalized(std::move(kept)), context), env))
             return std::move(r->text);
     }
-    std::vector<InlineRun> runs = prepare_runs(RichText{without_marks(prepared, MarkSet::VERBATIM, false)}, context);
+    std::vector<InlineRun> runs = prepare_runs(without_marks(prepared, MarkSet::VERBATIM, false), context);
     if (auto r = write_inline_fixed(runs, env))
         return std::move(r->text);
     if (auto r = step_down_marks(runs, context, env))
@@ -879,11 +972,11 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
     // Links and code go last, one kind at a time.
     std::vector<InlineRun> unmarked = without_marks(runs, MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE, false);
     for (auto [marks, links] : {std::pair<std::uint8_t, bool>{MarkSet::CODE, false}, {0, true}}) {
-        std::vector<InlineRun> candidate = prepare_runs(RichText{without_marks(unmarked, marks, links)}, context);
+        std::vector<InlineRun> candidate = prepare_runs(without_marks(unmarked, marks, links), context);
         if (auto r = write_inline_fixed(candidate, env))
             return std::move(r->text);
     }
-    runs = prepare_runs(RichText{without_marks(runs, 0xFF, true)}, context);
+    runs = prepare_runs(without_marks(runs, 0xFF, true), context);
     if (auto r = write_inline_fixed(runs, env))
         return std::move(r->text);
     std::vector<Token> tokens = build_tokens(runs, OPTION_ROWS[0], true);
@@ -941,6 +1034,22 @@ bool settle_kind(BlockKind& kind, const InlineEnv& env) {
 
 }  // namespace
 
+bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels, const MarkdownReader& reader) {
+    return settle_field(text, context, InlineEnv{context, &labels, &reader});
+}
+
+bool settles_as_read(const RichText& text, InlineContext context, std::string_view source_line) {
+    if (!needs_settling(text))
+        return true;
+    std::vector<InlineRun> prepared = prepare_runs(text, context);
+    if (prepared != text.runs)
+        return false;
+    // The first text write_inline_once tries; when it is the source itself it reads back as read.
+    std::vector<Token> tokens = build_tokens(prepared, OPTION_ROWS[0], false);
+    static const std::set<std::size_t> none;
+    return render_tokens(tokens, context, OPTION_ROWS[0], EscapeMode::Minimal, none) == source_line;
+}
+
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels, const MarkdownReader& reader) {
     BlockKind out = kind;
     InlineEnv env{InlineContext::Body, &labels, &reader};
@@ -977,7 +1086,7 @@ void carry_field(RichText& text, InlineContext context) {
     // Raw HTML is text the reader recognises, not formatting: a tag an edit broke reads as text.
     for (InlineRun& run : text.runs)
         run.marks = run.marks.without(MarkSet::VERBATIM);
-    std::vector<InlineRun> runs = prepare_runs(RichText::from_runs(std::move(text.runs)), context);
+    std::vector<InlineRun> runs = prepare_runs(normalized(std::move(text.runs)), context);
     // A heading or cell keeps no white space at its ends (body fields lose it in prepare_runs).
     while (!runs.empty() && is_prose(runs.front()) && leading_white(runs.front().text) > 0) {
         runs.front().text.erase(0, leading_white(runs.front().text));

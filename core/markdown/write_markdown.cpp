@@ -343,8 +343,13 @@ std::string finish_output(std::string text, const Document& document) {
 }
 
 bool is_blank_block(const BlockKind& kind) {
+    // prepare_runs leaves nothing exactly when every run is prose of blanks and line feeds: an
+    // atom, a code run or any other character stays.
     if (auto* p = kind.as<BlockKind::Paragraph>())
-        return prepare_runs(p->text, InlineContext::Body).empty();
+        return std::ranges::all_of(p->text.runs, [](const InlineRun& r) {
+            return !r.atom && !r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM) &&
+                   r.text.find_first_not_of(" \t\v\f\n") == std::string::npos;
+        });
     if (auto* m = kind.as<BlockKind::MathBlock>())
         return unicode::is_all_white_space(m->tex);
     if (auto* e = kind.as<BlockKind::FencedEmbed>(); e && e->kind == "raw-markdown")

@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -28,8 +29,14 @@ struct IdHasher {
     }
 };
 
-// Id to position in the block list.
-using BlockIndex = std::unordered_map<BlockId, std::size_t, IdHasher>;
+// Id to position in the block list, as the document that holds the blocks answers it.
+class BlockIndex {
+public:
+    virtual std::optional<std::size_t> position(BlockId id) const = 0;
+
+protected:
+    ~BlockIndex() = default;
+};
 
 // "BlockId(7)"
 std::string debug_string(BlockId id);

@@ -1,5 +1,8 @@
 #include "core/model/document.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "base/error.hpp"
@@ -64,6 +67,20 @@ void check_runs(const BlockKind& kind, const SubTarget& sub, const RichText& rt,
 
 }  // namespace
 
+BlockList::BlockList(const BlockList& other) : keys_(other.keys_) {
+    items_.reserve(other.items_.size());
+    for (const auto& block : other.items_)
+        items_.push_back(std::make_unique<Block>(*block));
+}
+
+BlockList& BlockList::operator=(const BlockList& other) {
+    if (this != &other)
+        *this = BlockList(other);
+    return *this;
+}
+
+BlockList::~BlockList() = default;
+
 Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
     Document doc;
     doc.plain_ = plain;
@@ -120,31 +137,90 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
     return doc;
 }
 
+namespace {
+
+// Room kept between neighbouring keys after a renumbering: a run of inserts at one place halves
+// it each time, so a window is renumbered once per few dozen inserts there.
+constexpr std::uint64_t MIN_KEY_GAP = std::uint64_t(1) << 24;
+
+}  // namespace
+
+std::vector<std::uint64_t> Document::keys_for_insert(std::size_t at, std::size_t count) {
+    std::vector<std::uint64_t>& keys = blocks_.keys_;
+    const std::size_t n = keys.size();
+    auto key_before = [&](std::size_t i) { return i > 0 ? keys[i - 1] : std::uint64_t(0); };
+    auto key_at = [&](std::size_t i) { return i < n ? keys[i] : std::numeric_limits<std::uint64_t>::max(); };
+    std::vector<std::uint64_t> fresh(count);
+    std::uint64_t lo = key_before(at), hi = key_at(at);
+    if (hi - lo > count) {
+        std::uint64_t step = (hi - lo) / (count + 1);
+        for (std::size_t k = 0; k < count; ++k)
+            fresh[k] = lo + step * (k + 1);
+        return fresh;
+    }
+    // Too close: renumber the smallest window around `at` (doubling) whose keys spread the
+    // window and the new blocks MIN_KEY_GAP apart, or, failing that, the whole list.
+    for (std::size_t reach = 8;; reach *= 2) {
+        std::size_t from = at > reach ? at - reach : 0;
+        std::size_t to = std::min(n, at + reach);
+        std::uint64_t left = key_before(from), right = key_at(to);
+        std::uint64_t slots = std::uint64_t(to - from + count) + 1;
+        std::uint64_t step = (right - left) / slots;
+        bool whole = from == 0 && to == n;
+        if (step < MIN_KEY_GAP && !whole)
+            continue;
+        check(step > 0, "block order keys exhausted");
+        std::uint64_t next = left;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i == at)
+                for (std::size_t k = 0; k < count; ++k)
+                    fresh[k] = next += step;
+            keys[i] = next += step;
+            index_[blocks_[i].id] = keys[i];
+            ++index_writes_;
+        }
+        if (to == at)
+            for (std::size_t k = 0; k < count; ++k)
+                fresh[k] = next += step;
+        return fresh;
+    }
+}
+
 void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
     check(at <= blocks_.size(), "insert position past the end");
     if (!plain_)
         for (std::size_t k = 0; k < fresh.size(); ++k)
             notes_.rescan_block(fresh[k].id, fresh[k].kind, at + k);
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
-                  std::make_move_iterator(fresh.end()));
-    for (std::size_t i = at; i < blocks_.size(); ++i)
-        index_[blocks_[i].id] = i;
-    notes_.refresh_positions(index_);
+    std::vector<std::uint64_t> keys = keys_for_insert(at, fresh.size());
+    index_.reserve(blocks_.size() + fresh.size());
+    std::vector<std::unique_ptr<Block>> items;
+    items.reserve(fresh.size());
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+        index_[fresh[k].id] = keys[k];
+        ++index_writes_;
+        items.push_back(std::make_unique<Block>(std::move(fresh[k])));
+    }
+    auto where = static_cast<std::ptrdiff_t>(at);
+    blocks_.items_.insert(blocks_.items_.begin() + where, std::make_move_iterator(items.begin()),
+                          std::make_move_iterator(items.end()));
+    blocks_.keys_.insert(blocks_.keys_.begin() + where, keys.begin(), keys.end());
+    notes_.refresh_positions(*this);
 }
 
 std::vector<Block> Document::remove_blocks(std::size_t start, std::size_t end) {
     check(end <= blocks_.size() && start <= end, "removed range out of bounds");
-    auto first = blocks_.begin() + static_cast<std::ptrdiff_t>(start);
-    auto last = blocks_.begin() + static_cast<std::ptrdiff_t>(end);
-    std::vector<Block> removed(std::make_move_iterator(first), std::make_move_iterator(last));
-    blocks_.erase(first, last);
+    auto first = static_cast<std::ptrdiff_t>(start), last = static_cast<std::ptrdiff_t>(end);
+    std::vector<Block> removed;
+    removed.reserve(end - start);
+    for (std::size_t i = start; i < end; ++i)
+        removed.push_back(std::move(blocks_[i]));
+    blocks_.items_.erase(blocks_.items_.begin() + first, blocks_.items_.begin() + last);
+    blocks_.keys_.erase(blocks_.keys_.begin() + first, blocks_.keys_.begin() + last);
     for (const Block& b : removed) {
         index_.erase(b.id);
         notes_.remove_block(b.id);
     }
-    for (std::size_t i = start; i < blocks_.size(); ++i)
-        index_[blocks_[i].id] = i;
-    notes_.refresh_positions(index_);
+    notes_.refresh_positions(*this);
     return removed;
 }
 
@@ -152,8 +228,10 @@ std::optional<std::size_t> Document::index_of(BlockId id) const {
     auto it = index_.find(id);
     if (it == index_.end())
         return std::nullopt;
-    check(it->second < blocks_.size(), "stale index entry");
-    return it->second;
+    const std::vector<std::uint64_t>& keys = blocks_.keys_;
+    auto at = std::lower_bound(keys.begin(), keys.end(), it->second);
+    check(at != keys.end() && *at == it->second, "stale index entry");
+    return static_cast<std::size_t>(at - keys.begin());
 }
 
 const Block* Document::block(BlockId id) const {
@@ -175,7 +253,7 @@ void Document::replace_field_text(BlockId id, const SubTarget& sub, std::size_t 
         check(offset <= rt->size() && len <= rt->size() - offset, "delta range in bounds");
         rt->replace_range(offset, offset + len, inserted);
         if (!plain_)
-            notes_.update_for_text_edit(id, sub, offset, removed.runs, inserted.runs, index_);
+            notes_.update_for_text_edit(id, sub, offset, removed.runs, inserted.runs, *this);
         return;
     }
     std::string* code = block.kind.code_mut(sub);
@@ -201,11 +279,10 @@ const FootnoteDef* Document::footnote_definition(const FootnoteTarget& target) c
 }
 
 void Document::refresh_block_notes(BlockId id) {
-    auto it = index_.find(id);
-    check(it != index_.end(), "live edited block");
-    check(it->second < blocks_.size(), "stale index entry");
+    std::optional<std::size_t> at = index_of(id);
+    check(at.has_value(), "live edited block");
     if (!plain_)
-        notes_.rescan_block(id, blocks_[it->second].kind, it->second);
+        notes_.rescan_block(id, blocks_[*at].kind, *at);
 }
 
 void Document::assert_invariants() const {
@@ -217,8 +294,9 @@ void Document::assert_invariants() const {
         auto it = index_.find(b.id);
         if (it == index_.end())
             fatal(fmt::format("stale index for {}\n  left: None\n right: Some({})", b.id, i));
-        if (it->second != i)
-            check_eq(it->second, i, fmt::format("stale index for {}", b.id));
+        if (it->second != blocks_.keys_[i])
+            check_eq(it->second, blocks_.keys_[i], fmt::format("stale index for {}", b.id));
+        check(i == 0 || blocks_.keys_[i - 1] < blocks_.keys_[i], "block order keys out of order");
         check(b.id.value < next_id_, "id from the future");
         if (!has_fields(kind))
             fatal(fmt::format("{} has no fields", debug_string(kind)));
@@ -295,12 +373,21 @@ std::vector<BlockId> rewrite_image_paths(Document& document, std::span<const Ima
     return changed;
 }
 
-std::vector<OutlineHeading> outline_headings(std::span<const Block> blocks) {
+namespace {
+
+template <class Blocks>
+std::vector<OutlineHeading> headings_of(const Blocks& blocks) {
     std::vector<OutlineHeading> out;
     for (const Block& block : blocks)
         if (const auto* h = block.kind.as<BlockKind::Heading>())
             out.push_back(OutlineHeading{h->text.accessible_text(), block.id, h->level});
     return out;
 }
+
+}  // namespace
+
+std::vector<OutlineHeading> outline_headings(std::span<const Block> blocks) { return headings_of(blocks); }
+std::vector<OutlineHeading> outline_headings(const BlockList& blocks) { return headings_of(blocks); }
+
 
 }  // namespace morv

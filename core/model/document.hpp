@@ -14,10 +14,14 @@
 #pragma once
 
 #include <cstddef>
+#include <compare>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -69,6 +73,80 @@ struct Block {
     BlockId id;
 };
 
+// The blocks of a document in order, read like a vector. Each block lives in an allocation of
+// its own, so splicing blocks in or out moves pointers, never blocks, and each position carries
+// an order key that grows along the list with room left between neighbours: the id index maps
+// ids to keys, which no insertion or removal elsewhere changes.
+class BlockList {
+    using Items = std::vector<std::unique_ptr<Block>>;
+
+public:
+    class iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Block;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Block*;
+        using reference = const Block&;
+
+        iterator() = default;
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        iterator& operator++() { ++at_; return *this; }
+        iterator operator++(int) { iterator t = *this; ++at_; return t; }
+        iterator& operator--() { --at_; return *this; }
+        iterator operator--(int) { iterator t = *this; --at_; return t; }
+        iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend iterator operator+(iterator i, difference_type n) { return i += n; }
+        friend iterator operator+(difference_type n, iterator i) { return i += n; }
+        friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        friend class BlockList;
+        explicit iterator(Items::const_iterator at) : at_(at) {}
+        Items::const_iterator at_;
+    };
+    using const_iterator = iterator;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using value_type = Block;
+    using size_type = std::size_t;
+
+    BlockList() = default;
+    BlockList(const BlockList& other);
+    BlockList& operator=(const BlockList& other);
+    BlockList(BlockList&&) noexcept = default;
+    BlockList& operator=(BlockList&&) noexcept = default;
+    ~BlockList();
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const Block& operator[](std::size_t i) const { return *items_[i]; }
+    Block& operator[](std::size_t i) { return *items_[i]; }
+    const Block& at(std::size_t i) const { return *items_.at(i); }
+    const Block& front() const { return *items_.front(); }
+    const Block& back() const { return *items_.back(); }
+    iterator begin() const { return iterator(items_.begin()); }
+    iterator end() const { return iterator(items_.end()); }
+    reverse_iterator rbegin() const { return reverse_iterator(end()); }
+    reverse_iterator rend() const { return reverse_iterator(begin()); }
+    void clear() {
+        items_.clear();
+        keys_.clear();
+    }
+
+private:
+    friend class Document;
+
+    Items items_;
+    std::vector<std::uint64_t> keys_;  // strictly increasing, one per block
+};
+
 // What the reader keeps of one parsed block: its source and the text before it.
 struct KeptText {
     std::string source;
@@ -83,7 +161,7 @@ struct OutlineHeading {
     friend bool operator==(const OutlineHeading&, const OutlineHeading&) = default;
 };
 
-class Document {
+class Document : private BlockIndex {
 public:
     // Sanitised kinds (or, for a plain document, one paragraph per line of every field's text)
     // with ids 1, 2, 3 ...; one empty paragraph when there are none.
@@ -93,8 +171,8 @@ public:
     static Document from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing);
 
     // Reading. Blocks are in document order and never empty.
-    const std::vector<Block>& blocks() const { return blocks_; }
-    const BlockIndex& index() const { return index_; }
+    const BlockList& blocks() const { return blocks_; }
+    const BlockIndex& index() const { return *this; }
     const FootnoteIndex& notes() const { return notes_; }
     // Where the text after the last block sat (After the last block, with that text), or Detached.
     const SourceOrigin& tail() const { return tail_; }
@@ -153,9 +231,14 @@ private:
     Block& block_for_edit(BlockId id);
     // Re-records the footnote calls of a block whose kind was edited in place.
     void refresh_block_notes(BlockId id);
+    std::optional<std::size_t> position(BlockId id) const override { return index_of(id); }
+    // Order keys for `count` blocks about to go in at `at`; neighbours are renumbered when they
+    // leave no room between them.
+    std::vector<std::uint64_t> keys_for_insert(std::size_t at, std::size_t count);
 
-    std::vector<Block> blocks_;
-    BlockIndex index_;  // one entry per block
+    BlockList blocks_;
+    std::unordered_map<BlockId, std::uint64_t, IdHasher> index_;  // id -> order key, one per block
+    std::uint64_t index_writes_ = 0;  // entries of index_ set so far, for tests of what an edit costs
     FootnoteIndex notes_;
     SourceOrigin tail_;
     std::uint64_t next_id_ = 1;
@@ -176,5 +259,6 @@ bool rewrite_matching_image_paths(Block& block, std::span<const ImagePathPair> p
 
 // One entry per heading of `blocks`: its accessible text, id and level.
 std::vector<OutlineHeading> outline_headings(std::span<const Block> blocks);
+std::vector<OutlineHeading> outline_headings(const BlockList& blocks);
 
 }  // namespace morv

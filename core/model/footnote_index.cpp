@@ -108,9 +108,9 @@ void FootnoteIndex::remove_block(BlockId id) {
 
 void FootnoteIndex::refresh_positions(const BlockIndex& index) {
     for (auto& [id, notes] : by_block_) {
-        auto it = index.find(id);
-        check(it != index.end(), "no entry found for key");
-        notes.position = it->second;
+        std::optional<std::size_t> at = index.position(id);
+        check(at.has_value(), "no entry found for key");
+        notes.position = *at;
     }
 }
 
@@ -152,10 +152,10 @@ void FootnoteIndex::update_for_text_edit(BlockId block, const SubTarget& sub, st
 
     auto it = by_block_.find(block);
     if (it == by_block_.end()) {
-        auto pos = index.find(block);
-        check(pos != index.end(), "no entry found for key");
+        std::optional<std::size_t> pos = index.position(block);
+        check(pos.has_value(), "no entry found for key");
         BlockNotes notes;
-        notes.position = pos->second;
+        notes.position = *pos;
         it = by_block_.emplace(block, std::move(notes)).first;
     }
     std::vector<FootnoteCall>& calls = it->second.calls;

@@ -25,6 +25,19 @@ TEST(Sanitize, HeadingLevelsAndBreaks) {
     EXPECT_EQ(k, K(K::Heading{2, t("a b")}));
 }
 
+// CR LF and a lone CR each become one line feed; every other byte stays where it was.
+TEST(Sanitize, LineEndings) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},           {"a", "a"},         {"\r", "\n"},           {"\r\n", "\n"},
+        {"\n\r", "\n\n"},   {"x\r", "x\n"},     {"\r\r\n\n", "\n\n\n"}, {"a\r\nb\rc\nd", "a\nb\nc\nd"},
+        {"\r\nab\r\ncd\r\n", "\nab\ncd\n"}, {std::string("\0\r\0", 3), std::string("\0\n\0", 3)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalize_line_endings(c.in), c.out) << c.in;
+}
+
 TEST(Sanitize, FencedInfo) {
     struct Case {
         const char* name;

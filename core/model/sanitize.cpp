@@ -196,18 +196,21 @@ BlockKind BlockKind::sanitized(BlockKind kind) {
 std::string normalize_line_endings(std::string text) {
     if (text.find('\r') == std::string::npos)
         return text;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
+    // In place, a stretch between carriage returns at a time: the text only shrinks.
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < text.size();) {
+        std::size_t cr = text.find('\r', r);
+        std::size_t stop = cr == std::string::npos ? text.size() : cr;
+        if (w != r)
+            std::char_traits<char>::move(text.data() + w, text.data() + r, stop - r);
+        w += stop - r;
+        if (cr == std::string::npos)
+            break;
+        text[w++] = '\n';
+        r = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
     }
-    return out;
+    text.resize(w);
+    return text;
 }
 
 std::string strip_field_controls(std::string_view text) {

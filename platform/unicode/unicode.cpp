@@ -55,7 +55,12 @@ void append_full_upper(std::string& out, char32_t cp) { append_mapped(out, cp, f
 
 void append_full_lower(std::string& out, char32_t cp) { append_mapped(out, cp, false, u_strToLower); }
 
-bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
+bool is_white_space(char32_t cp) {
+    // ASCII, the common case, without the property lookup: tab to carriage return, and space.
+    if (cp < 0x80)
+        return cp == ' ' || (cp >= '\t' && cp <= '\r');
+    return u_isUWhiteSpace(static_cast<UChar32>(cp));
+}
 
 bool is_alphabetic(char32_t cp) { return u_isUAlphabetic(static_cast<UChar32>(cp)); }
 

@@ -7,9 +7,12 @@
 namespace morv {
 
 struct DocumentInternals {
-    static std::vector<Block>& blocks(Document& d) { return d.blocks_; }
-    static BlockIndex& index(Document& d) { return d.index_; }
+    static BlockList& blocks(Document& d) { return d.blocks_; }
+    // Id to order key (see BlockList).
+    static std::unordered_map<BlockId, std::uint64_t, IdHasher>& index(Document& d) { return d.index_; }
     static FootnoteIndex& notes(Document& d) { return d.notes_; }
+    // How many id index entries the document has set since it was made.
+    static std::uint64_t index_writes(const Document& d) { return d.index_writes_; }
     static std::uint64_t& next_id(Document& d) { return d.next_id_; }
     static Block& block(Document& d, BlockId id) { return d.block_for_edit(id); }
     static void refresh_block_notes(Document& d, BlockId id) { d.refresh_block_notes(id); }

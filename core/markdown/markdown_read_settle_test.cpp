@@ -1,0 +1,105 @@
+// Reading settles every styled field: settling a block as read changes nothing. Most fields are
+// left as read without a read-back, when their source joined into one line is what the writer
+// writes for them; these tests hold that shortcut to the full read-back, over the published
+// examples, the fixtures and the inputs where one line and the source could read apart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/markdown/read.hpp"
+#include "core/markdown/testing/suites.hpp"
+#include "core/model/sanitize.hpp"
+
+namespace morv {
+namespace {
+
+bool is_raw(const BlockKind& kind) {
+    const auto* embed = kind.as<BlockKind::FencedEmbed>();
+    return (embed && embed->kind == "raw-markdown") || kind.is<BlockKind::FootnoteContainer>();
+}
+
+// Counts the blocks the model holds; every one must be a fixed point of normalize_inline.
+std::size_t expect_settled(const std::string& text) {
+    Document document = parse_markdown(text);
+    LabelScope scope;
+    collect_definitions(scope, normalize_line_endings(text));
+    std::size_t held = 0;
+    for (const Block& block : document.blocks()) {
+        if (is_raw(block.kind))
+            continue;
+        ++held;
+        std::optional<BlockKind> settled = normalize_inline(block.kind, scope);
+        if (!settled) {
+            ADD_FAILURE() << "does not settle: " << debug_string(block.kind);
+            continue;
+        }
+        EXPECT_EQ(*settled, block.kind);
+    }
+    return held;
+}
+
+TEST(ReadSettle, EveryPublishedExampleAndFixtureIsReadSettled) {
+    std::vector<testing::SuiteInput> inputs = testing::all_suite_inputs();
+    ASSERT_GT(inputs.size(), 600u);
+    std::size_t held = 0;
+    for (const testing::SuiteInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        held += expect_settled(input.text);
+    }
+    EXPECT_GT(held, inputs.size());
+}
+
+// Where a soft break and a space, or one line and its source, could read differently.
+TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
+    const std::vector<std::string> cases = {
+        // A footnote label only whole on one line, defined and undefined.
+        "*a* [^x\ny] b\n\n[^x y]: note\n",
+        "*a* [^1] and [^2]\n\n[^1]: x\n",
+        "*a* \\[^1] b\n\n[^1]: x\n",
+        // Link labels across a break, and labels that fold alike only in one of two keys.
+        "*a* [x\ny] b\n\n[x y]: /url\n",
+        "*a* [\xC5\xBF] b\n\n[S]: /u\n",
+        "*a* [s] b\n\n[\xE1\xBA\x9E]: /u\n",
+        "*a* [k] b\n\n[\xE2\x84\xAA]: /u\n",
+        "[*a*] b\n\n[*a*]: /x\n",
+        "[*a*]: /x 'title'\n\n*b*\n",
+        // Line breaks that one line would lose.
+        "*a* `code\nspan` b\n",
+        "*a* $x\ny$ b\n",
+        "**a** <span class=x>b</span>\nc\n",
+        "*a*  \nb\n",
+        "*a*\\\nb\n",
+        "*a*\n    - b\n",
+        "*a*\n    # b\n",
+        // Headings, ATX and setext, with closing sequences and escaped hashes.
+        "# *a* #\n",
+        "# *a* \\#\n",
+        "# *a* b ###  ###\n",
+        "*a*\n===\n",
+        "*a* b\nc\n---\n",
+        // Containers: prefixes and indentation between the lines of a field.
+        "- *a* b\n  c\n- d\n",
+        "> *a*\n> b\n>\n> *c*\n",
+        "> [!NOTE]\n> *a*\n> b\n",
+        "1. *a*\n   b\n2. c\n",
+        "- [ ] *a*\n- [x] b\n",
+        "- \\[ ] *a*\n",
+        "| *a* | b |\n|---|---|\n| c | *d* |\n",
+        "[^n]: *a*\n    b\n\nx[^n]\n",
+        // Text the writer escapes or spells otherwise.
+        "*a* &amp; b\n",
+        "*a* \\* b\n",
+        "__a__ _b_\n",
+        "*a*\tb\n",
+        "*a* b \nc\n",
+        "*a*\n\xC2\xA0b\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_GT(expect_settled(text), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace morv
