@@ -1,12 +1,24 @@
-// Reading a document of about 1.5 MB, next to the bare parser over the same text, so that the
-// reader's own cost (segmenting, blocks, inline runs, settling and the source cut) shows.
+// Reading whole documents with parse_markdown beside the bare event parser over the same text,
+// so that the reader's own cost (segmenting, blocks, inline runs, settling and the source cut)
+// shows, and beside the references the parse benchmark uses: md4c (every flag) and cmark-gfm
+// building its tree. Inputs: the CommonMark spec repeated and Node.js's Markdown reference
+// (testing/bench_inputs.hpp), and a document of every fixture and styled prose sections.
+//
+// BM_ReadRatio times the sides alternately and prints `per_bare_parse` (parse_markdown's time
+// over the bare parse's; the goal is 2.5 or less) and `md4c_ratio` and `cmark_gfm_ratio` (their
+// time over parse_markdown's). BM_ReadPeakHeap prints the peak heap of one parse_markdown over
+// the input size. The doubling benchmarks print the time ratio of n and 2n (about 2 when linear).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "core/markdown/read.hpp"
 #include "core/markdown/testing/bench_documents.hpp"
+#include "platform/markdown/testing/peers.hpp"
+#include "testing/bench_inputs.hpp"
+#include "testing/counting_heap.hpp"
 
 namespace {
 
@@ -60,6 +72,78 @@ void BM_BareParser(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BareParser)->Unit(benchmark::kMillisecond);
+
+using morv::markdown::testing::PeerFlags;
+
+// 0 and 1: the inputs of testing/bench_inputs.hpp; 2: the fixtures and sections.
+const std::string* input_or_skip(benchmark::State& state) {
+    if (state.range(0) == 2) {
+        state.SetLabel("fixtures_and_sections");
+        return &document_text();
+    }
+    auto input = morv::testing::BenchInput(state.range(0));
+    const std::string& text = morv::testing::bench_input(input);
+    if (text.empty()) {
+        state.SkipWithError("the input's package is not installed");
+        return nullptr;
+    }
+    state.SetLabel(morv::testing::bench_input_name(input));
+    return &text;
+}
+
+void BM_ReadRatio(benchmark::State& state) {
+    const std::string* text = input_or_skip(state);
+    if (!text)
+        return;
+    const morv::markdown::Options options = morv::markdown::Options::all();
+    bool md4c = morv::markdown::testing::have_md4c(), cmark = morv::markdown::testing::have_cmark_gfm();
+    double read = 0, bare = 0, md4c_time = 0, cmark_time = 0;
+    auto timed = [](double& into, const std::function<void()>& f) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        into += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        timed(read, [&] {
+            morv::Document document = morv::parse_markdown(*text);
+            benchmark::DoNotOptimize(&document.blocks().front());
+        });
+        timed(bare, [&] {
+            morv::markdown::Parsed parsed = morv::markdown::parse(*text, options);
+            benchmark::DoNotOptimize(parsed.events.data());
+        });
+        if (md4c)
+            timed(md4c_time, [&] { benchmark::DoNotOptimize(morv::markdown::testing::parse_with_md4c(*text, PeerFlags::All)); });
+        if (cmark)
+            timed(cmark_time, [&] { benchmark::DoNotOptimize(morv::markdown::testing::parse_with_cmark_gfm(*text)); });
+    }
+    double mb = double(text->size()) * double(state.iterations()) / 1e6;
+    state.counters["read_MB/s"] = mb / read;
+    state.counters["per_bare_parse"] = read / bare;
+    if (md4c)
+        state.counters["md4c_ratio"] = md4c_time / read;
+    if (cmark)
+        state.counters["cmark_gfm_ratio"] = cmark_time / read;
+}
+BENCHMARK(BM_ReadRatio)->DenseRange(0, 2)->ArgNames({"input"})->Unit(benchmark::kMillisecond);
+
+void BM_ReadPeakHeap(benchmark::State& state) {
+    const std::string* text = input_or_skip(state);
+    if (!text)
+        return;
+    morv::testing::CountingHeap::Counts heap;
+    for (auto _ : state) {
+        morv::testing::CountingHeap::begin();
+        {
+            morv::Document document = morv::parse_markdown(*text);
+            benchmark::DoNotOptimize(&document.blocks().front());
+        }
+        heap = morv::testing::CountingHeap::end();
+    }
+    state.counters["peak_per_input_byte"] = double(heap.peak_bytes) / double(text->size());
+    state.counters["allocations"] = double(heap.allocations);
+}
+BENCHMARK(BM_ReadPeakHeap)->DenseRange(0, 2)->ArgNames({"input"})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Hostile input at n and 2n in one run: the time ratio should stay near 2 (3 or more means the
 // cost grows faster than the input).

@@ -1,15 +1,19 @@
 // Reading settles every styled field: settling a block as read changes nothing. Most fields are
 // left as read without a read-back, when their source joined into one line is what the writer
 // writes for them; these tests hold that shortcut to the full read-back, over the published
-// examples, the fixtures and the inputs where one line and the source could read apart.
+// examples, the fixtures, Debian's Node.js documentation and the inputs where one line and the
+// source could read apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/markdown/read.hpp"
 #include "core/markdown/testing/suites.hpp"
 #include "core/model/sanitize.hpp"
+#include "testing/bench_inputs.hpp"
 
 namespace morv {
 namespace {
@@ -50,6 +54,25 @@ TEST(ReadSettle, EveryPublishedExampleAndFixtureIsReadSettled) {
     EXPECT_GT(held, inputs.size());
 }
 
+// Real documentation with reference links on nearly every line: Node.js's Markdown reference as
+// Debian's nodejs package ships it.
+TEST(ReadSettle, DebianDocumentationIsReadSettled) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::DEBIAN_DOCS_FOLDER, ec))
+        if (entry.path().extension() == ".md")
+            files.push_back(entry.path());
+    if (files.empty())
+        GTEST_SKIP() << "nodejs's documentation is not installed";
+    std::ranges::sort(files);
+    std::size_t held = 0;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        held += expect_settled(testing::read_file_bytes(file));
+    }
+    EXPECT_GT(held, files.size());
+}
+
 // Where a soft break and a space, or one line and its source, could read differently.
 TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
     const std::vector<std::string> cases = {
@@ -64,6 +87,27 @@ TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
         "*a* [k] b\n\n[\xE2\x84\xAA]: /u\n",
         "[*a*] b\n\n[*a*]: /x\n",
         "[*a*]: /x 'title'\n\n*b*\n",
+        // Reference links, spelled inline on the line, and what keeps them from it.
+        "*a* [b][c] d\n\n[c]: /url\n",
+        "*a* [b][] d\n\n[b]: /url\n",
+        "*a* [b] d\n\n[b]: /url\n",
+        "*a* [b][c] d\n\n[c]: /url \"title\"\n",
+        "*a* [b][c] d\n\n[c]: <a b>\n",
+        "*a* [b][c] d\n\n[c]: /u\\(rl\n",
+        "*a* [b][c] d\n\n[c]: /u&amp;rl\n",
+        "*a* [b][c](x) d\n\n[c]: /url\n",
+        "*a* [b][c]\n[d] e\n\n[c]: /url\n[d]: /v\n",
+        "*a* [`b`][c] d\n\n[c]: /url\n",
+        "*a* [![i](j)][c] d\n\n[c]: /url\n",
+        "*a* ![i][c] d\n\n[c]: /url\n",
+        "*a* [b\nc][d] e\n\n[d]: /url\n",
+        "*a* [^b][c] d\n\n[c]: /url\n\n[^b]: n\n",
+        "[b][c] *a*\n\n[c]: /url\n",
+        "*a* [b][c]x\n\n[c]: mailto:x@y\n",
+        "*a* [http://x.y][c]\n\n[c]: http://x.y\n",
+        "*a* [*b*][c] d\n\n[c]: /url\n",
+        "*a* [b][C] d\n\n[c]: /url\n",
+        "- *a* [b][c]\n  d\n\n[c]: /url\n",
         // Line breaks that one line would lose.
         "*a* `code\nspan` b\n",
         "*a* $x\ny$ b\n",
@@ -86,6 +130,13 @@ TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
         "- [ ] *a*\n- [x] b\n",
         "- \\[ ] *a*\n",
         "| *a* | b |\n|---|---|\n| c | *d* |\n",
+        // Table cells: escaped pipes in text, code and links, and cells the parser cuts.
+        "| *a* \\| b | c |\n|---|---|\n| `x \\| y` *d* | [*e*](f\\|g) |\n",
+        "| *a* \\\\| b |\n|---|---|\n",
+        "| *a* | b |\n|---|---|\n| *c* | d | e |\n\n*x*\n",
+        "| [*a*][r] | b |\n|---|---|\n\n[r]: /u\n",
+        "| *a* \\ | b |\n|---|---|\n",
+        "| **a** ~~b~~ |\n|:-:|\n| *c*<br>d |\n",
         "[^n]: *a*\n    b\n\nx[^n]\n",
         // Text the writer escapes or spells otherwise.
         "*a* &amp; b\n",
@@ -93,7 +144,7 @@ TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
         "__a__ _b_\n",
         "*a*\tb\n",
         "*a* b \nc\n",
-        "*a*\n\xC2\xA0b\n",
+        "*a*\n\xC2\xA0" "b\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);

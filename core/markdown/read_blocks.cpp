@@ -53,15 +53,26 @@ bool is_ascii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A destination the parser reads back as written between parentheses, and the writer writes as
+// it is: no blank, control, bracket of either kind, backslash or ampersand.
+bool is_plain_destination(std::string_view url) {
+    return !url.empty() && std::ranges::all_of(url, [](char c) {
+        return c > ' ' && c < 0x7F && c != '(' && c != ')' && c != '<' && c != '>' && c != '\\' && c != '&';
+    });
+}
+
 // The field's source as one line: from its first event to its last, every soft break with the
-// blanks and container prefixes around it made one space. Parsed alone that line gives the
-// field's own events: a soft break and a space read alike everywhere except inside a footnote
-// label, and what else differs (line breaks left in code, math or links, a line that could begin
-// a link definition, labels the parser and the reader's scope might key apart, notes the scope
-// knows otherwise than the parser did) gives none, leaving the field to the full read-back.
+// blanks and container prefixes around it made one space, and every untitled reference link
+// spelled as the inline link it stands for, `[text](destination)`. Parsed alone (a table cell
+// as the one cell of a one-column table, its pipes escaped as they were) that line gives the
+// field's own events but for those links' type: a soft break and a space read alike
+// everywhere except inside a footnote label, and what else differs (line breaks left in code,
+// math or links, a line that could begin a link definition, labels the parser and the reader's
+// scope might key apart, notes the scope knows otherwise than the parser did) gives none,
+// leaving the field to the full read-back.
 std::optional<std::string> source_line(std::string_view text, EventSpan events, InlineContext context,
                                        const Settling& settling) {
-    if (events.empty() || context == InlineContext::TableCell)
+    if (events.empty())
         return std::nullopt;
     const LabelScope& scope = settling.te.scope;
     std::size_t start = events.front().start, end = events.back().end;
@@ -72,10 +83,36 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
     std::vector<std::size_t> joins;  // where soft breaks became spaces
     std::size_t at = start;
     std::size_t notes = 0;
+    // The reference link being walked: the index of its end, where its text's "]" stands, and
+    // its destination.
+    struct Reference {
+        std::size_t end_event, close;
+        std::string_view destination;
+    };
+    std::optional<Reference> reference;
     for (std::size_t k = 0; k < events.size(); ++k) {
         const Event& e = events[k];
         if (e.kind == EventKind::HardBreak)
             return std::nullopt;
+        bool by_reference = e.link_type == markdown::LinkType::Reference || e.link_type == markdown::LinkType::Collapsed ||
+                            e.link_type == markdown::LinkType::Shortcut;
+        if (e.kind == EventKind::Start && (e.tag == Tag::Link || e.tag == Tag::Image) && by_reference) {
+            std::size_t last = group_end(events, k) - 1;
+            // The reader keeps a link whose text is empty as its source instead.
+            bool has_text = last < events.size() && !plain_text_of(events.subspan(k + 1, last - k - 1)).empty();
+            std::size_t close = last > k + 1 ? events[last - 1].end : e.start + 1;
+            if (e.tag == Tag::Image || !e.title.empty() || !is_plain_destination(e.destination) || !has_text ||
+                last >= events.size() || close >= e.end || text[close] != ']')
+                return std::nullopt;
+            reference = Reference{last, close, e.destination};
+        }
+        if (reference && k == reference->end_event) {
+            line.append(text.substr(at, reference->close + 1 - at));
+            line.append("(").append(reference->destination).append(")");
+            at = e.end;
+            reference.reset();
+            continue;
+        }
         if (e.kind == EventKind::FootnoteReference) {
             if (!scope.knows_footnote(normalize_label(e.text)))
                 return std::nullopt;
@@ -488,10 +525,11 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context) c
     // Unstyled text settles as it is.
     if (std::ranges::none_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; }))
         return true;
-    if (std::optional<std::string> line = source_line(te.text, events, context, *this))
-        if (settles_as_read(text, context, *line))
+    std::optional<std::string> first = first_inline_text(text, context);
+    if (first)
+        if (std::optional<std::string> line = source_line(te.text, events, context, *this); line && *line == *first)
             return true;
-    return settle_inline_field(text, context, te.scope, markdown_reader());
+    return settle_inline_field(text, context, te.scope, markdown_reader(), first ? &*first : nullptr);
 }
 
 BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope) {

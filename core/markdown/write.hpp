@@ -133,14 +133,14 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext c
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels,
                                           const MarkdownReader& reader = markdown_reader());
 
-// One field as normalize_inline settles it; false when it does not settle.
+// One field as normalize_inline settles it; false when it does not settle. `first_text` may
+// carry what first_inline_text gave for the field, so that it is not rendered twice.
 bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels,
-                         const MarkdownReader& reader = markdown_reader());
-// True when settling leaves the field as it is because the first text the writer tries for it is
-// `source_line`, a line that reads back to the events the field was read from. The reader
-// vouches for that reading; here only the writer's side is checked: the runs are prepared and
-// their plainest text is the line.
-bool settles_as_read(const RichText& text, InlineContext context, std::string_view source_line);
+                         const MarkdownReader& reader = markdown_reader(), const std::string* first_text = nullptr);
+// The first text the writer tries when it settles the field (its plainest Markdown), or none
+// when the runs are not as prepare_runs leaves them. When it is a text that reads back to the
+// events the field was read from, settling leaves the field as it is: the reader checks that.
+std::optional<std::string> first_inline_text(const RichText& text, InlineContext context);
 
 // The kind as Markdown can carry it, for comparing what was written with what reads back: the
 // kind sanitised, every rich field's runs as prepare_runs gives them in the field's context (no

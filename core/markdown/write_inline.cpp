@@ -751,15 +751,23 @@ bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<Inlin
     }
 }
 
-std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged) {
+std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged,
+                                             const std::string* first_text) {
     static const std::set<std::size_t> none;
     std::vector<Candidate> candidates;
     bool have_candidates = false;
     for (const OptionSet& options : OPTION_ROWS) {
-        std::vector<Token> tokens = build_tokens(runs, options, tagged);
+        bool first_row = &options == &OPTION_ROWS[0];
+        std::optional<std::vector<Token>> built;
+        auto tokens = [&]() -> const std::vector<Token>& {
+            if (!built)
+                built = build_tokens(runs, options, tagged);
+            return *built;
+        };
         auto attempt = [&](EscapeMode mode, const std::set<std::size_t>& forced,
                            std::optional<std::vector<InlineRun>>& read) -> std::optional<InlineWrite> {
-            std::string text = render_tokens(tokens, env.context, options, mode, forced);
+            bool given = first_text && first_row && !tagged && mode == EscapeMode::Minimal && forced.empty();
+            std::string text = given ? *first_text : render_tokens(tokens(), env.context, options, mode, forced);
             read = reread_inline(text, env);
             if (read && styled_chars_equal(runs, *read))
                 return InlineWrite{std::move(text), *read};
@@ -805,22 +813,23 @@ std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs,
     return std::nullopt;
 }
 
-std::optional<InlineWrite> write_inline_fixed(const std::vector<InlineRun>& runs, const InlineEnv& env) {
-    auto write = [&](const std::vector<InlineRun>& input) {
-        std::optional<InlineWrite> r = write_inline_once(input, env, false);
+std::optional<InlineWrite> write_inline_fixed(const std::vector<InlineRun>& runs, const InlineEnv& env,
+                                              const std::string* first_text) {
+    auto write = [&](const std::vector<InlineRun>& input, const std::string* first) {
+        std::optional<InlineWrite> r = write_inline_once(input, env, false, first);
         if (!r && has_math(input))
             r = write_inline_once(input, env, true);
         return r;
     };
     std::vector<InlineRun> input = runs;
-    std::optional<InlineWrite> result = write(input);
+    std::optional<InlineWrite> result = write(input, first_text);
     if (!result)
         return std::nullopt;
     for (int rewrite = 1;; ++rewrite) {
         if (result->runs == input)
             return result;
         input = result->runs;
-        std::optional<InlineWrite> next = write(input);
+        std::optional<InlineWrite> next = write(input, nullptr);
         if (!next)
             return std::nullopt;
         if (next->text == result->text || rewrite == 8)
@@ -989,12 +998,12 @@ bool needs_settling(const RichText& text) {
     return std::ranges::any_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; });
 }
 
-bool settle_field(RichText& text, InlineContext context, const InlineEnv& base) {
+bool settle_field(RichText& text, InlineContext context, const InlineEnv& base, const std::string* first_text = nullptr) {
     if (!needs_settling(text))
         return true;
     InlineEnv env = base;
     env.context = context;
-    std::optional<InlineWrite> r = write_inline_fixed(prepare_runs(text, context), env);
+    std::optional<InlineWrite> r = write_inline_fixed(prepare_runs(text, context), env, first_text);
     if (!r)
         return false;
     text = RichText::from_runs(std::move(r->runs));
@@ -1034,20 +1043,18 @@ bool settle_kind(BlockKind& kind, const InlineEnv& env) {
 
 }  // namespace
 
-bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels, const MarkdownReader& reader) {
-    return settle_field(text, context, InlineEnv{context, &labels, &reader});
+bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels, const MarkdownReader& reader,
+                         const std::string* first_text) {
+    return settle_field(text, context, InlineEnv{context, &labels, &reader}, first_text);
 }
 
-bool settles_as_read(const RichText& text, InlineContext context, std::string_view source_line) {
-    if (!needs_settling(text))
-        return true;
+std::optional<std::string> first_inline_text(const RichText& text, InlineContext context) {
     std::vector<InlineRun> prepared = prepare_runs(text, context);
     if (prepared != text.runs)
-        return false;
-    // The first text write_inline_once tries; when it is the source itself it reads back as read.
-    std::vector<Token> tokens = build_tokens(prepared, OPTION_ROWS[0], false);
+        return std::nullopt;
     static const std::set<std::size_t> none;
-    return render_tokens(tokens, context, OPTION_ROWS[0], EscapeMode::Minimal, none) == source_line;
+    return render_tokens(build_tokens(prepared, OPTION_ROWS[0], false), context, OPTION_ROWS[0], EscapeMode::Minimal,
+                         none);
 }
 
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels, const MarkdownReader& reader) {

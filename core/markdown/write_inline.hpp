@@ -73,8 +73,12 @@ void push_escaped(std::string& out, char c);
 std::optional<std::vector<InlineRun>> reread_inline(std::string_view text, const InlineEnv& env);
 bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<InlineRun>& b);
 
-std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged);
-std::optional<InlineWrite> write_inline_fixed(const std::vector<InlineRun>& runs, const InlineEnv& env);
+// `first_text`, when given, is the text the first attempt renders (OPTION_ROWS[0], untagged,
+// minimal escapes), already rendered by the caller.
+std::optional<InlineWrite> write_inline_once(const std::vector<InlineRun>& runs, const InlineEnv& env, bool tagged,
+                                             const std::string* first_text = nullptr);
+std::optional<InlineWrite> write_inline_fixed(const std::vector<InlineRun>& runs, const InlineEnv& env,
+                                              const std::string* first_text = nullptr);
 
 // The text without the line feeds at its start and end.
 std::string strip_line_feeds(std::string text);
