@@ -25,6 +25,25 @@ bool save_active_tab(EditorWindow& window) {
     return true;
 }
 
+bool save_active_tab_as(EditorWindow& window) {
+    EditorTab& tab = window.active();
+    const std::string name = tab.path ? display_name_for_path(tab.path)
+                                      : (tab.engine.document().plain() ? "Untitled.txt" : "Untitled.md");
+    auto path = window.dialogs->pick_save_path(name, tab.path ? std::optional(tab.path->parent_path()) : std::nullopt);
+    if (!path)
+        return false;
+    const std::uint64_t revision = tab.engine.document().revision();
+    auto saved = save_file_atomic(*path, tab.engine.document());
+    if (!saved) {
+        window.dialogs->show_error("Could not save " + display_name_for_path(path) + ": " + saved.error().text);
+        return false;
+    }
+    tab.path = *path;
+    tab.engine.mark_saved(revision);
+    sync_window_title(window);
+    return true;
+}
+
 bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index) {
     if (index >= window.tabs.size() || !window.tabs[index].engine.is_dirty())
         return true;

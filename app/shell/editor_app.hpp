@@ -14,7 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/command.hpp"
+#include "app/commands/enabled.hpp"
+#include "app/shell/keys/key_map.hpp"
 #include "app/preferences/preferences.hpp"
+#include "app/shell/keys/key_trace.hpp"
+#include "app/ui/mod/chrome.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
@@ -65,6 +70,16 @@ struct TabId {
     friend auto operator<=>(const TabId&, const TabId&) = default;
 };
 
+// A preference change a window queues for the window-action step.
+struct PendingSetting {
+    enum class Kind : std::uint8_t {
+        Theme, FontScale, Font, LayoutMode, PageNumbers, AutoClosePairs, InputRules, Spellcheck
+    };
+    Kind kind = Kind::Theme;
+    std::int64_t value = 0;
+    friend bool operator==(const PendingSetting&, const PendingSetting&) = default;
+};
+
 // One open document: its engine and its view over the process's shared fonts.
 struct EditorTab {
     // EditorTab::new: the engine over the document, a fresh TabId and document generation.
@@ -81,6 +96,13 @@ struct EditorTab {
         Instant expires{};
     };
     std::optional<Status> status;
+    // The follow-ups of edits (the idle step runs them): the typing pause that seals an undo
+    // step, and the edit follow-up.
+    std::optional<Instant> typing_deadline;
+    std::optional<Instant> followup_deadline;
+    std::uint64_t edit_counter = 0;
+    // Where Escape or Go to Footnote returns from a note: the reference's call.
+    std::optional<TextPoint> footnote_return;
 
 private:
     explicit EditorTab(Document document);
@@ -118,6 +140,22 @@ struct EditorWindow {
     bool always_show_tabs = false;
     Instant caret_blink_at{};
     std::optional<Instant> last_title_bar_press;
+
+    // Input: the held modifiers (modifier:: bits), the input method's last commit, whether it is
+    // enabled and the caret area it was last sent.
+    std::uint32_t modifiers = 0;
+    std::optional<std::pair<Instant, std::string>> last_ime_commit;
+    bool ime_enabled = false;
+    std::optional<window::LogicalRect> ime_area;
+    // The drawn interface.
+    std::unique_ptr<ui::Chrome> chrome;
+    // Work an event leaves for the window-action step: an application command, and preference
+    // changes.
+    std::optional<Command> pending_command;
+    std::vector<PendingSetting> pending_settings;
+    // A frame is owed (drawn at once after a key, else on the next redraw).
+    bool needs_frame = false;
+    std::unique_ptr<KeyTrace> trace;
 
     EditorTab& active() { return tabs[active_tab]; }
     const EditorTab& active() const { return tabs[active_tab]; }
@@ -226,6 +264,8 @@ bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& wi
 // Saves the active tab to its path, or through Save As when untitled; false when it failed
 // (the error shown) or the panel was cancelled.
 bool save_active_tab(EditorWindow& window);
+// Saves the active tab under a path chosen in the Save panel; false when cancelled or failed.
+bool save_active_tab_as(EditorWindow& window);
 // Closes one tab; the only tab closes its window.
 void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index);
 
@@ -290,6 +330,36 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
                        std::optional<WindowId> requested);
 // Made absolute: the canonical path when the file exists, else against the working folder.
 std::filesystem::path absolute_path(const std::filesystem::path& path);
+
+// ---- keys and commands ----
+
+// Who takes a key press: the drawn interface, the footnote return on Escape, then the key map's
+// action. True when the window must be drawn now.
+bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInput& key, Instant now);
+// Ends pointer drags, dims the interface for typed text, and hands the action on.
+void execute_key_command(EditorApp& app, EditorWindow& window, KeyAction action, Instant now);
+// Bracket pairing, the way out past an atomic first or last block, and the dispatch mode of
+// every edit of a key.
+void handle_auto_pair(EditorApp& app, EditorWindow& window, KeyAction action, Instant now);
+// The end of a field, white space and ! " ' ) , . : ; ? ] }.
+bool is_pair_boundary(std::optional<char32_t> c);
+
+enum class DispatchMode : std::uint8_t { Plain, Interactive };
+// The one place an edit reaches a tab's engine; the view, the follow-up deadlines, the undo
+// steps, the title and the frame follow it.
+void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visible, bool clear_goal, Instant now,
+                        DispatchMode mode);
+// Runs a command for the window, from a shortcut, the menu, the palette or a button.
+void execute_command(EditorApp& app, EditorWindow& window, Command command, Instant now);
+enum class ViewCommandResult : std::uint8_t { Interface = 0, View = 1, NotView = 2 };
+ViewCommandResult execute_view_command(const Command& command, EditorView& view, ui::Chrome& chrome,
+                                       const EditorEngine& engine, Instant now);
+// The set-block-kind edit, toggling back to a paragraph when the caret's block already has
+// the kind (a heading of that level, the list kind, a quote, a code block).
+EditCommand block_kind_command(const Document& document, const Selection& selection, std::uint8_t kind,
+                               std::uint8_t extra);
+// What decides enablement for the window's active tab.
+CommandContext window_command_context(const EditorApp& app, const EditorWindow& window);
 
 // ---- frames ----
 

@@ -28,13 +28,111 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
 
 void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, bool gained) {
     window.focused = gained;
-    // Losing focus ends a composition, pointer drags and the hover with the input handlers; a
-    // gained focus checks the document against the disk with reloading.
+    if (!gained) {
+        // The composition ends, the rule record and the held modifiers go, and the typing so
+        // far becomes an undo step of its own.
+        EditorTab& tab = window.active();
+        if (tab.engine.marked())
+            apply_edit_command(window, EditCommand::UnmarkText{}, false, false, loop.now(), DispatchMode::Plain);
+        tab.engine.clear_input_rules();
+        window.modifiers = 0;
+        window.last_title_bar_press.reset();
+        if (window.chrome && window.chrome->menu) {
+            window.chrome->menu.reset();
+            window.chrome->bump();
+            request_window_redraw(window);
+        }
+        tab.engine.seal_undo();
+        tab.typing_deadline.reset();
+    }
+    // A gained focus checks the document against the disk with reloading.
     (void)app;
     window.caret_visible = true;
     window.caret_blink_at = loop.now() + CARET_BLINK;
     if (!window.bench_window)
         request_window_redraw(window);
+}
+
+// A frame drawn right after a key, then the after-frame handling; the input method's candidate
+// window follows the caret.
+void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window) {
+    window.needs_frame = false;
+    window.redraw_requested = false;
+    auto record = render_window_frame(app, loop, window);
+    if (!record) {
+        exit_event_loop(app, loop, record.error());
+        return;
+    }
+    if (auto* w = app.find(id); w && w->focused) {
+        EditorTab& tab = w->active();
+        if (auto area = tab.view.ime_cursor_area(tab.engine.document(), tab.engine.selection(),
+                                                 tab.engine.marked().has_value()))
+            w->window.set_ime_cursor_area({area->x, area->y, std::max(1.0f, area->width), area->height});
+    }
+    if (record->presented)
+        after_frame_handling(app, loop, id);
+}
+
+void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
+            const window::KeyboardInput& key) {
+    if (!key.pressed || key.synthetic)
+        return;
+    // While a composition is open the input method owns the keys.
+    if (window.active().engine.marked())
+        return;
+    const Instant now = loop.now();
+    if (window.trace) {
+        ++window.trace->keys;
+        window.trace->last_key = now;
+    }
+    if (!handle_key(app, window, key, now)) {
+        if (window.trace)
+            ++window.trace->keys_without_frame;
+        return;
+    }
+    if (!window.pending_command)
+        render_after_key(app, loop, id, window);
+    else
+        request_window_redraw(window);
+}
+
+void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window, const window::Ime& ime) {
+    const Instant now = loop.now();
+    EditorTab& tab = window.active();
+    std::optional<EditCommand> edit;
+    switch (ime.kind) {
+    case window::Ime::Kind::Enabled:
+        window.ime_enabled = true;
+        window.ime_area_dirty = true;
+        window.ime_area.reset();
+        request_window_redraw(window);
+        return;
+    case window::Ime::Kind::Preedit:
+        if (!ime.text.empty())
+            edit = EditCommand::SetMarkedText{ime.cursor, ime.text};
+        else if (tab.engine.marked())
+            edit = EditCommand::UnmarkText{};
+        break;
+    case window::Ime::Kind::Commit:
+        window.last_ime_commit = std::pair{now, ime.text};
+        if (!ime.text.empty()) {
+            edit = EditCommand::CommitText{ime.text};
+            if (window.chrome)
+                window.chrome->begin_typing_fade(now);
+        } else if (tab.engine.marked()) {
+            edit = EditCommand::UnmarkText{};
+        }
+        break;
+    case window::Ime::Kind::Disabled:
+        window.ime_enabled = false;
+        if (tab.engine.marked())
+            edit = EditCommand::UnmarkText{};
+        break;
+    }
+    if (!edit)
+        return;
+    apply_edit_command(window, std::move(*edit), true, true, now, DispatchMode::Plain);
+    render_after_key(app, loop, id, window);
 }
 
 }  // namespace
@@ -111,6 +209,24 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    [&](const window::RedrawRequested&) { draw_requested_frame(app, loop, id, *window); },
                    // The system appearance reaches the views with themes.
                    [&](const window::ThemeChanged&) {},
+                   [&](const window::KeyboardInput& e) {
+                       if (app.full_application())
+                           on_key(app, loop, id, *window, e);
+                   },
+                   [&](const window::ModifiersChanged& e) {
+                       if (app.full_application())
+                           window->modifiers = modifier_bits(e.modifiers);
+                   },
+                   [&](const window::Ime& e) {
+                       if (app.full_application())
+                           on_ime(app, loop, id, *window, e);
+                   },
+                   // The text-input hook and the pointer arrive with pointer input.
+                   [&](const window::TextInput&) {},
+                   [&](const window::CursorMoved&) {},
+                   [&](const window::CursorLeft&) {},
+                   [&](const window::MouseInput&) {},
+                   [&](const window::MouseWheel&) {},
                },
                event);
     // The common tail (the Hot Exit deadline and the window's queued actions) comes with the

@@ -67,7 +67,10 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
         const TraceSwitches trace = read_trace_switches(app.env ? app.env->err : stderr);
         window.key_trace = trace.key_trace;
         window.ime_disabled = trace.ime_disabled;
+        if (trace.key_trace)
+            window.trace = std::make_unique<KeyTrace>();
     }
+    window.chrome = std::make_unique<ui::Chrome>(!window.bench_window, ui::steady_clock());
     window.active_tab = std::min(active, tabs.size() - 1);
     window.tabs = std::move(tabs);
     window.session_id = native.session_id;

@@ -105,6 +105,9 @@ public:
     // state does not change.
     DispatchOutcome rewrite_image_paths(std::span<const ImagePathPair> pairs);
     bool reserves_task_open_bracket() const;
+    // Closes the newest undo entry, so the next typing starts an undo step of its own (a pause,
+    // a caret move, the window losing focus).
+    void seal_undo() { history_.seal(); }
     bool is_dirty() const { return !saved_version_ || *saved_version_ != version_; }
 
     // Read by the shell and the view; only dispatch() changes them.

@@ -70,6 +70,7 @@ public:
 
     std::optional<XlibHandle> xlib_handle(const WindowState&) const override { return std::nullopt; }
     std::vector<Monitor> monitors() const override { return core_.headless_monitors; }
+    void set_ime_cursor_area(WindowState&) override {}
 
 private:
     const Monitor* monitor_at(double x, double y) const {

@@ -383,6 +383,15 @@ std::optional<XlibHandle> Window::xlib_handle() const {
 
 void Window::pre_present_notify() {}
 
+void Window::set_ime_cursor_area(LogicalRect area) {
+    if (!usable(state_) || (state_->ime_area && *state_->ime_area == area))
+        return;
+    state_->ime_area = area;
+    state_->loop->backend->set_ime_cursor_area(*state_);
+}
+
+std::optional<LogicalRect> Window::ime_cursor_area() const { return state_ ? state_->ime_area : std::nullopt; }
+
 void Window::close() {
     if (!usable(state_))
         return;

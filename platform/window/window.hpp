@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -110,9 +111,75 @@ struct ThemeChanged {
     bool dark = false;
 };
 
+// ---- input events ----
+
+// Held modifiers in the keyboard's own terms. AltGr (ISO_Level3_Shift) is none of them, so text
+// typed with it stays text.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool super = false;
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+// A key pressed or released. Keys go through the window's input method first: a press the
+// input method turned into text right away arrives once, with that text; a press it took into
+// a composition arrives as Ime events instead.
+struct KeyboardInput {
+    bool pressed = true;
+    bool repeat = false;     // auto-repeat of a held key
+    bool synthetic = false;  // sent by another client rather than typed
+    std::uint32_t keyval = 0;    // the X keysym, with the layout and Shift applied
+    std::uint32_t scancode = 0;  // the evdev code of the physical key (X keycode − 8)
+    Modifiers modifiers;         // held when the key went down, the key itself not counted
+    std::string key_text;        // the keysym's own character, empty when it has none
+    std::string text;            // the text the press produced, empty when none
+};
+
+struct ModifiersChanged {
+    Modifiers modifiers;
+};
+
+// The input method: enabled with focus, a composition shown (empty text: it ended), text
+// committed from a composition, disabled without focus.
+struct Ime {
+    enum class Kind : std::uint8_t { Enabled, Preedit, Commit, Disabled };
+    Kind kind = Kind::Commit;
+    std::string text;
+    // Preedit only: the cursor of the composition as byte offsets into the text.
+    std::optional<std::pair<std::size_t, std::size_t>> cursor;
+};
+
+// Text the input method delivered outside any key press and composition (a virtual keyboard,
+// a speech or character tool).
+struct TextInput {
+    std::string text;
+};
+
+enum class MouseButton : std::uint8_t { Left, Right, Middle, Back, Forward, Other };
+
+// Pointer positions are physical pixels of the window's inner area.
+struct CursorMoved {
+    double x = 0, y = 0;
+};
+struct CursorLeft {};
+struct MouseInput {
+    MouseButton button = MouseButton::Left;
+    bool pressed = true;
+    Modifiers modifiers;
+};
+// Scroll steps in lines, positive x to the right and positive y downwards as the pointer
+// device reports them.
+struct MouseWheel {
+    double dx = 0, dy = 0;
+    bool precise = false;  // a touchpad's smooth scroll rather than wheel notches
+};
+
 using WindowEvent =
     std::variant<Resized, ScaleFactorChanged, Moved, CloseRequested, Destroyed, Focused, Occluded, RedrawRequested,
-                 ThemeChanged>;
+                 ThemeChanged, KeyboardInput, ModifiersChanged, Ime, TextInput, CursorMoved, CursorLeft, MouseInput,
+                 MouseWheel>;
 
 // What proxies carry: the application derives its own event type from this.
 struct UserEvent {
@@ -170,6 +237,11 @@ public:
     std::optional<XlibHandle> xlib_handle() const;
     // Called just before a frame is presented; an ordering hint only.
     void pre_present_notify();
+    // Where the input method's candidate window should appear: the caret's rectangle in points
+    // of the inner area.
+    void set_ime_cursor_area(LogicalRect area);
+    // The last area given, for tests of the headless back end.
+    std::optional<LogicalRect> ime_cursor_area() const;
     // Destroys the window; later events name an id that no longer exists.
     void close();
     bool closed() const;

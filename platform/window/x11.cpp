@@ -9,32 +9,17 @@
 #include <cstdlib>
 
 #include "base/check.hpp"
-#include "platform/window/detail/loop_core.hpp"
+#include "platform/window/detail/gtk_record.hpp"
 
 namespace morv::window {
 
 namespace {
-
-struct GtkRecord {
-    GtkWidget* window = nullptr;
-    GtkWidget* box = nullptr;
-    GtkWidget* area = nullptr;
-    LoopCore* core = nullptr;
-    WindowState* state = nullptr;
-    bool destroyed = false;
-};
 
 GtkRecord& record(const WindowState& state) { return *static_cast<GtkRecord*>(state.native); }
 
 std::uint32_t to_pixels(int points, int scale) {
     long long px = static_cast<long long>(points) * scale;
     return px < 0 ? 0u : static_cast<std::uint32_t>(px);
-}
-
-// Queues an event for the window the record belongs to, if it still exists.
-void send(GtkRecord* r, WindowEvent event) {
-    if (r->state && !r->state->closed)
-        r->core->queue(r->state->id, std::move(event));
 }
 
 void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
@@ -81,7 +66,11 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
-    guarded("focus-event", [&] { send(static_cast<GtkRecord*>(data), Focused{event->in != 0}); });
+    guarded("focus-event", [&] {
+        auto* r = static_cast<GtkRecord*>(data);
+        send(r, Focused{event->in != 0});
+        input_focus_changed(r, event->in != 0);
+    });
     return FALSE;
 }
 
@@ -118,6 +107,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     guarded("destroy", [&] {
         auto* r = static_cast<GtkRecord*>(data);
         r->destroyed = true;
+        release_input(r);
         send(r, Destroyed{});
     });
 }
@@ -181,6 +171,7 @@ public:
         g_signal_connect(r->window, "notify::scale-factor", G_CALLBACK(on_scale_factor), r);
         g_signal_connect(r->area, "size-allocate", G_CALLBACK(on_size_allocate), r);
         g_signal_connect(r->area, "draw", G_CALLBACK(on_draw), r);
+        connect_input(r);
 
         state.native = r;
         int scale = gtk_widget_get_scale_factor(r->window);
@@ -198,6 +189,7 @@ public:
             gtk_widget_destroy(r->window);
             return fail("could not create a native window for the drawing area");
         }
+        attach_input(r);
         int x = 0, y = 0;
         gtk_window_get_position(GTK_WINDOW(r->window), &x, &y);
         state.position = PhysicalPosition{x * scale, y * scale};
@@ -263,6 +255,11 @@ public:
         return handle;
     }
 
+    void set_ime_cursor_area(WindowState& state) override {
+        if (state.native && state.ime_area)
+            set_input_cursor_area(static_cast<GtkRecord*>(state.native), *state.ime_area);
+    }
+
     std::vector<Monitor> monitors() const override {
         std::vector<Monitor> result;
         GdkDisplay* display = gdk_display_get_default();
@@ -290,6 +287,9 @@ Result<std::unique_ptr<Backend>> make_x11_backend(LoopCore& core) {
     // Before any other Xlib call in the process: the GPU driver talks to the same display from
     // its own threads.
     XInitThreads();
+    // IBus answers key presses after the filter call returns unless asked not to; set before
+    // GTK loads its input-method module, and never over the user's own choice.
+    setenv("IBUS_ENABLE_SYNC_MODE", "1", 0);
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = std::getenv("DISPLAY");

@@ -28,6 +28,8 @@ public:
     virtual std::optional<Monitor> current_monitor(const WindowState& window) const = 0;
     virtual std::optional<XlibHandle> xlib_handle(const WindowState& window) const = 0;
     virtual std::vector<Monitor> monitors() const = 0;
+    // Follows the window's ime_area.
+    virtual void set_ime_cursor_area(WindowState& window) = 0;
 };
 
 struct WindowState {
@@ -41,6 +43,7 @@ struct WindowState {
     bool occluded = false;
     bool redraw_requested = false;
     bool closed = false;
+    std::optional<LogicalRect> ime_area;
     void* native = nullptr;  // the back end's own record
 };
 

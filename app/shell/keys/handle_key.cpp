@@ -1,0 +1,88 @@
+// Who consumes a key press, in a fixed order: the drawn interface, the footnote return on
+// Escape, then the key map's action, which is dropped when it repeats the input method's last
+// commit or when an interface overlay is open and it is no command.
+#include "app/shell/editor_app.hpp"
+
+namespace morv {
+
+namespace {
+
+constexpr auto DUPLICATE_WINDOW = std::chrono::milliseconds(40);
+
+// The panels that hold the keyboard: while one is open only commands pass to the document.
+bool has_open_overlay(const ui::Chrome& chrome) {
+    return chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.command_palette ||
+           chrome.link_field || chrome.block_filter || chrome.settings ||
+           (chrome.find_bar && chrome.find_bar->focused);
+}
+
+bool anything_open(const ui::Chrome& chrome) {
+    return has_open_overlay(chrome) || chrome.menu || chrome.find_bar || chrome.table_popover ||
+           chrome.pill_menu != 255;
+}
+
+// Escape in a note goes back to the reference it was reached from.
+bool footnote_escape(EditorWindow& window, Instant now) {
+    EditorTab& tab = window.active();
+    if (!tab.engine.selection().focus.sub.in_note() || !tab.footnote_return)
+        return false;
+    auto back = tab.footnote_return->clamped(tab.engine.document());
+    tab.footnote_return.reset();
+    if (!back)
+        return false;
+    apply_edit_command(window, EditCommand::SetSelection{Selection::caret(*back)}, true, true, now,
+                       DispatchMode::Plain);
+    return true;
+}
+
+}  // namespace
+
+bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInput& key, Instant now) {
+    ui::Chrome& chrome = *window.chrome;
+    bool changed = false;
+    if (chrome.hover_status) {
+        chrome.hover_status.reset();
+        chrome.bump();
+        changed = true;
+    }
+    // The interface's own key handling (its panels and fields) gets the key first once it
+    // routes keys; until then a key never reaches a panel that is open.
+
+    if (auto named = chrome_key(key, window.modifiers); named && named->name == ui::KeyName::Escape &&
+                                                        !anything_open(chrome) && !chrome.source_popover)
+        if (footnote_escape(window, now))
+            return true;
+
+    EditorTab& tab = window.active();
+    auto action = key_action(key, window.modifiers, tab.engine.document(), tab.engine.selection(),
+                             window.tabs.size() > 1);
+    if (!action)
+        return changed;
+
+    auto commit = std::exchange(window.last_ime_commit, std::nullopt);
+    if (commit) {
+        auto* edit = std::get_if<KeyAction::Edit>(&action->value);
+        auto* insert = edit ? edit->command.as<EditCommand::InsertText>() : nullptr;
+        auto since = now - commit->first;
+        if (insert && insert->text == commit->second && since >= std::chrono::nanoseconds(0) &&
+            since <= DUPLICATE_WINDOW)
+            return false;
+    }
+    if (has_open_overlay(chrome) && !std::holds_alternative<KeyAction::RunCommand>(action->value))
+        return false;
+    execute_key_command(app, window, std::move(*action), now);
+    return true;
+}
+
+void execute_key_command(EditorApp& app, EditorWindow& window, KeyAction action, Instant now) {
+    ui::Chrome& chrome = *window.chrome;
+    // Pointer drags end with the key; they arrive with pointer input.
+    bool typing = false;
+    if (auto* edit = std::get_if<KeyAction::Edit>(&action.value))
+        typing = edit->command.is<EditCommand::InsertText>();
+    if (typing)
+        chrome.begin_typing_fade(now);
+    handle_auto_pair(app, window, std::move(action), now);
+}
+
+}  // namespace morv
