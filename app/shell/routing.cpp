@@ -55,13 +55,22 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
 
 // A frame drawn right after a key, then the after-frame handling; the input method's candidate
 // window follows the caret.
-void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window) {
+void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
+                      std::optional<window::Instant> key_at = std::nullopt) {
     window.needs_frame = false;
     window.redraw_requested = false;
     auto record = render_window_frame(app, loop, window);
     if (!record) {
         exit_event_loop(app, loop, record.error());
         return;
+    }
+    if (window.trace && record->presented) {
+        window.trace->add(KeyTrace::Acquire, record->acquire);
+        window.trace->add(KeyTrace::Submit, record->present);
+        if (key_at && record->presented_at)
+            window.trace->add(KeyTrace::KeyToPresent, *record->presented_at - *key_at);
+    } else if (window.trace && key_at) {
+        ++window.trace->keys_without_frame;
     }
     if (auto* w = app.find(id); w && w->focused) {
         EditorTab& tab = w->active();
@@ -85,13 +94,16 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
         ++window.trace->keys;
         window.trace->last_key = now;
     }
+    const auto started = window::Clock::now();
     if (!handle_key(app, window, key, now)) {
         if (window.trace)
             ++window.trace->keys_without_frame;
         return;
     }
+    if (window.trace)
+        window.trace->add(KeyTrace::EditLayout, window::Clock::now() - started);
     if (!window.pending_command)
-        render_after_key(app, loop, id, window);
+        render_after_key(app, loop, id, window, started);
     else
         request_window_redraw(window);
 }
@@ -240,9 +252,11 @@ void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
         app.env->on_about_to_wait(app, loop);
 }
 
-void app_loop_exiting(EditorApp&, window::EventLoop&) {
-    // Export jobs, the last Hot Exit save and the key traces' summaries join this sequence with
-    // their parts of the shell; none of them exists yet, so leaving saves and prints nothing.
+void app_loop_exiting(EditorApp& app, window::EventLoop&) {
+    // Export jobs and the last Hot Exit save join this sequence with their parts of the shell.
+    for (auto& [id, window] : app.windows)
+        if (window.trace)
+            print_key_trace(*window.trace, app.env->err);
 }
 
 }  // namespace morv

@@ -150,6 +150,8 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
             facts.push_back(WindowFacts{other, std::nullopt, w->activation_stamp, false, true});
     const std::optional<WindowId> next = next_window_on_active_space(facts, id);
     auto os_window = window->window;
+    if (window->trace)
+        print_key_trace(*window->trace, app.env ? app.env->err : stderr);
     app.windows.erase(id);  // the surface goes before the X window it presents to
     os_window.close();
     std::erase(app.window_order, id);
