@@ -291,8 +291,13 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
         tab.followup_deadline = now + EDIT_FOLLOW_UP;
 
     // The return from a new note goes to the reference that made it.
-    if (footnote && outcome.document_changed && selection.focus.sub.in_note())
-        tab.footnote_return = caret_before;
+    if (footnote && outcome.document_changed)
+        if (auto note = note_of(selection.focus))
+            if (const FootnoteDef* def = document.footnote_definition(*note)) {
+                push_footnote_return(tab.footnote_returns, document, *note, def->label, caret_before);
+                tab.footnote_jump = std::pair{*note, now};
+                tab.view.set_flash(std::pair{*note, 1.0f});
+            }
 
     if (!window.bench_window && was_dirty != tab.engine.is_dirty())
         sync_window_title(window);
@@ -424,6 +429,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         chrome.find_bar->focused = true;
         request_window_redraw(window);
         return;
+    case GoToFootnote: footnote_click(window, now); return;
     case ResetTableWidths:
         if (auto table = caret_table(tab.engine)) {
             tab.view.set_table_widths(tab.engine.document(), *table, std::nullopt);

@@ -19,6 +19,7 @@
 #include "app/shell/keys/key_map.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/shell/keys/key_trace.hpp"
+#include "app/shell/pointer/pointer_state.hpp"
 #include "app/ui/mod/chrome.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
@@ -101,8 +102,12 @@ struct EditorTab {
     std::optional<Instant> typing_deadline;
     std::optional<Instant> followup_deadline;
     std::uint64_t edit_counter = 0;
-    // Where Escape or Go to Footnote returns from a note: the reference's call.
-    std::optional<TextPoint> footnote_return;
+    // Where a jump back from a note lands (newest last, at most 32), and the last jump to a
+    // note with its time, whose highlight fades out.
+    std::vector<FootnoteReturn> footnote_returns;
+    std::optional<std::pair<FootnoteTarget, Instant>> footnote_jump;
+    // An image placeholder the user pressed: fetched by the window-action step.
+    std::optional<std::string> pending_image_request;
 
 private:
     explicit EditorTab(Document document);
@@ -139,7 +144,9 @@ struct EditorWindow {
     bool interactive = true;
     bool always_show_tabs = false;
     Instant caret_blink_at{};
-    std::optional<Instant> last_title_bar_press;
+    PointerState pointer;
+    // The reference chip the footnote preview card is shown for.
+    std::optional<Rect> footnote_card_anchor;
 
     // Input: the held modifiers (modifier:: bits), the input method's last commit, whether it is
     // enabled and the caret area it was last sent.
@@ -360,6 +367,44 @@ EditCommand block_kind_command(const Document& document, const Selection& select
                                std::uint8_t extra);
 // What decides enablement for the window's active tab.
 CommandContext window_command_context(const EditorApp& app, const EditorWindow& window);
+
+// ---- pointer ----
+
+// A left press, a right press, a middle press; motion in physical pixels; a wheel step in lines
+// (or pixels when `precise`), positive y downwards as the device reports it.
+void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now);
+void handle_secondary_press(EditorWindow& window);
+void close_tab_under_pointer(EditorWindow& window);
+void handle_cursor_moved(EditorApp& app, EditorWindow& window, Instant now, double x, double y);
+void handle_mouse_wheel(EditorWindow& window, double dx, double dy, bool precise, Instant now);
+// A left release: the drag's own ending, then the common one.
+void finish_pointer_drag(EditorWindow& window, Instant now);
+void end_pointer_drags(EditorWindow& window);
+void drag_scrollbar(EditorWindow& window, float y, float grab);
+void update_scrollbar_hover(EditorWindow& window);
+void drag_select(EditorWindow& window, const PointerDrag::Selecting& drag, float x, float y, Instant now);
+void arm_drag_autoscroll(EditorWindow& window, float y, Instant now);
+// The pointer position in points, when known.
+std::optional<std::pair<float, float>> pointer_point(const EditorWindow& window);
+
+// ---- footnote navigation ----
+
+// From a reference (its label and call point) to its note; false when the label has no note.
+bool navigate_footnote(EditorWindow& window, std::string_view label, const TextPoint& call, Instant now);
+// From a note back to the reference it was reached from, else the label's first reference.
+bool footnote_target(EditorWindow& window, const FootnoteTarget& target, Instant now);
+// Go to Footnote: the reference at the caret to its note, or the caret's note back.
+void footnote_click(EditorWindow& window, Instant now);
+void scroll_to_footnote(EditorWindow& window, const TextPoint& point, Instant now);
+void push_footnote_return(std::vector<FootnoteReturn>& stack, const Document& document, const FootnoteTarget& target,
+                          std::string label, const TextPoint& call);
+// The note that holds a point, when it is in one.
+std::optional<FootnoteTarget> note_of(const TextPoint& point);
+// Shows, keeps or removes the preview card of the reference under the pointer.
+void update_footnote_preview(EditorWindow& window, const std::optional<HitTarget>& hit);
+// The card's text: the note's words joined by single spaces, at most 140 characters then "…",
+// or "Empty footnote".
+std::string footnote_preview_text(const FootnoteDef& note);
 
 // ---- frames ----
 

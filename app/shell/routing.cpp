@@ -36,7 +36,10 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
             apply_edit_command(window, EditCommand::UnmarkText{}, false, false, loop.now(), DispatchMode::Plain);
         tab.engine.clear_input_rules();
         window.modifiers = 0;
-        window.last_title_bar_press.reset();
+        window.pointer.last_title_bar_press.reset();
+        window.pointer.last_click.reset();
+        window.pointer.cursor_position.reset();
+        end_pointer_drags(window);
         if (window.chrome && window.chrome->menu) {
             window.chrome->menu.reset();
             window.chrome->bump();
@@ -147,6 +150,51 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     render_after_key(app, loop, id, window);
 }
 
+void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& window, const window::MouseInput& e) {
+    const Instant now = loop.now();
+    auto& p = window.pointer;
+    switch (e.button) {
+    case window::MouseButton::Left:
+        if (e.pressed) {
+            handle_mouse_input(app, window, now);
+        } else {
+            const bool selecting = p.drag && std::holds_alternative<PointerDrag::Selecting>(p.drag->value);
+            finish_pointer_drag(window, now);
+            end_pointer_drags(window);
+            const bool pressed = window.chrome->pressed().has_value();
+            window.chrome->release_press();
+            if (selecting || pressed)
+                request_window_redraw(window);
+        }
+        break;
+    case window::MouseButton::Right:
+        if (e.pressed)
+            handle_secondary_press(window);
+        break;
+    case window::MouseButton::Middle:
+        if (e.pressed) {
+            p.last_title_bar_press.reset();
+            if (window.chrome->menu) {
+                window.chrome->menu.reset();
+                window.chrome->bump();
+                request_window_redraw(window);
+            }
+            close_tab_under_pointer(window);
+        }
+        break;
+    default:
+        if (e.pressed) {
+            p.last_title_bar_press.reset();
+            if (window.chrome->menu) {
+                window.chrome->menu.reset();
+                window.chrome->bump();
+                request_window_redraw(window);
+            }
+        }
+        break;
+    }
+}
+
 }  // namespace
 
 void app_resumed(EditorApp& app, window::EventLoop& loop) {
@@ -208,7 +256,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                        auto size = window->window.inner_size();
                        resize_window_surface(app, loop, *window, size.width, size.height);
                    },
-                   [&](const window::Moved&) { window->last_title_bar_press.reset(); },
+                   [&](const window::Moved&) { window->pointer.last_title_bar_press.reset(); },
                    [&](const window::CloseRequested&) { close_window(app, loop, id); },
                    [&](const window::Destroyed&) {},
                    [&](const window::Focused& e) { on_focus(app, loop, *window, e.gained); },
@@ -233,12 +281,31 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                        if (app.full_application())
                            on_ime(app, loop, id, *window, e);
                    },
-                   // The text-input hook and the pointer arrive with pointer input.
+                   // The text-input hook's text reaches the loop as an application event.
                    [&](const window::TextInput&) {},
-                   [&](const window::CursorMoved&) {},
-                   [&](const window::CursorLeft&) {},
-                   [&](const window::MouseInput&) {},
-                   [&](const window::MouseWheel&) {},
+                   [&](const window::CursorMoved& e) {
+                       if (app.full_application())
+                           handle_cursor_moved(app, *window, loop.now(), e.x, e.y);
+                   },
+                   [&](const window::CursorLeft&) {
+                       if (!app.full_application())
+                           return;
+                       if (!window->pointer.drag)
+                           window->pointer.cursor_position.reset();
+                       if (window->chrome->hovered()) {
+                           window->chrome->tick_fade(loop.now(), -1, -1);
+                           request_window_redraw(*window);
+                       }
+                       update_scrollbar_hover(*window);
+                   },
+                   [&](const window::MouseInput& e) {
+                       if (app.full_application())
+                           on_mouse_button(app, loop, *window, e);
+                   },
+                   [&](const window::MouseWheel& e) {
+                       if (app.full_application())
+                           handle_mouse_wheel(*window, e.dx, e.dy, e.precise, loop.now());
+                   },
                },
                event);
     // The common tail (the Hot Exit deadline and the window's queued actions) comes with the

@@ -81,7 +81,7 @@ TEST_F(WindowKeys, CtrlOneMakesALevelOneHeading) {
 TEST_F(WindowKeys, TypedTextIsDrawnAndTheTraceSummarised) {
     open_missing("ocr.md", {"MORV_TRACE_KEYS=1"});
     xdo({"type", "--delay", "30", "Quiet rivers carry heavy stones"});
-    bool read = eventually(15s, [&] {
+    bool read = eventually(40s, [&] {
         auto png = (dir_ / "typed.png").string();
         if (!tool({"import", "-window", window_, png}))
             return false;

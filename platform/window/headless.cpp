@@ -71,6 +71,11 @@ public:
     std::optional<XlibHandle> xlib_handle(const WindowState&) const override { return std::nullopt; }
     std::vector<Monitor> monitors() const override { return core_.headless_monitors; }
     void set_ime_cursor_area(WindowState&) override {}
+    void set_cursor(WindowState&) override {}
+    void begin_move_drag(WindowState&) override { ++core_.headless_move_drags; }
+    void set_maximized(WindowState& window, bool on) override { window.maximized = on; }
+    void minimize(WindowState& window) override { window.minimized = true; }
+    TitleBarAction title_bar_double_click_action() const override { return core_.headless_title_bar_action; }
 
 private:
     const Monitor* monitor_at(double x, double y) const {

@@ -327,6 +327,13 @@ void EventLoop::set_monitors(std::vector<Monitor> monitors) {
     core_->headless_monitors = std::move(monitors);
 }
 
+void EventLoop::set_title_bar_action(TitleBarAction action) {
+    check(core_->backend->headless(), "only a headless loop has a fake desktop");
+    core_->headless_title_bar_action = action;
+}
+
+std::uint64_t EventLoop::move_drags() const { return core_->headless_move_drags; }
+
 // ---- Window ----
 
 namespace {
@@ -391,6 +398,38 @@ void Window::set_ime_cursor_area(LogicalRect area) {
 }
 
 std::optional<LogicalRect> Window::ime_cursor_area() const { return state_ ? state_->ime_area : std::nullopt; }
+
+void Window::set_cursor(PointerShape shape) {
+    if (!usable(state_) || state_->cursor == shape)
+        return;
+    state_->cursor = shape;
+    state_->loop->backend->set_cursor(*state_);
+}
+
+PointerShape Window::cursor() const { return state_ ? state_->cursor : PointerShape::Default; }
+
+void Window::begin_move_drag() {
+    if (usable(state_))
+        state_->loop->backend->begin_move_drag(*state_);
+}
+
+bool Window::maximized() const { return state_ && state_->maximized; }
+
+void Window::set_maximized(bool on) {
+    if (usable(state_))
+        state_->loop->backend->set_maximized(*state_, on);
+}
+
+void Window::minimize() {
+    if (usable(state_))
+        state_->loop->backend->minimize(*state_);
+}
+
+TitleBarAction Window::title_bar_double_click_action() const {
+    if (!usable(state_))
+        return TitleBarAction::ToggleMaximize;
+    return state_->loop->backend->title_bar_double_click_action();
+}
 
 void Window::close() {
     if (!usable(state_))

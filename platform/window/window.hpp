@@ -80,6 +80,12 @@ struct WindowAttributes {
 };
 
 // What a VK_KHR_xlib_surface is made from: the X display (a Display*), the window and its visual.
+// The pointer shapes the editor shows.
+enum class PointerShape : std::uint8_t { Default, Pointer, Text, ColumnResize, Grabbing };
+
+// What a double click on the drawn title area does, as the desktop is set up.
+enum class TitleBarAction : std::uint8_t { DoNothing, Minimize, ToggleMaximize };
+
 struct XlibHandle {
     void* display = nullptr;
     unsigned long window = 0;
@@ -242,6 +248,17 @@ public:
     void set_ime_cursor_area(LogicalRect area);
     // The last area given, for tests of the headless back end.
     std::optional<LogicalRect> ime_cursor_area() const;
+    // The pointer's shape over the window; sent only when it changes.
+    void set_cursor(PointerShape shape);
+    PointerShape cursor() const;
+    // Hands the pointer to the window manager to move the window, from the press that is being
+    // handled (no-op without a window manager or a press).
+    void begin_move_drag();
+    bool maximized() const;
+    void set_maximized(bool on);
+    void minimize();
+    // The desktop's setting for a double click on a title bar, read each time.
+    TitleBarAction title_bar_double_click_action() const;
     // Destroys the window; later events name an id that no longer exists.
     void close();
     bool closed() const;
@@ -315,6 +332,10 @@ public:
     void inject(WindowId window, WindowEvent event);
     void advance_clock(Clock::duration by);
     void set_monitors(std::vector<Monitor> monitors);
+    // What the fake desktop answers for a title-bar double click, and how many window moves
+    // were handed to it.
+    void set_title_bar_action(TitleBarAction action);
+    std::uint64_t move_drags() const;
 
 private:
     EventLoop() = default;

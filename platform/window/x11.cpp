@@ -80,6 +80,8 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
         if (!r->state)
             return;
         r->state->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+        r->state->maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+        r->state->minimized = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
         bool hidden = event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
         if (hidden != r->state->occluded) {
             r->state->occluded = hidden;
@@ -254,6 +256,32 @@ public:
             handle.visual = XVisualIDFromVisual(gdk_x11_visual_get_xvisual(visual));
         return handle;
     }
+
+    void set_cursor(WindowState& state) override {
+        if (state.native)
+            apply_cursor(static_cast<GtkRecord*>(state.native), state.cursor);
+    }
+
+    void begin_move_drag(WindowState& state) override {
+        if (state.native)
+            start_move_drag(static_cast<GtkRecord*>(state.native));
+    }
+
+    void set_maximized(WindowState& state, bool on) override {
+        if (!state.native)
+            return;
+        if (on)
+            gtk_window_maximize(GTK_WINDOW(record(state).window));
+        else
+            gtk_window_unmaximize(GTK_WINDOW(record(state).window));
+    }
+
+    void minimize(WindowState& state) override {
+        if (state.native)
+            gtk_window_iconify(GTK_WINDOW(record(state).window));
+    }
+
+    TitleBarAction title_bar_double_click_action() const override { return read_title_bar_action(); }
 
     void set_ime_cursor_area(WindowState& state) override {
         if (state.native && state.ime_area)

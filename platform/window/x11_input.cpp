@@ -222,8 +222,11 @@ gboolean on_button(GtkWidget*, GdkEventButton* ev, gpointer data) {
         // Double and triple clicks are counted by the application from single presses.
         if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE)
             return;
-        if (ev->type == GDK_BUTTON_PRESS && r->area && !gtk_widget_has_focus(r->area))
-            gtk_widget_grab_focus(r->area);
+        if (ev->type == GDK_BUTTON_PRESS) {
+            if (r->area && !gtk_widget_has_focus(r->area))
+                gtk_widget_grab_focus(r->area);
+            r->input.last_press = InputState::Press{ev->button, ev->x_root, ev->y_root, ev->time};
+        }
         MouseInput m;
         m.pressed = ev->type == GDK_BUTTON_PRESS;
         m.modifiers = modifiers_of(ev->state);
@@ -354,6 +357,48 @@ void set_input_cursor_area(GtkRecord* r, const LogicalRect& area) {
     GdkRectangle rect{clamp_int(area.x), clamp_int(area.y), std::max(1, clamp_int(area.width)),
                       std::max(1, clamp_int(area.height))};
     gtk_im_context_set_cursor_location(r->input.im, &rect);
+}
+
+void apply_cursor(GtkRecord* r, PointerShape shape) {
+    GdkWindow* w = r->area ? gtk_widget_get_window(r->area) : nullptr;
+    if (!w)
+        return;
+    const char* name = "default";
+    switch (shape) {
+    case PointerShape::Default: name = "default"; break;
+    case PointerShape::Pointer: name = "pointer"; break;
+    case PointerShape::Text: name = "text"; break;
+    case PointerShape::ColumnResize: name = "col-resize"; break;
+    case PointerShape::Grabbing: name = "grabbing"; break;
+    }
+    GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(w), name);
+    gdk_window_set_cursor(w, cursor);  // none (the parent's) when the theme lacks the name
+    if (cursor)
+        g_object_unref(cursor);
+}
+
+void start_move_drag(GtkRecord* r) {
+    auto& press = r->input.last_press;
+    if (!press || !r->window)
+        return;
+    gtk_window_begin_move_drag(GTK_WINDOW(r->window), gint(press->button), gint(std::lround(press->root_x)),
+                               gint(std::lround(press->root_y)), press->time);
+    press.reset();
+}
+
+TitleBarAction read_title_bar_action() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings)
+        return TitleBarAction::ToggleMaximize;
+    gchar* value = nullptr;
+    g_object_get(settings, "gtk-titlebar-double-click", &value, nullptr);
+    std::string text = value ? value : "";
+    g_free(value);
+    if (text == "none")
+        return TitleBarAction::DoNothing;
+    if (text == "minimize")
+        return TitleBarAction::Minimize;
+    return TitleBarAction::ToggleMaximize;
 }
 
 void release_input(GtkRecord* r) {

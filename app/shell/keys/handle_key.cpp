@@ -23,16 +23,8 @@ bool anything_open(const ui::Chrome& chrome) {
 
 // Escape in a note goes back to the reference it was reached from.
 bool footnote_escape(EditorWindow& window, Instant now) {
-    EditorTab& tab = window.active();
-    if (!tab.engine.selection().focus.sub.in_note() || !tab.footnote_return)
-        return false;
-    auto back = tab.footnote_return->clamped(tab.engine.document());
-    tab.footnote_return.reset();
-    if (!back)
-        return false;
-    apply_edit_command(window, EditCommand::SetSelection{Selection::caret(*back)}, true, true, now,
-                       DispatchMode::Plain);
-    return true;
+    auto note = note_of(window.active().engine.selection().focus);
+    return note && footnote_target(window, *note, now);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ struct InputState {
     guint held_timer = 0;
     std::set<guint16> down;  // hardware keycodes held, to tell auto-repeat from a first press
     Modifiers modifiers;
+    // The press being handled, for a window move that starts from it.
+    struct Press {
+        guint button = 0;
+        double root_x = 0, root_y = 0;
+        guint32 time = 0;
+    };
+    std::optional<Press> last_press;
 };
 
 struct GtkRecord {
@@ -53,5 +60,8 @@ void input_focus_changed(GtkRecord* r, bool gained);
 void set_input_cursor_area(GtkRecord* r, const LogicalRect& area);
 // With the toplevel's destruction.
 void release_input(GtkRecord* r);
+void apply_cursor(GtkRecord* r, PointerShape shape);
+void start_move_drag(GtkRecord* r);
+TitleBarAction read_title_bar_action();
 
 }  // namespace morv::window

@@ -30,6 +30,11 @@ public:
     virtual std::vector<Monitor> monitors() const = 0;
     // Follows the window's ime_area.
     virtual void set_ime_cursor_area(WindowState& window) = 0;
+    virtual void set_cursor(WindowState& window) = 0;
+    virtual void begin_move_drag(WindowState& window) = 0;
+    virtual void set_maximized(WindowState& window, bool on) = 0;
+    virtual void minimize(WindowState& window) = 0;
+    virtual TitleBarAction title_bar_double_click_action() const = 0;
 };
 
 struct WindowState {
@@ -44,6 +49,9 @@ struct WindowState {
     bool redraw_requested = false;
     bool closed = false;
     std::optional<LogicalRect> ime_area;
+    PointerShape cursor = PointerShape::Default;
+    bool maximized = false;
+    bool minimized = false;
     void* native = nullptr;  // the back end's own record
 };
 
@@ -80,6 +88,8 @@ struct LoopCore {
     bool virtual_clock = false;
     Instant virtual_now{};
     std::vector<Monitor> headless_monitors;
+    std::uint64_t headless_move_drags = 0;
+    TitleBarAction headless_title_bar_action = TitleBarAction::ToggleMaximize;
 
     LoopCore();
     LoopCore(const LoopCore&) = delete;
