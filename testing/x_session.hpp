@@ -222,13 +222,16 @@ protected:
         return env;
     }
 
-    // Runs a tool to its end within 15 s; its standard output, or none when it failed.
-    std::optional<std::string> tool(const std::vector<std::string>& argv) {
+    // Runs a tool to its end within the limit; its standard output, or none when it failed.
+    // OCR runs one thread: the suite runs many tests at once.
+    std::optional<std::string> tool(const std::vector<std::string>& argv, Clock::duration limit = 15s) {
         Child child;
         auto out = dir_ / "tool.out", err = dir_ / "tool.err";
-        if (!child.start(argv, environment(), out, err))
+        auto env = environment();
+        env.push_back("OMP_THREAD_LIMIT=1");
+        if (!child.start(argv, env, out, err))
             return std::nullopt;
-        auto status = child.wait(15s);
+        auto status = child.wait(limit);
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
             last_tool_error_ = fmt::format("{}: {}", argv[0], read_text(err));
             return std::nullopt;

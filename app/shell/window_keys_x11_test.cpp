@@ -85,7 +85,7 @@ TEST_F(WindowKeys, TypedTextIsDrawnAndTheTraceSummarised) {
         auto png = (dir_ / "typed.png").string();
         if (!tool({"import", "-window", window_, png}))
             return false;
-        auto text = tool({"tesseract", png, "-"});
+        auto text = tool({"tesseract", png, "-"}, 60s);
         return text && text->find("rivers carry heavy") != std::string::npos;
     });
     EXPECT_TRUE(read) << "Tesseract did not read the typed words: " << last_tool_error_;
