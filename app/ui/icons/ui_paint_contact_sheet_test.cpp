@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "app/ui/icons/icons.hpp"
 #include "app/ui/testing/overlay_frames.hpp"
@@ -38,7 +39,22 @@ struct Cell {
     Rect rect;
     Color color, background;
     std::string what;
+    std::optional<Rect> mark;  // an icon's: its polylines' extent, stroke included
 };
+
+// Where an icon's polylines land at `size` centred in `rect`, their stroke included.
+Rect icon_extent(std::size_t icon, const Rect& rect, float size) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, half = 0;
+    const float scale = size / 20;
+    for (const IconPolyline& line : icon_lines(icon)) {
+        half = std::max(half, std::max(scale * line.width, 1.1f) / 2);
+        for (const IconPoint& q : line.points) {
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+        }
+    }
+    const float ox = rect.x + (rect.width - size) / 2, oy = rect.y + (rect.height - size) / 2;
+    return Rect{ox + scale * x0 - half, oy + scale * y0 - half, scale * (x1 - x0) + 2 * half, scale * (y1 - y0) + 2 * half};
+}
 
 // Paints the sheet for one theme's band and lists its cells.
 void paint_band(OverlayFrames& f, const Band& band, float y0, std::vector<Cell>& cells) {
@@ -57,7 +73,9 @@ void paint_band(OverlayFrames& f, const Band& band, float y0, std::vector<Cell>&
             for (std::size_t i = 0; i < ICON_COUNT; ++i) {
                 const Rect r{LEFT + float(i) * CELL, y, CELL, CELL};
                 draw_icon(p, i, r, color, size);
-                cells.push_back({r, color, c.chrome_bg, std::string(band.name) + " icon " + std::to_string(i)});
+                cells.push_back({r, color, c.chrome_bg, std::string(band.name) + " icon " + std::to_string(i) + " at " +
+                                                            std::to_string(int(size)),
+                                 icon_extent(i, r, size)});
             }
             y += CELL;
         }
@@ -65,7 +83,7 @@ void paint_band(OverlayFrames& f, const Band& band, float y0, std::vector<Cell>&
         for (std::size_t g = 0; g < GLYPH_COUNT; ++g) {
             const Rect r{LEFT + float(g) * CELL, y, CELL, CELL};
             draw_glyph(p, static_cast<std::uint8_t>(g), r, color, c.chrome_bg);
-            cells.push_back({r, color, c.chrome_bg, std::string(band.name) + " glyph " + std::to_string(g)});
+            cells.push_back({r, color, c.chrome_bg, std::string(band.name) + " glyph " + std::to_string(g), std::nullopt});
         }
         y += CELL;
     }
@@ -106,6 +124,7 @@ TEST(UiPaintContactSheet, IconsAndGlyphsInEveryThemeThroughTheRenderer) {
         const int x0 = int(cell.rect.x), y0 = int(cell.rect.y), x1 = x0 + int(CELL), y1 = y0 + int(CELL);
         std::size_t marked = 0, stray = 0, off_colour = 0;
         double strongest = 0;
+        int mx0 = x1, my0 = y1, mx1 = x0, my1 = y0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 const std::uint8_t* px = f.pixel(pixels, x, y);
@@ -117,11 +136,23 @@ TEST(UiPaintContactSheet, IconsAndGlyphsInEveryThemeThroughTheRenderer) {
                 marked += drawn;
                 off_colour += a.off > 3;
                 strongest = std::max(strongest, a.t);
+                if (a.t > 0.25) {
+                    mx0 = std::min(mx0, x), my0 = std::min(my0, y), mx1 = std::max(mx1, x + 1), my1 = std::max(my1, y + 1);
+                }
             }
         EXPECT_GE(marked, 12u) << "the cell is nearly empty";
         EXPECT_EQ(stray, 0u) << "marks reach the cell's edge";
         EXPECT_EQ(off_colour, 0u) << "pixels that are neither the colour nor the background nor between them";
         EXPECT_GE(strongest, 0.6) << "no pixel comes near the colour";
+        // An icon's marks cover its polylines' extent: placed and scaled as drawn, to a pixel
+        // and a half (antialiased ends fade below the threshold).
+        if (cell.mark) {
+            const Rect& e = *cell.mark;
+            EXPECT_NEAR(mx0, e.x, 1.5) << "left";
+            EXPECT_NEAR(mx1, e.x + e.width, 1.5) << "right";
+            EXPECT_NEAR(my0, e.y, 1.5) << "top";
+            EXPECT_NEAR(my1, e.y + e.height, 1.5) << "bottom";
+        }
     }
     // Outside the bands' cells and labels the bands show their background and nothing else.
     for (std::size_t b = 0; b < BANDS.size(); ++b) {
