@@ -1,9 +1,11 @@
 // The editing overlays as pixels: frames rendered off screen on the GPU (validation layer on),
 // read back and compared with a model of what each overlay should add to a frame without it,
-// every rectangle composited over the paper by its alpha in the test itself. In every theme.
+// every rectangle composited over the paper by its alpha in the test itself. In every theme, at
+// display scales 1 and 2.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/markdown/read.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
@@ -24,19 +26,22 @@ using testing::with_alpha_of;
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new gpu::ValidatedGpu);
 
-constexpr float S = 2;
-
 TextPoint at(BlockId block, std::size_t offset, SubTarget sub = SubTarget::body()) {
     return TextPoint{block, std::move(sub), offset, Affinity::Downstream};
 }
 
 Selection range(TextPoint anchor, TextPoint focus) { return Selection{anchor, focus, std::nullopt, std::nullopt}; }
 
-class OverlayPixels : public ::testing::TestWithParam<Theme> {
+// A theme and a display scale.
+using Look = std::tuple<Theme, float>;
+
+class OverlayPixels : public ::testing::TestWithParam<Look> {
 protected:
+    const float S = std::get<1>(GetParam());
+
     RendererRig rig(Document doc, Rect viewport = Rect{0, 0, 420, 240}) {
         RendererRig r(gpu::ValidatedGpu::device(), std::move(doc), viewport, S);
-        r.view.set_theme(GetParam());
+        r.view.set_theme(std::get<0>(GetParam()));
         return r;
     }
 
@@ -82,13 +87,10 @@ protected:
     }
 };
 
-std::string theme_name(const ::testing::TestParamInfo<Theme>& info) {
-    switch (info.param) {
-    case Theme::PaperLight: return "PaperLight";
-    case Theme::WarmSepia: return "WarmSepia";
-    case Theme::QuietDark: return "QuietDark";
-    }
-    return "Other";
+std::string look_name(const ::testing::TestParamInfo<Look>& info) {
+    const auto [theme, scale] = info.param;
+    const char* name = theme == Theme::PaperLight ? "PaperLight" : theme == Theme::WarmSepia ? "WarmSepia" : "QuietDark";
+    return std::string(name) + "_x" + std::to_string(int(scale));
 }
 
 TEST_P(OverlayPixels, ACollapsedCaretIsInkOverTheFrameAndOnlyWithFocus) {
@@ -124,6 +126,45 @@ TEST_P(OverlayPixels, ASelectionIsDrawnWithAndWithoutFocusAndHasNoCaret) {
     EXPECT_GE(m.changed(), 100u);
     EXPECT_TRUE(m.matches(shot(r, false))) << "without focus";
     EXPECT_TRUE(m.matches(shot(r, true))) << "with focus";
+}
+
+TEST_P(OverlayPixels, ASelectionOverAHardBreakAndIntoTheNextParagraph) {
+    auto r = rig(parse_markdown("alpha beta\\\ngamma delta\n\nsecond paragraph\n"));
+    const BlockId first = r.doc.blocks()[0].id, second = r.doc.blocks()[1].id;
+    r.selection = Selection::caret(at(second, 16));
+    const auto base = shot(r, false);
+    r.selection = range(at(first, 6), at(second, 6));
+    PixelModel m = model(r, base);
+    // Per line, the selected text's stretch from the view's bands; on the first line the
+    // selected line break adds 5 points after "beta".
+    struct Part {
+        BlockId block;
+        std::size_t from, to;
+        std::size_t lines;
+    };
+    std::size_t drawn = 0;
+    for (const Part& part : {Part{first, 6, 22, 2}, Part{second, 0, 6, 1}}) {
+        const Placement p = placement_of(r, at(part.block, 0));
+        const CachedBlockLayout* layout = r.view.layout_of(r.view.display_id_at(p.index));
+        ASSERT_TRUE(layout);
+        ASSERT_EQ(layout->fields.size(), 1u);
+        const Field& field = layout->fields[0];
+        ASSERT_EQ(field.layout.lines().size(), part.lines);
+        const std::pair<std::size_t, std::size_t> ranges[] = {{part.from, part.to}};
+        std::vector<std::vector<RangeBand>> bands;
+        EditorView::range_rects(field, 0, part.lines, ranges, bands);
+        ASSERT_EQ(bands[0].size(), part.lines);
+        for (const RangeBand& band : bands[0]) {
+            const text::Line& line = field.layout.lines()[band.line];
+            const bool before_break = part.block == first && band.line == 0;
+            const Rect box{band.x, field.origin_y + line.top, band.width + (before_break ? 5.f : 0.f), line.bottom - line.top};
+            m.under(local(r, p, box), r.view.palette().selection);
+            ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, 3u);
+    EXPECT_GE(m.changed(), 300u);
+    EXPECT_TRUE(m.matches(shot(r, true)));
 }
 
 TEST_P(OverlayPixels, SearchHitsInFindAndTheCurrentOneInFindActive) {
@@ -302,8 +343,10 @@ TEST_P(OverlayPixels, ACaretPartlyAboveTheViewportIsCutToIt) {
     EXPECT_TRUE(m.matches(shot(r, true)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, OverlayPixels, ::testing::Values(Theme::PaperLight, Theme::WarmSepia, Theme::QuietDark),
-                         theme_name);
+INSTANTIATE_TEST_SUITE_P(Looks, OverlayPixels,
+                         ::testing::Combine(::testing::Values(Theme::PaperLight, Theme::WarmSepia, Theme::QuietDark),
+                                            ::testing::Values(1.f, 2.f)),
+                         look_name);
 
 }  // namespace
 }  // namespace morv
