@@ -154,6 +154,11 @@ Result<ImageTexture> GpuRenderer::make_image_texture(const DecodedImage& picture
     return ImageTexture{std::move(*texture), std::move(*binding)};
 }
 
+void GpuRenderer::image_failure(const Error& error) {
+    ++counters_.image_failures;
+    last_image_failure_ = error.text;
+}
+
 Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& document, const Selection& selection,
                                           bool document_focused, gpu::GpuRect viewport) {
     std::vector<FigureCandidate> figures =
@@ -162,28 +167,40 @@ Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& docu
         if (device_.lost())
             return std::unexpected(*failure);
         // The picture's placeholder shows this frame; the next frame tries again.
-        ++counters_.image_failures;
-        last_image_failure_ = failure->text;
+        image_failure(*failure);
     }
     for (FigureCandidate& figure : figures)
         figures_.push_back(figure.draw);
 
-    // A viewport taller than the largest texture keeps its lowest rows without holes.
+    // A viewport taller than the largest texture keeps its lowest rows without holes, and so
+    // does one whose taller texture could not be made: the backdrop covers figures there.
     const std::uint32_t height = morv::figure_rows_height(figure_rows_.height(), viewport.height, device_side_);
     if (height != figure_rows_.height()) {
         auto rows = device_.create_texture("morv image holes", 1, height, gpu::GpuFormat::Rg32Uint,
                                            gpu::GpuSampled | gpu::GpuCopyDst);
-        if (!rows)
+        if (rows) {
+            // The old texture goes once the frames that read it have finished.
+            figure_rows_ = std::move(*rows);
+            group0_stale_ = true;
+            ++counters_.figure_rows_textures;
+        } else if (device_.lost()) {
             return std::unexpected(rows.error());
-        figure_rows_ = std::move(*rows);
-        group0_stale_ = true;
-        ++counters_.figure_rows_textures;
+        } else {
+            image_failure(rows.error());
+        }
     }
     fill_figure_rows(rows_, figures_, std::min(viewport.height, figure_rows_.height()));
     if (auto ok = device_.write_texture(figure_rows_, gpu::GpuRect{0, 0, 1, static_cast<std::uint32_t>(rows_.size())},
                                         bytes_of(std::span<const FigureRow>(rows_)), sizeof(FigureRow));
-        !ok)
-        return std::unexpected(ok.error());
+        !ok) {
+        if (device_.lost())
+            return std::unexpected(ok.error());
+        // Without this frame's holes the figures would lie under the backdrop: draw the
+        // placeholders instead.
+        image_failure(ok.error());
+        figures_.clear();
+        return {};
+    }
     ++counters_.figure_rows_writes;
     return {};
 }

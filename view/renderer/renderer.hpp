@@ -65,7 +65,7 @@ struct RendererCounters {
     std::uint64_t skipped_frames = 0;
     std::uint64_t draw_calls = 0;
     std::uint64_t image_textures = 0;       // picture textures made
-    std::uint64_t image_failures = 0;       // frames in which a picture got no texture
+    std::uint64_t image_failures = 0;       // pictures without a texture, rows not grown or written
     std::uint64_t figure_rows_textures = 0; // figure-rows textures made, the first included
     std::uint64_t figure_rows_writes = 0;
 };
@@ -132,6 +132,7 @@ private:
     Result<void> prepare_figures(EditorView& view, const Document& document, const Selection& selection,
                                  bool document_focused, gpu::GpuRect viewport);
     Result<ImageTexture> make_image_texture(const DecodedImage& picture);
+    void image_failure(const Error& error);
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
