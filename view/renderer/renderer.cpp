@@ -71,6 +71,8 @@ Result<GpuRenderer> GpuRenderer::with_pipeline(gpu::GpuDevice& device, gpu::GpuP
     if (!rows)
         return std::unexpected(rows.error());
     r.figure_rows_ = std::move(*rows);
+    r.device_side_ = std::max<std::uint32_t>(device_side, 1);
+    ++r.counters_.figure_rows_textures;
     auto group0 = device.create_globals_binding("morv editor globals and atlases", r.pipeline_, r.globals_, r.mask_,
                                                 r.color_, r.figure_rows_);
     if (!group0)
@@ -119,7 +121,9 @@ AtlasPush GpuRenderer::build(gpu::GpuEncoder& encoder, EditorView& view, const D
                              const Selection& selection, bool document_focused, const Overlay* overlay,
                              gpu::GpuRect viewport) {
     GpuAtlasUpload upload(device_, belt_, encoder, mask_, color_);
-    const SceneFrame frame{viewport.x, viewport.y, viewport.width, viewport.height, document_focused, {}};
+    SceneFrame frame{viewport.x, viewport.y, viewport.width, viewport.height, document_focused, {}};
+    for (const DrawImage& figure : figures_)
+        frame.figure_indices.push_back(figure.index);
     for (int builds = 0;; ++builds) {
         check(builds < MAX_BUILDS, "the atlas makes room within a frame");
         ++counters_.scene_builds;
@@ -134,6 +138,73 @@ AtlasPush GpuRenderer::build(gpu::GpuEncoder& encoder, EditorView& view, const D
     }
 }
 
+Result<ImageTexture> GpuRenderer::make_image_texture(const DecodedImage& picture) {
+    auto texture = device_.create_texture("morv image", picture.width, picture.height, gpu::GpuFormat::Rgba8Unorm,
+                                          gpu::GpuSampled | gpu::GpuCopyDst);
+    if (!texture)
+        return std::unexpected(texture.error());
+    if (auto ok = device_.write_texture(*texture, gpu::GpuRect{0, 0, picture.width, picture.height},
+                                        bytes_of(std::span<const std::uint8_t>(picture.pixels)), picture.width * 4);
+        !ok)
+        return std::unexpected(ok.error());
+    auto binding = device_.create_image_binding("morv image binding", pipeline_, *texture, sampler_);
+    if (!binding)
+        return std::unexpected(binding.error());
+    ++counters_.image_textures;
+    return ImageTexture{std::move(*texture), std::move(*binding)};
+}
+
+void GpuRenderer::image_failure(const Error& error) {
+    ++counters_.image_failures;
+    last_image_failure_ = error.text;
+}
+
+Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& document, const Selection& selection,
+                                          bool document_focused, gpu::GpuRect viewport) {
+    std::vector<FigureCandidate> figures =
+        residency_.select(find_figures(view, document, selection, document_focused, viewport));
+    if (auto failure = residency_.admit(figures, [this](const DecodedImage& p) { return make_image_texture(p); })) {
+        if (device_.lost())
+            return std::unexpected(*failure);
+        // The picture's placeholder shows this frame; the next frame tries again.
+        image_failure(*failure);
+    }
+    for (FigureCandidate& figure : figures)
+        figures_.push_back(figure.draw);
+
+    // A viewport taller than the largest texture keeps its lowest rows without holes, and so
+    // does one whose taller texture could not be made: the backdrop covers figures there.
+    const std::uint32_t height = morv::figure_rows_height(figure_rows_.height(), viewport.height, device_side_);
+    if (height != figure_rows_.height()) {
+        auto rows = device_.create_texture("morv image holes", 1, height, gpu::GpuFormat::Rg32Uint,
+                                           gpu::GpuSampled | gpu::GpuCopyDst);
+        if (rows) {
+            // The old texture goes once the frames that read it have finished.
+            figure_rows_ = std::move(*rows);
+            group0_stale_ = true;
+            ++counters_.figure_rows_textures;
+        } else if (device_.lost()) {
+            return std::unexpected(rows.error());
+        } else {
+            image_failure(rows.error());
+        }
+    }
+    fill_figure_rows(rows_, figures_, std::min(viewport.height, figure_rows_.height()));
+    if (auto ok = device_.write_texture(figure_rows_, gpu::GpuRect{0, 0, 1, static_cast<std::uint32_t>(rows_.size())},
+                                        bytes_of(std::span<const FigureRow>(rows_)), sizeof(FigureRow));
+        !ok) {
+        if (device_.lost())
+            return std::unexpected(ok.error());
+        // Without this frame's holes the figures would lie under the backdrop: draw the
+        // placeholders instead.
+        image_failure(ok.error());
+        figures_.clear();
+        return {};
+    }
+    ++counters_.figure_rows_writes;
+    return {};
+}
+
 Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& view, const Document& document,
                                           const Selection& selection, bool document_focused, const Overlay* overlay) {
     drawable_ = false;
@@ -142,8 +213,11 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
         return FrameOutcome::Empty;
     const gpu::GpuRect viewport = *viewport_;
     view.settle(document);
-    // Figures arrive with the image textures; until then every image block draws its frame.
-    figure_bindings_.clear();
+    figures_.clear();
+    residency_.sweep(view.images().revision());
+    if (view.images().ready_count() > 0)
+        if (auto ok = prepare_figures(view, document, selection, document_focused, viewport); !ok)
+            return skip(ok.error());
 
     atlas_.begin_frame();
     build(encoder, view, document, selection, document_focused, overlay, viewport);
@@ -167,6 +241,8 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     }
 
     first_figure_ = static_cast<std::uint32_t>(instances_.size());
+    for (const DrawImage& figure : figures_)
+        instances_.push_back(figure.instance);
 
     const std::uint64_t n = instances_.size();
     const std::uint64_t capacity = instance_capacity_for(n, capacity_);
@@ -198,8 +274,10 @@ void GpuRenderer::render(gpu::GpuPass& pass) {
     pass.set_instances(instances_buffer_);
     pass.set_viewport(*viewport_);
     pass.set_scissor(*viewport_);
-    for (std::size_t i = 0; i < figure_bindings_.size(); ++i) {
-        pass.set_binding(1, figure_bindings_[i]);
+    for (std::size_t i = 0; i < figures_.size(); ++i) {
+        const ImageResidency::Resident* resident = residency_.find(figures_[i].image);
+        check(resident != nullptr, "figure binding in the image cache");
+        pass.set_binding(1, resident->gpu.binding);
         pass.draw_quads(first_figure_ + static_cast<std::uint32_t>(i), 1);
         ++counters_.draw_calls;
     }

@@ -2,6 +2,10 @@
 // overlay become one frame of quad instances, drawn with the scene pipeline in one draw (plus
 // one per figure).
 //
+// Image blocks whose picture is decoded are drawn as figures from the pictures' own textures
+// (image_residency.hpp): appended after everything else and drawn first, each with its own
+// binding, while the document's backdrop leaves their pixels open.
+//
 // A frame has two halves. `prepare` settles the view, builds the scene, appends the overlay's
 // instances (converted again only when its revision, the atlas generation, the scale or the
 // viewport origin changed), writes the globals (only when they changed), grows the instance
@@ -13,7 +17,9 @@
 // Failures of the GPU layer are acted on, never drawn over: out of memory while growing the
 // instance buffer (or staging a frame's uploads) skips the frame and keeps what the renderer
 // had; out of memory while growing a glyph atlas leaves that atlas full for the frame (the
-// glyphs that do not fit are left out); a lost device is returned as an error. Objects the
+// glyphs that do not fit are left out); out of memory while making a picture's texture leaves
+// that picture without a figure for the frame (its placeholder shows); a lost device is
+// returned as an error. Objects the
 // renderer replaces are only dropped: the GPU layer keeps each until the frames that used it
 // have finished.
 #pragma once
@@ -32,6 +38,7 @@
 #include "view/editor/editor_view.hpp"
 #include "view/overlay.hpp"
 #include "view/renderer/frame_values.hpp"
+#include "view/renderer/image_residency.hpp"
 
 namespace morv {
 
@@ -57,6 +64,10 @@ struct RendererCounters {
     std::uint64_t globals_bindings = 0;     // group 0 bindings created, the first included
     std::uint64_t skipped_frames = 0;
     std::uint64_t draw_calls = 0;
+    std::uint64_t image_textures = 0;       // picture textures made
+    std::uint64_t image_failures = 0;       // pictures without a texture, rows not grown or written
+    std::uint64_t figure_rows_textures = 0; // figure-rows textures made, the first included
+    std::uint64_t figure_rows_writes = 0;
 };
 
 class GpuRenderer {
@@ -92,6 +103,14 @@ public:
     const RendererCounters& counters() const { return counters_; }
     // Why the last skipped frame was skipped.
     const std::string& last_skip() const { return last_skip_; }
+    // Why a picture last got no texture.
+    const std::string& last_image_failure() const { return last_image_failure_; }
+    // The figures of the last prepared frame, in the order drawn.
+    const std::vector<DrawImage>& figures() const { return figures_; }
+    const ImageResidency& residency() const { return residency_; }
+    // The figure rows last written (one per viewport row, at most the texture's height).
+    const std::vector<FigureRow>& figure_rows() const { return rows_; }
+    std::uint32_t figure_rows_height() const { return figure_rows_.height(); }
 
 private:
     GpuRenderer(gpu::GpuDevice device, gpu::GpuPipeline pipeline, std::uint32_t mask_side, std::uint32_t color_side,
@@ -109,6 +128,11 @@ private:
     AtlasPush append_overlay(AtlasUpload& upload, const Overlay& overlay, float scale, gpu::GpuRect viewport);
     // A failed GPU step: a lost device is the caller's error, anything else skips the frame.
     Result<FrameOutcome> skip(const Error& error);
+    // Collects the frame's figures, makes their textures resident and writes the figure rows.
+    Result<void> prepare_figures(EditorView& view, const Document& document, const Selection& selection,
+                                 bool document_focused, gpu::GpuRect viewport);
+    Result<ImageTexture> make_image_texture(const DecodedImage& picture);
+    void image_failure(const Error& error);
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
@@ -132,10 +156,14 @@ private:
     bool drawable_ = false;
     // Instances from this index on are the figures, drawn first with their own image bindings.
     std::uint32_t first_figure_ = 0;
-    std::vector<gpu::GpuBinding> figure_bindings_;
+    std::vector<DrawImage> figures_;
+    ImageResidency residency_;
+    std::vector<FigureRow> rows_;
+    std::uint32_t device_side_ = 1;
 
     RendererCounters counters_;
     std::string last_skip_;
+    std::string last_image_failure_;
 };
 
 }  // namespace morv
