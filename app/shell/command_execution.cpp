@@ -108,8 +108,15 @@ void select_theme(EditorView& view, ui::Chrome& chrome, std::uint8_t choice) {
     chrome.bump();
 }
 
-void queue_setting(EditorWindow& window, PendingSetting::Kind kind, std::int64_t value) {
-    window.pending_settings.push_back(PendingSetting{kind, value});
+using SettingKind = ui::SettingChange::Kind;
+using Which = ui::SettingChange::Which;
+
+void queue_setting(EditorWindow& window, SettingKind kind, std::int64_t value) {
+    window.pending_settings.push_back(ui::SettingChange::of(kind, std::uint32_t(value)));
+}
+
+void queue_switch(EditorWindow& window, Which which, bool on) {
+    window.pending_settings.push_back(ui::SettingChange::toggle(which, on));
 }
 
 // The preference a view command changed, queued for the window-action step.
@@ -122,20 +129,20 @@ void queue_view_setting(EditorWindow& window, const Command& command) {
     case ThemeDark:
     case NextTheme:
     case ToggleDarkMode:
-        queue_setting(window, PendingSetting::Kind::Theme, window.chrome->theme_choice());
+        queue_setting(window, SettingKind::Theme, window.chrome->theme_choice());
         break;
     case ZoomIn:
     case ZoomOut:
-    case ZoomReset: queue_setting(window, PendingSetting::Kind::FontScale, zoom_percent(view.zoom())); break;
+    case ZoomReset: queue_setting(window, SettingKind::FontScale, zoom_percent(view.zoom())); break;
     case SetFont:
-    case NextFont: queue_setting(window, PendingSetting::Kind::Font, std::int64_t(view.font())); break;
+    case NextFont: queue_setting(window, SettingKind::Font, std::int64_t(view.font())); break;
     case ToggleLayoutMode:
     case LayoutResponsive:
     case LayoutClassic:
-        queue_setting(window, PendingSetting::Kind::LayoutMode, std::int64_t(view.layout_mode()));
+        queue_setting(window, SettingKind::Layout, std::int64_t(view.layout_mode()));
         break;
     case TogglePageNumbers:
-        queue_setting(window, PendingSetting::Kind::PageNumbers, view.classic().page_numbers ? 1 : 0);
+        queue_switch(window, Which::PageNumbers, view.classic().page_numbers);
         break;
     default: break;
     }
@@ -445,16 +452,16 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         return;
     case ToggleAutoClosePairs:
         window.settings->auto_close_pairs = !window.settings->auto_close_pairs;
-        queue_setting(window, PendingSetting::Kind::AutoClosePairs, window.settings->auto_close_pairs);
+        queue_switch(window, Which::AutoClosePairs, window.settings->auto_close_pairs);
         return;
     case ToggleInputRules:
         window.settings->input_rules = !window.settings->input_rules;
-        queue_setting(window, PendingSetting::Kind::InputRules, window.settings->input_rules);
+        queue_switch(window, Which::InputRules, window.settings->input_rules);
         return;
     case ToggleSpellcheck: {
         bool on = !tab.view.spelling().enabled;
         tab.view.set_spelling_enabled(on);
-        queue_setting(window, PendingSetting::Kind::Spellcheck, on);
+        queue_switch(window, Which::Spellcheck, on);
         request_window_redraw(window);
         return;
     }

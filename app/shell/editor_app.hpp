@@ -21,6 +21,7 @@
 #include "app/shell/keys/key_trace.hpp"
 #include "app/shell/pointer/pointer_state.hpp"
 #include "app/ui/mod/chrome.hpp"
+#include "app/ui/ui_action.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
@@ -69,16 +70,6 @@ struct SharedSettings {
 struct TabId {
     std::uint64_t value = 0;
     friend auto operator<=>(const TabId&, const TabId&) = default;
-};
-
-// A preference change a window queues for the window-action step.
-struct PendingSetting {
-    enum class Kind : std::uint8_t {
-        Theme, FontScale, Font, LayoutMode, PageNumbers, AutoClosePairs, InputRules, Spellcheck
-    };
-    Kind kind = Kind::Theme;
-    std::int64_t value = 0;
-    friend bool operator==(const PendingSetting&, const PendingSetting&) = default;
 };
 
 // One open document: its engine and its view over the process's shared fonts.
@@ -159,7 +150,21 @@ struct EditorWindow {
     // Work an event leaves for the window-action step: an application command, and preference
     // changes.
     std::optional<Command> pending_command;
-    std::vector<PendingSetting> pending_settings;
+    std::vector<ui::SettingChange> pending_settings;
+    // Requests of the interface for the window-action step.
+    bool assets_folder_request = false;
+    bool cache_clear_request = false;
+    struct ThemeRequest {
+        enum class Kind : std::uint8_t { Reload, RefreshList, Use, OpenFolder, ExportTemplate };
+        Kind kind = Kind::Reload;
+        std::string id;  // Use
+    };
+    std::optional<ThemeRequest> theme_request;
+    struct SpellingRequest {
+        bool learn = false;  // else ignore
+        std::string word;
+    };
+    std::optional<SpellingRequest> spelling_request;
     // A frame is owed (drawn at once after a key, else on the next redraw).
     bool needs_frame = false;
     std::unique_ptr<KeyTrace> trace;
@@ -367,6 +372,19 @@ EditCommand block_kind_command(const Document& document, const Selection& select
                                std::uint8_t extra);
 // What decides enablement for the window's active tab.
 CommandContext window_command_context(const EditorApp& app, const EditorWindow& window);
+
+// ---- interface actions ----
+
+// Runs the interface's actions in order, then settles the active view and asks for one redraw.
+void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse response, Instant now);
+
+// The settings window's cache status text: "{} file · {} B", kB below a million bytes, MB above.
+struct CacheStatusText {
+    std::optional<std::uint64_t> files, bytes;
+    std::string text;
+};
+// True when the text changed.
+bool format_cache_status(CacheStatusText& status, std::uint64_t files, std::uint64_t bytes);
 
 // ---- pointer ----
 

@@ -380,7 +380,7 @@ TEST_F(ShellKeys, CommandExecution) {
         EXPECT_FLOAT_EQ(zoom(1.5f, CommandKind::ZoomIn), 1.5f);
         EXPECT_FLOAT_EQ(zoom(0.83f, CommandKind::ZoomOut), 0.8f);
         EXPECT_FLOAT_EQ(zoom(1.2f, CommandKind::ZoomReset), 1.0f);
-        EXPECT_EQ(w.pending_settings.back(), (PendingSetting{PendingSetting::Kind::FontScale, 100}));
+        EXPECT_EQ(w.pending_settings.back(), ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 100));
 
         // FindNext with the find bar closed does nothing; application commands wait for the
         // window-action step.
