@@ -89,10 +89,10 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
             // The reader keeps a link whose text is empty as its source instead.
             bool has_text = last < events.size() && !plain_text_of(events.subspan(k + 1, last - k - 1)).empty();
             std::size_t close = last > k + 1 ? events[last - 1].end : e.start + 1;
-            if (e.tag == Tag::Image || !e.title.empty() || !is_plain_destination(e.destination) || !has_text ||
+            if (e.tag == Tag::Image || !e.title().empty() || !is_plain_destination(e.destination()) || !has_text ||
                 last >= events.size() || close >= e.end || text[close] != ']')
                 return std::nullopt;
-            reference = Reference{last, close, e.destination};
+            reference = Reference{last, close, e.destination()};
         }
         if (reference && k == reference->end_event) {
             line.append(text.substr(at, reference->close + 1 - at));
@@ -301,8 +301,8 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
             std::size_t list_end = group_end(item, nested_at);
             if (list_end != item.size() || depth >= MAX_LIST_DEPTH)
                 return false;
-            bool nested_ordered = list.list_start.has_value();
-            if (nested_ordered != ordered || (nested_ordered && *list.list_start != 1))
+            bool nested_ordered = list.list_start().has_value();
+            if (nested_ordered != ordered || (nested_ordered && *list.list_start() != 1))
                 return false;
             if (!read_list_items(text, inner(item.subspan(nested_at)), ordered, depth + 1, items))
                 return false;
@@ -313,7 +313,7 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
 
 Built list(std::string_view text, EventSpan group, const Settling* settling) {
     const Event& start = group.front();
-    bool ordered = start.list_start.has_value();
+    bool ordered = start.list_start().has_value();
     std::vector<ItemRecord> records;
     if (!read_list_items(text, inner(group), ordered, 0, records))
         return Built::fallback();
@@ -335,7 +335,7 @@ Built list(std::string_view text, EventSpan group, const Settling* settling) {
     for (ItemRecord& r : records)
         items.push_back(ListItem{r.depth, std::move(r.text)});
     if (ordered) {
-        auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(*start.list_start, MAX_LIST_START));
+        auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(*start.list_start(), MAX_LIST_START));
         return Built::of(BlockKind::OrderedList{first, std::move(items)});
     }
     return Built::of(BlockKind::BulletList{std::move(items)});
@@ -358,7 +358,7 @@ ColumnAlign column_align(markdown::Align a) {
 Built table(std::string_view text, EventSpan group, const Settling* settling) {
     TableData data;
     std::vector<std::vector<EventSpan>> sources;  // per row, the events of each cell
-    for (markdown::Align a : group.front().aligns)
+    for (markdown::Align a : group.front().aligns())
         data.alignments.push_back(column_align(a));
     bool first_row = true;
     for (EventSpan row : child_groups(group)) {

@@ -59,6 +59,7 @@ struct Block {
     std::size_t task_line_end = 0;
     std::uint32_t start_line_number = 0;
     std::uint32_t table = 0;                         // index into the table alignments
+    const EventDetail* detail = nullptr;             // an ordered list's, made when its Start is written
 };
 
 bool is_container(BlockType t) {
@@ -261,6 +262,7 @@ private:
     void emit_leaf(std::int32_t b, bool tight);
     void emit_table(std::int32_t b);
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
+        grow_events(ctx_.out.events);
         auto& e = ctx_.out.events.emplace_back();
         e.kind = kind;
         e.start = start;
@@ -515,6 +517,10 @@ void BlockParser::run() {
     close_to(0);
     finalize(0);
     cover_children();
+    // The block tree and its lines are complete; what doubling left spare goes before the
+    // events are written beside them.
+    blocks_.shrink_to_fit();
+    lines_.shrink_to_fit();
     emit();
 }
 
@@ -1282,9 +1288,10 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
 void BlockParser::emit_table(std::int32_t index) {
     Block& b = blocks_[index];
     std::span<const Align> aligns = ctx_.out.keep(std::span<const Align>(tables_[b.table]));
+    const EventDetail* detail = ctx_.out.keep(EventDetail{{}, {}, {}, aligns, std::nullopt});
     auto& s = push(EventKind::Start, b.start, b.end);
     s.tag = Tag::Table;
-    s.aligns = aligns;
+    s.detail = detail;
     std::size_t columns = aligns.size();
     for (std::uint32_t r = 0; r < b.line_count; ++r) {
         const Line& l = lines_[b.first_line + r];
@@ -1330,7 +1337,7 @@ void BlockParser::emit_table(std::int32_t index) {
     }
     auto& e = push(EventKind::End, b.start, b.end);
     e.tag = Tag::Table;
-    e.aligns = aligns;
+    e.detail = detail;
 }
 
 void BlockParser::emit() {
@@ -1340,7 +1347,8 @@ void BlockParser::emit() {
         bool entered;
     };
     std::vector<Frame> stack;
-    ctx_.out.events.reserve(src_.size() / 8 + 16);
+    // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
+    ctx_.out.events.reserve(src_.size() / 14 + 16);
     // Children go on in reverse so that the first is on top.
     for (std::int32_t c = blocks_[0].last_child; c >= 0; c = blocks_[c].prev)
         stack.push_back({c, false});
@@ -1366,8 +1374,11 @@ void BlockParser::emit() {
         auto fill = [&](Event& e) {
             e.tag = tag;
             e.alert = b.alert;
-            if (b.type == BlockType::List && b.ordered)
-                e.list_start = b.list_start;
+            if (b.type == BlockType::List && b.ordered) {
+                if (!b.detail)
+                    b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
+                e.detail = b.detail;
+            }
             if (b.type == BlockType::FootnoteDef)
                 e.text = ctx_.out.keep(src_.substr(b.label_start, b.label_length));
         };

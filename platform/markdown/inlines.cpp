@@ -56,6 +56,7 @@ struct Node {
     std::string_view text;
     LinkType link_type = LinkType::Inline;
     std::string_view destination, title, id;
+    const EventDetail* detail = nullptr;  // made when the link's Start is written
 };
 
 struct Delim {
@@ -215,10 +216,11 @@ private:
     void emit();
     void flush();
     // The Start or End event of an emphasis, strong, strikethrough, link or image node.
-    void push_container(EventKind kind, const Node& node);
+    void push_container(EventKind kind, Node& node);
     std::size_t src(std::size_t at) const { return to_source(pieces_, at); }
     std::size_t src_end(std::size_t at) const { return to_source_end(pieces_, at); }
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
+        grow_events(ctx_.out.events);
         auto& e = ctx_.out.events.emplace_back();
         e.kind = kind;
         e.start = src(start);
@@ -880,7 +882,7 @@ void InlineParser::flush() {
     }
 }
 
-void InlineParser::push_container(EventKind kind, const Node& node) {
+void InlineParser::push_container(EventKind kind, Node& node) {
     Tag tag = node.type == NodeType::Emph     ? Tag::Emphasis
               : node.type == NodeType::Strong ? Tag::Strong
               : node.type == NodeType::Strike ? Tag::Strikethrough
@@ -890,9 +892,9 @@ void InlineParser::push_container(EventKind kind, const Node& node) {
     e.tag = tag;
     if (tag == Tag::Link || tag == Tag::Image) {
         e.link_type = node.link_type;
-        e.destination = node.destination;
-        e.title = node.title;
-        e.id = node.id;
+        if (!node.detail)
+            node.detail = ctx_.out.keep(EventDetail{node.destination, node.title, node.id, {}, std::nullopt});
+        e.detail = node.detail;
     }
 }
 
@@ -907,12 +909,12 @@ void InlineParser::emit() {
             std::int32_t n = stack.back();
             stack.pop_back();
             flush();
-            const Node& node = nodes_[n];
+            Node& node = nodes_[n];
             push_container(EventKind::End, node);
             cur = node.next;
             continue;
         }
-        const Node& node = nodes_[cur];
+        Node& node = nodes_[cur];
         switch (node.type) {
             case NodeType::Text:
                 if (!node.text.empty()) {
