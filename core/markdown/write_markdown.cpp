@@ -209,11 +209,17 @@ struct Writer {
             if (seg.start < starts.front())
                 return {Mismatch{0, false}};
             std::size_t k = static_cast<std::size_t>(std::ranges::upper_bound(starts, seg.start) - starts.begin()) - 1;
-            expected[k].push_back(BlockKind::sanitized(std::move(seg.kind)));
+            expected[k].push_back(std::move(seg.kind));
         }
         std::vector<Mismatch> mismatches;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             const Part& part = parts[k];
+            // A kept block that reads back as the very kind the document holds (which is
+            // sanitised, and sanitising is idempotent) passes without sanitising what was read.
+            if (part.source && expected[k].size() == 1 && expected[k].front() == part.kind())
+                continue;
+            for (BlockKind& kind : expected[k])
+                kind = BlockKind::sanitized(std::move(kind));
             bool pass;
             if (!part.source) {
                 std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
