@@ -261,6 +261,17 @@ private:
     void emit();
     void emit_leaf(std::int32_t b, bool tight);
     void emit_table(std::int32_t b);
+    // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
+    // no NUL, ending in a line feed); empty otherwise.
+    std::string_view source_line_text(const Line& l) const {
+        if (l.spaces != 0 || l.end <= l.start || src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
+            return {};
+        std::string_view own = src_.substr(l.start, l.end - l.start);
+        if (std::memchr(own.data(), '\0', own.size()) != nullptr)
+            return {};
+        return own;
+    }
+
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
         grow_events(ctx_.out.events);
         auto& e = ctx_.out.events.emplace_back();
@@ -1233,6 +1244,12 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             s.text = info;
             for (std::uint32_t i = 0; i < b.line_count; ++i) {
                 const Line& l = lines_[b.first_line + i];
+                // Most lines are their own bytes: no tab split, no NUL, a line feed at the end.
+                if (std::string_view own = source_line_text(l); !own.empty()) {
+                    auto& t = push(EventKind::Text, std::max(l.start, b.start), l.end);
+                    t.text = own;
+                    continue;
+                }
                 ctx_.scratch.clear();
                 ctx_.scratch.append(l.spaces, ' ');
                 std::size_t ls = l.start + (l.spaces ? 1 : 0);
@@ -1261,6 +1278,11 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             s.tag = Tag::HtmlBlock;
             for (std::uint32_t i = 0; i < b.line_count; ++i) {
                 const Line& l = lines_[b.first_line + i];
+                if (std::string_view own = source_line_text(l); !own.empty()) {
+                    auto& t = push(EventKind::Html, std::max(l.start, b.start), l.end);
+                    t.text = own;
+                    continue;
+                }
                 ctx_.scratch.clear();
                 ctx_.scratch.append(l.spaces, ' ');
                 std::size_t ls = l.start + (l.spaces ? 1 : 0);

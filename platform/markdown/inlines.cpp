@@ -873,6 +873,15 @@ void InlineParser::flush() {
     e.kind = EventKind::Text;
     e.start = pending_start_;
     e.end = pending_end_;
+    // Text that is the source's own bytes (no escape, reference or line break in it) is not
+    // copied.
+    std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);
+    if (own == pending_) {
+        if (own.find('\0') == std::string_view::npos) {
+            e.text = own;
+            return;
+        }
+    }
     if (pending_.find('\0') != std::string::npos) {
         std::string fixed;
         append_literal(fixed, pending_);

@@ -121,7 +121,8 @@ struct EventDetail {
     std::optional<std::uint64_t> list_start;  // List: present for an ordered list
 };
 
-// One event, 48 bytes. Views point into the owning `Parsed`; fields not named for a kind are
+// One event, 48 bytes. Views point into the owning `Parsed` or, where a text is the source's
+// own bytes, into the text parsed: both must outlive the views. Fields not named for a kind are
 // left empty. The rarer payloads sit in an EventDetail the event points to.
 struct Event {
     EventKind kind = EventKind::Text;
@@ -151,7 +152,8 @@ struct LinkDefinition {
     std::size_t end = 0;
 };
 
-// The result of a parse. Move-only: the events' views point into its own storage.
+// The result of a parse. Move-only: the events' views point into its own storage and into the
+// text parsed.
 class Parsed {
 public:
     std::vector<Event> events;
