@@ -283,8 +283,8 @@ private:
 };
 
 void BlockParser::find_first_nonspace() {
-    int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
     if (first_nonspace_ <= offset_) {
+        int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
         first_nonspace_ = offset_;
         first_nonspace_column_ = column_;
         while (first_nonspace_ < line_content_end_) {
@@ -308,6 +308,16 @@ void BlockParser::find_first_nonspace() {
 }
 
 void BlockParser::advance_offset(int count, bool columns) {
+    // Without a tab in the way every byte is one column.
+    if (count > 0 && offset_ < line_content_end_) {
+        std::size_t stop = std::min(offset_ + std::size_t(count), line_content_end_);
+        if (std::memchr(src_.data() + offset_, '\t', stop - offset_) == nullptr) {
+            partially_consumed_tab_ = false;
+            column_ += int(stop - offset_);
+            offset_ = stop;
+            return;
+        }
+    }
     while (count > 0 && offset_ < line_content_end_) {
         char c = src_[offset_];
         if (c == '\t') {
@@ -704,11 +714,27 @@ void BlockParser::open_new_blocks() {
 }
 
 // The block that starts at the line's first non-blank byte, if any, tried in CommonMark's order.
+// Whether a block can start with `c` at the first non-blank column of a line (not indented as
+// code): quotes, headings, fences, HTML, setext underlines, breaks, notes, list markers and
+// table delimiter rows.
+bool may_start_block(char c) {
+    switch (c) {
+    case '>': case '#': case '`': case '~': case '<': case '=': case '-': case '_': case '*':
+    case '+': case '[': case '|': case ':':
+        return true;
+    default:
+        return is_digit(c);
+    }
+}
+
 BlockParser::BlockStart BlockParser::start_block(bool maybe_lazy) {
     bool indented = indent_ >= CODE_INDENT;
+    char c = peek(first_nonspace_);
+    // Most lines begin with a letter: no block starts there.
+    if (!indented && !may_start_block(c))
+        return BlockStart::None;
     bool room = blocks_[container_].depth < MAX_DEPTH;
     BlockType cont_type = blocks_[container_].type;
-    char c = peek(first_nonspace_);
     int matched = 0;
     std::size_t label_start = 0, label_len = 0;
     Block list_data;
