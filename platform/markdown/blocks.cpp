@@ -13,7 +13,7 @@ using namespace detail;
 
 namespace {
 
-constexpr int TAB_STOP = 4;
+constexpr int TAB_STOP = 4;  // a power of two: columns are taken modulo it with a mask
 constexpr int CODE_INDENT = 4;
 constexpr int MAX_DEPTH = 128;
 
@@ -284,7 +284,7 @@ private:
 
 void BlockParser::find_first_nonspace() {
     if (first_nonspace_ <= offset_) {
-        int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
+        int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
         first_nonspace_ = offset_;
         first_nonspace_column_ = column_;
         while (first_nonspace_ < line_content_end_) {
@@ -321,7 +321,7 @@ void BlockParser::advance_offset(int count, bool columns) {
     while (count > 0 && offset_ < line_content_end_) {
         char c = src_[offset_];
         if (c == '\t') {
-            int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
+            int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
             if (columns) {
                 partially_consumed_tab_ = chars_to_tab > count;
                 int chars_to_advance = std::min(count, chars_to_tab);
@@ -374,7 +374,7 @@ void BlockParser::add_line(std::int32_t block) {
     if (partially_consumed_tab_) {
         offset_ += 1;  // skip over the tab, put its remaining columns in as spaces
         line.start = offset_ - 1;
-        line.spaces = std::uint8_t(TAB_STOP - (column_ % TAB_STOP));
+        line.spaces = std::uint8_t(TAB_STOP - (column_ & (TAB_STOP - 1)));
     }
     lines_.push_back(line);
     blocks_[block].line_count++;

@@ -217,8 +217,29 @@ private:
     void flush();
     // The Start or End event of an emphasis, strong, strikethrough, link or image node.
     void push_container(EventKind kind, Node& node);
-    std::size_t src(std::size_t at) const { return to_source(pieces_, at); }
-    std::size_t src_end(std::size_t at) const { return to_source_end(pieces_, at); }
+    // to_source, starting from the piece the last lookup found: lookups mostly move forward.
+    std::size_t src(std::size_t at) const {
+        std::size_t n = pieces_.size();
+        if (n == 0)
+            return at;
+        std::size_t k = piece_hint_ < n ? piece_hint_ : 0;
+        if (at < pieces_[k].content || (k + 1 < n && at >= pieces_[k + 1].content)) {
+            if (k + 1 < n && at >= pieces_[k + 1].content && (k + 2 >= n || at < pieces_[k + 2].content)) {
+                ++k;
+            } else {
+                auto it = std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                           [](std::size_t a, const Piece& p) { return a < p.content; });
+                if (it == pieces_.begin())
+                    return pieces_.front().source;
+                k = static_cast<std::size_t>(it - pieces_.begin()) - 1;
+            }
+            piece_hint_ = k;
+        }
+        const Piece& p = pieces_[k];
+        return p.source + std::min(at - p.content, p.length);
+    }
+    std::size_t src_end(std::size_t at) const { return at == 0 ? src(0) : src(at - 1) + 1; }
+    mutable std::size_t piece_hint_ = 0;
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
         grow_events(ctx_.out.events);
         auto& e = ctx_.out.events.emplace_back();
