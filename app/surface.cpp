@@ -48,4 +48,15 @@ Result<void> resize_surface(WindowSurface& surface, std::uint32_t width, std::ui
     return configure_surface(surface);
 }
 
+Result<gpu::GpuPipeline> pipeline_for(GpuContext& context, gpu::GpuFormat format) {
+    std::lock_guard lock(context.pipelines);
+    if (auto it = context.pipeline_cache.find(format); it != context.pipeline_cache.end())
+        return it->second;
+    auto pipeline = GpuRenderer::create_pipeline(context.device, format);
+    if (!pipeline)
+        return std::unexpected(pipeline.error());
+    context.pipeline_cache.emplace(format, *pipeline);
+    return *pipeline;
+}
+
 }  // namespace morv

@@ -12,6 +12,9 @@
 #include "base/error.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/surface.hpp"
+#include "view/renderer/renderer.hpp"
+
+#include <map>
 
 namespace morv {
 
@@ -20,7 +23,11 @@ namespace morv {
 struct GpuContext {
     gpu::GpuDevice device;
     std::mutex pipelines;
+    std::map<gpu::GpuFormat, gpu::GpuPipeline> pipeline_cache;  // guarded by `pipelines`
 };
+
+// The scene pipeline for targets of `format`, made once per format.
+Result<gpu::GpuPipeline> pipeline_for(GpuContext& context, gpu::GpuFormat format);
 
 inline constexpr std::uint32_t DEFAULT_FRAME_LATENCY = 2;
 // Fewer images than this starve a software device's present queue.
@@ -30,12 +37,12 @@ struct WindowSurface {
     gpu::GpuSurface surface;
     std::shared_ptr<GpuContext> gpu;
     gpu::SurfaceConfig config;
-    // The renderer joins here.
 
     std::optional<std::string_view> last_error;  // of the last frame that could not be drawn
     gpu::PresentMode present_mode = gpu::PresentMode::Fifo;  // the preferred mode
     std::uint32_t width = 0, height = 0;                     // pixels
     bool unconfigured = false;                               // width or height is 0
+    std::shared_ptr<GpuRenderer> renderer;
 };
 
 // Bgra8Unorm when offered, else the first; none for an empty list.

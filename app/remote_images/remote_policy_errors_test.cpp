@@ -1,5 +1,6 @@
 // The texts and names of every remote image error, in their declared order.
 #include "app/remote_images/errors.hpp"
+#include "app/remote_images/io_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,36 @@ TEST(RemoteImageErrors, HttpShowsItsStatusAsItIs) {
     EXPECT_EQ(RemoteImageError(Kind::Http), RemoteImageError::http(0));
     EXPECT_NE(RemoteImageError::http(404), RemoteImageError::http(500));
     EXPECT_NE(RemoteImageError(Kind::Dns), RemoteImageError(Kind::Timeout));
+}
+
+// Wrapping keeps the I/O kind the caller chose and the remote error whole, status included, so
+// that it is told apart again from a plain I/O failure of the same kind.
+TEST(RemoteImageErrors, WrappedInAnIoErrorKeepsKindTextAndPayload) {
+    const struct {
+        IoErrorKind io_kind;
+        RemoteImageError error;
+        const char* text;
+    } rows[] = {
+        {IoErrorKind::InvalidData, RemoteImageError(Kind::Format), "Unsupported image format"},
+        {IoErrorKind::Other, RemoteImageError(Kind::PrivateAddress), "Blocked private address"},
+        {IoErrorKind::Other, RemoteImageError(Kind::InvalidUrl), "Invalid image URL or embedded credentials"},
+        {IoErrorKind::Other, RemoteImageError::http(404), "Could not load (HTTP 404)"},
+        {IoErrorKind::TimedOut, RemoteImageError(Kind::Timeout), "Timed out"},
+        {IoErrorKind::Unsupported, RemoteImageError(Kind::Busy), "Image worker is busy \xC2\xB7 try again"},
+    };
+    for (const auto& r : rows) {
+        const IoError wrapped = wrap_remote_error(r.io_kind, r.error);
+        EXPECT_EQ(wrapped.kind(), r.io_kind) << r.text;
+        EXPECT_EQ(wrapped.text(), r.text);
+        ASSERT_TRUE(wrapped.remote().has_value()) << r.text;
+        EXPECT_EQ(*wrapped.remote(), r.error);
+        EXPECT_EQ(wrapped.remote()->status(), r.error.status());
+        // The same kind and text without the payload is a different error.
+        EXPECT_NE(wrapped, IoError(r.io_kind, r.text));
+    }
+    EXPECT_NE(wrap_remote_error(IoErrorKind::InvalidData, RemoteImageError(Kind::Format)),
+              wrap_remote_error(IoErrorKind::Other, RemoteImageError(Kind::Format)));
+    EXPECT_FALSE(IoError(IoErrorKind::InvalidData, "file is too large").remote().has_value());
 }
 
 // A small value, copied freely between threads.

@@ -6,6 +6,7 @@
 
 #include "app/preferences/paths.hpp"
 #include "app/shell/editor_app.hpp"
+#include "view/layout/fonts.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/write.hpp"
 #include "platform/fs/fs.hpp"
@@ -42,7 +43,18 @@ std::string shown(const std::filesystem::path& path) { return utf8::repair(path.
 
 }  // namespace
 
-EditorTab::EditorTab(Document document) : engine(std::move(document)) {}
+namespace {
+
+// The process's one font context, made by the first tab.
+const SharedFonts& shared_fonts() {
+    static const SharedFonts fonts;
+    return fonts;
+}
+
+}  // namespace
+
+EditorTab::EditorTab(Document document)
+    : engine(std::move(document)), view(EditorView::with_layout(engine.document(), TextLayout(shared_fonts()))) {}
 
 EditorTab EditorTab::create(Document document) {
     EditorTab tab(std::move(document));
@@ -64,15 +76,24 @@ std::string window_title(std::string_view name, bool dirty) {
     return fmt::format("Morv — {}{}", name, dirty ? " \u25CF" : "");
 }
 
-void sync_window_title(EditorWindow& window) {
+std::string window_title_with_status(std::string_view name, bool dirty, const std::optional<EditorTab::Status>& status,
+                                     Instant now) {
+    std::string title = window_title(name, dirty);
+    if (status && status->expires > now)
+        title += " — " + status->text;
+    return title;
+}
+
+void sync_window_title(EditorWindow& window, Instant now) {
     if (window.bench_window) {
         window.window.set_title("Morv — GPU latency benchmark");
         return;
     }
     const auto& tab = window.active();
-    // A live status message joins the title with the interface's status line.
-    window.window.set_title(window_title(display_name_for_path(tab.path), tab.engine.is_dirty()));
+    window.window.set_title(window_title_with_status(display_name_for_path(tab.path), tab.engine.is_dirty(), tab.status, now));
 }
+
+void sync_window_title(EditorWindow& window) { sync_window_title(window, window::Clock::now()); }
 
 std::filesystem::path absolute_path(const std::filesystem::path& path) {
     if (path.empty())

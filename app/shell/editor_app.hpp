@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/preferences/preferences.hpp"
+#include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/surface.hpp"
 #include "base/error.hpp"
 #include "core/engine/engine.hpp"
+#include "view/editor/editor_view.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/surface.hpp"
 #include "platform/window/window.hpp"
@@ -41,6 +43,8 @@ struct AppEnvironment {
     gpu::OffscreenSurfaceOptions offscreen;
     // Validation and its messages; the window to present to is filled in by the first window.
     gpu::GpuOptions gpu_options;
+    // The answers of the native dialogs on the headless back end.
+    std::shared_ptr<dialogs::Script> dialog_script = std::make_shared<dialogs::Script>();
     // Test hooks: after the launch work, after every presented frame (its after-frame step
     // done), and at the end of every about-to-wait step.
     std::function<void(EditorApp&, window::EventLoop&)> on_launched;
@@ -61,15 +65,22 @@ struct TabId {
     friend auto operator<=>(const TabId&, const TabId&) = default;
 };
 
-// One open document. The view and its text layout join it with the editor view.
+// One open document: its engine and its view over the process's shared fonts.
 struct EditorTab {
     // EditorTab::new: the engine over the document, a fresh TabId and document generation.
     static EditorTab create(Document document);
 
     EditorEngine engine;
+    EditorView view;
     std::optional<std::filesystem::path> path;  // absolute
     TabId id;
     std::uint64_t document_generation = 0;
+    // A status message shown after the title until it expires.
+    struct Status {
+        std::string text;
+        Instant expires{};
+    };
+    std::optional<Status> status;
 
 private:
     explicit EditorTab(Document document);
@@ -87,6 +98,7 @@ struct EditorWindow {
 
     window::Window window;
     WindowSurface surface;
+    std::unique_ptr<NativeDialogs> dialogs;
     std::shared_ptr<SharedSettings> settings;
     std::vector<EditorTab> tabs;  // never empty
     std::size_t active_tab = 0;
@@ -99,6 +111,8 @@ struct EditorWindow {
     bool redraw_requested = false;
     bool ime_area_dirty = true;
     bool ime_disabled = false;
+    // The key-latency trace, on while MORV_TRACE_KEYS says so.
+    bool key_trace = false;
     bool bench_window = false;
     bool interactive = true;
     bool always_show_tabs = false;
@@ -125,6 +139,7 @@ struct EditorApp {
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;
     std::shared_ptr<GpuContext> gpu;
+    std::optional<dialogs::Dialogs> dialogs;  // the system's dialogs, opened with the first window
     AppProxy proxy;
 
     Instant start{};
@@ -179,6 +194,14 @@ window::LogicalRect fallback_placement(double scale, window::PhysicalPosition or
                                        LogicalSize default_size, std::optional<WindowFrame> saved,
                                        std::optional<window::PhysicalPosition> cascade);
 
+// Step 2 of assembling a window: MORV_TRACE_KEYS (on unless unset, empty or "0") and, only with
+// it, MORV_TRACE_IME_OFF; each announced on standard error.
+struct TraceSwitches {
+    bool key_trace = false;
+    bool ime_disabled = false;
+};
+TraceSwitches read_trace_switches(std::FILE* err);
+
 Result<NativeWindow> create_native_window(EditorApp& app, window::EventLoop& loop, std::optional<WindowFrame> frame,
                                           std::optional<window::PhysicalPosition> position,
                                           std::optional<std::uint64_t> session);
@@ -195,6 +218,17 @@ void request_window_redraw(EditorWindow& window);
 void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::uint32_t width,
                            std::uint32_t height);
 
+// ---- closing and saving ----
+
+// Whether a tab may close: clean, or its changes saved or given up. Asks with the window's
+// dialogs after making the tab active and drawing it.
+bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index);
+// Saves the active tab to its path, or through Save As when untitled; false when it failed
+// (the error shown) or the panel was cancelled.
+bool save_active_tab(EditorWindow& window);
+// Closes one tab; the only tab closes its window.
+void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index);
+
 // ---- tabs and titles ----
 
 // The last component of the path when it is a file name (ill-formed UTF-8 replaced), else
@@ -202,7 +236,51 @@ void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow
 std::string display_name_for_path(const std::optional<std::filesystem::path>& path);
 // "Morv — {}{}": the name and, when dirty, " ●".
 std::string window_title(std::string_view name, bool dirty);
+// The OS title: the window title, followed by " — " and a status message that has not expired.
+std::string window_title_with_status(std::string_view name, bool dirty, const std::optional<EditorTab::Status>& status,
+                                     Instant now);
+void sync_window_title(EditorWindow& window, Instant now);
 void sync_window_title(EditorWindow& window);
+
+// One entry of the tab list the interface shows.
+struct TabItem {
+    std::string name;
+    bool dirty = false;
+    bool active = false;
+    friend bool operator==(const TabItem&, const TabItem&) = default;
+};
+std::vector<TabItem> tab_items(const std::vector<EditorTab>& tabs, std::size_t active);
+
+// Tab mechanics of one window. Stale indices are ignored; a window never holds no tab.
+void switch_tab(EditorWindow& window, std::size_t index, Instant now);
+void reorder_tabs(EditorWindow& window, std::size_t from, std::size_t to);
+void append_tab(EditorWindow& window, EditorTab tab, Instant now);
+// Needs at least two tabs; none otherwise.
+std::optional<EditorTab> remove_tab(EditorWindow& window, std::size_t index, Instant now);
+// Moves a tab of a window with two or more tabs into a window of its own; an error when the
+// new window cannot be made (the tab stays).
+Result<void> detach_tab_to_new_window(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index,
+                                      std::optional<window::PhysicalPosition> position);
+// Moves a tab into another window at `insert`; a window left without tabs is dissolved.
+void merge_tab(EditorApp& app, window::EventLoop& loop, WindowId source, std::size_t index, WindowId target,
+               std::size_t insert);
+
+// Window order. What the window system tells of one window: its place in the stacking order
+// (front 0; none without a window manager), and whether it is minimised or on another desktop.
+struct WindowFacts {
+    WindowId id;
+    std::optional<std::size_t> stack_position;
+    std::uint64_t activation_stamp = 0;
+    bool iconified = false;
+    bool on_active_desktop = true;
+};
+// Front to back: by stacking position (absent last), then the newest activation first; the
+// creation order, newest first, breaks remaining ties.
+std::vector<WindowId> front_to_back(std::span<const WindowFacts> windows_in_creation_order);
+// The last window of the creation order, other than `closing`, that is neither minimised nor on
+// another desktop.
+std::optional<WindowId> next_window_on_active_space(std::span<const WindowFacts> windows_in_creation_order,
+                                                    WindowId closing);
 
 // ---- documents ----
 

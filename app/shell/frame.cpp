@@ -76,17 +76,37 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop&, EditorWi
     auto encoder = device.begin_frame();
     if (!encoder)
         return std::unexpected(encoder.error());
+    EditorTab& tab = window.active();
+    // The view follows the surface: a new width lays the text out again, so only on a change.
+    const float scale = static_cast<float>(window.window.scale_factor());
+    const Rect viewport{0, 0, surface.width / scale, surface.height / scale};
+    if (!(tab.view.viewport() == viewport) || tab.view.dpr() != scale)
+        tab.view.set_geometry(tab.engine.document(), viewport, scale);
+    FrameOutcome outcome = FrameOutcome::Empty;
+    if (surface.renderer) {
+        auto prepared = surface.renderer->prepare(*encoder, tab.view, tab.engine.document(), tab.engine.selection(),
+                                                  window.focused && window.caret_visible, nullptr);
+        if (!prepared)
+            return std::unexpected(prepared.error());
+        outcome = *prepared;
+    }
     {
-        gpu::GpuColor paper{PAPER_LIGHT_PAPER[0] / 255.0f, PAPER_LIGHT_PAPER[1] / 255.0f,
-                            PAPER_LIGHT_PAPER[2] / 255.0f, PAPER_LIGHT_PAPER[3] / 255.0f};
-        auto pass = encoder->begin_pass(frame->texture, paper);
+        const Color paper = tab.view.palette().paper;
+        gpu::GpuColor clear{paper.r / 255.0f, paper.g / 255.0f, paper.b / 255.0f, 1.0f};
+        auto pass = encoder->begin_pass(frame->texture, clear);
         if (!pass)
             return std::unexpected(pass.error());
+        if (outcome == FrameOutcome::Drawn)
+            surface.renderer->render(*pass);
     }
+    if (outcome == FrameOutcome::Skipped)
+        request_window_redraw(window);  // out of memory this time: try the next frame
     window.window.pre_present_notify();
     auto presented = surface.surface.present(device, std::move(*encoder), *frame);
     if (!presented)
         return std::unexpected(presented.error());
+    if (surface.renderer)
+        surface.renderer->recall_staging();
     auto done = window::Clock::now();
     record.present = duration_cast<nanoseconds>(done - acquired);
     record.presented_at = done;

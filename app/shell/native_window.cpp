@@ -155,7 +155,13 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
     result.config = initial_surface_config(*format, result.present_mode, size.width, size.height);
     result.width = size.width;
     result.height = size.height;
-    // The render pipeline for this format joins here with the renderer.
+    auto pipeline = pipeline_for(*context, *format);
+    if (!pipeline)
+        return std::unexpected(pipeline.error());
+    auto renderer = GpuRenderer::with_pipeline(context->device, std::move(*pipeline));
+    if (!renderer)
+        return std::unexpected(renderer.error());
+    result.renderer = std::make_shared<GpuRenderer>(std::move(*renderer));
     if (size.width == 0 || size.height == 0) {
         result.unconfigured = true;
     } else if (auto ok = configure_surface(result); !ok) {

@@ -14,86 +14,38 @@
 #include <fmt/format.h>
 
 #include "app/shell/entry.hpp"
+#include "app/shell/testing/shell_fixture.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 
 namespace morv {
 namespace {
 
+using testing::Capture;
+using testing::ShellTest;
+
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Capture {
-public:
-    Capture() : file_(open_memstream(&data_, &size_)) {}
-    ~Capture() {
-        std::fclose(file_);
-        std::free(data_);
-    }
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
-};
-
-class ShellTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        dir_ = stdfs::temp_directory_path() / fmt::format("morv-shell-{}", random());
-        stdfs::create_directories(dir_);
-        env.out = out.file();
-        env.err = err.file();
-        env.headless = true;
-        env.gpu_options = gpu::validated_options();
-        unsetenv("MORV_REPORT_STARTUP");
-    }
-    void TearDown() override {
-        gpu::expect_no_validation_messages();
-        std::error_code ec;
-        stdfs::remove_all(dir_, ec);
-    }
-
-    std::string file(const std::string& name, const std::string& text) {
-        auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path.string();
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    int run(std::vector<std::string> args) { return app_main(args, env); }
-
-    // Runs with a hook on the first presented frame, which sees the application and ends the run.
-    int run_until_first_frame(std::vector<std::string> args,
-                              std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> look) {
-        env.on_presented = [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
-            if (look)
-                look(app, loop, *app.find(id));
-            loop.exit();
-        };
-        return run(std::move(args));
-    }
-
-    AppEnvironment env;
-    Capture out, err;
-    stdfs::path dir_;
-};
-
-// Every presented pixel has the paper colour.
-void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std::uint32_t height) {
+// The presented frame shows the document on paper: the margins left of the text column and the
+// band above the first block (but the scroll bar's strip) are paper, and the column holds at
+// least `ink` dark pixels.
+void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std::uint32_t height, std::size_t ink = 0) {
     auto pixels = window.surface.surface.read_presented(app.gpu->device);
     ASSERT_TRUE(pixels) << pixels.error().text;
     ASSERT_EQ(pixels->size(), std::size_t{width} * height * 4);
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < pixels->size(); i += 4)
-        if (!std::equal(pixels->begin() + i, pixels->begin() + i + 4, std::begin(PAPER_LIGHT_PAPER)))
-            ++off;
+    const float scale = window.active().view.dpr();
+    const auto column = static_cast<std::uint32_t>(window.active().view.content_x() * scale) - 2;
+    std::size_t off = 0, dark = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = pixels->data() + (std::size_t{y} * width + x) * 4;
+            const bool margin = x < column || (y < 60 * scale && x + 16 * scale < width);
+            if (margin && !std::equal(p, p + 4, std::begin(PAPER_LIGHT_PAPER)))
+                ++off;
+            dark += p[0] < 0x80;
+        }
     EXPECT_EQ(off, 0u);
+    EXPECT_GE(dark, ink);
 }
 
 TEST_F(ShellTest, TheCommandLineDocumentOpensInTheFirstWindow) {
@@ -106,7 +58,7 @@ TEST_F(ShellTest, TheCommandLineDocumentOpensInTheFirstWindow) {
         title = w.window.title();
         tab_path = w.active().path->string();
         EXPECT_EQ(w.active().engine.document().blocks().size(), 2u);
-        expect_paper(app, w, w.surface.width, w.surface.height);
+        expect_paper(app, w, w.surface.width, w.surface.height, 200);
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(windows, 1u);

@@ -26,6 +26,8 @@
 
 #include <fmt/format.h>
 
+#include "view/theme.hpp"
+
 extern char** environ;
 
 namespace morv {
@@ -302,12 +304,29 @@ protected:
         return shot;
     }
 
-    // Pixels of a shot that are not the paper colour of PaperLight, #ffffff.
+    // Pixels of a shot's margins that are not the paper colour of PaperLight, #ffffff: the columns
+    // left of the text column and the band above the first block (the scroll bar's strip at the
+    // right excepted). A shot of the wrong size counts one more.
     static std::size_t off_paper(const Shot& shot) {
+        if (shot.rgb.size() != std::size_t(shot.width) * shot.height * 3)
+            return 1;
+        const int column = static_cast<int>(CanvasGeometry::responsive(float(shot.width), 0).content_x) - 2;
         std::size_t off = 0;
-        for (unsigned char c : shot.rgb)
-            off += c != 0xff;
-        return off + (shot.rgb.size() == std::size_t(shot.width) * shot.height * 3 ? 0 : 1);
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const bool margin = x < column || (y < 60 && x < shot.width - 16);
+                const char* p = shot.rgb.data() + (std::size_t(y) * shot.width + x) * 3;
+                if (margin && (p[0] != '\xff' || p[1] != '\xff' || p[2] != '\xff'))
+                    ++off;
+            }
+        return off;
+    }
+    // Pixels of the text column that are ink: the document is drawn.
+    static std::size_t ink(const Shot& shot) {
+        std::size_t dark = 0;
+        for (std::size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+            dark += static_cast<unsigned char>(shot.rgb[i]) < 0x80;
+        return dark;
     }
 
     void expect_clean_exit_on_sigterm() {
@@ -338,6 +357,7 @@ TEST_F(WindowFirst, TheSampleOpensInAWindowOfItsDefaultSizeOnPaper) {
     auto shot = screenshot("root", *g);
     ASSERT_TRUE(shot) << last_tool_error_;
     EXPECT_EQ(off_paper(*shot), 0u);
+    EXPECT_GT(ink(*shot), 2000u) << "the sample's text is drawn";
     expect_clean_exit_on_sigterm();
 }
 
@@ -350,7 +370,7 @@ TEST_F(WindowFirst, AResizedWindowIsRedrawnToItsEdges) {
         std::optional<Shot> last;
         bool painted = eventually(15s, [&] {
             last = screenshot(window_);
-            return last && last->width == w && last->height == h && off_paper(*last) == 0;
+            return last && last->width == w && last->height == h && off_paper(*last) == 0 && ink(*last) > 2000;
         });
         ASSERT_TRUE(last) << last_tool_error_;
         EXPECT_TRUE(painted) << fmt::format("{}×{}: {} pixels off the paper colour in a {}×{} shot", w, h,

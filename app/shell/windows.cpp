@@ -1,5 +1,6 @@
 // Windows: assembling and registering an EditorWindow, activation, refreshing, redraw requests,
 // following the window's size, and closing.
+#include <cstdlib>
 #include <algorithm>
 
 #include "app/shell/editor_app.hpp"
@@ -31,12 +32,42 @@ void bump_window_mru(EditorApp& app, WindowId id) {
     app.active_window = id;
 }
 
+TraceSwitches read_trace_switches(std::FILE* err) {
+    TraceSwitches out;
+    const char* keys = std::getenv("MORV_TRACE_KEYS");
+    if (!keys || !*keys || std::string_view(keys) == "0")
+        return out;
+    std::fputs("morv: trace: MORV_TRACE_KEYS on (slow keys: key→present > 4.0 ms or acquire > 1.5 ms)\n", err);
+    out.key_trace = true;
+    if (std::getenv("MORV_TRACE_IME_OFF")) {
+        std::fputs("morv: trace: IME disabled for profiling (MORV_TRACE_IME_OFF)\n", err);
+        out.ime_disabled = true;
+    }
+    return out;
+}
+
 WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWindow native,
                               std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame) {
     // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
     // window with their parts of the shell.
     EditorWindow window(native.window, std::move(native.surface));
+    if (!app.dialogs) {
+        std::optional<dialogs::Dialogs> system;
+        if (!(app.env && app.env->headless))
+            if (auto gtk = dialogs::Dialogs::open_gtk(loop))
+                system = std::move(*gtk);
+        // Without the system's dialogs (headless runs) the scripted ones answer.
+        app.dialogs = system ? std::move(*system)
+                             : dialogs::Dialogs::open_scripted(
+                                   loop, app.env ? app.env->dialog_script : std::make_shared<dialogs::Script>());
+    }
+    window.dialogs = make_native_dialogs(*app.dialogs, window.window, app.env ? app.env->err : stderr);
     window.settings = app.settings;
+    if (!window.bench_window) {
+        const TraceSwitches trace = read_trace_switches(app.env ? app.env->err : stderr);
+        window.key_trace = trace.key_trace;
+        window.ime_disabled = trace.ime_disabled;
+    }
     window.active_tab = std::min(active, tabs.size() - 1);
     window.tabs = std::move(tabs);
     window.session_id = native.session_id;
@@ -99,17 +130,24 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
         loop.exit();
         return;
     }
-    auto it = app.windows.find(id);
-    if (it == app.windows.end())
+    EditorWindow* window = app.find(id);
+    if (!window)
         return;
-    // Unsaved tabs are confirmed here once documents can be edited and saved.
-    std::optional<WindowId> next;
+    // Every tab from the first: the first Cancel (or failed save) keeps the window and its tabs.
+    for (std::size_t i = 0; i < window->tabs.size(); ++i) {
+        if (!confirm_close_tab(app, loop, *window, i))
+            return;
+        window = app.find(id);
+        if (!window)
+            return;  // closed meanwhile
+    }
+    std::vector<WindowFacts> facts;
     for (auto other : app.window_order)
-        if (other != id)
-            if (auto* w = app.find(other); w && !w->window.occluded())
-                next = other;
-    auto os_window = it->second.window;
-    app.windows.erase(it);  // the surface goes before the X window it presents to
+        if (auto* w = app.find(other))
+            facts.push_back(WindowFacts{other, std::nullopt, w->activation_stamp, false, true});
+    const std::optional<WindowId> next = next_window_on_active_space(facts, id);
+    auto os_window = window->window;
+    app.windows.erase(id);  // the surface goes before the X window it presents to
     os_window.close();
     std::erase(app.window_order, id);
     if (app.active_window == id) {

@@ -390,6 +390,7 @@ std::string image_markdown(std::string_view src, std::string_view alt_text, std:
         case '*':
         case '<':
         case '&':
+        case '$':  // else "$...$" in a description reads as math, whose text keeps the escapes
             push_escaped(out, c);
             break;
         case '\n':

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
 
 namespace morv {
 namespace {
@@ -124,6 +125,39 @@ TEST(Blocks, FootnoteDefinitions) {
     const auto& children = nested.as<K::FootnoteDefinition>()->def.children;
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[1], (K::FencedEmbed{"raw-markdown", "- a\n\n  b"}));
+}
+
+// The writer puts every line of a note's child four columns in. A child kept as source whose tab
+// stood off a tab stop would span other columns there ("- \tx" at column 6 is a list holding
+// code, at column 4 a list holding "x"), so such a note is kept whole where it stands.
+TEST(Blocks, NoteChildWhoseTabWouldMoveKeepsTheNoteWhole) {
+    const struct {
+        std::string_view text;
+        bool whole;
+    } rows[] = {
+        {" [^b]:- \tx\n", true},
+        {" [^b]:- \t\xEF\xBF\xBD\n", true},
+        {"[^r]: intro\n\n\t- a\n\n\t  b\n", false},  // the tabs the note's indentation takes
+        {"[^r]: intro\n\n    - a\n\n      b\n", false},
+    };
+    for (const auto& r : rows) {
+        Document doc = parse_markdown(r.text);
+        ASSERT_EQ(doc.blocks().size(), 1u) << debug_quote(r.text);
+        const BlockKind& kind = doc.blocks()[0].kind;
+        if (r.whole) {
+            const auto* c = kind.as<K::FootnoteContainer>();
+            ASSERT_NE(c, nullptr) << debug_quote(r.text);
+            EXPECT_EQ(c->source + "\n", r.text);
+            ASSERT_EQ(c->notes.size(), 1u);
+        } else {
+            EXPECT_TRUE(kind.is<K::FootnoteDefinition>()) << debug_quote(r.text);
+        }
+        // Written without the kept source, it reads back as the same blocks.
+        std::string written = serialize_markdown_canonical(doc);
+        Document back = parse_markdown(written);
+        ASSERT_EQ(back.blocks().size(), 1u) << debug_quote(written);
+        EXPECT_EQ(comparable_content(back.blocks()[0].kind), comparable_content(kind)) << debug_quote(written);
+    }
 }
 
 TEST(Blocks, Tables) {

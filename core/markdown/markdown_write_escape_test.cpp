@@ -2,6 +2,7 @@
 // destinations, entity guards, images, math atoms, code spans and tokens.
 #include <gtest/gtest.h>
 
+#include "core/markdown/read.hpp"
 #include "core/markdown/write_inline.hpp"
 
 namespace morv {
@@ -225,6 +226,14 @@ TEST(ImageMarkdown, EscapesAltAndTitle) {
     EXPECT_EQ(image_markdown("a b.png", "[x]_*`~<&\\", "say \"hi\" & \\"),
               "![\\[x\\]\\_\\*\\`\\~\\<\\&\\\\](<a b.png> \"say \\\"hi\\\" \\& \\\\\")");
     EXPECT_EQ(image_markdown("p(1).png", "a\nb\r", "t\nu\r"), "![a&#10;b&#13;](<p(1).png> \"t&#10;u&#13;\")");
+    // A description with dollars reads back as written, not as math holding the escapes.
+    for (std::string_view alt : {"$_$", "$x$ and $$y$$", "a $ b", "$*a*$"}) {
+        std::vector<BlockKind> back = parse_block_kinds(image_markdown("p.png", alt, ""), {});
+        ASSERT_EQ(back.size(), 1u) << alt;
+        const auto* image = back[0].as<BlockKind::Image>();
+        ASSERT_NE(image, nullptr) << alt;
+        EXPECT_EQ(image->alt, alt);
+    }
 }
 
 TEST(MathAtom, PlainAndHexForms) {

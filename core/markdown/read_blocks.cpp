@@ -17,6 +17,18 @@ using markdown::Tag;
 
 bool is_start(const Event& e, Tag tag) { return e.kind == EventKind::Start && e.tag == tag; }
 
+// The columns a line's first bytes take, tabs reaching the next multiple of four.
+std::size_t columns_of(std::string_view start_of_line) {
+    std::size_t column = 0;
+    for (char c : start_of_line) {
+        if (c == '\t')
+            column += 4 - column % 4;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++column;
+    }
+    return column;
+}
+
 // The inside of a construct: its events without the first and last.
 EventSpan inner(EventSpan group) { return group.size() >= 2 ? group.subspan(1, group.size() - 2) : EventSpan{}; }
 
@@ -400,7 +412,7 @@ Built table(std::string_view text, EventSpan group, const Settling* settling) {
 
 // None when a child the model holds does not settle.
 std::optional<FootnoteDef> read_definition(std::string_view text, EventSpan events, const LabelScope& scope,
-                                           const Settling* settling) {
+                                           const Settling* settling, bool* movable) {
     const Event& start = events.front();
     std::optional<std::string_view> written = note_label(text.substr(start.start));
     std::string label(written ? *written : start.text);
@@ -427,15 +439,25 @@ std::optional<FootnoteDef> read_definition(std::string_view text, EventSpan even
         for (std::size_t at = 0, n = 0; at <= raw.size(); ++n) {
             std::size_t nl = raw.find('\n', at);
             std::string_view line = raw.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+            std::size_t column = 0;  // where the kept part of the line stood
             if (n > 0) {
                 joined.push_back('\n');
+                std::string_view whole = line;
                 if (line.starts_with(prefix))
                     line.remove_prefix(prefix.size());
                 if (line.starts_with("    "))
                     line.remove_prefix(4);
                 else if (line.starts_with('\t'))
                     line.remove_prefix(1);
+                column = columns_of(whole.substr(0, whole.size() - line.size()));
+            } else {
+                std::size_t own = range.start == 0 ? std::string_view::npos : text.rfind('\n', range.start - 1);
+                own = own == std::string_view::npos ? 0 : own + 1;
+                column = columns_of(text.substr(own, range.start - own));
             }
+            // A tab off its stop would read as other blocks under the writer's indentation.
+            if (movable && column % 4 != 0 && line.find('\t') != std::string_view::npos)
+                *movable = false;
             joined.append(line);
             if (nl == std::string_view::npos)
                 break;
@@ -480,9 +502,12 @@ Built build_block(std::string_view text, EventSpan group, bool figures, const La
     case Tag::List:
         return list(text, group, settling);
     case Tag::FootnoteDefinition: {
-        std::optional<FootnoteDef> def = read_definition(text, group, scope, settling);
+        bool movable = true;
+        std::optional<FootnoteDef> def = read_definition(text, group, scope, settling, &movable);
         if (!def)
             return Built::unsettled();
+        if (!movable)
+            return Built::fallback();  // kept whole, where it stands
         return Built::of(BlockKind::FootnoteDefinition{std::move(*def)});
     }
     case Tag::Table:
@@ -492,8 +517,8 @@ Built build_block(std::string_view text, EventSpan group, bool figures, const La
     }
 }
 
-FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope) {
-    return *read_definition(text, events, scope, nullptr);
+FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope, bool* movable) {
+    return *read_definition(text, events, scope, nullptr, movable);
 }
 
 bool Settling::settle(RichText& text, EventSpan events, InlineContext context) const {

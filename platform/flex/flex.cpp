@@ -49,9 +49,9 @@ float Tree::max_content_width(NodeId id) const {
     const Node& n = nodes_[id];
     if (n.is_leaf)
         return n.leaf_width;
-    if (n.style.width)
-        return *n.style.width;
     const Padding& p = n.style.padding;
+    if (n.style.width)
+        return std::max(*n.style.width, p.left + p.right);
     float inner = 0;
     if (n.style.direction == Direction::Row) {
         for (NodeId c : n.children)
@@ -101,6 +101,9 @@ void Tree::place(NodeId id, float width, std::optional<float> height) {
         n.box.height = n.leaf_height;
         return;
     }
+    // A box is never narrower than its padding, however little room it is given.
+    width = std::max(width, n.style.padding.left + n.style.padding.right);
+    n.box.width = width;
     n.box.height = height ? *height : content_height(id, width);
     const ContainerStyle style = n.style;
     const std::vector<NodeId> children = n.children;

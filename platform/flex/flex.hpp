@@ -1,6 +1,8 @@
 // A small flexbox engine: row and column containers with gap, padding and a fixed or automatic
 // width, holding fixed-size leaves, laid out against a definite or max-content space. Heights
 // are automatic, items neither grow nor shrink, and the cross axis stretches containers.
+// Widths include the padding, and no container is narrower than its padding, as in CSS with
+// box-sizing: border-box.
 #pragma once
 
 #include <cstdint>

@@ -76,6 +76,23 @@ TEST(FlexLayout, RoundingKeepsEdgesOnWholePixels) {
     EXPECT_FLOAT_EQ(t.layout(b)->x, 11.0f);
 }
 
+// A panel squeezed below its padding keeps the padding, whether its width is fixed, stretched
+// or given by the available space; the rows inside it overflow.
+TEST(FlexLayout, NoContainerIsNarrowerThanItsPadding) {
+    Tree t;
+    const NodeId a = ok(t.leaf(16, 16));
+    const NodeId header = ok(t.container({std::nullopt, 6, {11, 11, 9, 9}, Direction::Row, Justify::SpaceBetween},
+                                         std::array{a}));
+    const NodeId fixed = ok(t.container({4.0f, 0, {3, 3, 0, 0}, Direction::Column, Justify::Start}, {}));
+    const NodeId root = ok(t.container({4.0f, 0, {}, Direction::Column, Justify::Start}, std::array{header, fixed}));
+    EXPECT_EQ(*t.compute(root, {4.0f, std::nullopt}), (Size{4, 34}));
+    EXPECT_EQ(*t.layout(header), (Box{0, 0, 22, 34}));
+    EXPECT_EQ(*t.layout(a), (Box{11, 9, 16, 16}));
+    EXPECT_EQ(*t.layout(fixed), (Box{0, 34, 6, 0}));
+    const NodeId padded = ok(t.container({std::nullopt, 0, {5, 5, 1, 1}, Direction::Row, Justify::Start}, {}));
+    EXPECT_EQ(*t.compute(padded, {2.0f, std::nullopt}), (Size{10, 2}));
+}
+
 TEST(FlexLayout, BadInputIsClampedOrRefused) {
     Tree t;
     const float nan = std::numeric_limits<float>::quiet_NaN();

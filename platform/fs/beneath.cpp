@@ -72,7 +72,15 @@ Result<File> open_beneath(const File& folder, const stdfs::path& relative, OpenM
         how.flags = static_cast<std::uint64_t>(open_flags(mode));
         how.mode = (how.flags & O_CREAT) ? 0666 : 0;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        long fd = ::syscall(SYS_openat2, folder.fd(), relative.c_str(), &how, sizeof how);
+        long fd = -1;
+        // EAGAIN: a rename or mount anywhere on the system ran while a ".." was resolved, and
+        // the kernel could not prove the path stayed inside. Worth a few more tries; after
+        // that the walk decides, which holds against the same races.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            fd = ::syscall(SYS_openat2, folder.fd(), relative.c_str(), &how, sizeof how);
+            if (fd >= 0 || errno != EAGAIN)
+                break;
+        }
         if (fd >= 0)
             return File(static_cast<int>(fd));
         if (errno == EXDEV)
@@ -81,7 +89,7 @@ Result<File> open_beneath(const File& folder, const stdfs::path& relative, OpenM
         // they do not know, so the walk decides (it gives EPERM again where that was the answer).
         if (errno == ENOSYS)
             openat2_missing.store(true, std::memory_order_relaxed);
-        else if (errno != EPERM)
+        else if (errno != EPERM && errno != EAGAIN)
             return os_error(errno);
     }
     return open_beneath_by_walking(folder, relative, mode);

@@ -130,7 +130,7 @@ Result<File> open_folder(const std::filesystem::path& path);
 // such a path fails with "path leaves its folder", and so does an absolute path or an absolute
 // link. Links and ".." that stay inside are followed (at most 40 links). A path holding a NUL
 // byte fails with "not a file path". Uses the kernel's beneath resolution, or
-// open_beneath_by_walking where the kernel lacks it.
+// open_beneath_by_walking where the kernel lacks it or keeps refusing a ".." while renames run.
 Result<File> open_beneath(const File& folder, const std::filesystem::path& relative, OpenMode mode);
 
 // The same rules, resolved one component at a time without following any link by the kernel.

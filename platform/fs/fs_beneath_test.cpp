@@ -7,6 +7,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 namespace morv::fs {
 namespace {
 
@@ -138,6 +142,36 @@ TEST_P(Beneath, AnOpenedSubfolderIsItsOwnBoundary) {
 
 INSTANTIATE_TEST_SUITE_P(Resolution, Beneath, ::testing::Values(&open_beneath, &open_beneath_by_walking),
                          [](const auto& info) { return info.param == &open_beneath ? "kernel" : "walk"; });
+
+// The kernel refuses a ".." it cannot prove safe while any rename runs on the system
+// ("Resource temporarily unavailable"); other programs rename files all the time, and a path
+// that stays inside must open all the same.
+TEST(BeneathUnderRenames, RenamesElsewhereDoNotMakeAnInsidePathFail) {
+    ScratchFolder scratch;
+    stdfs::create_directories(scratch / "box" / "sub" / "deep");
+    write_bytes(scratch / "box" / "file.txt", "file");
+    write_bytes(scratch / "churn-a", "x");
+    auto folder = open_folder(scratch / "box");
+    ASSERT_TRUE(folder) << folder.error().text;
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        const std::string a = (scratch / "churn-a").string(), b = (scratch / "churn-b").string();
+        for (bool there = false; !stop.load(std::memory_order_relaxed); there = !there)
+            std::rename(there ? b.c_str() : a.c_str(), there ? a.c_str() : b.c_str());
+    });
+    int failures = 0;
+    std::string first;
+    for (int i = 0; i < 20000 && failures == 0; ++i) {
+        Result<File> file = open_beneath(*folder, "sub/deep/../../sub/../file.txt", OpenMode::Read);
+        if (!file) {
+            ++failures;
+            first = file.error().text;
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(failures, 0) << first;
+}
 
 TEST(OpenFolder, FailsForMissingAndNonFolders) {
     ScratchFolder scratch;

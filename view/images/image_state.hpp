@@ -99,6 +99,12 @@ public:
     std::optional<std::pair<SharedSource, const LoadState*>> remote_entry(std::string_view source) const;
 
     const Entry* entry(std::string_view source) const;
+    // Calls f(source, entry) for every registered source.
+    template <class F>
+    void for_each_source(F&& f) const {
+        for (const auto& [source, entry] : entries_)
+            f(*source, entry);
+    }
     const Sources* sources(BlockId block) const;
     std::size_t entry_count() const { return entries_.size(); }
     std::size_t block_count() const { return blocks_.size(); }

@@ -18,5 +18,23 @@ float callout(TextLayout& layout, const BlockKind::Callout& kind, CachedBlockLay
 float thematic_break(TextLayout& layout, CachedBlockLayout& out, float width);
 // Bullet, ordered and task lists; any other kind stops the program.
 float list(TextLayout& layout, const BlockKind& kind, CachedBlockLayout& out, const ShapeContext& context, float width);
+float table(TextLayout& layout, const TableData& table, CachedBlockLayout& out, const ShapeContext& context, float width);
+float image(TextLayout& layout, const BlockKind::Image& kind, CachedBlockLayout& out, const ShapeContext& context, float width);
+float math_block(TextLayout& layout, const BlockKind::MathBlock& kind, CachedBlockLayout& out, float width);
+
+// Where a display formula goes in its box at column width `width`, and the box's height (without
+// the gap after the block).
+struct FormulaPlacement {
+    MathPlacement placement;
+    float box_height = 0;
+};
+FormulaPlacement place_formula(std::shared_ptr<const MathLayout> formula, float width, float scale);
+
+// Any kind, dispatched to its builder; `width` is at least 1. Returns the block's height.
+float build(TextLayout& layout, const BlockKind& kind, CachedBlockLayout& out, const ShapeContext& context, float width);
+
+// The number of fields the layout of a kind has: what the reuse pool is told.
+std::size_t laid_out_field_count(const BlockKind& kind);
+std::size_t laid_out_field_count(const FootnoteDef& note);
 
 }  // namespace morv::block_layout

@@ -23,6 +23,7 @@ namespace morv {
 
 class FootnoteIndex;
 class ImageState;
+struct BakedBlock;
 
 struct DecorationTarget {
     static constexpr std::uint64_t PLAIN = 0;
@@ -126,6 +127,8 @@ struct CachedBlockLayout {
     float height = 0;
     bool is_chart = false;
     std::uint8_t list_kind = 0;
+    // The scene's bake of this layout; made by the scene on first draw, gone with the layout.
+    std::shared_ptr<BakedBlock> baked;
 };
 
 // What the view says about an image block.

@@ -4,26 +4,13 @@
 #include <cmath>
 
 #include "core/model/footnote_index.hpp"
+#include "view/chart.hpp"
 #include "view/layout/block_builders.hpp"
 
 namespace morv {
 namespace {
 
 std::atomic<std::uint64_t> g_layout_revision{0};
-
-// Fields of a kind as the reuse pool counts them.
-std::size_t pool_field_count(const BlockKind& kind) {
-    return std::visit(
-        [&](const auto& k) -> std::size_t {
-            using K = std::decay_t<decltype(k)>;
-            if constexpr (std::is_same_v<K, BlockKind::ThematicBreak> || std::is_same_v<K, BlockKind::Image> ||
-                          std::is_same_v<K, BlockKind::FencedEmbed> || std::is_same_v<K, BlockKind::MathBlock>)
-                return 0;
-            else
-                return kind.field_count();
-        },
-        kind.value);
-}
 
 struct HeadingStyle {
     float size, line_height, weight, before, after;
@@ -153,53 +140,126 @@ float thematic_break(TextLayout& layout, CachedBlockLayout& out, float width) {
 
 }  // namespace block_layout
 
-CachedBlockLayout TextLayout::shape(const BlockKind& kind, FontChoice font, CachedBlockLayout* previous,
-                                    const ShapeContext& context, float width, float scale) {
-    namespace bl = block_layout;
-    const float s = usable_scale(scale);
-    metrics = LayoutMetrics::for_scale(s);
-    document_font = font;
-    const std::size_t count = pool_field_count(kind);
-    if (previous) {
-        fields_.refill(std::move(previous->fields), count);
-        labels_.refill(std::move(previous->labels));
-    } else {
-        fields_.refill({}, count);
-        labels_.clear();
-    }
-    const bool was_reusing = field_reuse;
-    field_reuse = !kind.is<BlockKind::Paragraph>() && !kind.is<BlockKind::Heading>() && !policy_;
+std::size_t block_layout::laid_out_field_count(const FootnoteDef& note) {
+    std::size_t n = 0;
+    for (const BlockKind& child : note.children)
+        n += laid_out_field_count(child);
+    return n;
+}
 
-    const float w = std::isnan(width) ? 1.f : std::max(width, 1.f);
-    CachedBlockLayout out;
-    out.fields.reserve(count);
-    out.height = std::visit(
+std::size_t block_layout::laid_out_field_count(const BlockKind& kind) {
+    return std::visit(
+        [&](const auto& k) -> std::size_t {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, BlockKind::ThematicBreak> || std::is_same_v<K, BlockKind::Image> ||
+                          std::is_same_v<K, BlockKind::FencedEmbed> || std::is_same_v<K, BlockKind::MathBlock>)
+                return 0;
+            else if constexpr (std::is_same_v<K, BlockKind::FootnoteDefinition>)
+                return laid_out_field_count(k.def);
+            else
+                return kind.field_count();
+        },
+        kind.value);
+}
+
+float block_layout::build(TextLayout& layout, const BlockKind& kind, CachedBlockLayout& out,
+                          const ShapeContext& context, float w) {
+    namespace bl = block_layout;
+    return std::visit(
         [&](const auto& k) -> float {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, BlockKind::Paragraph>)
-                return bl::paragraph(*this, k, out, context, w);
+                return bl::paragraph(layout, k, out, context, w);
             else if constexpr (std::is_same_v<K, BlockKind::Heading>)
-                return bl::heading(*this, k, out, context, w);
+                return bl::heading(layout, k, out, context, w);
             else if constexpr (std::is_same_v<K, BlockKind::BlockQuote>)
-                return bl::quote(*this, k, out, context, w);
+                return bl::quote(layout, k, out, context, w);
             else if constexpr (std::is_same_v<K, BlockKind::Callout>)
-                return bl::callout(*this, k, out, context, w);
+                return bl::callout(layout, k, out, context, w);
             else if constexpr (std::is_same_v<K, BlockKind::ThematicBreak>)
-                return bl::thematic_break(*this, out, w);
+                return bl::thematic_break(layout, out, w);
             else if constexpr (std::is_same_v<K, BlockKind::BulletList> || std::is_same_v<K, BlockKind::OrderedList> ||
                                std::is_same_v<K, BlockKind::TaskList>)
-                return bl::list(*this, kind, out, context, w);
+                return bl::list(layout, kind, out, context, w);
+            else if constexpr (std::is_same_v<K, BlockKind::CodeBlock>)
+                return layout.layout_code(k.code, k.lang, false, out, w);
+            else if constexpr (std::is_same_v<K, BlockKind::FootnoteContainer>)
+                return layout.layout_code(k.source, "markdown", true, out, w);
+            else if constexpr (std::is_same_v<K, BlockKind::FencedEmbed>) {
+                if (chart::is_chart(k.kind))
+                    if (std::optional<Chart> parsed = chart::parse(k.kind, k.source))
+                        return layout.chart(*parsed, out, w);
+                return layout.layout_code(k.source, k.kind, true, out, w);
+            } else if constexpr (std::is_same_v<K, BlockKind::Table>)
+                return bl::table(layout, k.data, out, context, w);
+            else if constexpr (std::is_same_v<K, BlockKind::Image>)
+                return bl::image(layout, k, out, context, w);
+            else if constexpr (std::is_same_v<K, BlockKind::MathBlock>)
+                return bl::math_block(layout, k, out, w);
+            else if constexpr (std::is_same_v<K, BlockKind::FootnoteDefinition>)
+                return layout.build_note(k.def, std::nullopt, out, context, w);
             else
-                // Code, tables, images, math, embeds and notes have builders of their own.
-                return metrics.block_gap;
+                static_assert(sizeof(K) == 0, "every kind has a builder");
         },
         kind.value);
+}
+
+float TextLayout::begin_block(float scale, FontChoice font, CachedBlockLayout* previous, std::size_t count,
+                              bool reuse) {
+    const float s = usable_scale(scale);
+    metrics = LayoutMetrics::for_scale(s);
+    document_font = font;
+    recycle_block_layout(previous, count);
+    field_reuse = reuse && !policy_;
+    return s;
+}
+
+void TextLayout::recycle_block_layout(CachedBlockLayout* previous, std::size_t field_count) {
+    if (previous) {
+        fields_.refill(std::move(previous->fields), field_count);
+        labels_.refill(std::move(previous->labels));
+    } else {
+        fields_.refill({}, field_count);
+        labels_.clear();
+    }
+}
+
+void TextLayout::end_block(CachedBlockLayout& out, const ShapeContext& context, bool was_reusing) {
     out.revision = next_layout_revision();
     out.note_stamp = context.notes ? context.notes->generation() : 0;
     fields_.clear();
     labels_.clear();
     column_widths.reset();
     field_reuse = was_reusing;
+}
+
+namespace {
+// The column width builders work with: at least 1, and 1 for a width that is not a number.
+float column_width(float width) { return std::isnan(width) ? 1.f : std::max(width, 1.f); }
+}  // namespace
+
+CachedBlockLayout TextLayout::shape(const BlockKind& kind, FontChoice font, CachedBlockLayout* previous,
+                                    const ShapeContext& context, float width, float scale) {
+    const std::size_t count = block_layout::laid_out_field_count(kind);
+    const bool was_reusing = field_reuse;
+    begin_block(scale, font, previous, count, !kind.is<BlockKind::Paragraph>() && !kind.is<BlockKind::Heading>());
+    CachedBlockLayout out;
+    out.fields.reserve(count);
+    out.height = block_layout::build(*this, kind, out, context, column_width(width));
+    end_block(out, context, was_reusing);
+    return out;
+}
+
+CachedBlockLayout TextLayout::shape_footnote(const FootnoteDef& note, const FootnoteTarget& projection,
+                                             FontChoice font, CachedBlockLayout* previous,
+                                             const ShapeContext& context, float width, float scale) {
+    const std::size_t count = block_layout::laid_out_field_count(note);
+    const bool was_reusing = field_reuse;
+    begin_block(scale, font, previous, count, true);
+    CachedBlockLayout out;
+    out.fields.reserve(count);
+    out.height = build_note(note, projection, out, context, column_width(width));
+    end_block(out, context, was_reusing);
     return out;
 }
 

@@ -192,6 +192,8 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     const std::uint64_t hash = h.finish();
 
     auto place = [&](Field field) {
+        // A reused field may have stood at another place in the block (an item inserted above).
+        field.sub = sub;
         field.box = FieldBox{x, y, w, std::max(field.layout.height(), line)};
         field.origin_x = x;
         field.origin_y = y;

@@ -12,6 +12,7 @@
 #include "platform/text/fonts.hpp"
 #include "platform/text/layout.hpp"
 #include "core/model/block_kind.hpp"
+#include "core/model/footnote_index.hpp"
 #include "view/layout/block_record.hpp"
 #include "view/layout/field_pool.hpp"
 #include "view/layout/font_policy.hpp"
@@ -23,6 +24,8 @@
 #include "view/math/layout.hpp"
 
 namespace morv {
+
+struct Chart;
 
 class TextLayout {
 public:
@@ -58,6 +61,23 @@ public:
     CachedBlockLayout shape(const BlockKind& kind, FontChoice font, CachedBlockLayout* previous,
                             const ShapeContext& context, float width, float scale);
 
+    // One footnote shown in the flow of the document, from where `projection` says it lives; the
+    // context says whether it is the first note shown.
+    CachedBlockLayout shape_footnote(const FootnoteDef& note, const FootnoteTarget& projection, FontChoice font,
+                                     CachedBlockLayout* previous, const ShapeContext& context, float width,
+                                     float scale);
+
+    // The builders of the kinds that are not plain text, each writing into the record being built
+    // and returning the block's height. `raw` shows the text as one label in a frame (embeds that
+    // are not charts, footnote containers) instead of as a highlighted code field.
+    float layout_code(std::string_view code, std::string_view language, bool raw, CachedBlockLayout& out,
+                      float width);
+    float chart(const Chart& chart, CachedBlockLayout& out, float width);
+    // A footnote definition as a note: the marker in a gutter and the child blocks beside it;
+    // with a projection also the return link and, for the first note, the separator.
+    float build_note(const FootnoteDef& note, const std::optional<FootnoteTarget>& projection, CachedBlockLayout& out,
+                     const ShapeContext& context, float width);
+
     // One editable text of the block being laid out; each call is the block's next field.
     Field shape_field(const SubTarget& sub, const RichText& text, const TextStyle& style,
                       const FieldContext& context, float x, float y);
@@ -78,6 +98,14 @@ public:
 
 private:
     explicit TextLayout(text::LayoutBuilder scratch) : scratch_(std::move(scratch)) {}
+
+    // Around one block: the metrics for the scale, the previous layout's pieces in the pools, and
+    // afterwards the pools emptied and the column-width override cleared.
+    float begin_block(float scale, FontChoice font, CachedBlockLayout* previous, std::size_t fields, bool reuse);
+    // Moves the previous layout's fields and labels, in order, into the reuse pools; everything
+    // else of it is released. No previous layout leaves the pools empty.
+    void recycle_block_layout(CachedBlockLayout* previous, std::size_t field_count);
+    void end_block(CachedBlockLayout& out, const ShapeContext& context, bool was_reusing);
 
     text::LayoutBuilder scratch_;
     std::optional<ExportFontPolicy> policy_;

@@ -282,6 +282,69 @@ TEST_F(BlockLayout, OneLineLabels) {
     EXPECT_EQ(label_text(layout.shape_line_label(long_text, style, 10)), "");
 }
 
+TEST_F(BlockLayout, ATallerCalloutTitlePushesTheParagraphDown) {
+    // The title's absolute line height keeps a shaped title at round(16 s); a taller one comes
+    // in through the label pool, under the key the title is asked for.
+    const K::Callout note{CalloutKind::Note, {RichText::plain("body"), RichText::plain("more")}};
+    for (float s : {1.f, 1.5f}) {
+        CachedBlockLayout plain_layout = shape(note, 600, s);
+        const float line = std::round(16 * s);
+        ASSERT_FLOAT_EQ(plain_layout.labels.at(0).height(), line);
+        const TextStyle title_style{11, 16, 700, color_role::CALLOUT, FontChoice::HelveticaNeue, FontRole::Interface};
+        Label tall = layout.shape_label("NOTE\nNOTE", title_style, false, 0);
+        ASSERT_FLOAT_EQ(tall.height(), 2 * line);
+        tall.key = plain_layout.labels[0].key;
+        CachedBlockLayout previous;
+        previous.labels.push_back(std::move(tall));
+        CachedBlockLayout pushed = shape(note, 600, s, {}, &previous);
+        ASSERT_FLOAT_EQ(pushed.labels.at(0).height(), 2 * line);
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_FLOAT_EQ(pushed.fields[i].box.y, plain_layout.fields[i].box.y + line) << s;
+        EXPECT_FLOAT_EQ(pushed.decorations[0].h, plain_layout.decorations[0].h + line);
+        EXPECT_FLOAT_EQ(pushed.height, plain_layout.height + line);
+    }
+}
+
+TEST_F(BlockLayout, TwoHundredCharacterCaptionsAreCut) {
+    // An inline image whose alt text is 200 characters, in a 600-point field: the caption may be
+    // min(600, 210) - 3 x 6 - 12 = 180 wide, so its text is cut at 180 - 1.5 x 13.
+    std::string alt;
+    for (int i = 0; alt.size() < 200; ++i)
+        alt += "word" + std::to_string(i) + " ";
+    alt.resize(200);
+    std::vector<InlineRun> runs;
+    push_run(runs, InlineRun::of_atom(InlineImage{"picture.png", alt, "", {}}));
+    const CachedBlockLayout out = shape(K::Paragraph{RichText::from_runs(runs)});
+    const InlineChip& inline_chip = out.fields[0].chips.at(0);
+    const auto& chip = std::get<ImageChip>(inline_chip.content);
+    const std::string shown = label_text(chip.caption);
+    ASSERT_TRUE(shown.ends_with("…")) << shown;
+    const std::string body = shown.substr(0, shown.size() - 3);
+    ASSERT_FALSE(body.empty());
+    EXPECT_TRUE(alt.starts_with(body)) << body;
+    EXPECT_EQ(alt[body.size()], ' ') << "cut inside a word: " << body;
+    EXPECT_LE(chip.caption.width(), 180.f);
+    EXPECT_FLOAT_EQ(inline_chip.box.width, 12 + chip.caption.width() + 18);
+    // What fits is all of it: the next word would not have.
+    const TextStyle caption{13, 18, 400, color_role::MUTED, FontChoice::HelveticaNeue, FontRole::Interface};
+    const std::size_t next = alt.find(' ', body.size() + 1);
+    const std::string more = alt.substr(0, next);
+    EXPECT_GT(layout.shape_styled(more, caption, std::nullopt).width(), 180 - 1.5f * 13) << more;
+
+    // Wide enough for everything, the label still shows only the first 180 characters (not
+    // bytes), without the space at the cut.
+    std::string accented;
+    for (int i = 0; i < 25; ++i)
+        accented += "déjà vu ";  // 8 characters, 10 bytes
+    std::string first_180;
+    for (int i = 0; i < 22; ++i)
+        first_180 += "déjà vu ";
+    first_180 += "déjà";
+    EXPECT_EQ(label_text(layout.shape_line_label(accented, caption, 4000)), first_180 + "…");
+    // At most 180 characters and one line: the whole text.
+    EXPECT_EQ(label_text(layout.shape_line_label(first_180, caption, 4000)), first_180);
+}
+
 TEST_F(BlockLayout, ControlCharactersAndLineSeparatorsLayOut) {
     const std::string odd = std::string("a\x01\x02\tb\xE2\x80\xA8" "c\r\nd\x7F", 14);
     for (const BlockKind& kind : {BlockKind(K::Paragraph{plain(odd)}), BlockKind(K::BulletList{{ListItem{0, plain(odd)}}}),

@@ -33,6 +33,9 @@ TEST(BlockReuse, UnchangedBlockShapesNothingAndAnInsertedItemShapesOne) {
     EXPECT_EQ(layout.shaping_count() - before, 1u);
     ASSERT_EQ(grown.fields.size(), 21u);
     EXPECT_EQ(grown.fields[4].layout.text(), "item number 3");
+    // Reused fields take the address of their new place.
+    for (std::size_t i = 0; i < grown.fields.size(); ++i)
+        EXPECT_EQ(grown.fields[i].sub, SubTarget::list_item(i));
     EXPECT_GT(grown.fields[4].box.y, grown.fields[3].box.y);
 
     // Another width re-shapes every field.

@@ -113,6 +113,11 @@ void arc(PathBuilder& b, IconPoint p0, float rx, float ry, float rotation, bool 
     const double vx = (-x1 - cx1) / rxd, vy = (-y1 - cy1) / ryd;
     const double theta = angle(1, 0, ux, uy);
     double delta = angle(ux, uy, vx, vy);
+    // Coordinates that overflowed to infinity leave no arc to follow.
+    if (!std::isfinite(delta) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta)) {
+        b.line_to(end);
+        return;
+    }
     if (sweep && delta < 0)
         delta += 2 * std::numbers::pi;
     else if (!sweep && delta > 0)
@@ -181,6 +186,9 @@ std::vector<IconPolyline> parse_icon_path(std::string_view data, float width) {
             command = c;
             ++at;
         } else if (starts_number(c)) {
+            // Z takes no numbers: repeating it would never move the cursor.
+            if ((command | 0x20) == 'z')
+                break;
             if (command == 'M')
                 command = 'L';
             else if (command == 'm')

@@ -95,6 +95,21 @@ TEST(IconPath, UnknownCommandsEndTheData) {
     EXPECT_TRUE(parse_icon_path("M1 1", 1).empty());
 }
 
+// Z takes no numbers, so a number after it cannot repeat it: the data ends there (repeating
+// it would never move on). Coordinates that overflow make an arc a straight line to its end.
+TEST(IconPath, NumbersAfterZEndTheDataAndOverflowedArcsAreLines) {
+    auto closed = parse_icon_path("M1 1h2v2z3 3L9 9", 1);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].points, (std::vector<IconPoint>{{1, 1}, {3, 1}, {3, 3}, {1, 1}}));
+    EXPECT_EQ(parse_icon_path("M1 1h2Z-1", 1).size(), 1u);
+
+    auto huge = parse_icon_path("m3e38 0 3e38 0a1 1 0 0 1 5 5", 1);
+    ASSERT_EQ(huge.size(), 1u);
+    ASSERT_EQ(huge[0].points.size(), 3u);
+    EXPECT_TRUE(std::isinf(huge[0].points[2].x));
+    EXPECT_EQ(huge[0].points[2].y, 5);
+}
+
 TEST(IconPath, CubicsAppendTenPointsEndingExactly) {
     auto lines = parse_icon_path("M0 0C0 10 10 10 10 0", 1);
     ASSERT_EQ(lines[0].points.size(), 11u);

@@ -3,25 +3,11 @@
 namespace morv::ui {
 namespace {
 
-bool same_command(const CommandRef& x, const CommandRef& y) {
-    if (x.command != y.command)
-        return false;
-    switch (x.command) {
-    case command_id::OPEN_RECENT:
-        return x.index == y.index;
-    case command_id::SET_FONT:
-    case command_id::SWITCH_TAB:
-        return x.byte == y.byte;
-    default:
-        return true;
-    }
-}
-
 bool same_drawer(const DrawerRef& x, const DrawerRef& y) {
     if (x.action != y.action || x.command.has_value() != y.command.has_value())
         return false;
     if (x.command)
-        return same_command(*x.command, *y.command);
+        return *x.command == *y.command;
     return x.value == y.value;
 }
 
@@ -39,7 +25,7 @@ bool same_hit_target(const HitTarget& x, const HitTarget& y) {
     case HitKind::PaletteRow:
         return x.index == y.index;
     case HitKind::RunCommand:
-        return same_command(x.command, y.command);
+        return x.command == y.command;
     case HitKind::Drawer:
         return same_drawer(x.drawer, y.drawer);
     case HitKind::SpellingRow:

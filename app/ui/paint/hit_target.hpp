@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "app/commands/command.hpp"
 #include "view/rect.hpp"
 
 namespace morv::ui {
@@ -52,28 +53,11 @@ enum class HitKind : std::uint8_t {
 };
 inline constexpr std::uint8_t HIT_KIND_COUNT = 39;
 
-// The commands whose own payload takes part in a target's identity. The command table owns the
-// numbering; these are its rows for the commands that carry a value.
-using CommandId = std::uint8_t;
-namespace command_id {
-inline constexpr CommandId OPEN_RECENT = 3;
-inline constexpr CommandId SET_FONT = 92;
-inline constexpr CommandId SWITCH_TAB = 100;
-}  // namespace command_id
-
-// A command with its own payload: the recent-file index of OpenRecent, the font byte of
-// SetFont, the tab byte of SwitchTab.
-struct CommandRef {
-    CommandId command = 0;
-    std::uint64_t index = 0;
-    std::uint8_t byte = 0;
-};
-
 // A drawer control: the action code and its payload (a byte or a 64-bit value, by action).
 struct DrawerRef {
     std::uint8_t action = 0;
     std::uint64_t value = 0;
-    std::optional<CommandRef> command;  // the Run action
+    std::optional<Command> command;  // the Run action
 };
 
 struct HitTarget {
@@ -84,7 +68,7 @@ struct HitTarget {
     std::uint64_t index = 0;
     std::uint8_t a = 0, b = 0;
     std::uint32_t control = 0;
-    CommandRef command;
+    Command command = CommandKind::NewTab;  // RunCommand
     DrawerRef drawer;
 
     static HitTarget of(HitKind kind) {
@@ -97,7 +81,7 @@ struct HitTarget {
         t.index = i;
         return t;
     }
-    static HitTarget run(CommandRef c) {
+    static HitTarget run(Command c) {
         HitTarget t = of(HitKind::RunCommand);
         t.command = c;
         return t;

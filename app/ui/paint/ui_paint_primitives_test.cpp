@@ -244,15 +244,27 @@ TEST_F(Paint, TruncationNeverCutsInsideACharacterAndFallsBackToTheEllipsis) {
 }
 
 TEST(HitTargets, IdentityComparesOnlyTheNamedPayload) {
-    auto recent = [](std::uint64_t i) { return HitTarget::run({command_id::OPEN_RECENT, i}); };
+    auto recent = [](std::uint64_t i) { return HitTarget::run(Command::open_recent(i)); };
     EXPECT_FALSE(same_hit_target(recent(1), recent(2)));
     EXPECT_TRUE(same_hit_target(recent(2), recent(2)));
-    // Commands without a payload ignore stray values.
-    EXPECT_TRUE(same_hit_target(HitTarget::run({7, 1, 1}), HitTarget::run({7, 2, 2})));
-    EXPECT_FALSE(same_hit_target(HitTarget::run({command_id::SET_FONT, 0, 1}),
-                                 HitTarget::run({command_id::SET_FONT, 0, 2})));
-    EXPECT_FALSE(same_hit_target(HitTarget::run({command_id::SWITCH_TAB, 0, 1}),
-                                 HitTarget::run({command_id::SWITCH_TAB, 0, 2})));
+    // A command target ignores the payload fields of other kinds.
+    HitTarget save = HitTarget::run(CommandKind::Save);
+    HitTarget save2 = save;
+    save2.index = 9;
+    save2.a = 3;
+    EXPECT_TRUE(same_hit_target(save, save2));
+    EXPECT_FALSE(same_hit_target(save, HitTarget::run(CommandKind::SaveAs)));
+    EXPECT_FALSE(same_hit_target(HitTarget::run(Command::set_font(FontChoice::Inter)),
+                                 HitTarget::run(Command::set_font(FontChoice::IbmPlexSans))));
+    EXPECT_FALSE(same_hit_target(HitTarget::run(*Command::switch_tab(1)), HitTarget::run(*Command::switch_tab(2))));
+    HitTarget drawer = HitTarget::of(HitKind::Drawer);
+    drawer.drawer.command = Command::open_recent(0);
+    HitTarget drawer2 = drawer;
+    drawer2.drawer.command = Command::open_recent(1);
+    EXPECT_FALSE(same_hit_target(drawer, drawer2));
+    drawer2.drawer.command = Command::open_recent(0);
+    drawer2.drawer.value = 5;  // the value is not read beside a command
+    EXPECT_TRUE(same_hit_target(drawer, drawer2));
     EXPECT_FALSE(same_hit_target(HitTarget::indexed(HitKind::Tab, 1), HitTarget::indexed(HitKind::CloseTab, 1)));
     EXPECT_FALSE(same_hit_target(HitTarget::indexed(HitKind::Tab, 1), HitTarget::indexed(HitKind::Tab, 2)));
     EXPECT_TRUE(same_hit_target(HitTarget::indexed(HitKind::LinkApply, 1), HitTarget::indexed(HitKind::LinkApply, 2)));

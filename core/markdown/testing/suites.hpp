@@ -81,4 +81,20 @@ inline std::vector<SuiteInput> line_ending_variants(const SuiteInput& input) {
     };
 }
 
+// Real Markdown that Debian ships with packages the build already installs.
+inline std::vector<SuiteInput> debian_documents() {
+    std::vector<SuiteInput> out;
+    for (const char* dir : {"/usr/share/doc/libbenchmark-dev", "/usr/share/doc/fonts-ebgaramond",
+                            "/usr/share/doc/fonts-dejavu-core", "/usr/share/doc/libgtest-dev", "/usr/share/doc/nodejs"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->path().extension() == ".md" && it->is_regular_file() && it->file_size() < 200000)
+                out.push_back({it->path().string(), read_all(it->path())});
+        }
+    }
+    std::ranges::sort(out, {}, &SuiteInput::name);
+    return out;
+}
+
 }  // namespace morv::testing

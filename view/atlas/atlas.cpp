@@ -1,5 +1,5 @@
 // The glyph atlas: faces, the glyph cache, shelf packing, uploads and the reset/growth policy.
-#include "view/atlas.hpp"
+#include "view/atlas/atlas.hpp"
 #include "base/check.hpp"
 
 #include <algorithm>
@@ -88,23 +88,6 @@ std::optional<std::uint32_t> GlyphAtlas::math_face(const glyphs::FontBytes& math
     return static_cast<std::uint32_t>(faces_.size() - 1);
 }
 
-Result<void> GlyphAtlas::upload(AtlasUpload& up, std::uint32_t atlas, const glyphs::GlyphImage& image, std::uint32_t x,
-                                std::uint32_t y) {
-    std::uint64_t bpp = atlas == 1 ? 4 : 1;
-    std::uint64_t row = image.width * bpp;
-    std::uint64_t pitch = (row + 255) / 256 * 256;
-    std::uint64_t size = (pitch * (image.height - 1) + row + 3) / 4 * 4;
-    check(size > 0, "nonempty glyph");
-    auto region = up.belt.allocate(size, 4);
-    if (!region)
-        return std::unexpected(region.error());
-    auto* out = region->bytes.data();
-    for (std::uint32_t r = 0; r < image.height; ++r)
-        std::memcpy(out + r * pitch, image.pixels.data() + r * row, row);
-    return up.encoder.copy_buffer_to_texture(region->buffer, region->offset, static_cast<std::uint32_t>(pitch),
-                                             atlas == 1 ? up.color : up.mask, {x, y, image.width, image.height});
-}
-
 GlyphAtlas::Raster GlyphAtlas::rasterize(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase,
                                          AtlasUpload& up, Glyph& placed, AtlasFull& full) {
     if (glyph_id >= 65536 || face >= faces_.size() || !faces_[face].scaler)
@@ -135,8 +118,8 @@ GlyphAtlas::Raster GlyphAtlas::rasterize(std::uint32_t face, std::uint32_t glyph
         full = {atlas, std::max(w, h)};
         return Raster::Full;
     }
-    if (!upload(up, atlas, *image, x, y))
-        return Raster::Nothing;  // the upload could not be staged: this glyph is not drawn
+    if (!up.upload(atlas, *image, x, y))
+        return Raster::Unstaged;  // out of staging memory: the space stays free for the retry
     s.cursor_x = x + w + 1;
     s.height = new_shelf ? h : std::max(s.height, h);
     s.top = y;
@@ -174,6 +157,9 @@ AtlasPush GlyphAtlas::lookup(std::uint32_t face, std::uint32_t glyph_id, std::ui
         return std::nullopt;  // skipped this frame, not cached
     case Raster::Nothing:
         glyphs_[k] = std::nullopt;
+        return std::nullopt;
+    case Raster::Unstaged:
+        ++unstaged_;  // not cached: the next push of this glyph tries again
         return std::nullopt;
     case Raster::Placed: {
         auto [it, _] = glyphs_.insert_or_assign(k, placed);
@@ -274,34 +260,31 @@ AtlasPush GlyphAtlas::push_math_glyph_clipped(const glyphs::FontBytes& math_font
     return std::nullopt;
 }
 
-void GlyphAtlas::apply_full(gpu::GpuDevice& device, AtlasFull full, gpu::GpuTexture& mask, gpu::GpuTexture& color) {
+AtlasRemedy GlyphAtlas::apply_full(AtlasFull full, AtlasUpload& upload) {
     auto k = full.atlas == 1 ? 1u : 0u;
     auto& shelf = shelves_[k];
-    std::uint32_t side = shelf.side;
-    std::uint32_t largest = std::min<std::uint32_t>(max_side_, device.info().max_texture_side);
+    const std::uint32_t side = shelf.side;
     if (full.side <= side && !reset_this_frame_[k]) {
         reset();
         reset_this_frame_[k] = true;
-        return;
+        return AtlasRemedy::Reset;
     }
-    if (side >= largest) {
+    if (side >= max_side_) {
         full_[k] = true;
-        return;
+        return AtlasRemedy::MarkedFull;
     }
-    std::uint32_t needed = std::bit_ceil(std::max<std::uint32_t>(full.side, 1));
-    std::uint32_t grown = std::min<std::uint32_t>(largest, std::max<std::uint32_t>(std::uint32_t(std::min<std::uint64_t>(2ull * side, 0xffffffffu)), needed));
-    auto texture = device.create_texture(k == 0 ? "morv glyph masks" : "morv glyph colors", grown, grown,
-                                         k == 0 ? gpu::GpuFormat::R8Unorm : gpu::GpuFormat::Rgba8Unorm,
-                                         gpu::GpuSampled | gpu::GpuCopyDst);
-    if (!texture) {
+    const std::uint32_t needed = std::bit_ceil(std::clamp<std::uint32_t>(full.side, 1, 1u << 31));
+    const auto doubled = std::uint32_t(std::min<std::uint64_t>(2ull * side, 0xffffffffu));
+    const std::uint32_t grown = std::min(max_side_, std::max(doubled, needed));
+    if (!upload.replace(k, grown)) {
         // No memory for a larger texture: the atlas stays at the side it has.
         full_[k] = true;
-        return;
+        return AtlasRemedy::MarkedFull;
     }
-    (k == 0 ? mask : color) = std::move(*texture);
     shelf.side = grown;
     reset();
     reset_this_frame_[k] = true;
+    return AtlasRemedy::Grown;
 }
 
 }  // namespace morv

@@ -8,7 +8,7 @@
 #include "platform/glyphs/testing/freetype_reference.hpp"
 #include "platform/gpu/testing/scene_harness.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
-#include "view/atlas.hpp"
+#include "view/atlas/atlas.hpp"
 
 namespace morv {
 namespace {
@@ -53,11 +53,11 @@ struct AtlasGpu {
         for (;;) {
             ++builds;
             instances.clear();
-            AtlasUpload upload{belt, *encoder, mask, color};
-            auto full = push(upload);
+            GpuAtlasUpload upload(device, belt, *encoder, mask, color);
+            auto full = push(static_cast<AtlasUpload&>(upload));
             if (!full || builds > 8)
                 break;
-            atlas.apply_full(device, *full, mask, color);
+            atlas.apply_full(*full, upload);
         }
         auto done = device.submit(std::move(*encoder));
         EXPECT_TRUE(done);

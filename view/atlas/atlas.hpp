@@ -1,7 +1,12 @@
 // The glyph atlas: glyphs rasterised once per face, size and quarter-pixel phase, shelf-packed
 // into a coverage texture and a colour texture, and emitted as quad instances that copy their
 // texels 1:1. When a texture is full the renderer resets or grows it (apply_full) and builds
-// the frame again.
+// the frame again. New glyphs reach the textures through an AtlasUpload (upload.hpp).
+//
+// A glyph whose bitmap cannot be staged (the frame is out of upload memory) is skipped without
+// being remembered, so it is rasterised again on its next push; unstaged() counts such skips,
+// and whatever caches the atlas's instances across frames must not keep a result during which
+// that count grew.
 #pragma once
 
 #include <cstdint>
@@ -12,37 +17,11 @@
 
 #include "base/error.hpp"
 #include "platform/glyphs/glyphs.hpp"
-#include "platform/gpu/gpu.hpp"
 #include "platform/gpu/instance.hpp"
+#include "view/atlas/run.hpp"
+#include "view/atlas/upload.hpp"
 
 namespace morv {
-
-// One glyph of a run: its pen position along the line plus its x offset, and its y offset.
-struct AtlasGlyph {
-    std::uint32_t id = 0;
-    float x = 0;
-    float y = 0;
-};
-
-// A shaped run as the atlas needs it.
-struct AtlasRun {
-    glyphs::FontBytes font;
-    std::uint32_t index = 0;  // face inside a collection
-    float font_size = 0;
-    std::int8_t skew = 0;     // synthetic slant in degrees
-    bool embolden = false;
-    std::span<const std::int16_t> coords;  // normalised variation coordinates (2.14)
-    float baseline = 0;                    // the line's baseline in run coordinates
-    std::span<const AtlasGlyph> glyphs;
-};
-
-// The frame's upload context: new glyphs go through the belt into the encoder.
-struct AtlasUpload {
-    gpu::GpuStagingBelt& belt;
-    gpu::GpuEncoder& encoder;
-    const gpu::GpuTexture& mask;   // "morv glyph masks", R8
-    const gpu::GpuTexture& color;  // "morv glyph colors", RGBA8
-};
 
 // Atlas 0 (mask) or 1 (colour) has no room for a glyph needing `side` pixels.
 struct AtlasFull {
@@ -52,6 +31,9 @@ struct AtlasFull {
 
 // The outcome of a push: success, or full with the atlas and side.
 using AtlasPush = std::optional<AtlasFull>;
+
+// What apply_full did. After Grown the caller binds the new texture.
+enum class AtlasRemedy : std::uint8_t { Reset, Grown, MarkedFull };
 
 struct AtlasClip {
     float x0 = 0, x1 = 0;
@@ -102,10 +84,10 @@ public:
     std::optional<std::uint32_t> ensure_face(const AtlasRun& run, float size);
     std::optional<std::uint32_t> math_face(const glyphs::FontBytes& math_font, float size);
 
-    // The reset and growth policy for a push that reported `full`: reset, grow (a new texture
-    // replaces `textures[full.atlas]`, and the caller rebinds), or mark the atlas full when it
-    // cannot grow (at the largest side, or out of memory). The caller then rebuilds its frame.
-    void apply_full(gpu::GpuDevice& device, AtlasFull full, gpu::GpuTexture& mask, gpu::GpuTexture& color);
+    // The reset and growth policy for a push that reported `full`: reset, grow (the upload's
+    // texture of that atlas is replaced), or mark the atlas full when it cannot grow (at the
+    // largest side, or out of memory). The caller then rebuilds its frame.
+    AtlasRemedy apply_full(AtlasFull full, AtlasUpload& upload);
     // Clears the full flags and the reset marks; call at the start of every frame.
     void begin_frame();
 
@@ -115,6 +97,9 @@ public:
     const Shelf& shelf(std::uint32_t atlas) const { return shelves_[atlas]; }
     std::size_t face_count() const { return faces_.size(); }
     std::size_t glyph_count() const { return glyphs_.size(); }
+    std::uint32_t max_side() const { return max_side_; }
+    // Glyphs skipped so far because their upload could not be staged; only grows.
+    std::uint64_t unstaged() const { return unstaged_; }
 
     static std::uint64_t key(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase) {
         return (std::uint64_t{face} << 34) | (std::uint64_t{glyph_id} << 2) | phase;
@@ -128,19 +113,18 @@ private:
         }
     };
 
-    enum class Raster { Placed, Nothing, Full };
+    enum class Raster { Placed, Nothing, Full, Unstaged };
     Raster rasterize(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase, AtlasUpload& upload,
                      Glyph& placed, AtlasFull& full);
     AtlasPush lookup(std::uint32_t face, std::uint32_t glyph_id, std::uint32_t phase, AtlasUpload& upload,
                      const Glyph*& glyph);
-    Result<void> upload(AtlasUpload& upload, std::uint32_t atlas, const glyphs::GlyphImage& image, std::uint32_t x,
-                        std::uint32_t y);
 
     std::optional<glyphs::GlyphRasterizer> rasterizer_;
     std::vector<Face> faces_;
     std::unordered_map<std::uint64_t, std::optional<Glyph>, GlyphHasher> glyphs_;
     Shelf shelves_[2];
     std::uint64_t generation_ = 0;
+    std::uint64_t unstaged_ = 0;
     std::uint32_t max_side_ = 0;
     bool full_[2] = {false, false};
     bool reset_this_frame_[2] = {false, false};

@@ -1,0 +1,63 @@
+// Closing tabs and windows with unsaved changes: the question, and the save it may lead to.
+#include "app/shell/editor_app.hpp"
+#include "core/markdown/write.hpp"
+
+namespace morv {
+
+bool save_active_tab(EditorWindow& window) {
+    EditorTab& tab = window.active();
+    std::optional<std::filesystem::path> path = tab.path;
+    if (!path) {
+        const std::string name = tab.engine.document().plain() ? "Untitled.txt" : "Untitled.md";
+        path = window.dialogs->pick_save_path(name, std::nullopt);
+        if (!path)
+            return false;
+    }
+    const std::uint64_t revision = tab.engine.document().revision();
+    auto saved = save_file_atomic(*path, tab.engine.document());
+    if (!saved) {
+        window.dialogs->show_error("Could not save " + display_name_for_path(path) + ": " + saved.error().text);
+        return false;
+    }
+    tab.path = *path;
+    tab.engine.mark_saved(revision);
+    sync_window_title(window);
+    return true;
+}
+
+bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index) {
+    if (index >= window.tabs.size() || !window.tabs[index].engine.is_dirty())
+        return true;
+    if (index != window.active_tab)
+        switch_tab(window, index, loop.now());
+    // The user sees the tab the question is about.
+    (void)render_window_frame(app, loop, window);
+    switch (window.dialogs->ask_save_changes(display_name_for_path(window.active().path))) {
+    case UnsavedChoice::DontSave:
+        return true;
+    case UnsavedChoice::Cancel:
+        return false;
+    case UnsavedChoice::Save:
+        return save_active_tab(window);
+    }
+    return false;
+}
+
+void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index) {
+    EditorWindow* window = app.find(id);
+    if (!window || index >= window->tabs.size())
+        return;
+    if (window->tabs.size() < 2) {
+        close_window(app, loop, id);
+        return;
+    }
+    if (app.full_application() && !confirm_close_tab(app, loop, *window, index))
+        return;
+    window = app.find(id);
+    if (!window)
+        return;
+    remove_tab(*window, index, loop.now());
+    refresh_window(app, loop, id);
+}
+
+}  // namespace morv

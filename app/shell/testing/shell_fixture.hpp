@@ -1,0 +1,87 @@
+// run_app on the headless window layer and off-screen surfaces, with standard output and error
+// captured and a scratch folder, for the shell's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/shell/entry.hpp"
+#include "platform/gpu/testing/validated_device.hpp"
+
+namespace morv::testing {
+
+namespace stdfs = std::filesystem;
+
+class Capture {
+public:
+    Capture() : file_(open_memstream(&data_, &size_)) {}
+    ~Capture() {
+        std::fclose(file_);
+        std::free(data_);
+    }
+    std::FILE* file() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        return std::string(data_, size_);
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir_ = stdfs::temp_directory_path() / fmt::format("morv-shell-{}", random());
+        stdfs::create_directories(dir_);
+        env.out = out.file();
+        env.err = err.file();
+        env.headless = true;
+        env.gpu_options = gpu::validated_options();
+        unsetenv("MORV_REPORT_STARTUP");
+    }
+    void TearDown() override {
+        gpu::expect_no_validation_messages();
+        std::error_code ec;
+        stdfs::remove_all(dir_, ec);
+    }
+
+    std::string file(const std::string& name, const std::string& text) {
+        auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    int run(std::vector<std::string> args) { return app_main(args, env); }
+
+    // Runs with a hook on the first presented frame, which sees the application and ends the run.
+    int run_until_first_frame(std::vector<std::string> args,
+                              std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> look) {
+        env.on_presented = [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+            if (look)
+                look(app, loop, *app.find(id));
+            loop.exit();
+        };
+        return run(std::move(args));
+    }
+
+    AppEnvironment env;
+    Capture out, err;
+    stdfs::path dir_;
+};
+
+}  // namespace morv::testing

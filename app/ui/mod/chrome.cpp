@@ -1,0 +1,165 @@
+// Construction and the setters of the chrome: each compares before it writes and bumps the
+// revision only for a change that is drawn.
+#include "app/ui/mod/chrome.hpp"
+
+#include "view/editor/editor_view.hpp"
+
+namespace morv::ui {
+
+Chrome::Chrome(bool animate, const Clock& clock) : fade_start_(clock.now()), animate_(animate) {}
+
+bool Chrome::panel_open(bool with_link) const {
+    return export_dialog || source_popover || math_popover || settings || command_palette || table_popover ||
+           block_filter || (with_link && link_field);
+}
+
+void Chrome::set_tabs(bool shown, std::vector<TabItem> tabs) {
+    if (shown == tab_strip_shown_ && tabs == tabs_)
+        return;
+    tab_strip_shown_ = shown;
+    if (shown) {
+        tabs_ = std::move(tabs);
+    } else {
+        tabs_.clear();
+        tab_scroll = 0;
+        dragged_tab.reset();
+    }
+    bump();
+}
+
+void Chrome::set_title(std::string title, bool edited) {
+    if (title == title_ && edited == title_edited_)
+        return;
+    title_ = std::move(title);
+    title_edited_ = edited;
+    bump();
+}
+
+void Chrome::close_transients() {
+    command_palette.reset();
+    block_filter.reset();
+    menu.reset();
+    pending_spell_request.reset();
+    link_field.reset();
+    table_popover.reset();
+    hover_status.reset();
+    math_popover.reset();
+    pill_menu = 255;
+    export_dialog.reset();
+    drawer.font_dropdown = drawer.theme_dropdown = false;
+    bump();
+}
+
+void Chrome::reset_for_tab() {
+    close_transients();
+    source_popover.reset();
+    math_popover.reset();
+    text_drag = TextDrag::None;
+    slider.reset();
+    drawer.reset_document_state();
+    find_bar.reset();
+    pill_dismissed_for.reset();
+    overlay_inputs_.reset();
+}
+
+void Chrome::sync_settings(const Preferences& preferences) {
+    if (!settings || settings->preferences == preferences)
+        return;
+    settings->preferences = preferences;
+    bump();
+}
+
+void Chrome::sync_theme_palette(std::uint8_t theme_choice, std::optional<CustomChromeColors> custom) {
+    if (theme_choice != theme_choice_)
+        theme_choice_ = theme_choice;
+    if (!custom) {
+        // The colours the next update picks differ from the last build's, which rebuilds.
+        if (custom_colors_) {
+            custom_colors_.reset();
+            custom_theme_labels_.reset();
+        }
+        return;
+    }
+    if (custom_colors_ && *custom_colors_ == *custom)
+        return;
+    custom_colors_ = *custom;
+    header_cache.reset();
+    drawer.cached_prims.clear();
+    drawer.cached_regions.clear();
+    bump();
+}
+
+void Chrome::apply_custom_palette(EditorView& view, const ThemeFile& theme) {
+    view.set_theme(theme.base);
+    view.set_custom_palette(theme.palette);
+    custom_colors_ = CustomChromeColors{theme.chrome, theme.dark};
+    CustomThemeLabels labels{std::make_shared<const std::string>(theme.name),
+                             theme.author ? std::make_shared<const std::string>(*theme.author) : nullptr};
+    if (!custom_theme_labels_ || !(*custom_theme_labels_ == labels))
+        custom_theme_labels_ = std::move(labels);
+    header_cache.reset();
+    drawer.cached_prims.clear();
+    drawer.cached_regions.clear();
+    bump();
+}
+
+void Chrome::set_custom_themes(ThemeList themes) {
+    if (same_themes(drawer.custom_themes, themes))
+        return;
+    drawer.custom_themes = std::move(themes);
+    bump();
+}
+
+void Chrome::set_settings_custom_themes(ThemeList themes) {
+    if (!settings)
+        return;
+    settings->custom_themes = std::move(themes);
+    forget_hover_timer();
+    tooltip_for_.reset();
+    bump();
+}
+
+void Chrome::set_status_message(std::optional<std::string> message) {
+    if (message == status_message_)
+        return;
+    status_message_ = std::move(message);
+    bump();
+}
+
+void Chrome::set_notice(std::optional<std::string> notice) {
+    if (notice == notice_)
+        return;
+    notice_ = std::move(notice);
+    bump();
+}
+
+void Chrome::set_spell_status(std::optional<std::string> status) {
+    if (status == spell_status_)
+        return;
+    spell_status_ = status;
+    if (settings) {
+        settings->spell_status = std::move(status);
+        bump();
+    }
+}
+
+void Chrome::set_export_progress(bool flag, std::optional<ExportProgress> progress) {
+    export_progress_flag_ = flag;
+    export_progress_ = std::move(progress);
+    bump();
+}
+
+void Chrome::store_export_progress(std::optional<ExportProgress> progress) {
+    export_progress_ = std::move(progress);
+    bump();
+}
+
+void Chrome::apply_system_appearance(EditorView& view, bool dark) {
+    system_dark_ = dark;
+    if (theme_choice_ != 0 || custom_colors_)
+        return;
+    // The view raises its own palette revision when the colours change.
+    view.set_theme(dark ? Theme::QuietDark : Theme::PaperLight);
+}
+
+}  // namespace morv::ui

@@ -1,0 +1,10 @@
+#include "app/ui/mod/clock.hpp"
+
+namespace morv::ui {
+
+const Clock& steady_clock() {
+    static const SteadyClock clock;
+    return clock;
+}
+
+}  // namespace morv::ui

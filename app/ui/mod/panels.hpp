@@ -1,0 +1,291 @@
+// The state the chrome keeps for each of its panels and caches. An open panel is a present
+// optional in the chrome, a closed one an absent one; what the panels draw and how they edit
+// their state comes with each panel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/custom_themes/theme_file.hpp"
+#include "app/preferences/preferences.hpp"
+#include "app/ui/fields/input_field.hpp"
+#include "app/ui/fields/text_area.hpp"
+#include "app/ui/mod/clock.hpp"
+#include "app/ui/paint/colors.hpp"
+#include "app/ui/paint/hit_target.hpp"
+#include "core/model/block_id.hpp"
+#include "core/model/marks.hpp"
+#include "core/model/sub_target.hpp"
+#include "core/snapshot/snapshot.hpp"
+#include "view/editor/view_state.hpp"
+#include "view/math/layout.hpp"
+#include "view/overlay.hpp"
+#include "view/rect.hpp"
+#include "view/theme.hpp"
+
+namespace morv::ui {
+
+// One entry of the tab strip.
+struct TabItem {
+    std::string name;
+    bool dirty = false;
+    bool active = false;
+    friend bool operator==(const TabItem&, const TabItem&) = default;
+};
+
+using ThemeList = std::shared_ptr<const std::vector<ThemeFile>>;
+
+// Two theme lists hold the same themes (the same list, or equal entries).
+bool same_themes(const ThemeList& a, const ThemeList& b);
+
+// The active custom theme's name and author, shared with the drawer and the top bar.
+struct CustomThemeLabels {
+    std::shared_ptr<const std::string> name;
+    std::shared_ptr<const std::string> author;  // null: none
+};
+bool operator==(const CustomThemeLabels& a, const CustomThemeLabels& b);
+
+// The chrome colours of a custom theme with its appearance.
+struct CustomChromeColors {
+    ChromeColors colors;
+    bool dark = false;
+    friend bool operator==(const CustomChromeColors&, const CustomChromeColors&) = default;
+};
+
+struct DrawerState {
+    bool open = false;
+    std::uint8_t tab = 0;  // on tab 0 the summary refreshes at once
+    bool font_dropdown = false;
+    bool theme_dropdown = false;
+    float font_scroll = 0;
+    float theme_scroll = 0;
+    float scroll = 0;
+    std::shared_ptr<const DocumentStats> stats;       // the cached summary
+    std::optional<std::uint64_t> summary_version;      // the document version it was built for
+    std::optional<std::uint64_t> pending_version;      // a refresh pending for this version
+    std::optional<Instant> refresh_deadline;
+    ThemeList custom_themes;
+    std::vector<Prim> cached_prims;
+    std::vector<HitRegion> cached_regions;
+
+    // The per-document part: summary, pending refresh, deadline, dropdowns and scrolls.
+    void reset_document_state();
+};
+
+// What the drawer draws this frame; the overlay is rebuilt when it differs.
+struct DrawerModel {
+    std::uint8_t tab = 0;
+    bool font_dropdown = false;
+    bool theme_dropdown = false;
+    float scroll = 0, font_scroll = 0, theme_scroll = 0;
+    std::uint16_t zoom_percent = 100;
+    std::string theme_label;  // the built-in theme's name, or "Custom"
+    std::optional<CustomThemeLabels> custom_labels;
+    LayoutMode layout = LayoutMode::Responsive;
+    bool page_numbers = true;
+    bool focus_mode = false;
+    FontChoice font = FontChoice::HelveticaNeue;
+    std::optional<std::uint64_t> summary_version;
+    std::optional<DocumentStats> stats;
+    std::size_t custom_theme_count = 0;
+    friend bool operator==(const DrawerModel&, const DrawerModel&) = default;
+};
+
+struct SourcePopover {
+    TextArea area;
+    BlockId block;
+};
+
+struct MathPopover {
+    TextArea area;
+    std::string opened_tex;  // the TeX it was opened with
+    MathHost target;         // the math block or the inline formula it edits
+    bool display = false;
+    std::optional<Rect> anchor;
+    std::shared_ptr<const MathLayout> preview;
+    std::string preview_text;
+};
+
+struct SettingsState {
+    Preferences preferences;  // the window's copy
+    ThemeList custom_themes;
+    std::optional<std::string> spell_status;
+    std::optional<std::string> cache_status;
+    std::uint8_t page = 1;
+    float scroll = 0;
+};
+
+enum class ExportKind : std::uint8_t { Pdf, Word };
+
+// The eight bytes the export dialogs edit.
+struct ExportOptions {
+    float scale = 1;
+    FontChoice font = FontChoice::HelveticaNeue;
+    std::uint8_t paper = 0;  // 0 A4, 1 US Letter
+    std::uint8_t theme = 0;  // PDF only
+    std::uint8_t page_numbers = 1;
+    friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
+};
+
+// The export dialog's controls (the ExportControl target's first byte).
+namespace export_control {
+inline constexpr std::uint8_t BACKDROP = 0, CANCEL = 1, CLOSE = 2, EXPORT = 3, PAPER_DROPDOWN = 4,
+                              THEME_DROPDOWN = 5, PAGE_NUMBERS = 6, PAPER_CHOICE = 7, THEME_CHOICE = 8;
+}
+
+struct ExportDialog {
+    std::string subtitle;
+    std::optional<std::string> note;
+    ExportOptions options;
+    ExportKind kind = ExportKind::Pdf;
+    std::optional<std::uint8_t> dropdown;  // 0 paper, 1 theme
+};
+
+// Whether a control of the dialog responds: the Word dialog has no theme controls.
+bool export_control_enabled(const ExportDialog& dialog, std::uint8_t control);
+
+struct ExportProgress {
+    std::string title;
+    std::optional<std::string> detail;
+    std::uint64_t count = 0;
+    friend bool operator==(const ExportProgress&, const ExportProgress&) = default;
+};
+
+// The misspelled word a menu or request is about, and where it was asked.
+struct SpellTarget {
+    std::string word;
+    BlockId block;
+    SubTarget sub;
+    std::size_t start = 0, end = 0;
+    std::uint64_t tab = 0;
+    std::uint64_t window = 0;
+    std::uint64_t doc_version = 0;
+};
+
+struct SpellMenu {
+    SpellTarget target;
+    std::vector<std::string> suggestions;  // at most 5
+    Rect anchor;
+    std::optional<std::size_t> highlighted;
+    bool can_learn = false;
+};
+
+struct PendingSpellRequest {
+    std::uint64_t id = 0;
+    SpellTarget target;
+    Rect anchor;
+};
+
+struct LinkField {
+    InputField field{"Paste or type a link…"};
+    bool invalid = false;
+};
+
+struct TablePopover {
+    Rect anchor;
+    std::uint8_t rows = 3;
+    std::uint8_t columns = 3;
+};
+
+// Where the last build placed each open field or panel.
+struct WidgetRects {
+    std::optional<Rect> link_box, link_text, palette_box, palette_text, filter_box, filter_text, find_box, find_text,
+        drawer, source_text, math_text, settings, table_popover, spell_menu;
+    std::optional<Rect> math_preview;
+};
+
+enum class TextDrag : std::uint8_t { Slider = 0, SourceText = 1, MathText = 2, None = 255 };
+
+struct SliderDrag {
+    bool settings = false;  // the settings window's slider, else the drawer's
+    std::uint16_t value = 100;
+    float track_x = 0, track_width = 0;
+};
+
+// The selection pill as offered this frame: its rectangle, its block-kind row and what its
+// buttons show.
+struct PillPlacement {
+    Rect rect;
+    std::uint8_t kind_row = 255;  // 255: the caret's block has no row
+    MarkSet marks;
+    std::optional<std::string> link;
+    bool link_field = false;
+    friend bool operator==(const PillPlacement&, const PillPlacement&) = default;
+};
+
+struct TableAnchor {
+    Rect rect;
+    std::uint8_t align = 0;  // the caret column's alignment
+    friend bool operator==(const TableAnchor&, const TableAnchor&) = default;
+};
+
+struct PlaceholderAnchor {
+    Rect rect;
+    bool start_writing = false;  // the document has exactly one block
+    friend bool operator==(const PlaceholderAnchor&, const PlaceholderAnchor&) = default;
+};
+
+// The top bar's key: what the header and quick buttons were drawn from.
+struct HeaderKey {
+    float width = 0, height = 0;
+    Theme theme = Theme::PaperLight;
+    std::optional<HitTarget> hovered, pressed;  // only top-bar targets
+    std::string title;
+    bool drawer_open = false, dimmed = false, tab_strip_shown = false, title_edited = false;
+    float header_metric = 0;
+    bool spelling = false, scrolled = false, classic = false;
+    float content_width = 0;  // before rounding
+    std::optional<std::size_t> dragged_tab, marked_tab;
+    std::vector<TabItem> tabs;
+    std::array<std::uint8_t, 6> options{};
+    float tab_scroll = 0;
+
+    // Equal in every value, the tab scroll within 0.01.
+    bool matches(const HeaderKey& other) const;
+};
+
+struct HeaderCache {
+    HeaderKey key;
+    ChromeColors colors;
+    Theme theme = Theme::PaperLight;
+    Overlay layer1, layer2;
+    std::vector<HitRegion> regions1, regions2;
+    std::size_t split = 0;
+    std::uint64_t rebuilds = 0;
+};
+
+// What Chrome::update hands the overlay build beside the decision inputs: the engine snapshot
+// of the frame. Present only between the decision and the build that takes it.
+struct ChromeMetrics {
+    EditorSnapshot snapshot;
+    float opacity = 1;
+};
+
+// Every input of the last overlay build; the next frame rebuilds only when one differs.
+struct OverlayInputs {
+    std::optional<HitTarget> hovered, pressed, tooltip;
+    float width = 0, height = 0;
+    std::uint64_t revision = 0;
+    std::optional<PillPlacement> pill;
+    std::optional<Rect> math_anchor;
+    std::optional<TableAnchor> table;
+    std::optional<PlaceholderAnchor> placeholder;
+    std::optional<Rect> slash_anchor;
+    std::uint32_t content_width = 0;
+    std::uint16_t opacity = 64;  // round(opacity × 64)
+    bool caret_phase = false;
+    Theme theme = Theme::PaperLight;
+    std::optional<DrawerModel> drawer;
+    ChromeColors colors;
+    float header_metric = 0;
+
+    // Every input equal (targets by identity).
+    bool same_as(const OverlayInputs& other) const;
+};
+
+}  // namespace morv::ui

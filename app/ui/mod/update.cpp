@@ -1,0 +1,270 @@
+// The per-frame step: the panels follow the active tab, then every input of the overlay is
+// gathered and compared with those of the last build; only a difference rebuilds.
+#include <algorithm>
+#include <cmath>
+
+#include "app/custom_themes/theme_file.hpp"
+#include "app/ui/mod/chrome.hpp"
+#include "app/ui/mod/overlay.hpp"
+#include "core/engine/engine.hpp"
+#include "view/editor/editor_view.hpp"
+
+namespace morv::ui {
+namespace {
+
+float size_or_zero(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+
+ChromeFrameInputs sanitised(ChromeFrameInputs in) {
+    in.width = size_or_zero(in.width);
+    in.height = size_or_zero(in.height);
+    if (!std::isfinite(in.header_metric))
+        in.header_metric = 0;
+    return in;
+}
+
+// The block-kind row of the pill's menu for the caret's block; 255 when it has none.
+std::uint8_t kind_row(const CaretKind& kind) {
+    if (kind.is<CaretKind::Paragraph>())
+        return 0;
+    if (auto* h = kind.as<CaretKind::Heading>())
+        return std::clamp<std::uint8_t>(h->level, 1, 6);
+    if (kind.is<CaretKind::BlockQuote>())
+        return 7;
+    if (kind.is<CaretKind::Callout>())
+        return 8;
+    if (kind.is<CaretKind::BulletList>())
+        return 9;
+    if (kind.is<CaretKind::OrderedList>())
+        return 10;
+    if (kind.is<CaretKind::TaskList>())
+        return 11;
+    if (kind.is<CaretKind::CodeBlock>())
+        return 12;
+    return 255;
+}
+
+std::optional<Rect> usable(std::optional<Rect> r) {
+    if (r && r->width > 0 && r->height > 0)
+        return r;
+    return std::nullopt;
+}
+
+std::uint16_t zoom_percent(float scale) {
+    if (std::isnan(scale))
+        return 100;
+    return std::uint16_t(std::lround(std::clamp(scale, 0.8f, 1.5f) * 100));
+}
+
+}  // namespace
+
+void Chrome::update_panels(EditorView& view, const EditorEngine& engine, const EditorSnapshot& snap,
+                           const ChromeFrameInputs& in) {
+    const Document& document = engine.document();
+    const Selection& selection = engine.selection();
+    const std::uint64_t version = snap.revision;
+
+    // 1. The pill stays hidden only for the selection it was dismissed for.
+    if (pill_dismissed_for && !(*pill_dismissed_for == selection))
+        pill_dismissed_for.reset();
+
+    // 2. The block filter lives in the empty paragraph it was opened in.
+    if (block_filter && !(snap.focus_block == block_filter->block && snap.in_empty_paragraph && !snap.plain)) {
+        block_filter.reset();
+        bump();
+    }
+
+    // 3. The hover card gives way to dragging and to every open panel.
+    if (hover_status) {
+        const bool open = export_dialog || source_popover || find_bar || link_field || table_popover ||
+                          command_palette || menu || settings || math_popover || pill_menu != 255 ||
+                          drawer.font_dropdown || drawer.theme_dropdown || block_filter;
+        if (in.selection_drag || open) {
+            hover_status.reset();
+            bump();
+        }
+    }
+
+    // 4. Spelling suggestions are for the document as it was.
+    const bool spelling_off = in.selection_drag || !view.spelling().enabled;
+    if (pending_spell_request && (spelling_off || pending_spell_request->target.doc_version != version))
+        pending_spell_request.reset();
+    if (menu && (spelling_off || menu->target.doc_version != version)) {
+        menu.reset();
+        bump();
+    }
+
+    // 5. The find bar searches again 250 ms after the document last changed.
+    if (find_bar) {
+        FindBar& bar = *find_bar;
+        if (bar.searched_version != version && !bar.refresh_deadline)
+            bar.refresh_deadline = in.now + FIND_REFRESH_DELAY;
+        if (bar.refresh_deadline && in.now >= *bar.refresh_deadline) {
+            refresh_find_matches(bar, document, selection, false);
+            bump();
+        }
+        if (bar.matches_changed) {
+            view.set_search_highlights(bar.matches, bar.current);
+            bar.matches_changed = false;
+            bar.current_changed = false;
+        } else if (bar.current_changed) {
+            view.set_search_current(bar.current);
+            bar.current_changed = false;
+        }
+    } else if (!view.search().matches.empty()) {
+        view.clear_search_highlights();
+    }
+
+    // 6. The drawer's summary refreshes at once on its first tab, 300 ms after a change on the others.
+    if (!drawer.open) {
+        drawer.refresh_deadline.reset();
+    } else if (drawer.tab == 0) {
+        if (!drawer.refresh_deadline || *drawer.refresh_deadline > in.now)
+            drawer.refresh_deadline = in.now;
+    } else if (drawer.summary_version != version && drawer.pending_version != version) {
+        drawer.pending_version = version;
+        drawer.refresh_deadline = in.now + DRAWER_REFRESH_DELAY;
+    }
+}
+
+OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine, const EditorSnapshot& snap,
+                                    const ChromeFrameInputs& in, float op) {
+    const Document& document = engine.document();
+    const Selection& selection = engine.selection();
+    const bool find_focused = find_bar && find_bar->focused;
+
+    OverlayInputs out;
+    out.hovered = hovered_;
+    out.pressed = pressed_;
+    out.tooltip = tooltip_for_;
+    out.width = in.width;
+    out.height = in.height;
+    out.header_metric = in.header_metric;
+    out.caret_phase = in.caret_phase;
+    out.theme = view.theme();
+    const float content = view.viewport().width - view.side_inset();
+    out.content_width = std::isfinite(content) && content > 0 ? std::uint32_t(std::lround(content)) : 0;
+
+    // 7. The selection pill, which also carries the link field.
+    const bool considered = !snap.plain && !in.selection_drag && !panel_open(false) && !find_focused;
+    const bool wanted = (snap.has_selection && pill_enabled) || link_field.has_value();
+    const bool dismissed = pill_dismissed_for && *pill_dismissed_for == selection;
+    if (considered && wanted && !dismissed) {
+        std::optional<Rect> rect = view.selection_viewport_rect(document, selection);
+        if (!rect)
+            rect = usable(view.caret_viewport_rect(document, selection));
+        if (rect)
+            out.pill = PillPlacement{*rect, kind_row(snap.caret_kind), snap.marks, snap.link, link_field.has_value()};
+    }
+    if (!out.pill && !panel_open(false) && (link_field || pill_menu != 255)) {
+        link_field.reset();
+        pill_menu = 255;
+        bump();
+    }
+
+    // 8. The table toolbar, the empty-paragraph button and the slash menu's anchor.
+    const bool quiet = !panel_open() && !menu;
+    if (!snap.plain && quiet) {
+        if (auto* table = snap.caret_kind.as<CaretKind::Table>()) {
+            if (auto rect = view.active_table_viewport_rect(document, selection))
+                out.table = TableAnchor{*rect, std::uint8_t(table->align)};
+        }
+        if (snap.in_empty_paragraph && !find_focused) {
+            if (auto rect = view.caret_viewport_rect(document, selection))
+                out.placeholder = PlaceholderAnchor{*rect, document.blocks().size() == 1};
+        }
+    }
+    if (block_filter)
+        out.slash_anchor = view.caret_viewport_rect(document, selection);
+
+    // 9. The math popover follows its formula.
+    if (math_popover) {
+        if (auto rect = view.active_math_host_rect(document, math_popover->target))
+            math_popover->anchor = rect;
+        out.math_anchor = math_popover->anchor;
+    }
+
+    // 10. The fade's next frame.
+    out.opacity = quantise_opacity(op);
+    if (built_opacity_differs(op))
+        next_tick_at_ = in.now + FADE_FRAME;
+
+    // 11. What the drawer draws.
+    if (drawer.open) {
+        DrawerModel model;
+        model.tab = drawer.tab;
+        model.font_dropdown = drawer.font_dropdown;
+        model.theme_dropdown = drawer.theme_dropdown;
+        model.scroll = drawer.scroll;
+        model.font_scroll = drawer.font_scroll;
+        model.theme_scroll = drawer.theme_scroll;
+        model.zoom_percent = zoom_percent(view.zoom());
+        model.theme_label = custom_colors_ ? std::string("Custom") : std::string(builtin_theme_name(view.theme()));
+        if (custom_colors_)
+            model.custom_labels = custom_theme_labels_;
+        model.layout = view.layout_mode();
+        model.page_numbers = view.classic().page_numbers;
+        model.focus_mode = view.focus_mode();
+        model.font = view.font();
+        model.summary_version = drawer.summary_version;
+        if (drawer.stats)
+            model.stats = *drawer.stats;
+        model.custom_theme_count = drawer.custom_themes ? drawer.custom_themes->size() : 0;
+        out.drawer = std::move(model);
+    }
+
+    // 12. The colours.
+    out.colors = custom_colors_ ? custom_colors_->colors : builtin_chrome_colors(view.theme());
+    return out;
+}
+
+HeaderKey Chrome::header_key(const EditorView& view, const OverlayInputs& in) const {
+    HeaderKey key;
+    key.width = in.width;
+    key.height = in.height;
+    key.theme = in.theme;
+    if (hovered_ && top_bar_target(*hovered_))
+        key.hovered = hovered_;
+    if (pressed_ && top_bar_target(*pressed_))
+        key.pressed = pressed_;
+    key.title = title_;
+    key.drawer_open = drawer.open;
+    key.dimmed = dimmed_;
+    key.tab_strip_shown = tab_strip_shown_;
+    key.title_edited = title_edited_;
+    key.header_metric = in.header_metric;
+    key.spelling = view.spelling().enabled;
+    key.scrolled = view.scroll() > 2;
+    key.classic = view.layout_mode() == LayoutMode::Classic;
+    const float content = view.viewport().width - view.side_inset();
+    key.content_width = std::isfinite(content) ? content : 0;
+    key.dragged_tab = dragged_tab;
+    key.marked_tab = marked_tab;
+    key.tabs = tabs_;
+    key.options = header_options;
+    key.tab_scroll = tab_scroll;
+    return key;
+}
+
+bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSnapshot& snapshot,
+                    const ChromeFrameInputs& raw) {
+    const ChromeFrameInputs in = sanitised(raw);
+    update_panels(view, engine, snapshot, in);
+    const float op = opacity(in.now);
+    OverlayInputs next = gather_inputs(view, engine, snapshot, in, op);
+    next.revision = revision_;  // after the steps above bumped it
+
+    // 13. Nothing drawn changed: keep the last overlay.
+    const HeaderKey header = header_key(view, next);
+    const bool top_bar_valid =
+        header_cache && header_cache->key.matches(header) && header_cache->colors == next.colors;
+    if (overlay_inputs_ && overlay_inputs_->same_as(next) && top_bar_valid)
+        return false;
+
+    // 14. Rebuild.
+    metrics_ = ChromeMetrics{snapshot, op};
+    overlay_inputs_ = build_chrome_overlay(*this, view, next, header);
+    ++overlay_generation_;
+    return true;
+}
+
+}  // namespace morv::ui

@@ -1,0 +1,204 @@
+// The plain records an editor view keeps beside its layouts: the projected footnote notes, the
+// scroll anchor, placements, the input-method composition, and the per-view state of spelling,
+// search, tables and Classic pages. Each is a value; the view is their only writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/model/block_id.hpp"
+#include "core/model/footnote_index.hpp"
+#include "core/model/sub_target.hpp"
+#include "core/model/text_point.hpp"
+#include "core/search/search.hpp"
+#include "view/pagination/page_setup.hpp"
+#include "view/rect.hpp"
+
+namespace morv {
+
+// The point of a block that keeps its place on screen while heights change: `delta` points
+// below the block's top, `offset` points below the viewport top (0 when taken in Responsive
+// mode, which names the point at the viewport top).
+struct ScrollAnchor {
+    BlockId block;
+    double delta = 0;
+    double offset = 0;
+
+    friend bool operator==(const ScrollAnchor&, const ScrollAnchor&) = default;
+};
+
+// One footnote definition shown among the notes at the end, with its display id.
+struct ProjectedNote {
+    FootnoteTarget target;
+    BlockId id;
+
+    friend bool operator==(const ProjectedNote&, const ProjectedNote&) = default;
+};
+
+// The notes a view shows after the document's blocks, in the footnote index's order. A
+// definition block's note is shown under the block's own id; a note inside a container gets a
+// synthetic id counting down from 2^64 − 1, kept for as long as the same note is projected.
+struct NoteProjection {
+    std::vector<ProjectedNote> entries;
+    std::unordered_map<FootnoteTarget, BlockId, FootnoteTargetHasher> ids;
+    std::uint64_t next_synthetic = 0;
+    std::uint64_t stamp = 0;  // the document's footnote stamp `entries` was built for
+};
+
+// Where one display block, or one page piece of it, is drawn. A block-local point (x, y)
+// lands at window (x + scale·x, viewport y + top + scale·y).
+struct Placement {
+    std::uint64_t kind = 0;  // 0 the whole block in the flow, 1 a piece on a Classic page
+    std::uint64_t page = 0;
+    std::uint64_t index = 0;  // display index
+    float y_from = 0, y_to = 0;
+    double top = 0;  // from the viewport's top edge
+    float x = 0;     // window x, snapped to device pixels
+    float scale = 1;
+    std::uint8_t repeated_header = 0;
+    std::uint8_t clipped = 0;
+
+    static constexpr float UNBOUNDED = std::numeric_limits<float>::max();
+
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// The input-method composition shown inside a field. `offset` is where it stands in the field;
+// `cursor` is the range the input method reported inside `text` (start ≤ end).
+struct Preedit {
+    std::optional<std::pair<std::size_t, std::size_t>> cursor;
+    SubTarget sub;
+    std::string text;  // never empty
+    BlockId block;
+    std::size_t offset = 0;
+
+    TextPoint point() const { return TextPoint{block, sub, offset, Affinity::Downstream}; }
+
+    friend bool operator==(const Preedit&, const Preedit&) = default;
+};
+
+// The spelling results of one field: its text when it was checked and the misspelled ranges.
+struct FieldSpell {
+    SubTarget sub;
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::uint64_t revision = 0;
+
+    friend bool operator==(const FieldSpell&, const FieldSpell&) = default;
+};
+
+struct BlockSpell {
+    std::vector<FieldSpell> fields;
+
+    friend bool operator==(const BlockSpell&, const BlockSpell&) = default;
+};
+
+// The per-view spelling state: what the checker found, carried through edits.
+struct SpellingState {
+    bool enabled = false;
+    std::uint64_t revision = 0;  // raised by every edit while enabled
+    std::unordered_map<BlockId, std::uint64_t, IdHasher> block_revisions;
+    std::unordered_map<BlockId, BlockSpell, IdHasher> results;
+    // Derived from `results` for drawing; dropped with them.
+    std::unordered_map<BlockId, std::uint64_t, IdHasher> derived;
+    std::uint64_t record_counter = 0;
+};
+
+// The search matches to highlight, the current one, and the range of matches of each block.
+struct SearchHighlights {
+    std::optional<std::size_t> active;
+    std::vector<search::SearchMatch> matches;
+    std::unordered_map<BlockId, std::pair<std::size_t, std::size_t>, IdHasher> ranges;
+};
+
+// A column border drag in progress: the widths when it began (unscaled points, one per column),
+// the border, where the pointer started, the page scale and the layout's minimum column width.
+struct ColumnResize {
+    std::vector<float> start_widths;
+    BlockId table;
+    std::size_t border = 0;
+    float start_x = 0;
+    float scale = 1;
+    float min_width = 0;
+};
+
+struct TableColumnState {
+    // Frozen automatic widths of a table being edited, as fractions, with the width and zoom
+    // they were taken at.
+    struct Pin {
+        std::vector<float> fractions;
+        float layout_width = 0;
+        float zoom = 0;
+    };
+
+    std::optional<std::pair<BlockId, std::size_t>> active_border;
+    std::optional<ColumnResize> column_resize;
+    std::unordered_map<BlockId, std::vector<float>, IdHasher> table_widths;  // fractions
+    std::unordered_map<BlockId, Pin, IdHasher> table_pins;
+    std::unordered_set<BlockId, IdHasher> widths_changed;
+};
+
+// The Classic Page settings a view stores. Pagination on screen is not built yet: a view in
+// Classic mode keeps these and lays out as Responsive.
+struct ClassicState {
+    pagination::PageSetup page;
+    float page_scale = 1;
+    float pan = 0;
+    bool page_numbers = true;
+    std::optional<ScrollAnchor> pending_anchor;
+    std::optional<ScrollAnchor> pending_target;
+    std::uint64_t revision = 0;
+};
+
+// What the remote image side reports of a source.
+struct RemoteStatus {
+    struct Offered {};
+    struct Loading {};
+    struct Failed {
+        std::string message;
+    };
+    std::variant<Offered, Loading, Failed> value;
+};
+
+// An underline band of a range on one line, block-local.
+struct RangeBand {
+    std::uint64_t line = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const RangeBand&, const RangeBand&) = default;
+};
+
+// The range under a point and its box.
+struct RangeHit {
+    std::size_t index = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// A search highlight in viewport points.
+struct SearchRect {
+    Rect rect;
+    bool active = false;
+};
+
+// One piece of the composition's underline, in viewport points: the line box over the run (cut
+// to the viewport), the bar, and whether it marks the selected clause.
+struct PreeditMark {
+    std::optional<Rect> box;
+    Rect underline;
+    bool selected = false;
+};
+
+// The math formula whose editor the interface has open: a display-math block or an inline atom.
+struct MathHost {
+    std::variant<BlockId, TextPoint> value;
+};
+
+}  // namespace morv

@@ -1,0 +1,117 @@
+// Tables: a grid of cell fields over the column widths of the table-width estimate (or the
+// view's override), with a shaded header row and one-point rules between rows and columns.
+#include <algorithm>
+#include <cmath>
+
+#include "view/layout/block_builders.hpp"
+#include "view/layout/table_cells.hpp"
+
+namespace morv {
+
+const std::vector<RichText>& TableDataCells::cells(std::size_t row) const {
+    static const std::vector<RichText> none;
+    if (row == 0)
+        return table_.header;
+    return row - 1 < table_.rows.size() ? table_.rows[row - 1] : none;
+}
+
+void TableDataCells::cell_runs(std::size_t row, std::size_t column, std::vector<layout::CellRun>& out) const {
+    const std::vector<RichText>& row_cells = cells(row);
+    if (column >= row_cells.size())
+        return;
+    for (const InlineRun& run : row_cells[column].runs)
+        out.push_back(layout::CellRun{run.text, run.marks.contains(MarkSet::BOLD),
+                                      run.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM), run.atom.has_value()});
+}
+
+namespace block_layout {
+namespace {
+
+constexpr TextStyle HEADER_CELL{14, 20, 590};
+constexpr TextStyle BODY_CELL{14, 20, 400};
+
+text::Alignment cell_alignment(const TableData& table, std::size_t column) {
+    if (column >= table.alignments.size())
+        return text::Alignment::Left;
+    switch (table.alignments[column]) {
+    case ColumnAlign::Center: return text::Alignment::Centre;
+    case ColumnAlign::Right: return text::Alignment::Right;
+    case ColumnAlign::None:
+    case ColumnAlign::Left: break;
+    }
+    return text::Alignment::Left;
+}
+
+Decoration rule(float x, float y, float w, float h) {
+    Decoration d;
+    d.x = x;
+    d.y = y;
+    d.w = w;
+    d.h = h;
+    d.above_text = true;
+    d.color = color_role::BORDER;
+    return d;
+}
+
+}  // namespace
+
+float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, const ShapeContext& context,
+            float width) {
+    const LayoutMetrics& m = layout.metrics;
+    const float s = m.scale;
+    const TableDataCells cells(data);
+    std::optional<std::span<const float>> user;
+    if (layout.column_widths)
+        user = std::span<const float>(*layout.column_widths);
+    const std::vector<float> widths = layout::table_column_widths(cells, user, width, s);
+    const std::size_t n = widths.size();
+    std::vector<float> edges(n + 1, 0.f);
+    for (std::size_t k = 0; k < n; ++k)
+        edges[k + 1] = edges[k] + widths[k];
+    const std::vector<float> pads = cell_padding(widths, m.cell_pad_x);
+    const float grid_width = edges[n] + 1;
+    const float line = std::round(20 * s);
+
+    float y = 0;
+    const std::size_t rows = data.rows.size() + 1;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::vector<RichText>& row_cells = cells.cells(row);
+        const std::size_t count = std::min(n, row_cells.size());
+        const std::size_t first = out.fields.size();
+        float tallest = line;
+        for (std::size_t k = 0; k < count; ++k) {
+            FieldContext fc = field_context(context, widths[k] - 1 - 2 * pads[k]);
+            fc.alignment = cell_alignment(data, k);
+            out.fields.push_back(layout.shape_field(SubTarget::table_cell(row, k), row_cells[k],
+                                                    row == 0 ? HEADER_CELL : BODY_CELL, fc,
+                                                    edges[k] + 1 + pads[k], y + 1 + m.cell_pad_y));
+            tallest = std::max(tallest, out.fields.back().box.h);
+        }
+        const float row_height = 1 + tallest + 2 * m.cell_pad_y;
+        for (std::size_t k = 0; k < count; ++k)
+            out.fields[first + k].box = FieldBox{edges[k], y, widths[k], row_height};
+        if (row == 0) {
+            Decoration fill = rule(0, y, grid_width, row_height);
+            fill.above_text = false;
+            fill.color = color_role::SHADE;
+            out.decorations.push_back(fill);
+        }
+        out.decorations.push_back(rule(0, y, grid_width, 1));
+        y += row_height;
+    }
+    out.decorations.push_back(rule(0, y, grid_width, 1));
+    for (std::size_t k = 0; k <= n; ++k)
+        out.decorations.push_back(rule(edges[k], 0, 1, y + 1));
+
+    TableGrid grid;
+    grid.edges = std::move(edges);
+    grid.grid_height = y + 1;
+    grid.min_column_width = std::max(std::min(56 * s, std::max(width - 1, 0.f) / float(std::max<std::size_t>(n, 1))), 0.f);
+    grid.width = width;
+    grid.scale = s;
+    out.table = std::move(grid);
+    return y + 1 + m.block_gap;
+}
+
+}  // namespace block_layout
+}  // namespace morv

@@ -1,0 +1,32 @@
+// Rendering a view off screen: one frame prepared, drawn into an RGBA8 target cleared to
+// transparent black, and read back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/error.hpp"
+#include "platform/gpu/offscreen.hpp"
+#include "view/renderer/renderer.hpp"
+
+namespace morv {
+
+struct OffscreenFrame {
+    FrameOutcome outcome = FrameOutcome::Empty;
+    std::vector<std::uint8_t> pixels;  // width × height × 4 of the target, when read back
+    gpu::GpuSubmission submission;
+};
+
+// One whole frame: prepare, the pass, and with `read_back` the copy into the target's readback
+// buffer, waited for and returned. Without it the frame is submitted and not waited for.
+Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
+                                        EditorView& view, const Document& document, const Selection& selection,
+                                        bool document_focused, const Overlay* overlay, bool read_back = true);
+
+// The target a view fills: its viewport's right and bottom edges in device pixels.
+struct TargetSize {
+    std::uint32_t width = 0, height = 0;
+};
+std::optional<TargetSize> target_size_for(const EditorView& view);
+
+}  // namespace morv

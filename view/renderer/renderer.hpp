@@ -1,0 +1,141 @@
+// One window's GPU renderer: the settled view of the active tab and the window's interface
+// overlay become one frame of quad instances, drawn with the scene pipeline in one draw (plus
+// one per figure).
+//
+// A frame has two halves. `prepare` settles the view, builds the scene, appends the overlay's
+// instances (converted again only when its revision, the atlas generation, the scale or the
+// viewport origin changed), writes the globals (only when they changed), grows the instance
+// buffer by powers of two and records every upload into the caller's encoder through the
+// renderer's staging belt; it must run before the caller opens its pass. `render` records the
+// draws into the pass the caller opened on the frame's target. After submitting, the caller
+// calls `recall_staging`.
+//
+// Failures of the GPU layer are acted on, never drawn over: out of memory while growing the
+// instance buffer (or staging a frame's uploads) skips the frame and keeps what the renderer
+// had; out of memory while growing a glyph atlas leaves that atlas full for the frame (the
+// glyphs that do not fit are left out); a lost device is returned as an error. Objects the
+// renderer replaces are only dropped: the GPU layer keeps each until the frames that used it
+// have finished.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "core/model/document.hpp"
+#include "core/selection/selection.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/instance.hpp"
+#include "view/atlas/atlas.hpp"
+#include "view/editor/editor_view.hpp"
+#include "view/overlay.hpp"
+#include "view/renderer/frame_values.hpp"
+
+namespace morv {
+
+// The first sides of the two glyph atlases (each at most the device's largest texture side).
+inline constexpr std::uint32_t MASK_ATLAS_SIDE = 2048;
+inline constexpr std::uint32_t COLOR_ATLAS_SIDE = 1024;
+
+// What prepare did with the frame.
+enum class FrameOutcome : std::uint8_t {
+    Drawn,    // render draws the frame
+    Empty,    // no viewport: nothing was uploaded and render draws nothing
+    Skipped,  // out of memory: nothing is drawn, the previous buffers are kept
+};
+
+// What the renderer has done since it was made; the tests read these.
+struct RendererCounters {
+    std::uint64_t scene_builds = 0;         // build_scene calls, retries included
+    std::uint64_t atlas_remedies = 0;       // resets, growths and atlases marked full
+    std::uint64_t overlay_conversions = 0;  // overlays converted (not taken from the cache)
+    std::uint64_t globals_writes = 0;
+    std::uint64_t instance_writes = 0;      // frames whose instances were uploaded
+    std::uint64_t instance_buffers = 0;     // instance buffers created, the first included
+    std::uint64_t globals_bindings = 0;     // group 0 bindings created, the first included
+    std::uint64_t skipped_frames = 0;
+    std::uint64_t draw_calls = 0;
+};
+
+class GpuRenderer {
+public:
+    // The scene pipeline "morv editor quads" for targets of `format`, decoding sRGB when the
+    // format is an sRGB one.
+    static Result<gpu::GpuPipeline> create_pipeline(gpu::GpuDevice& device, gpu::GpuFormat format);
+    // The renderer's objects, in the order: globals, mask atlas, colour atlas, sampler, default
+    // image binding, figure rows, group 0 binding, instance buffer, staging belt.
+    static Result<GpuRenderer> with_pipeline(gpu::GpuDevice& device, gpu::GpuPipeline pipeline);
+
+    GpuRenderer(GpuRenderer&&) = default;
+    GpuRenderer& operator=(GpuRenderer&&) = default;
+
+    // Prepares one frame; `document_focused` decides whether the caret and the focus marks are
+    // drawn, `overlay` is the window's interface (none for a bare document). An error is a lost
+    // device (or another failure that is not a lack of memory).
+    Result<FrameOutcome> prepare(gpu::GpuEncoder& encoder, EditorView& view, const Document& document,
+                                 const Selection& selection, bool document_focused, const Overlay* overlay);
+    // Records the prepared frame's draws; nothing unless the last prepare drew.
+    void render(gpu::GpuPass& pass);
+    // After the caller submitted the frame: the staging chunks may be reused once it finishes.
+    void recall_staging() { belt_.recall(); }
+
+    // The viewport of the last prepared frame in target pixels, when it has one.
+    const std::optional<gpu::GpuRect>& viewport() const { return viewport_; }
+    std::uint64_t instance_capacity() const { return capacity_; }
+    std::uint64_t instance_buffer_bytes() const { return instances_buffer_.size(); }
+    const std::vector<gpu::Instance>& instances() const { return instances_; }
+    const gpu::GpuPipeline& pipeline() const { return pipeline_; }
+    const GlyphAtlas& atlas() const { return atlas_; }
+    std::uint32_t atlas_side(std::uint32_t atlas) const { return atlas == 1 ? color_.width() : mask_.width(); }
+    const RendererCounters& counters() const { return counters_; }
+    // Why the last skipped frame was skipped.
+    const std::string& last_skip() const { return last_skip_; }
+
+private:
+    GpuRenderer(gpu::GpuDevice device, gpu::GpuPipeline pipeline, std::uint32_t mask_side, std::uint32_t color_side,
+                std::uint32_t max_side);
+
+    struct OverlayKey {
+        std::uint64_t revision = 0, generation = 0;
+        float scale = 0;
+        std::uint32_t x = 0, y = 0;
+        friend bool operator==(const OverlayKey&, const OverlayKey&) = default;
+    };
+
+    AtlasPush build(gpu::GpuEncoder& encoder, EditorView& view, const Document& document, const Selection& selection,
+                    bool document_focused, const Overlay* overlay, gpu::GpuRect viewport);
+    AtlasPush append_overlay(AtlasUpload& upload, const Overlay& overlay, float scale, gpu::GpuRect viewport);
+    // A failed GPU step: a lost device is the caller's error, anything else skips the frame.
+    Result<FrameOutcome> skip(const Error& error);
+
+    gpu::GpuDevice device_;
+    gpu::GpuPipeline pipeline_;
+    gpu::GpuBuffer globals_;
+    gpu::GpuTexture mask_, color_, figure_rows_;
+    gpu::GpuSampler sampler_;
+    gpu::GpuBinding default_image_, group0_;
+    gpu::GpuBuffer instances_buffer_;
+    gpu::GpuStagingBelt belt_;
+    std::uint64_t capacity_ = FIRST_INSTANCE_CAPACITY;
+
+    GlyphAtlas atlas_;
+    AtlasFonts fonts_;
+    bool group0_stale_ = false;  // an atlas texture was replaced since group 0 was made
+
+    std::vector<gpu::Instance> instances_;
+    std::vector<gpu::Instance> overlay_cache_;
+    std::optional<OverlayKey> overlay_key_;
+    std::optional<GlobalsKey> globals_key_;
+    std::optional<gpu::GpuRect> viewport_;
+    bool drawable_ = false;
+    // Instances from this index on are the figures, drawn first with their own image bindings.
+    std::uint32_t first_figure_ = 0;
+    std::vector<gpu::GpuBinding> figure_bindings_;
+
+    RendererCounters counters_;
+    std::string last_skip_;
+};
+
+}  // namespace morv
