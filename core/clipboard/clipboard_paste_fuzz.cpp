@@ -65,7 +65,7 @@ void check_raw(std::string_view source, const std::string& input) {
     morv::markdown::Parsed parsed = morv::markdown::parse(source, morv::markdown::Options::all());
     for (const morv::markdown::Event& e : parsed.events)
         if (e.kind == morv::markdown::EventKind::Start &&
-            (e.tag == morv::markdown::Tag::Link || e.tag == morv::markdown::Tag::Image) && refused(e.destination))
+            (e.tag == morv::markdown::Tag::Link || e.tag == morv::markdown::Tag::Image) && refused(e.destination()))
             broken("raw Markdown holds no refused link", input, "source: " + morv::fuzz::cpp_literal(source));
     for (const morv::markdown::LinkDefinition& d : parsed.link_definitions)
         if (refused(d.destination))

@@ -127,7 +127,7 @@ std::size_t refused_targets(std::string_view text) {
     std::size_t n = 0;
     for (const markdown::Event& e : parsed.events)
         if (e.kind == markdown::EventKind::Start && (e.tag == markdown::Tag::Link || e.tag == markdown::Tag::Image) &&
-            !safe_href(e.destination))
+            !safe_href(e.destination()))
             ++n;
     for (const markdown::LinkDefinition& d : parsed.link_definitions)
         n += safe_href(d.destination) ? 0 : 1;

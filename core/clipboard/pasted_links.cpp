@@ -45,7 +45,7 @@ std::vector<Cut> refused_cuts(std::string_view text) {
         } else if (e.kind == markdown::EventKind::End && linkish && !open.empty()) {
             std::size_t s = open.back();
             open.pop_back();
-            if (!refused(events[s].destination))
+            if (!refused(events[s].destination()))
                 continue;
             if (s + 1 == i) {
                 cuts.push_back({e.start, e.end, {}});

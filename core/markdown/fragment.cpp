@@ -26,14 +26,14 @@ bool same_start(const Event& a, const Event& b) {
     case Tag::CodeBlock:
         return a.fenced == b.fenced && (!a.fenced || a.text == b.text);
     case Tag::List:
-        return a.list_start == b.list_start;
+        return a.list_start() == b.list_start();
     case Tag::FootnoteDefinition:
         return a.text == b.text;
     case Tag::Table:
-        return std::ranges::equal(a.aligns, b.aligns);
+        return std::ranges::equal(a.aligns(), b.aligns());
     case Tag::Link:
     case Tag::Image:
-        return a.link_type == b.link_type && a.destination == b.destination && a.title == b.title && a.id == b.id;
+        return a.link_type == b.link_type && a.destination() == b.destination() && a.title() == b.title() && a.id() == b.id();
     default:
         return true;
     }
@@ -46,7 +46,7 @@ bool same_end(const Event& a, const Event& b) {
     case Tag::Heading:
         return a.level == b.level;
     case Tag::List:
-        return a.list_start.has_value() == b.list_start.has_value();
+        return a.list_start().has_value() == b.list_start().has_value();
     case Tag::BlockQuote:
         return a.alert == b.alert;
     default:

@@ -1,7 +1,7 @@
 // Saving a document of about 1.5 MB: unchanged (the byte-for-byte path) and after one edited
 // paragraph (one attempt: the whole output read back, the edited block read alone), next to
 // copying the same file. Each save reports `per_copy`, its time over that of a flushed copy, so
-// the writer's cost shows as a ratio.
+// the writer's cost shows as a ratio; the edited save also over the bare parse of its output.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -162,6 +162,31 @@ void BM_SerializeAfterOneEdit(benchmark::State& state) {
     run_against_copy(state, [&] { benchmark::DoNotOptimize(serialize_markdown(document)); });
 }
 BENCHMARK(BM_SerializeAfterOneEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The edited save against the bare event parse of what it writes, timed alternately: the
+// read-back of the output is the larger part of the save, so the save should cost at most 2.5
+// such parses (`per_bare_parse`).
+void BM_EditedSaveRatio(benchmark::State& state) {
+    Document document = edited_document();
+    if (!keeps_the_rest(document))
+        state.SkipWithError("the edited document was not written with its kept sources");
+    const std::string output = serialize_markdown(document);
+    const markdown::Options options = markdown::Options::all();
+    double save = 0, parse = 0;
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        benchmark::DoNotOptimize(serialize_markdown(document));
+        Clock::time_point t1 = Clock::now();
+        markdown::Parsed parsed = markdown::parse(output, options);
+        benchmark::DoNotOptimize(parsed.events.data());
+        Clock::time_point t2 = Clock::now();
+        save += std::chrono::duration<double>(t1 - t0).count();
+        parse += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["per_bare_parse"] = save / parse;
+    state.counters["save_ms"] = 1000 * save / double(state.iterations());
+}
+BENCHMARK(BM_EditedSaveRatio)->Unit(benchmark::kMillisecond);
 
 void BM_SaveAfterOneEdit(benchmark::State& state) {
     TempFolder dir;

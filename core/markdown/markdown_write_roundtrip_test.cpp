@@ -157,6 +157,40 @@ TEST(Roundtrip, FixturesReadBackAfterForcedRewrite) {
     expect_forced_rewrite(edge_inputs(), "edge inputs");
 }
 
+// A file that begins with U+FEFF reads it as a byte-order mark. A document without one whose
+// output would begin with it from verbatim text (raw Markdown, a kept source) keeps those bytes
+// as they are: a character reference there would stay literal in what is kept.
+TEST(Roundtrip, VerbatimTextLeadingWithUFeffKeepsItsBytes) {
+    using K = BlockKind;
+    const std::string raw = "\xEF\xBB\xBF<e\np>";
+    const struct {
+        const char* name;
+        std::string file;  // read, its first block removed; empty: the blocks below, new
+        std::vector<BlockKind> blocks;
+    } rows[] = {
+        {"new raw Markdown", "", {K::FencedEmbed{"raw-markdown", raw}, K::Paragraph{RichText::plain("after")}}},
+        {"kept raw Markdown", "a\n\n" + raw + "\n", {}},
+        {"kept paragraph", "a\n\n\xEF\xBB\xBFword *b*\n", {}},
+    };
+    for (const auto& r : rows) {
+        Document doc = Document::from_kinds(false, r.blocks);
+        if (!r.file.empty()) {
+            doc = parse_markdown(r.file);
+            doc.remove_blocks(0, 1);
+        }
+        std::vector<BlockKind> want = kinds_of(doc);
+        for (const std::string& written : {serialize_markdown(doc), serialize_markdown_canonical(doc)}) {
+            Document back = parse_markdown(written);
+            EXPECT_FALSE(back.bom()) << r.name;
+            EXPECT_EQ(describe(kinds_of(back)), describe(want)) << r.name << ": " << written;
+            EXPECT_EQ(describe(parse_block_kinds(written, {})), describe(want)) << r.name << ": " << written;
+        }
+    }
+    // Fields escape it where they begin.
+    Document para = Document::from_kinds(false, {K::Paragraph{RichText::plain("\xEF\xBB\xBFx")}});
+    EXPECT_EQ(serialize_markdown_canonical(para), "&#xFEFF;x\n");
+}
+
 // Each example followed by the next one: blocks from different examples become neighbours.
 std::vector<SuiteInput> neighbours(const std::vector<SuiteInput>& inputs) {
     std::vector<SuiteInput> out;

@@ -17,16 +17,29 @@ using markdown::Tag;
 
 bool is_start(const Event& e, Tag tag) { return e.kind == EventKind::Start && e.tag == tag; }
 
-// The columns a line's first bytes take, tabs reaching the next multiple of four.
-std::size_t columns_of(std::string_view start_of_line) {
-    std::size_t column = 0;
-    for (char c : start_of_line) {
-        if (c == '\t')
-            column += 4 - column % 4;
-        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++column;
+// Whether a note's child kept as `source` reads as the same events where the writer puts it back:
+// alone in a note, every line four columns in. The lines were cut from their own columns, and a
+// tab or an indentation measured from where the note started can mean something else there.
+bool reads_same_in_note(std::string_view label, std::string_view source, EventSpan child, const LabelScope& scope) {
+    std::string written = "[^" + std::string(label) + "]:";
+    for (std::size_t at = 0; at <= source.size();) {
+        std::size_t nl = source.find('\n', at);
+        std::string_view line = source.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+        written += line.empty() ? "\n" : "\n    ";
+        written += line;
+        if (nl == std::string_view::npos)
+            break;
+        at = nl + 1;
     }
-    return column;
+    written += '\n';
+    bool same = false;
+    with_events(written, &scope, [&](const TextEvents& again) {
+        EventSpan events = again.events;
+        if (events.empty() || !is_start(events.front(), Tag::FootnoteDefinition) || group_end(events, 0) != events.size())
+            return;
+        same = same_events(child, events.subspan(1, events.size() - 2));
+    });
+    return same;
 }
 
 // The inside of a construct: its events without the first and last.
@@ -101,10 +114,10 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
             // The reader keeps a link whose text is empty as its source instead.
             bool has_text = last < events.size() && !plain_text_of(events.subspan(k + 1, last - k - 1)).empty();
             std::size_t close = last > k + 1 ? events[last - 1].end : e.start + 1;
-            if (e.tag == Tag::Image || !e.title.empty() || !is_plain_destination(e.destination) || !has_text ||
+            if (e.tag == Tag::Image || !e.title().empty() || !is_plain_destination(e.destination()) || !has_text ||
                 last >= events.size() || close >= e.end || text[close] != ']')
                 return std::nullopt;
-            reference = Reference{last, close, e.destination};
+            reference = Reference{last, close, e.destination()};
         }
         if (reference && k == reference->end_event) {
             line.append(text.substr(at, reference->close + 1 - at));
@@ -313,8 +326,8 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
             std::size_t list_end = group_end(item, nested_at);
             if (list_end != item.size() || depth >= MAX_LIST_DEPTH)
                 return false;
-            bool nested_ordered = list.list_start.has_value();
-            if (nested_ordered != ordered || (nested_ordered && *list.list_start != 1))
+            bool nested_ordered = list.list_start().has_value();
+            if (nested_ordered != ordered || (nested_ordered && *list.list_start() != 1))
                 return false;
             if (!read_list_items(text, inner(item.subspan(nested_at)), ordered, depth + 1, items))
                 return false;
@@ -325,7 +338,7 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
 
 Built list(std::string_view text, EventSpan group, const Settling* settling) {
     const Event& start = group.front();
-    bool ordered = start.list_start.has_value();
+    bool ordered = start.list_start().has_value();
     std::vector<ItemRecord> records;
     if (!read_list_items(text, inner(group), ordered, 0, records))
         return Built::fallback();
@@ -347,7 +360,7 @@ Built list(std::string_view text, EventSpan group, const Settling* settling) {
     for (ItemRecord& r : records)
         items.push_back(ListItem{r.depth, std::move(r.text)});
     if (ordered) {
-        auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(*start.list_start, MAX_LIST_START));
+        auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(*start.list_start(), MAX_LIST_START));
         return Built::of(BlockKind::OrderedList{first, std::move(items)});
     }
     return Built::of(BlockKind::BulletList{std::move(items)});
@@ -370,7 +383,7 @@ ColumnAlign column_align(markdown::Align a) {
 Built table(std::string_view text, EventSpan group, const Settling* settling) {
     TableData data;
     std::vector<std::vector<EventSpan>> sources;  // per row, the events of each cell
-    for (markdown::Align a : group.front().aligns)
+    for (markdown::Align a : group.front().aligns())
         data.alignments.push_back(column_align(a));
     bool first_row = true;
     for (EventSpan row : child_groups(group)) {
@@ -439,31 +452,23 @@ std::optional<FootnoteDef> read_definition(std::string_view text, EventSpan even
         for (std::size_t at = 0, n = 0; at <= raw.size(); ++n) {
             std::size_t nl = raw.find('\n', at);
             std::string_view line = raw.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
-            std::size_t column = 0;  // where the kept part of the line stood
             if (n > 0) {
                 joined.push_back('\n');
-                std::string_view whole = line;
                 if (line.starts_with(prefix))
                     line.remove_prefix(prefix.size());
                 if (line.starts_with("    "))
                     line.remove_prefix(4);
                 else if (line.starts_with('\t'))
                     line.remove_prefix(1);
-                column = columns_of(whole.substr(0, whole.size() - line.size()));
-            } else {
-                std::size_t own = range.start == 0 ? std::string_view::npos : text.rfind('\n', range.start - 1);
-                own = own == std::string_view::npos ? 0 : own + 1;
-                column = columns_of(text.substr(own, range.start - own));
             }
-            // A tab off its stop would read as other blocks under the writer's indentation.
-            if (movable && column % 4 != 0 && line.find('\t') != std::string_view::npos)
-                *movable = false;
             joined.append(line);
             if (nl == std::string_view::npos)
                 break;
             at = nl + 1;
         }
-        children.push_back(raw_block(std::move(joined), child, text, scope));
+        if (movable && *movable && !reads_same_in_note(label, joined, child, scope))
+            *movable = false;
+        children.push_back(raw_block(std::move(joined), child, scope));
     }
     return FootnoteDef::make(std::move(label), std::move(children));
 }
@@ -532,17 +537,24 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context) c
     return settle_inline_field(text, context, te.scope, markdown_reader(), first ? &*first : nullptr);
 }
 
-BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope) {
+BlockKind raw_block(std::string raw_source, EventSpan group, const LabelScope& scope) {
+    if (std::ranges::none_of(group, [](const Event& e) { return is_start(e, Tag::FootnoteDefinition); }))
+        return BlockKind::FencedEmbed{"raw-markdown", std::move(raw_source)};
+    // The notes as the kept source holds them, which is what the writer reads again: the source
+    // may stand de-indented from where the text had it.
     std::vector<FootnoteDef> notes;
-    for (std::size_t i = 0; i < group.size();) {
-        if (is_start(group[i], Tag::FootnoteDefinition)) {
-            std::size_t j = group_end(group, i);
-            notes.push_back(read_footnote_definition(text, group.subspan(i, j - i), scope));
+    with_events(raw_source, &scope, [&](const TextEvents& te) {
+        EventSpan events = te.events;
+        for (std::size_t i = 0; i < events.size();) {
+            if (!is_start(events[i], Tag::FootnoteDefinition)) {
+                ++i;
+                continue;
+            }
+            std::size_t j = group_end(events, i);
+            notes.push_back(read_footnote_definition(raw_source, events.subspan(i, j - i), te.scope));
             i = j;
-        } else {
-            ++i;
         }
-    }
+    });
     if (!notes.empty())
         return BlockKind::FootnoteContainer{std::move(raw_source), std::move(notes)};
     return BlockKind::FencedEmbed{"raw-markdown", std::move(raw_source)};

@@ -84,10 +84,11 @@ struct Settling {
 
 Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope,
                   const Settling* settling = nullptr);
-BlockKind raw_block(std::string raw_source, EventSpan group, std::string_view text, const LabelScope& scope);
+// Raw Markdown, or a container of the notes that `group` holds, read from the kept source.
+BlockKind raw_block(std::string raw_source, EventSpan group, const LabelScope& scope);
 // `events` run from the definition's start to its end. `movable`, when given, is cleared when a
-// child kept as source holds a tab on a line that the writer, which indents every child line by
-// four columns, would move to another tab stop: that child would read differently there.
+// child kept as source would read differently where the writer puts it (every line four columns
+// into the note): a tab that lands on another stop, an indentation measured from the label.
 FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope,
                                      bool* movable = nullptr);
 

@@ -143,9 +143,9 @@ struct InlineWalk {
         std::size_t end = matching_end(i);
         EventSpan inside = events.subspan(i + 1, end - i - 1);
         std::string plain = plain_text_of(inside);
-        if (e.title.empty() && !plain.empty()) {
-            link = e.link_type == markdown::LinkType::Email ? "mailto:" + std::string(e.destination)
-                                                              : std::string(e.destination);
+        if (e.title().empty() && !plain.empty()) {
+            link = e.link_type == markdown::LinkType::Email ? "mailto:" + std::string(e.destination())
+                                                              : std::string(e.destination());
             return true;  // the inner events follow, carrying the link
         }
         std::string held;
@@ -162,10 +162,10 @@ struct InlineWalk {
                 held.push_back(c);
             }
             held += "](";
-            held += link_destination(e.destination);
-            if (!e.title.empty()) {
+            held += link_destination(e.destination());
+            if (!e.title().empty()) {
                 held += " \"";
-                for (char c : e.title) {
+                for (char c : e.title()) {
                     if (c == '\n')
                         c = ' ';
                     if (c == '"' || c == '&' || c == '\\')
@@ -185,9 +185,9 @@ struct InlineWalk {
         const Event& e = events[i];
         std::size_t end = matching_end(i);
         InlineImage image;
-        image.src = std::string(e.destination);
+        image.src = std::string(e.destination());
         image.alt = without_object_replacement(plain_text_of(events.subspan(i + 1, end - i - 1)));
-        image.title = std::string(e.title);
+        image.title = std::string(e.title());
         if (e.link_type == markdown::LinkType::Inline) {
             std::string_view own = source_of(e);
             if (own.find('\n') == std::string_view::npos)

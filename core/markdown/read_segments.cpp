@@ -97,6 +97,9 @@ struct Segmenter {
         while (e < raw.size() && (raw[e] == ' ' || raw[e] == '\t'))
             ++e;
         bool paragraph = group.front().kind == EventKind::Start && group.front().tag == Tag::Paragraph;
+        // A note falls back when its children would move; de-indented they would move again.
+        if (group.front().kind == EventKind::Start && group.front().tag == Tag::FootnoteDefinition)
+            return std::string(raw);
         if (raw.substr(e).starts_with('<') || paragraph)
             return std::string(raw.substr(e));
         if (e == 0)
@@ -157,7 +160,7 @@ struct Segmenter {
             if (built.state == Built::State::Nothing)
                 continue;
             if (built.state == Built::State::Fallback)
-                built.kind = raw_block(fallback_source(group, source), group, text(), te.scope);
+                built.kind = raw_block(fallback_source(group, source), group, te.scope);
             gap_blocks(source.start);
             add(std::move(built.kind), source);
         }

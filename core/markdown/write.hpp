@@ -84,7 +84,9 @@ LabelScope collect_label_scope(const Document& document, const MarkdownReader& r
 bool is_blank_block(const BlockKind& kind);
 
 // A leading U+FEFF of a document without a byte-order mark becomes "&#xFEFF;"; then the
-// document's CR LF line endings and byte-order mark are put back.
+// document's CR LF line endings and byte-order mark are put back. The writer's own texts never
+// lead with it: fields escape it, and verbatim text (raw Markdown, kept source) that would
+// lead with it is written after a blank line, which keeps its bytes.
 std::string finish_output(std::string text, const Document& document);
 // The last two steps alone: line endings, then the byte-order mark.
 std::string restore_line_endings_and_bom(std::string text, const Document& document);

@@ -131,6 +131,17 @@ struct Writer {
 
     const Block& block_of(const Part& p) const { return doc.blocks()[p.block]; }
 
+    // A file that begins with U+FEFF loses it as a byte-order mark. Fields begin with it escaped;
+    // one still leading the text is verbatim (raw Markdown, a kept source), where a character
+    // reference would change what is kept, so a blank line goes first: the reader skips it.
+    void keep_leading_bom(std::string& text, std::vector<std::size_t>& starts) const {
+        if (doc.bom() || !text.starts_with(BOM))
+            return;
+        text.insert(0, "\n");
+        for (std::size_t& start : starts)
+            ++start;
+    }
+
     std::string join(const std::vector<Part>& parts, std::vector<std::size_t>& starts) const {
         std::string text;
         starts.clear();
@@ -161,6 +172,8 @@ struct Writer {
                 text += *part.source;
             else
                 write_block(text, part.kind(), part.marker, labels, reader);
+            if (k == 0)
+                keep_leading_bom(text, starts);
         }
         if (!parts.empty()) {
             const auto* tail = doc.tail().as<SourceOrigin::After>();
@@ -209,11 +222,17 @@ struct Writer {
             if (seg.start < starts.front())
                 return {Mismatch{0, false}};
             std::size_t k = static_cast<std::size_t>(std::ranges::upper_bound(starts, seg.start) - starts.begin()) - 1;
-            expected[k].push_back(BlockKind::sanitized(std::move(seg.kind)));
+            expected[k].push_back(std::move(seg.kind));
         }
         std::vector<Mismatch> mismatches;
         for (std::size_t k = 0; k < parts.size(); ++k) {
             const Part& part = parts[k];
+            // A kept block that reads back as the very kind the document holds (which is
+            // sanitised, and sanitising is idempotent) passes without sanitising what was read.
+            if (part.source && expected[k].size() == 1 && expected[k].front() == part.kind())
+                continue;
+            for (BlockKind& kind : expected[k])
+                kind = BlockKind::sanitized(std::move(kind));
             bool pass;
             if (!part.source) {
                 std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
@@ -377,6 +396,8 @@ std::string canonical_text(Writer& w, std::vector<Part>& parts, std::vector<std:
             text += "\n\n";
         starts.push_back(text.size());
         write_block(text, parts[k].kind(), parts[k].marker, w.labels, w.reader);
+        if (k == 0)
+            w.keep_leading_bom(text, starts);
     }
     if (!text.empty())
         text += '\n';

@@ -1,6 +1,8 @@
 #include "core/search/search.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "core/model/document.hpp"
@@ -31,6 +33,38 @@ void spell_atom(std::string& out, const InlineAtom& atom) {
     }
 }
 
+// Grapheme boundaries at increasing offsets of one field, in one pass over its runs: between two
+// ASCII characters other than CR LF there is always a boundary (no ASCII character extends,
+// joins or prepends), so only offsets next to other characters ask the segmenter.
+struct BoundaryWalk {
+    std::span<const unicode::TextRun> runs;
+    std::size_t run = 0;
+    std::size_t run_start = 0;
+
+    // The byte at `at` of the joined text, moving forward to the run that holds it; -1 past the
+    // end or behind the run at hand (offsets come in increasing order, so that is rare).
+    int byte_at(std::size_t at) {
+        if (runs.size() == 1)
+            return at < runs[0].text.size() ? static_cast<unsigned char>(runs[0].text[at]) : -1;
+        while (run < runs.size() && at - run_start >= runs[run].text.size() && at >= run_start) {
+            run_start += runs[run].text.size();
+            ++run;
+        }
+        if (run == runs.size() || at < run_start)
+            return -1;
+        return static_cast<unsigned char>(runs[run].text[at - run_start]);
+    }
+
+    bool is_boundary(std::size_t at) {
+        if (at == 0)
+            return true;
+        int before = byte_at(at - 1), after = byte_at(at);
+        if (before >= 0 && before < 0x80 && after < 0x80)
+            return !(before == '\r' && after == '\n');
+        return unicode::is_grapheme_boundary(runs, at);
+    }
+};
+
 // Scratch space reused across fields.
 struct Searcher {
     const unicode::SearchQuery& query;
@@ -42,6 +76,8 @@ struct Searcher {
 
     // A display offset as a field offset; `is_end` for the end of a hit.
     std::size_t to_field(std::size_t d, bool is_end) const {
+        if (spans.empty())
+            return d;
         auto after = std::upper_bound(spans.begin(), spans.end(), d,
                                       [](std::size_t v, const AtomSpan& s) { return v < s.display_start; });
         if (after == spans.begin())
@@ -91,17 +127,23 @@ struct Searcher {
 
         hits.clear();
         query.find_all(text, hits);
+        BoundaryWalk walk{runs};
+        // Where the last match in this field ended: hits inside one atom's spelling map to the
+        // same range and count once.
+        std::size_t last_end = 0;
+        bool any = !out.empty() && out.back().block == block && out.back().sub == sub;
+        if (any)
+            last_end = out.back().range.end;
         for (const unicode::ByteRange& hit : hits) {
             const std::size_t start = to_field(hit.start, false);
             const std::size_t end = to_field(hit.end, true);
-            if (!unicode::is_grapheme_boundary(runs, start) || !unicode::is_grapheme_boundary(runs, end))
+            if (!walk.is_boundary(start) || !walk.is_boundary(end))
                 continue;
-            if (!out.empty()) {
-                const SearchMatch& last = out.back();
-                if (last.block == block && last.sub == sub && last.range.end > start)
-                    continue;
-            }
+            if (any && last_end > start)
+                continue;
             out.push_back(SearchMatch{block, sub, MatchRange{start, end}});
+            any = true;
+            last_end = end;
         }
     }
 };

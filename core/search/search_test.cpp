@@ -63,6 +63,14 @@ TEST(Search, HitsNeverSplitAGraphemeCluster) {
     EXPECT_EQ(find(doc, "cafe"), (std::vector<SearchMatch>{hit(1, S::body(), 7, 11)}));
     EXPECT_EQ(find(doc, "cafe\xCC\x81"), (std::vector<SearchMatch>{hit(1, S::body(), 0, 6)}));
     EXPECT_TRUE(find(doc, "\xCC\x81").empty());
+    // CR LF is one cluster: a hit may not end between the two, nor begin there.
+    Document code = Document::from_kinds(false, {BlockKind::fenced("", "a\r\nb\r\n")});
+    EXPECT_TRUE(find(code, "a\r").empty());
+    EXPECT_TRUE(find(code, "\nb").empty());
+    EXPECT_EQ(find(code, "a\r\n"), (std::vector<SearchMatch>{hit(1, S::body(), 0, 3)}));
+    // Several runs, each hit checked on both sides across the runs' seams.
+    Document runs = Document::from_kinds(false, {para({text("xa"), InlineRun{"\xCC\x81y", MarkSet(MarkSet::BOLD), {}, {}}, text("za")})});
+    EXPECT_EQ(find(runs, "a"), (std::vector<SearchMatch>{hit(1, S::body(), 6, 7)}));
 }
 
 TEST(Search, AtomsAreFoundAsTheyAreSpelled) {

@@ -13,7 +13,7 @@ using namespace detail;
 
 namespace {
 
-constexpr int TAB_STOP = 4;
+constexpr int TAB_STOP = 4;  // a power of two: columns are taken modulo it with a mask
 constexpr int CODE_INDENT = 4;
 constexpr int MAX_DEPTH = 128;
 
@@ -59,6 +59,7 @@ struct Block {
     std::size_t task_line_end = 0;
     std::uint32_t start_line_number = 0;
     std::uint32_t table = 0;                         // index into the table alignments
+    const EventDetail* detail = nullptr;             // an ordered list's, made when its Start is written
 };
 
 bool is_container(BlockType t) {
@@ -260,7 +261,19 @@ private:
     void emit();
     void emit_leaf(std::int32_t b, bool tight);
     void emit_table(std::int32_t b);
+    // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
+    // no NUL, ending in a line feed); empty otherwise.
+    std::string_view source_line_text(const Line& l) const {
+        if (l.spaces != 0 || l.end <= l.start || src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
+            return {};
+        std::string_view own = src_.substr(l.start, l.end - l.start);
+        if (std::memchr(own.data(), '\0', own.size()) != nullptr)
+            return {};
+        return own;
+    }
+
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
+        grow_events(ctx_.out.events);
         auto& e = ctx_.out.events.emplace_back();
         e.kind = kind;
         e.start = start;
@@ -270,8 +283,8 @@ private:
 };
 
 void BlockParser::find_first_nonspace() {
-    int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
     if (first_nonspace_ <= offset_) {
+        int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
         first_nonspace_ = offset_;
         first_nonspace_column_ = column_;
         while (first_nonspace_ < line_content_end_) {
@@ -295,10 +308,20 @@ void BlockParser::find_first_nonspace() {
 }
 
 void BlockParser::advance_offset(int count, bool columns) {
+    // Without a tab in the way every byte is one column.
+    if (count > 0 && offset_ < line_content_end_) {
+        std::size_t stop = std::min(offset_ + std::size_t(count), line_content_end_);
+        if (std::memchr(src_.data() + offset_, '\t', stop - offset_) == nullptr) {
+            partially_consumed_tab_ = false;
+            column_ += int(stop - offset_);
+            offset_ = stop;
+            return;
+        }
+    }
     while (count > 0 && offset_ < line_content_end_) {
         char c = src_[offset_];
         if (c == '\t') {
-            int chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
+            int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
             if (columns) {
                 partially_consumed_tab_ = chars_to_tab > count;
                 int chars_to_advance = std::min(count, chars_to_tab);
@@ -351,7 +374,7 @@ void BlockParser::add_line(std::int32_t block) {
     if (partially_consumed_tab_) {
         offset_ += 1;  // skip over the tab, put its remaining columns in as spaces
         line.start = offset_ - 1;
-        line.spaces = std::uint8_t(TAB_STOP - (column_ % TAB_STOP));
+        line.spaces = std::uint8_t(TAB_STOP - (column_ & (TAB_STOP - 1)));
     }
     lines_.push_back(line);
     blocks_[block].line_count++;
@@ -515,6 +538,10 @@ void BlockParser::run() {
     close_to(0);
     finalize(0);
     cover_children();
+    // The block tree and its lines are complete; what doubling left spare goes before the
+    // events are written beside them.
+    blocks_.shrink_to_fit();
+    lines_.shrink_to_fit();
     emit();
 }
 
@@ -687,11 +714,27 @@ void BlockParser::open_new_blocks() {
 }
 
 // The block that starts at the line's first non-blank byte, if any, tried in CommonMark's order.
+// Whether a block can start with `c` at the first non-blank column of a line (not indented as
+// code): quotes, headings, fences, HTML, setext underlines, breaks, notes, list markers and
+// table delimiter rows.
+bool may_start_block(char c) {
+    switch (c) {
+    case '>': case '#': case '`': case '~': case '<': case '=': case '-': case '_': case '*':
+    case '+': case '[': case '|': case ':':
+        return true;
+    default:
+        return is_digit(c);
+    }
+}
+
 BlockParser::BlockStart BlockParser::start_block(bool maybe_lazy) {
     bool indented = indent_ >= CODE_INDENT;
+    char c = peek(first_nonspace_);
+    // Most lines begin with a letter: no block starts there.
+    if (!indented && !may_start_block(c))
+        return BlockStart::None;
     bool room = blocks_[container_].depth < MAX_DEPTH;
     BlockType cont_type = blocks_[container_].type;
-    char c = peek(first_nonspace_);
     int matched = 0;
     std::size_t label_start = 0, label_len = 0;
     Block list_data;
@@ -1227,6 +1270,12 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             s.text = info;
             for (std::uint32_t i = 0; i < b.line_count; ++i) {
                 const Line& l = lines_[b.first_line + i];
+                // Most lines are their own bytes: no tab split, no NUL, a line feed at the end.
+                if (std::string_view own = source_line_text(l); !own.empty()) {
+                    auto& t = push(EventKind::Text, std::max(l.start, b.start), l.end);
+                    t.text = own;
+                    continue;
+                }
                 ctx_.scratch.clear();
                 ctx_.scratch.append(l.spaces, ' ');
                 std::size_t ls = l.start + (l.spaces ? 1 : 0);
@@ -1255,6 +1304,11 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             s.tag = Tag::HtmlBlock;
             for (std::uint32_t i = 0; i < b.line_count; ++i) {
                 const Line& l = lines_[b.first_line + i];
+                if (std::string_view own = source_line_text(l); !own.empty()) {
+                    auto& t = push(EventKind::Html, std::max(l.start, b.start), l.end);
+                    t.text = own;
+                    continue;
+                }
                 ctx_.scratch.clear();
                 ctx_.scratch.append(l.spaces, ' ');
                 std::size_t ls = l.start + (l.spaces ? 1 : 0);
@@ -1282,9 +1336,10 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
 void BlockParser::emit_table(std::int32_t index) {
     Block& b = blocks_[index];
     std::span<const Align> aligns = ctx_.out.keep(std::span<const Align>(tables_[b.table]));
+    const EventDetail* detail = ctx_.out.keep(EventDetail{{}, {}, {}, aligns, std::nullopt});
     auto& s = push(EventKind::Start, b.start, b.end);
     s.tag = Tag::Table;
-    s.aligns = aligns;
+    s.detail = detail;
     std::size_t columns = aligns.size();
     for (std::uint32_t r = 0; r < b.line_count; ++r) {
         const Line& l = lines_[b.first_line + r];
@@ -1330,7 +1385,7 @@ void BlockParser::emit_table(std::int32_t index) {
     }
     auto& e = push(EventKind::End, b.start, b.end);
     e.tag = Tag::Table;
-    e.aligns = aligns;
+    e.detail = detail;
 }
 
 void BlockParser::emit() {
@@ -1340,7 +1395,8 @@ void BlockParser::emit() {
         bool entered;
     };
     std::vector<Frame> stack;
-    ctx_.out.events.reserve(src_.size() / 8 + 16);
+    // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
+    ctx_.out.events.reserve(src_.size() / 14 + 16);
     // Children go on in reverse so that the first is on top.
     for (std::int32_t c = blocks_[0].last_child; c >= 0; c = blocks_[c].prev)
         stack.push_back({c, false});
@@ -1366,8 +1422,11 @@ void BlockParser::emit() {
         auto fill = [&](Event& e) {
             e.tag = tag;
             e.alert = b.alert;
-            if (b.type == BlockType::List && b.ordered)
-                e.list_start = b.list_start;
+            if (b.type == BlockType::List && b.ordered) {
+                if (!b.detail)
+                    b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
+                e.detail = b.detail;
+            }
             if (b.type == BlockType::FootnoteDef)
                 e.text = ctx_.out.keep(src_.substr(b.label_start, b.label_length));
         };

@@ -56,6 +56,7 @@ struct Node {
     std::string_view text;
     LinkType link_type = LinkType::Inline;
     std::string_view destination, title, id;
+    const EventDetail* detail = nullptr;  // made when the link's Start is written
 };
 
 struct Delim {
@@ -215,10 +216,32 @@ private:
     void emit();
     void flush();
     // The Start or End event of an emphasis, strong, strikethrough, link or image node.
-    void push_container(EventKind kind, const Node& node);
-    std::size_t src(std::size_t at) const { return to_source(pieces_, at); }
-    std::size_t src_end(std::size_t at) const { return to_source_end(pieces_, at); }
+    void push_container(EventKind kind, Node& node);
+    // to_source, starting from the piece the last lookup found: lookups mostly move forward.
+    std::size_t src(std::size_t at) const {
+        std::size_t n = pieces_.size();
+        if (n == 0)
+            return at;
+        std::size_t k = piece_hint_ < n ? piece_hint_ : 0;
+        if (at < pieces_[k].content || (k + 1 < n && at >= pieces_[k + 1].content)) {
+            if (k + 1 < n && at >= pieces_[k + 1].content && (k + 2 >= n || at < pieces_[k + 2].content)) {
+                ++k;
+            } else {
+                auto it = std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                           [](std::size_t a, const Piece& p) { return a < p.content; });
+                if (it == pieces_.begin())
+                    return pieces_.front().source;
+                k = static_cast<std::size_t>(it - pieces_.begin()) - 1;
+            }
+            piece_hint_ = k;
+        }
+        const Piece& p = pieces_[k];
+        return p.source + std::min(at - p.content, p.length);
+    }
+    std::size_t src_end(std::size_t at) const { return at == 0 ? src(0) : src(at - 1) + 1; }
+    mutable std::size_t piece_hint_ = 0;
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
+        grow_events(ctx_.out.events);
         auto& e = ctx_.out.events.emplace_back();
         e.kind = kind;
         e.start = src(start);
@@ -871,6 +894,15 @@ void InlineParser::flush() {
     e.kind = EventKind::Text;
     e.start = pending_start_;
     e.end = pending_end_;
+    // Text that is the source's own bytes (no escape, reference or line break in it) is not
+    // copied.
+    std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);
+    if (own == pending_) {
+        if (own.find('\0') == std::string_view::npos) {
+            e.text = own;
+            return;
+        }
+    }
     if (pending_.find('\0') != std::string::npos) {
         std::string fixed;
         append_literal(fixed, pending_);
@@ -880,7 +912,7 @@ void InlineParser::flush() {
     }
 }
 
-void InlineParser::push_container(EventKind kind, const Node& node) {
+void InlineParser::push_container(EventKind kind, Node& node) {
     Tag tag = node.type == NodeType::Emph     ? Tag::Emphasis
               : node.type == NodeType::Strong ? Tag::Strong
               : node.type == NodeType::Strike ? Tag::Strikethrough
@@ -890,9 +922,9 @@ void InlineParser::push_container(EventKind kind, const Node& node) {
     e.tag = tag;
     if (tag == Tag::Link || tag == Tag::Image) {
         e.link_type = node.link_type;
-        e.destination = node.destination;
-        e.title = node.title;
-        e.id = node.id;
+        if (!node.detail)
+            node.detail = ctx_.out.keep(EventDetail{node.destination, node.title, node.id, {}, std::nullopt});
+        e.detail = node.detail;
     }
 }
 
@@ -907,12 +939,12 @@ void InlineParser::emit() {
             std::int32_t n = stack.back();
             stack.pop_back();
             flush();
-            const Node& node = nodes_[n];
+            Node& node = nodes_[n];
             push_container(EventKind::End, node);
             cur = node.next;
             continue;
         }
-        const Node& node = nodes_[cur];
+        Node& node = nodes_[cur];
         switch (node.type) {
             case NodeType::Text:
                 if (!node.text.empty()) {

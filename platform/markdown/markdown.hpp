@@ -87,6 +87,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,7 +112,18 @@ enum class Alert : std::uint8_t { None, Note, Tip, Important, Warning, Caution }
 enum class Align : std::uint8_t { None, Left, Center, Right };
 enum class LinkType : std::uint8_t { Inline, Reference, Collapsed, Shortcut, Autolink, Email };
 
-// One event. Views point into the owning `Parsed`; fields not named for a kind are left empty.
+// What a few kinds of events carry beside their text; a Start and its End share one.
+struct EventDetail {
+    std::string_view destination;             // Link, Image
+    std::string_view title;                   // Link, Image
+    std::string_view id;                      // Link, Image: reference label as written
+    std::span<const Align> aligns;            // Table
+    std::optional<std::uint64_t> list_start;  // List: present for an ordered list
+};
+
+// One event, 48 bytes. Views point into the owning `Parsed` or, where a text is the source's
+// own bytes, into the text parsed: both must outlive the views. Fields not named for a kind are
+// left empty. The rarer payloads sit in an EventDetail the event points to.
 struct Event {
     EventKind kind = EventKind::Text;
     Tag tag = Tag::Paragraph;            // Start and End
@@ -120,14 +132,16 @@ struct Event {
     bool fenced = false;                 // CodeBlock
     bool checked = false;                // TaskListMarker
     LinkType link_type = LinkType::Inline;  // Link, Image
-    std::optional<std::uint64_t> list_start;  // List: present for an ordered list
     std::size_t start = 0;
     std::size_t end = 0;
     std::string_view text;               // content; CodeBlock info; footnote label
-    std::string_view destination;        // Link, Image
-    std::string_view title;              // Link, Image
-    std::string_view id;                 // Link, Image: reference label as written
-    std::span<const Align> aligns;       // Table
+    const EventDetail* detail = nullptr;  // Link, Image, Table, ordered List
+
+    std::string_view destination() const { return detail ? detail->destination : std::string_view(); }
+    std::string_view title() const { return detail ? detail->title : std::string_view(); }
+    std::string_view id() const { return detail ? detail->id : std::string_view(); }
+    std::span<const Align> aligns() const { return detail ? detail->aligns : std::span<const Align>(); }
+    std::optional<std::uint64_t> list_start() const { return detail ? detail->list_start : std::nullopt; }
 };
 
 struct LinkDefinition {
@@ -138,7 +152,8 @@ struct LinkDefinition {
     std::size_t end = 0;
 };
 
-// The result of a parse. Move-only: the events' views point into its own storage.
+// The result of a parse. Move-only: the events' views point into its own storage and into the
+// text parsed.
 class Parsed {
 public:
     std::vector<Event> events;
@@ -153,10 +168,13 @@ public:
     // Copies `s` into this result's storage; the view stays valid as long as the result.
     std::string_view keep(std::string_view s);
     std::span<const Align> keep(std::span<const Align> aligns);
+    // Stores an event's detail; the pointer stays valid as long as the result.
+    const EventDetail* keep(EventDetail detail);
 
 private:
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::vector<std::unique_ptr<Align[]>> align_chunks_;
+    std::deque<EventDetail> details_;
     char* free_ = nullptr;
     std::size_t left_ = 0;
 };

@@ -20,9 +20,9 @@ using namespace morv::markdown;
 
 bool same_event(const Event& a, const Event& b) {
     return a.kind == b.kind && a.tag == b.tag && a.level == b.level && a.alert == b.alert && a.fenced == b.fenced &&
-           a.checked == b.checked && a.link_type == b.link_type && a.list_start == b.list_start &&
-           a.start == b.start && a.end == b.end && a.text == b.text && a.destination == b.destination &&
-           a.title == b.title && a.id == b.id && std::ranges::equal(a.aligns, b.aligns);
+           a.checked == b.checked && a.link_type == b.link_type && a.list_start() == b.list_start() &&
+           a.start == b.start && a.end == b.end && a.text == b.text && a.destination() == b.destination() &&
+           a.title() == b.title() && a.id() == b.id() && std::ranges::equal(a.aligns(), b.aligns());
 }
 
 void check(const std::string& text, const Options& options, const Resolver& resolver) {
@@ -31,7 +31,7 @@ void check(const std::string& text, const Options& options, const Resolver& reso
     if (!breach.empty())
         morv::fuzz::broken("range invariants: " + breach, text, testing::describe(parsed.events));
     for (const Event& e : parsed.events)
-        for (std::string_view s : {e.text, e.destination, e.title, e.id})
+        for (std::string_view s : {e.text, e.destination(), e.title(), e.id()})
             if (!morv::utf8::is_valid(s))
                 morv::fuzz::broken("event texts are UTF-8", text, testing::describe(parsed.events));
     for (const LinkDefinition& d : parsed.link_definitions)

@@ -52,6 +52,11 @@ std::span<const Align> Parsed::keep(std::span<const Align> aligns) {
     return {align_chunks_.back().get(), aligns.size()};
 }
 
+const EventDetail* Parsed::keep(EventDetail detail) {
+    details_.push_back(detail);
+    return &details_.back();
+}
+
 Options Options::all() {
     Options o;
     o.tables = o.footnotes = o.strikethrough = o.tasklists = o.math = o.alerts = true;

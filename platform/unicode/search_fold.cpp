@@ -1,5 +1,6 @@
 #include "platform/unicode/search_fold.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/unicode/unicode.hpp"
@@ -29,13 +30,31 @@ void append_search_fold(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp));
         return;
     }
-    std::string upper;
+    // Text repeats its few non-ASCII letters: their folds are kept in a small table per thread.
+    struct Entry {
+        char32_t cp = 0;
+        std::uint8_t size = 0;
+        char bytes[30];
+    };
+    thread_local Entry table[256];
+    Entry& e = table[cp & 0xFF];
+    if (e.cp == cp && e.size > 0) {
+        out.append(e.bytes, e.size);
+        return;
+    }
+    std::string upper, folded;
     append_full_upper(upper, cp);
     for (std::size_t i = 0; i < upper.size();) {
         const utf8::Decoded d = utf8::decode(upper, i);
-        append_full_lower(out, d.cp);
+        append_full_lower(folded, d.cp);
         i += d.size;
     }
+    if (!folded.empty() && folded.size() <= sizeof e.bytes) {
+        e.cp = cp;
+        e.size = static_cast<std::uint8_t>(folded.size());
+        std::memcpy(e.bytes, folded.data(), folded.size());
+    }
+    out += folded;
 }
 
 std::string search_fold(std::string_view text) {
@@ -54,6 +73,17 @@ FoldedText search_fold_mapped(std::string_view text) {
     f.text.reserve(text.size() + 8);
     f.source.reserve(text.size() + 9);
     for (std::size_t i = 0; i < text.size();) {
+        // A stretch of ASCII folds byte for byte.
+        std::size_t j = i;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80)
+            ++j;
+        if (j > i) {
+            append_ascii_lower(f.text, text.substr(i, j - i));
+            for (std::size_t k = i; k < j; ++k)
+                f.source.push_back(k);
+            i = j;
+            continue;
+        }
         const utf8::Decoded d = utf8::decode(text, i);
         append_search_fold(f.text, d.cp);
         f.source.push_back(i);

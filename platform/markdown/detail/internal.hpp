@@ -88,6 +88,13 @@ struct LinkTarget {
     std::string_view title;
 };
 
+// Makes room for one more event a quarter at a time rather than by doubling: the events are
+// most of a parse's heap, and a doubling would hold both copies at once.
+inline void grow_events(std::vector<Event>& events) {
+    if (events.size() == events.capacity())
+        events.reserve(events.capacity() + events.capacity() / 4 + 16);
+}
+
 // Everything one parse shares between its phases.
 struct Context {
     std::string_view source;

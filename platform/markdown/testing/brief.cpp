@@ -38,21 +38,21 @@ std::string payload(const Event& e) {
         case Tag::Heading: return fmt::format(" {}", e.level);
         case Tag::BlockQuote: return e.alert == Alert::None ? "" : fmt::format(" {}", ALERTS[int(e.alert)]);
         case Tag::CodeBlock: return e.fenced ? fmt::format(" fenced '{}'", escaped(e.text)) : " indented";
-        case Tag::List: return e.list_start ? fmt::format(" {}", *e.list_start) : "";
+        case Tag::List: return e.list_start() ? fmt::format(" {}", *e.list_start()) : "";
         case Tag::FootnoteDefinition: return fmt::format(" '{}'", escaped(e.text));
         case Tag::Table: {
             std::string s = " ";
-            for (Align a : e.aligns)
+            for (Align a : e.aligns())
                 s += ALIGNS[int(a)];
             return s;
         }
         case Tag::Link:
         case Tag::Image: {
-            std::string s = fmt::format(" {} '{}'", LINKS[int(e.link_type)], escaped(e.destination));
-            if (!e.title.empty())
-                s += fmt::format(" title='{}'", escaped(e.title));
-            if (!e.id.empty())
-                s += fmt::format(" id='{}'", escaped(e.id));
+            std::string s = fmt::format(" {} '{}'", LINKS[int(e.link_type)], escaped(e.destination()));
+            if (!e.title().empty())
+                s += fmt::format(" title='{}'", escaped(e.title()));
+            if (!e.id().empty())
+                s += fmt::format(" id='{}'", escaped(e.id()));
             return s;
         }
         default: return "";

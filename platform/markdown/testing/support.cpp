@@ -132,9 +132,9 @@ void HtmlWriter::alt_text(const Event& e) {
         case EventKind::End:
             if (e.tag == Tag::Image && --image_depth_ == 0) {
                 out_ += "\"";
-                if (!e.title.empty()) {
+                if (!e.title().empty()) {
                     out_ += " title=\"";
-                    escape_html(out_, e.title);
+                    escape_html(out_, e.title());
                     out_ += "\"";
                 }
                 out_ += " />";
@@ -207,14 +207,14 @@ void HtmlWriter::block_tag(const Event& e, bool start) {
         case Tag::List:
             if (start) {
                 cr();
-                if (!e.list_start)
+                if (!e.list_start())
                     out_ += "<ul>\n";
-                else if (*e.list_start == 1)
+                else if (*e.list_start() == 1)
                     out_ += "<ol>\n";
                 else
-                    out_ += fmt::format("<ol start=\"{}\">\n", *e.list_start);
+                    out_ += fmt::format("<ol start=\"{}\">\n", *e.list_start());
             } else {
-                out_ += e.list_start ? "</ol>\n" : "</ul>\n";
+                out_ += e.list_start() ? "</ol>\n" : "</ul>\n";
             }
             break;
         case Tag::Item:
@@ -247,7 +247,7 @@ void HtmlWriter::table_tag(const Event& e, bool start) {
             if (start) {
                 cr();
                 out_ += "<table>\n";
-                aligns_.assign(e.aligns.begin(), e.aligns.end());
+                aligns_.assign(e.aligns().begin(), e.aligns().end());
                 body_open_ = false;
             } else {
                 if (body_open_)
@@ -312,11 +312,11 @@ void HtmlWriter::inline_tag(const Event& e, bool start) {
                 out_ += "<a href=\"";
                 if (e.link_type == LinkType::Email)
                     out_ += "mailto:";
-                escape_href(out_, e.destination);
+                escape_href(out_, e.destination());
                 out_ += "\"";
-                if (!e.title.empty()) {
+                if (!e.title().empty()) {
                     out_ += " title=\"";
-                    escape_html(out_, e.title);
+                    escape_html(out_, e.title());
                     out_ += "\"";
                 }
                 out_ += ">";
@@ -326,7 +326,7 @@ void HtmlWriter::inline_tag(const Event& e, bool start) {
             break;
         case Tag::Image:
             out_ += "<img src=\"";
-            escape_href(out_, e.destination);
+            escape_href(out_, e.destination());
             out_ += "\" alt=\"";
             image_depth_ = 1;
             break;
