@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/preferences/preferences.hpp"
+#include "app/recent.hpp"
+#include "app/shell/disk_stamp.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
@@ -75,6 +77,12 @@ struct EditorTab {
     std::optional<std::filesystem::path> path;  // absolute
     TabId id;
     std::uint64_t document_generation = 0;
+    // The file as last read or written (none: untitled, or a file not yet on disk), and the
+    // conflict its check found (app/shell/files.hpp).
+    std::optional<DiskStamp> disk_stamp;
+    std::optional<DiskConflict> conflict;
+    // Raised by every applied edit and every save.
+    std::uint64_t revision = 0;
     // A status message shown after the title until it expires.
     struct Status {
         std::string text;
@@ -116,6 +124,10 @@ struct EditorWindow {
     bool bench_window = false;
     bool interactive = true;
     bool always_show_tabs = false;
+    // Whether the interface shows the active tab's conflict banner.
+    bool conflict_shown = false;
+    // Saved paths waiting to enter the recent list after the event.
+    std::vector<std::filesystem::path> pending_recent;
     Instant caret_blink_at{};
     std::optional<Instant> last_title_bar_press;
 
@@ -135,6 +147,7 @@ struct EditorApp {
     std::optional<LaunchMode> launch;  // taken by the first resumed event
     std::vector<std::string> pending_paths;
     std::optional<Preferences> preferences;
+    std::optional<RecentDocuments> recent;  // none without an application-support folder
     std::shared_ptr<SharedSettings> settings;
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;
