@@ -84,6 +84,7 @@ void replace_tab_document(EditorTab& tab, Document document) {
     tab.engine = std::move(fresh.engine);
     tab.view = std::move(fresh.view);
     tab.view.set_geometry(tab.engine.document(), viewport, dpr);
+    tab.document_generation = fresh.document_generation;
 }
 
 void load_document_into_active_tab(EditorWindow& window, Document document,

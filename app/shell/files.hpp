@@ -113,4 +113,8 @@ bool save_tab_as(EditorWindow& window, window::Instant now);
 bool save_tab(EditorWindow& window, const std::filesystem::path& destination, window::Instant now);
 bool save_active_tab(EditorWindow& window, window::Instant now);
 
+// Before a quit that Hot Exit does not cover: the unsaved-changes question for every dirty tab,
+// window by window in creation order; false at the first Cancel or failed save.
+bool confirm_unsaved_before_quit(EditorApp& app, window::EventLoop& loop);
+
 }  // namespace morv

@@ -369,5 +369,97 @@ TEST_F(ShellFiles, ASaveIntoAReadOnlyFolderReportsTheSystemsReasonAndKeepsTheFil
     chmod(folder.c_str(), 0755);
 }
 
+TEST_F(ShellFiles, QuittingAsksForEveryDirtyTabInWindowAndTabOrder) {
+    const std::string a = file("a.md", "A\n"), b = file("b.md", "B\n"), c = file("c.md", "C\n");
+    with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
+        app.recent.emplace(dir_ / "recent.conf");
+        EditorWindow& first = only_window(app);
+        append_tab(first, EditorTab::create(parse_markdown("Clean\n")), loop.now());
+        ASSERT_TRUE(open_path(app, loop, b, false, std::nullopt));
+        ASSERT_TRUE(open_path(app, loop, c, false, std::nullopt));
+        ASSERT_EQ(app.window_order.size(), 3u);
+        EditorWindow& second = *app.find(app.window_order[1]);
+        EditorWindow& third = *app.find(app.window_order[2]);
+        testing::type_text(first.tabs[0], "x");
+        testing::type_text(second.active(), "y");
+        testing::type_text(third.active(), "z");
+        // Save for the first, Cancel for the second: the third is never asked about.
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(2));
+        EXPECT_FALSE(confirm_unsaved_before_quit(app, loop));
+        std::vector<std::string> asked;
+        for (const auto& shown : env.dialog_script->shown())
+            asked.push_back(std::get<dialogs::Alert>(shown.dialog).message);
+        EXPECT_EQ(asked, (std::vector<std::string>{unsaved_changes_text("a.md"), unsaved_changes_text("b.md")}));
+        EXPECT_EQ(read_bytes(a), "xA\n") << "the first answer's save is done";
+        EXPECT_EQ(read_bytes(b), "B\n");
+        EXPECT_EQ(app.active_window, app.window_order[1]);
+        EXPECT_EQ(first.pending_recent, std::vector<stdfs::path>{}) << "the saved path went to the recent list";
+        EXPECT_EQ(app.recent->entries().front(), stdfs::path(a));
+        // Don't Save for the rest: the quit may go on.
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(1));
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(1));
+        EXPECT_TRUE(confirm_unsaved_before_quit(app, loop));
+        EXPECT_EQ(read_bytes(c), "C\n");
+    });
+}
+
+TEST_F(ShellFiles, OpenedAndSavedDocumentsEnterTheRecentList) {
+    std::vector<std::string> docs;
+    for (int i = 0; i < 11; ++i)
+        docs.push_back(file(fmt::format("d{}.md", i), fmt::format("Doc {}\n", i)));
+    const stdfs::path list = dir_ / "recent.conf";
+    with_app({}, [&](EditorApp& app, window::EventLoop& loop) {
+        app.recent.emplace(list);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(open_path(app, loop, docs[i], false, std::nullopt));
+        ASSERT_EQ(app.recent->entries().size(), 10u);
+        EXPECT_EQ(app.recent->entries().front(), stdfs::path(docs[9]));
+        EXPECT_EQ(app.recent->entries().back(), stdfs::path(docs[0]));
+        ASSERT_TRUE(open_path(app, loop, docs[10], false, std::nullopt));
+        ASSERT_EQ(app.recent->entries().size(), 10u);
+        EXPECT_EQ(app.recent->entries().front(), stdfs::path(docs[10]));
+        EXPECT_EQ(app.recent->entries().back(), stdfs::path(docs[1])) << "the oldest entry is dropped";
+        // Reopening the first entry leaves the file alone.
+        testing::set_mtime(list, 1'000'000'000);
+        ASSERT_TRUE(open_path(app, loop, docs[10], false, std::nullopt));
+        struct stat st {};
+        ASSERT_EQ(stat(list.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+        // A save waits in the window until its event has been handled.
+        EditorWindow& w = *app.find(app.window_order[3]);
+        env.dialog_script->push(dialogs::ScriptedAnswer::path(dir_ / "copy.md"));
+        ASSERT_TRUE(save_tab_as(w, loop.now()));
+        EXPECT_EQ(w.pending_recent, std::vector<stdfs::path>{dir_ / "copy.md"});
+        EXPECT_EQ(app.recent->entries().front(), stdfs::path(docs[10]));
+        app_window_event(app, loop, w.window.id(), window::Moved{});
+        EXPECT_TRUE(w.pending_recent.empty());
+        EXPECT_EQ(app.recent->entries().front(), dir_ / "copy.md");
+    });
+    EXPECT_NE(read_bytes(list).size(), 0u);
+}
+
+TEST_F(ShellFiles, AnInactiveTabIsReloadedInPlaceToo) {
+    const std::string a = file("a.md", "First\n\nSecond\n");
+    with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
+        EditorWindow& w = only_window(app);
+        EditorTab& tab = w.active();
+        tab.engine.dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{tab.engine.document().blocks()[1].id, {}, 3})});
+        const auto generation = tab.document_generation;
+        append_tab(w, EditorTab::create(parse_markdown("Other\n")), loop.now());
+        write_bytes_to(a, "Uno\n\nDos tres\n");
+        reload_if_changed_on_disk(w, 0, loop.now());
+        const EditorTab& reloaded = w.tabs[0];
+        EXPECT_EQ(texts_of(reloaded.engine.document()), (std::vector<std::string>{"Uno", "Dos tres"}));
+        EXPECT_NE(reloaded.document_generation, generation);
+        EXPECT_EQ(reloaded.engine.document().index_of(reloaded.engine.selection().focus.block), 1u);
+        EXPECT_EQ(reloaded.engine.selection().focus.offset, 3u);
+        EXPECT_EQ(w.active_tab, 1u) << "the active tab stays";
+        // An untitled tab has nothing to check.
+        reload_if_changed_on_disk(w, 1, loop.now());
+        EXPECT_EQ(texts_of(w.tabs[1].engine.document()), std::vector<std::string>{"Other"});
+    });
+}
+
 }  // namespace
 }  // namespace morv
