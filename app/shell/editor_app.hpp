@@ -81,7 +81,7 @@ struct EditorTab {
     // conflict its check found (app/shell/files.hpp).
     std::optional<DiskStamp> disk_stamp;
     std::optional<DiskConflict> conflict;
-    // Raised by every applied edit and every save.
+    // A change counter raised by every save, and by every edit where edits are applied.
     std::uint64_t revision = 0;
     // A status message shown after the title until it expires.
     struct Status {

@@ -191,6 +191,9 @@ TEST_F(ShellFiles, ADeletedFileIsMissingUntilKeepMineAndSaveRecreatesIt) {
         EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Kept."}) << "the tab keeps its text";
         EXPECT_FALSE(save_active_tab(w, loop.now()));
         EXPECT_FALSE(stdfs::exists(a));
+        EXPECT_FALSE(reload_from_disk(w, loop.now()));
+        EXPECT_EQ(alerts(), (std::vector<std::string>{REFUSAL, fmt::format("Could not reload {}: No such file or directory", a)}));
+        EXPECT_TRUE(w.active().conflict && w.active().conflict->missing()) << "a failed reload changes nothing";
         keep_mine(w);
         EXPECT_EQ(w.active().conflict, std::nullopt);
         EXPECT_EQ(w.active().disk_stamp, std::nullopt);
