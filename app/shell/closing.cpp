@@ -1,48 +1,8 @@
 // Closing tabs and windows with unsaved changes: the question, and the save it may lead to.
 #include "app/shell/editor_app.hpp"
-#include "core/markdown/write.hpp"
+#include "app/shell/files.hpp"
 
 namespace morv {
-
-bool save_active_tab(EditorWindow& window) {
-    EditorTab& tab = window.active();
-    std::optional<std::filesystem::path> path = tab.path;
-    if (!path) {
-        const std::string name = tab.engine.document().plain() ? "Untitled.txt" : "Untitled.md";
-        path = window.dialogs->pick_save_path(name, std::nullopt);
-        if (!path)
-            return false;
-    }
-    const std::uint64_t revision = tab.engine.document().revision();
-    auto saved = save_file_atomic(*path, tab.engine.document());
-    if (!saved) {
-        window.dialogs->show_error("Could not save " + display_name_for_path(path) + ": " + saved.error().text);
-        return false;
-    }
-    tab.path = *path;
-    tab.engine.mark_saved(revision);
-    sync_window_title(window);
-    return true;
-}
-
-bool save_active_tab_as(EditorWindow& window) {
-    EditorTab& tab = window.active();
-    const std::string name = tab.path ? display_name_for_path(tab.path)
-                                      : (tab.engine.document().plain() ? "Untitled.txt" : "Untitled.md");
-    auto path = window.dialogs->pick_save_path(name, tab.path ? std::optional(tab.path->parent_path()) : std::nullopt);
-    if (!path)
-        return false;
-    const std::uint64_t revision = tab.engine.document().revision();
-    auto saved = save_file_atomic(*path, tab.engine.document());
-    if (!saved) {
-        window.dialogs->show_error("Could not save " + display_name_for_path(path) + ": " + saved.error().text);
-        return false;
-    }
-    tab.path = *path;
-    tab.engine.mark_saved(revision);
-    sync_window_title(window);
-    return true;
-}
 
 bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index) {
     if (index >= window.tabs.size() || !window.tabs[index].engine.is_dirty())
@@ -57,7 +17,7 @@ bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& wi
     case UnsavedChoice::Cancel:
         return false;
     case UnsavedChoice::Save:
-        return save_active_tab(window);
+        return save_active_tab(window, loop.now());
     }
     return false;
 }

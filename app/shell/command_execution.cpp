@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/files.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
@@ -280,8 +281,10 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
     DispatchOutcome outcome = mode == DispatchMode::Plain
                                   ? tab.engine.dispatch(std::move(edit))
                                   : tab.engine.dispatch_interactive(std::move(edit), window.settings->input_rules);
-    if (outcome.document_changed)
+    if (outcome.document_changed) {
         ++tab.edit_counter;
+        ++tab.revision;
+    }
 
     const Document& document = tab.engine.document();
     const Selection& selection = tab.engine.selection();
@@ -426,8 +429,8 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     }
 
     switch (kind) {
-    case Save: save_active_tab(window); return;
-    case SaveAs: save_active_tab_as(window); return;
+    case Save: save_active_tab(window, now); return;
+    case SaveAs: save_tab_as(window, now); return;
     case Find:
         if (!chrome.find_bar) {
             chrome.find_bar.emplace();

@@ -1,4 +1,4 @@
-// Tabs, their display names and the window title, and opening a document into a tab.
+// Tabs, their display names and the window title.
 #include <atomic>
 #include <system_error>
 
@@ -19,28 +19,6 @@ namespace {
 std::atomic<std::uint64_t> next_tab_id{1};
 std::atomic<std::uint64_t> next_generation{1};
 
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    if (a.native() == b.native())
-        return true;
-    auto ca = path_components(a.native());
-    auto cb = path_components(b.native());
-    return std::equal(ca.begin(), ca.end(), cb.begin(), cb.end(),
-                      [](const PathComponent& x, const PathComponent& y) { return x.text == y.text; });
-}
-
-// An untouched untitled tab: a document opened next takes its place.
-bool reusable(const EditorTab& tab) {
-    if (tab.path || tab.engine.is_dirty() || tab.engine.next_version() != 1)
-        return false;
-    const auto& blocks = tab.engine.document().blocks();
-    if (blocks.size() != 1)
-        return false;
-    auto* paragraph = std::get_if<BlockKind::Paragraph>(&blocks.front().kind.value);
-    return paragraph && paragraph->text.empty();
-}
-
-std::string shown(const std::filesystem::path& path) { return utf8::repair(path.native()); }
-
 }  // namespace
 
 namespace {
@@ -53,13 +31,15 @@ const SharedFonts& shared_fonts() {
 
 }  // namespace
 
+std::uint64_t take_document_generation() { return next_generation.fetch_add(1); }
+
 EditorTab::EditorTab(Document document)
     : engine(std::move(document)), view(EditorView::with_layout(engine.document(), TextLayout(shared_fonts()))) {}
 
 EditorTab EditorTab::create(Document document) {
     EditorTab tab(std::move(document));
     tab.id = TabId{next_tab_id.fetch_add(1)};
-    tab.document_generation = next_generation.fetch_add(1);
+    tab.document_generation = take_document_generation();
     return tab;
 }
 
@@ -94,69 +74,5 @@ void sync_window_title(EditorWindow& window, Instant now) {
 }
 
 void sync_window_title(EditorWindow& window) { sync_window_title(window, window::Clock::now()); }
-
-std::filesystem::path absolute_path(const std::filesystem::path& path) {
-    if (path.empty())
-        return path;
-    std::error_code ec;
-    auto canonical = std::filesystem::canonical(path, ec);
-    if (!ec)
-        return canonical;
-    auto absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute;
-}
-
-Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::string& text, bool allow_missing,
-                       std::optional<WindowId> requested) {
-    auto path = absolute_path(text);
-    for (auto id : app.window_order) {
-        auto* window = app.find(id);
-        if (!window)
-            continue;
-        for (std::size_t i = 0; i < window->tabs.size(); ++i)
-            if (window->tabs[i].path && same_path(*window->tabs[i].path, path)) {
-                bump_window_mru(app, id);
-                window->active_tab = i;
-                sync_window_title(*window);
-                refresh_window(app, loop, id);
-                return {};
-            }
-    }
-
-    bool plain = fs::is_plain_text_name(path);
-    auto document = open_file(path);
-    if (!document) {
-        std::error_code ec;
-        bool missing = std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found;
-        if (!(allow_missing && missing))
-            return fail(fmt::format("Could not open {}: {}", shown(path), document.error().text));
-        document = Document::from_kinds(plain, {});
-    }
-
-    // Tabs in one window come with the window behaviour setting; every document gets a window
-    // of its own unless the only window shows an untouched untitled tab.
-    (void)requested;
-    std::optional<WindowId> target;
-    if (app.windows.size() == 1 && app.active_window)
-        if (auto* only = app.find(*app.active_window); only && only->tabs.size() == 1 && reusable(only->tabs[0]))
-            target = *app.active_window;
-    if (target) {
-        auto& window = *app.find(*target);
-        auto& tab = window.tabs[0];
-        tab.engine = EditorEngine(std::move(*document));
-        tab.document_generation = next_generation.fetch_add(1);
-        tab.path = path;
-    } else {
-        auto id = open_new_window(app, loop, std::move(*document), std::nullopt);
-        if (!id)
-            return std::unexpected(id.error());
-        target = *id;
-        app.find(*id)->active().path = path;
-    }
-    auto& window = *app.find(*target);
-    sync_window_title(window);
-    refresh_window(app, loop, *target);
-    return {};
-}
 
 }  // namespace morv

@@ -22,6 +22,8 @@
 #include "app/shell/pointer/pointer_state.hpp"
 #include "app/ui/mod/chrome.hpp"
 #include "app/ui/ui_action.hpp"
+#include "app/recent.hpp"
+#include "app/shell/disk_stamp.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
@@ -82,6 +84,12 @@ struct EditorTab {
     std::optional<std::filesystem::path> path;  // absolute
     TabId id;
     std::uint64_t document_generation = 0;
+    // The file as last read or written (none: untitled, or a file not yet on disk), and the
+    // conflict its check found (app/shell/files.hpp).
+    std::optional<DiskStamp> disk_stamp;
+    std::optional<DiskConflict> conflict;
+    // A change counter raised by every save, and by every edit where edits are applied.
+    std::uint64_t revision = 0;
     // A status message shown after the title until it expires.
     struct Status {
         std::string text;
@@ -134,6 +142,10 @@ struct EditorWindow {
     bool bench_window = false;
     bool interactive = true;
     bool always_show_tabs = false;
+    // Whether the interface shows the active tab's conflict banner.
+    bool conflict_shown = false;
+    // Saved paths waiting to enter the recent list after the event.
+    std::vector<std::filesystem::path> pending_recent;
     Instant caret_blink_at{};
     PointerState pointer;
     // The reference chip the footnote preview card is shown for.
@@ -185,6 +197,7 @@ struct EditorApp {
     std::optional<LaunchMode> launch;  // taken by the first resumed event
     std::vector<std::string> pending_paths;
     std::optional<Preferences> preferences;
+    std::optional<RecentDocuments> recent;  // none without an application-support folder
     std::shared_ptr<SharedSettings> settings;
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;
@@ -276,8 +289,6 @@ bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& wi
 // Saves the active tab to its path, or through Save As when untitled; false when it failed
 // (the error shown) or the panel was cancelled.
 bool save_active_tab(EditorWindow& window);
-// Saves the active tab under a path chosen in the Save panel; false when cancelled or failed.
-bool save_active_tab_as(EditorWindow& window);
 // Closes one tab; the only tab closes its window.
 void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index);
 

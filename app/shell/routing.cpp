@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/files.hpp"
 
 namespace morv {
 
@@ -48,8 +49,9 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         tab.engine.seal_undo();
         tab.typing_deadline.reset();
     }
-    // A gained focus checks the document against the disk with reloading.
-    (void)app;
+    // A gained focus checks the active document against the disk.
+    if (gained && app.full_application() && !window.bench_window)
+        reload_if_changed_on_disk(window, window.active_tab, loop.now());
     window.caret_visible = true;
     window.caret_blink_at = loop.now() + CARET_BLINK;
     if (!window.bench_window)
@@ -212,8 +214,7 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
                 return;
             }
         for (auto& path : pending)
-            if (auto ok = open_path(app, loop, path, false, std::nullopt); !ok)
-                fmt::print(app.env->err, "morv: {}\n", ok.error().text);  // the alert comes with the dialogs
+            open_path_with_alert(app, loop, path, std::nullopt);
         if (app.windows.empty()) {
             auto id = open_new_window(app, loop, Document::from_kinds(false, {}), std::nullopt);
             if (!id) {
@@ -236,8 +237,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                        app.pending_paths.push_back(std::move(open.path));
                        return;
                    }
-                   if (auto ok = open_path(app, loop, open.path, false, std::nullopt); !ok)
-                       fmt::print(app.env->err, "morv: {}\n", ok.error().text);
+                   open_path_with_alert(app, loop, open.path, std::nullopt);
                }},
                event.value);
 }
@@ -310,6 +310,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                event);
     // The common tail (the Hot Exit deadline and the window's queued actions) comes with the
     // session saver and the interface's actions.
+    flush_pending_recent(app, id);
 }
 
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/files.hpp"
 
 namespace morv {
 
@@ -161,8 +162,8 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 [&](ui::UiAction::ExportPdf&) {},
                 [&](ui::UiAction::ExportDocx&) {},
                 [&](ui::UiAction::CancelExport&) {},
-                [&](ui::UiAction::KeepMine&) {},
-                [&](ui::UiAction::ReloadFromDisk&) {},
+                [&](ui::UiAction::KeepMine&) { keep_mine(window); },
+                [&](ui::UiAction::ReloadFromDisk&) { reload_from_disk(window, now); },
                 [&](ui::UiAction::SwitchTab& a) { switch_tab(window, a.index, now); },
                 [&](ui::UiAction::CloseTabAt& a) {
                     window.pointer.pending_window_action = WindowAction{WindowAction::Close{a.index}};

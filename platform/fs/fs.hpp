@@ -4,15 +4,19 @@
 //
 // Every failure is a value. Where a function detects a condition itself its message is one of
 // "too many levels of symbolic links", "not a file path", "not a regular file", "file is
-// read-only", "file is not valid UTF-8", "file is too large", "failed to write whole buffer" or
-// "path leaves its folder"; every other failure carries the operating system's own text
+// read-only", "file is not valid UTF-8", "file is too large", "failed to write whole buffer",
+// "file changed while reading", "file modification time out of range" or "path leaves its
+// folder"; every other failure carries the operating system's own text
 // ("Permission denied", "No such file or directory" ...).
 // Messages never contain the path: callers show them as "{path}: {message}".
 #pragma once
 
 #include "base/error.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,10 +66,72 @@ Result<void> write_all(const File& file, std::string_view text);
 // one behind).
 Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view text);
 
-// The whole text of a document file. Anything but a regular file fails with "not a regular file"
-// without blocking (FIFOs and devices are never read); bytes that are not UTF-8 fail with "file
-// is not valid UTF-8".
+// The whole text of a document file: read_file_with_stamp without the stamp, then bytes that are
+// not UTF-8 fail with "file is not valid UTF-8".
 Result<std::string> read_file_text(const std::filesystem::path& path);
+
+// ---- Document files with their stamp ----
+
+// What is known of a document file as it was read: its modification time in nanoseconds since
+// the Unix epoch (negative before it), its size in bytes and the SHA-256 digest of its bytes.
+struct DiskStamp {
+    __int128 modified = 0;
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 32> sha256{};
+
+    friend bool operator==(const DiskStamp&, const DiskStamp&) = default;
+};
+
+// Why reading a document file failed, beside the text: callers tell a missing file apart, and
+// keep the kind when they wrap the text.
+enum class FileErrorKind : std::uint8_t {
+    Other,
+    NotFound,     // no file has that name (a dangling link too)
+    InvalidInput, // "not a regular file"
+    InvalidData,  // "file is not valid UTF-8"
+    Interrupted,  // "file changed while reading"
+};
+
+struct FileError {
+    std::string text;
+    FileErrorKind kind = FileErrorKind::Other;
+
+    friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+template <class T>
+using FileResult = std::expected<T, FileError>;
+
+struct StampedBytes {
+    std::string bytes;
+    DiskStamp stamp;
+};
+
+// The bytes of a document file, unchecked, and their stamp, all from one descriptor: the open
+// does not block and anything but a regular file fails with "not a regular file" (FIFOs and
+// devices are never read); the time and size are those of the descriptor before the read, and
+// when the bytes read differ in number from that size, or the descriptor then reports another
+// size or time, the read fails with "file changed while reading". A time whose nanoseconds lie
+// outside 0 to 999,999,999 fails with "file modification time out of range".
+FileResult<StampedBytes> read_file_with_stamp(const std::filesystem::path& path);
+
+// The stamp alone, with the same rules; the bytes are hashed 8192 at a time and dropped.
+FileResult<DiskStamp> stamp_file(const std::filesystem::path& path);
+
+// The modification time and size of the file a path names, following links, without opening it:
+// for a quick look before a read. Anything but a regular file fails with "not a regular file".
+struct FileTimes {
+    __int128 modified = 0;
+    std::uint64_t size = 0;
+};
+FileResult<FileTimes> file_times(const std::filesystem::path& path);
+
+// A file system's seconds and nanoseconds as nanoseconds since the epoch; nanoseconds outside
+// 0 to 999,999,999 fail with "file modification time out of range".
+Result<__int128> stamp_time(std::int64_t seconds, std::int64_t nanoseconds);
+
+// The SHA-256 digest of the bytes.
+std::array<std::uint8_t, 32> sha256_digest(std::string_view bytes);
 
 // read_file_text, except that a missing name (a dangling link too) gives none.
 Result<std::optional<std::string>> read_file_text_if_exists(const std::filesystem::path& path);

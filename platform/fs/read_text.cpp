@@ -1,4 +1,5 @@
 #include "platform/fs/fs.hpp"
+#include "platform/fs/detail/open_regular.hpp"
 #include "platform/fs/detail/os_error.hpp"
 #include "base/utf8.hpp"
 
@@ -11,29 +12,32 @@
 #include <unistd.h>
 
 namespace morv::fs {
-namespace {
 
-// Opens a regular file for reading. The open does not block, so a FIFO or a device is refused
-// instead of waiting for a writer; the descriptor blocks again for the reads that follow.
-// `missing` tells whether the open failed because no file has that name.
-Result<File> open_regular(const std::filesystem::path& path, bool* missing = nullptr) {
+namespace detail {
+
+FileResult<File> open_regular(const std::filesystem::path& path, struct stat* st) {
     File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) {
         int err = errno;
-        if (missing)
-            *missing = err == ENOENT;
-        return os_error(err);
+        return std::unexpected(FileError{os_error(err).error().text,
+                                         err == ENOENT ? FileErrorKind::NotFound : FileErrorKind::Other});
     }
-    struct stat st {};
-    if (::fstat(file.fd(), &st) != 0)
-        return os_error(errno);
-    if (!S_ISREG(st.st_mode))
-        return fail("not a regular file");
+    struct stat own {};
+    if (!st)
+        st = &own;
+    if (::fstat(file.fd(), st) != 0)
+        return std::unexpected(FileError{os_error(errno).error().text});
+    if (!S_ISREG(st->st_mode))
+        return std::unexpected(FileError{"not a regular file", FileErrorKind::InvalidInput});
     int flags = ::fcntl(file.fd(), F_GETFL);
     if (flags >= 0)
         ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
     return file;
 }
+
+}  // namespace detail
+
+namespace {
 
 // At most `limit` bytes from the current position.
 Result<std::string> read_at_most(const File& file, std::size_t limit) {
@@ -59,40 +63,32 @@ Result<std::string> read_at_most(const File& file, std::size_t limit) {
 }  // namespace
 
 Result<std::string> read_file_text(const std::filesystem::path& path) {
-    auto file = open_regular(path);
-    if (!file)
-        return std::unexpected(file.error());
-    auto text = read_all(*file);
-    if (!text)
-        return text;
-    if (!utf8::is_valid(*text))
+    auto read = read_file_with_stamp(path);
+    if (!read)
+        return fail(std::move(read.error().text));
+    if (!utf8::is_valid(read->bytes))
         return fail("file is not valid UTF-8");
-    return text;
+    return std::move(read->bytes);
 }
 
 Result<std::optional<std::string>> read_file_text_if_exists(const std::filesystem::path& path) {
-    bool missing = false;
-    auto file = open_regular(path, &missing);
-    if (!file) {
-        if (missing)
+    auto read = read_file_with_stamp(path);
+    if (!read) {
+        if (read.error().kind == FileErrorKind::NotFound)
             return std::nullopt;
-        return std::unexpected(file.error());
+        return fail(std::move(read.error().text));
     }
-    auto text = read_all(*file);
-    if (!text)
-        return std::unexpected(text.error());
-    if (!utf8::is_valid(*text))
+    if (!utf8::is_valid(read->bytes))
         return fail("file is not valid UTF-8");
-    return std::optional<std::string>(std::move(*text));
+    return std::optional<std::string>(std::move(read->bytes));
 }
 
 Result<std::optional<std::string>> read_file_capped(const std::filesystem::path& path, std::size_t max_bytes) {
-    bool missing = false;
-    auto file = open_regular(path, &missing);
+    auto file = detail::open_regular(path);
     if (!file) {
-        if (missing)
+        if (file.error().kind == FileErrorKind::NotFound)
             return std::nullopt;
-        return std::unexpected(file.error());
+        return fail(std::move(file.error().text));
     }
     // One byte past the cap tells a file at the cap from a larger one.
     std::size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;

@@ -1,0 +1,146 @@
+// Document files read together with their stamp: time, size and SHA-256 from one descriptor.
+#include "platform/fs/fs.hpp"
+#include "platform/fs/detail/open_regular.hpp"
+#include "platform/fs/detail/os_error.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace morv::fs {
+
+namespace {
+
+constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+
+FileError os_failure(int err) {
+    return FileError{os_error(err).error().text, err == ENOENT ? FileErrorKind::NotFound : FileErrorKind::Other};
+}
+
+FileResult<__int128> modified_of(const struct stat& st) {
+    auto time = stamp_time(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    if (!time)
+        return std::unexpected(FileError{time.error().text, FileErrorKind::InvalidData});
+    return *time;
+}
+
+// After the read: the count read must be the size the descriptor reported before it, and the
+// descriptor must still report that size and time.
+FileResult<void> verify_unchanged_after_read(const File& file, const struct stat& before, std::uint64_t read) {
+    const FileError changed{"file changed while reading", FileErrorKind::Interrupted};
+    if (read != static_cast<std::uint64_t>(before.st_size))
+        return std::unexpected(changed);
+    struct stat after {};
+    if (::fstat(file.fd(), &after) != 0)
+        return std::unexpected(os_failure(errno));
+    if (!S_ISREG(after.st_mode))
+        return std::unexpected(FileError{"not a regular file", FileErrorKind::InvalidInput});
+    if (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        return std::unexpected(changed);
+    return {};
+}
+
+struct DigestDeleter {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) {
+        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+            std::abort();  // only allocation can fail here
+    }
+    void update(const void* data, std::size_t size) {
+        if (size && EVP_DigestUpdate(ctx_.get(), data, size) != 1)
+            std::abort();
+    }
+    std::array<std::uint8_t, 32> finish() {
+        std::array<std::uint8_t, 32> out{};
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &length) != 1 || length != out.size())
+            std::abort();
+        return out;
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
+};
+
+}  // namespace
+
+Result<__int128> stamp_time(std::int64_t seconds, std::int64_t nanoseconds) {
+    if (nanoseconds < 0 || nanoseconds >= NANOS_PER_SECOND)
+        return fail("file modification time out of range");
+    return static_cast<__int128>(seconds) * NANOS_PER_SECOND + nanoseconds;
+}
+
+std::array<std::uint8_t, 32> sha256_digest(std::string_view bytes) {
+    Sha256 sha;
+    sha.update(bytes.data(), bytes.size());
+    return sha.finish();
+}
+
+FileResult<StampedBytes> read_file_with_stamp(const std::filesystem::path& path) {
+    struct stat st {};
+    auto file = detail::open_regular(path, &st);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    auto modified = modified_of(st);
+    if (!modified)
+        return std::unexpected(std::move(modified.error()));
+    auto bytes = read_all(*file);
+    if (!bytes)
+        return std::unexpected(FileError{std::move(bytes.error().text)});
+    if (auto same = verify_unchanged_after_read(*file, st, bytes->size()); !same)
+        return std::unexpected(std::move(same.error()));
+    StampedBytes out{std::move(*bytes), {}};
+    out.stamp = DiskStamp{*modified, static_cast<std::uint64_t>(st.st_size), sha256_digest(out.bytes)};
+    return out;
+}
+
+FileResult<DiskStamp> stamp_file(const std::filesystem::path& path) {
+    struct stat st {};
+    auto file = detail::open_regular(path, &st);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    auto modified = modified_of(st);
+    if (!modified)
+        return std::unexpected(std::move(modified.error()));
+    Sha256 sha;
+    std::uint64_t total = 0;
+    char buffer[8192];
+    for (;;) {
+        ssize_t n = ::read(file->fd(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(os_failure(errno));
+        }
+        if (n == 0)
+            break;
+        sha.update(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
+    }
+    if (auto same = verify_unchanged_after_read(*file, st, total); !same)
+        return std::unexpected(std::move(same.error()));
+    return DiskStamp{*modified, static_cast<std::uint64_t>(st.st_size), sha.finish()};
+}
+
+FileResult<FileTimes> file_times(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::unexpected(os_failure(errno));
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(FileError{"not a regular file", FileErrorKind::InvalidInput});
+    auto modified = modified_of(st);
+    if (!modified)
+        return std::unexpected(std::move(modified.error()));
+    return FileTimes{*modified, static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace morv::fs
