@@ -173,6 +173,11 @@ std::shared_ptr<const UiLabel> shorten_by_graphemes(Painter& p, std::string_view
                                                     float limit) {
     if (!(limit >= 0))
         limit = 0;
+    std::string repaired;
+    if (!utf8::is_valid(text)) {
+        repaired = utf8::repair(text);
+        text = repaired;
+    }
     auto whole = cached_label(p, text, style);
     if (whole->width() <= limit)
         return whole;
