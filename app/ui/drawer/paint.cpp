@@ -122,7 +122,8 @@ bool draw_drawer(DrawerState& s, Painter& outer, const DrawerView& view, const D
     for (int pass = 0; pass < 2; ++pass) {
         s.overlay.clear();
         s.regions.clear();
-        Painter p{outer.hovered, outer.pressed, s.overlay, s.regions, outer.view, outer.labels, outer.colors,
+        // Only what the view holds is drawn, so an unchanged view paints the same.
+        Painter p{view.hovered, view.pressed, s.overlay, s.regions, outer.view, outer.labels, view.colors,
                   std::nullopt};
         if (!std::isfinite(s.scroll[tab]) || s.scroll[tab] < 0)
             s.scroll[tab] = 0;
