@@ -210,49 +210,54 @@ TEST(TopbarLayout, WindowTitlesSplitAtTheLastDotWithinTenBytes) {
 
 // ---- shortening ----
 
-// Every cut of `text` at a character boundary with its trailing spaces dropped and "…" added,
-// mapped to whether the cut is a grapheme boundary.
+// Which cut of `text` a shortened label is: the character boundary whose head, trailing spaces
+// dropped, with "…" appended is that label (the cache hands out one label per text). None when
+// it is no such cut.
 struct Cut {
-    std::size_t at;
-    bool grapheme;
+    std::size_t at = 0;
+    std::string head;  // before the "…"
 };
+
+std::string head_at(std::string_view text, std::size_t at) {
+    std::string head(text.substr(0, at));
+    while (!head.empty() && head.back() == ' ')
+        head.pop_back();
+    return head;
+}
+
+std::optional<Cut> which_cut(LabelCache& cache, std::string_view text, const LabelStyle& style,
+                             const std::shared_ptr<const UiLabel>& label) {
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (utf8::is_boundary(text, at) && cache.get(builtin_layout(), head_at(text, at) + "…", style) == label)
+            return Cut{at, head_at(text, at)};
+    return std::nullopt;
+}
 
 TEST_F(Bar, ShorteningCutsBetweenGraphemesAndDropsTrailingSpaces) {
     const LabelStyle style{13, 620, 19};
     const std::string text = "Family 👩\u200d👩\u200d👧 notes e\u0301e\u0301e\u0301 with   spaces and more words";
     const float whole = label(text, style)->width();
-    int cut_checked = 0;
+    int checked = 0;
     for (float limit = label("…", style)->width(); limit < whole; limit += 3) {
         auto got = shorten_by_graphemes(p, text, style, limit);
         ASSERT_TRUE(got) << limit;
         EXPECT_LE(got->width(), limit);
-        // Find which cut it is among every character-boundary cut.
-        std::optional<Cut> found;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            if (!utf8::is_boundary(text, at))
+        const auto cut = which_cut(cache, text, style, got);
+        ASSERT_TRUE(cut) << limit;
+        EXPECT_TRUE(unicode::is_grapheme_boundary(text, cut->at)) << "split a cluster at " << cut->at;
+        EXPECT_TRUE(cut->head.empty() || cut->head.back() != ' ') << "a space before the ellipsis";
+        // The longest candidate that fits: the next cluster's, when it adds more than spaces, does not.
+        for (auto next = unicode::next_grapheme(text, cut->at); next && *next < text.size();
+             next = unicode::next_grapheme(text, *next)) {
+            const std::string longer = head_at(text, *next);
+            if (longer == cut->head)
                 continue;
-            std::string head = text.substr(0, at);
-            while (!head.empty() && head.back() == ' ')
-                head.pop_back();
-            if (label(head + "…", style) == got) {
-                found = Cut{at, unicode::is_grapheme_boundary(text, at)};
-                break;
-            }
+            EXPECT_GT(label(longer + "…", style)->width(), limit) << limit;
+            break;
         }
-        ASSERT_TRUE(found) << limit;
-        EXPECT_TRUE(found->grapheme) << "split a cluster at " << found->at;
-        // The longest candidate that fits: the next cluster's would not.
-        if (auto next = unicode::next_grapheme(text, found->at); next && *next < text.size()) {
-            std::string head = text.substr(0, *next);
-            while (!head.empty() && head.back() == ' ')
-                head.pop_back();
-            if (head.size() > text.substr(0, found->at).find_last_not_of(' ') + 1)
-                EXPECT_GT(label(head + "…", style)->width(), limit) << limit;
-        }
-        EXPECT_EQ(got->text_len >= 4 ? text.substr(0, got->text_len - 3).back() != ' ' : true, true);
-        ++cut_checked;
+        ++checked;
     }
-    EXPECT_GT(cut_checked, 20);
+    EXPECT_GT(checked, 20);
     // Too narrow even for "…": no label.
     EXPECT_FALSE(shorten_by_graphemes(p, text, style, label("…", style)->width() - 0.5f));
     EXPECT_FALSE(shorten_by_graphemes(p, text, style, NaN));
@@ -262,6 +267,8 @@ TEST_F(Bar, ShorteningCutsBetweenGraphemesAndDropsTrailingSpaces) {
     auto cut = shorten_by_graphemes(p, faces, style, one + 0.5f);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut, label("👩\u200d👩\u200d👧…", style));
+    // Ill-formed bytes are shortened as their repaired text.
+    EXPECT_TRUE(shorten_by_graphemes(p, "abc\xff\xfe defghijklmnopqrstuvwxyz", style, 60));
 }
 
 // ---- the title ----
@@ -270,29 +277,40 @@ TEST_F(Bar, AShortenedTitleKeepsItsExtensionAfterTheEllipsis) {
     HeaderState s;
     s.bar_width = 700;
     s.buttons = five_on();
-    s.title = std::string(60, 'w') + "   notes of the week.md";
     s.edited = true;
-    // badge 20, title_x 57; avail = min(465, 700) − 16 − 57 − 12 = 380.
-    draw_header(p, s, 700);
-    const auto t = texts();
-    ASSERT_EQ(t.size(), 2u);
     const LabelStyle stem{13, 620, 19};
-    const float ext_w = label(".md", {13, 430, 19})->width();
-    EXPECT_EQ(t[0]->x, 57);
-    EXPECT_LE(t[0]->label->width(), 380 - ext_w - 2);
-    EXPECT_EQ(t[0]->color, INK);
-    EXPECT_EQ(t[1]->label, label(".md", {13, 430, 19}));
-    EXPECT_EQ(t[1]->x, 57 + t[0]->label->width() + 2);
-    EXPECT_EQ(t[1]->color, MUTED);
-    EXPECT_EQ(t[0]->y, std::round((40 - t[0]->label->height()) / 2));
-    // The dot 8 points after the extension.
-    const auto dots = fills(ACCENT);
-    ASSERT_EQ(dots.size(), 1u);
-    EXPECT_EQ(dots[0]->x, t[1]->x + ext_w + 8);
-    EXPECT_EQ(dots[0]->y, 17);
-    EXPECT_EQ(dots[0]->width, 6);
-    EXPECT_EQ(dots[0]->radius, 3);
-    (void)stem;
+    const auto ext = label(".md", {13, 430, 19});
+    // badge 20, title_x 57; avail = min(465, 700) − 16 − 57 − 12 = 380.
+    const std::string base = "Family 👩\u200d👩\u200d👧 notes e\u0301e\u0301e\u0301   of a long year";
+    int checked = 0;
+    for (std::size_t pad = 0; pad < 40; pad += 3) {
+        reset();
+        const std::string stem_text = std::string(pad, 'w') + base + " and more words here and there";
+        s.title = stem_text + ".md";
+        draw_header(p, s, 700);
+        const auto t = texts();
+        ASSERT_EQ(t.size(), 2u) << pad;
+        EXPECT_EQ(t[0]->x, 57);
+        EXPECT_EQ(t[0]->color, INK);
+        EXPECT_LE(t[0]->label->width(), 380 - ext->width() - 2);
+        const auto cut = which_cut(cache, stem_text, stem, t[0]->label);
+        ASSERT_TRUE(cut) << pad;
+        EXPECT_TRUE(unicode::is_grapheme_boundary(stem_text, cut->at)) << pad;
+        EXPECT_TRUE(cut->head.empty() || cut->head.back() != ' ') << pad;
+        // The extension 2 points after the "…", then the edited dot 8 points on.
+        EXPECT_EQ(t[1]->label, ext);
+        EXPECT_EQ(t[1]->x, 57 + t[0]->label->width() + 2);
+        EXPECT_EQ(t[1]->color, MUTED);
+        EXPECT_EQ(t[0]->y, std::round((40 - t[0]->label->height()) / 2));
+        const auto dots = fills(ACCENT);
+        ASSERT_EQ(dots.size(), 1u);
+        EXPECT_EQ(dots[0]->x, t[1]->x + ext->width() + 8);
+        EXPECT_EQ(dots[0]->y, 17);
+        EXPECT_EQ(dots[0]->width, 6);
+        EXPECT_EQ(dots[0]->radius, 3);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 14);
 }
 
 TEST_F(Bar, TheEditedDotFollowsTheTitleAndHidesWithoutRoom) {
