@@ -46,7 +46,7 @@ void Chrome::close_transients() {
     math_popover.reset();
     pill_menu = 255;
     export_dialog.reset();
-    drawer.font_dropdown = drawer.theme_dropdown = false;
+    drawer.font_list_open = drawer.theme_list_open = false;
     bump();
 }
 
@@ -84,8 +84,7 @@ void Chrome::sync_theme_palette(std::uint8_t theme_choice, std::optional<CustomC
         return;
     custom_colors_ = *custom;
     header_cache.reset();
-    drawer.cached_prims.clear();
-    drawer.cached_regions.clear();
+    drawer.painted_view.reset();
     bump();
 }
 
@@ -98,8 +97,7 @@ void Chrome::apply_custom_palette(EditorView& view, const ThemeFile& theme) {
     if (!custom_theme_labels_ || !(*custom_theme_labels_ == labels))
         custom_theme_labels_ = std::move(labels);
     header_cache.reset();
-    drawer.cached_prims.clear();
-    drawer.cached_regions.clear();
+    drawer.painted_view.reset();
     bump();
 }
 

@@ -57,7 +57,6 @@ inline constexpr auto FADE_TIME = std::chrono::milliseconds(180);
 inline constexpr auto TOOLTIP_DELAY = std::chrono::milliseconds(450);
 inline constexpr auto FADE_FRAME = std::chrono::milliseconds(16);
 inline constexpr auto FIND_REFRESH_DELAY = std::chrono::milliseconds(250);
-inline constexpr auto DRAWER_REFRESH_DELAY = std::chrono::milliseconds(300);
 
 // round(opacity × 64), at most 65535: two opacities that quantise alike count as equal.
 std::uint16_t quantise_opacity(float opacity);

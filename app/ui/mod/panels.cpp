@@ -19,26 +19,8 @@ bool same_target(const std::optional<HitTarget>& a, const std::optional<HitTarge
 
 }  // namespace
 
-bool same_themes(const ThemeList& a, const ThemeList& b) {
-    if (a == b)
-        return true;
-    const std::size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
-    if (na != nb)
-        return false;
-    return na == 0 || *a == *b;
-}
-
 bool operator==(const CustomThemeLabels& a, const CustomThemeLabels& b) {
     return same_text(a.name, b.name) && same_text(a.author, b.author);
-}
-
-void DrawerState::reset_document_state() {
-    stats.reset();
-    summary_version.reset();
-    pending_version.reset();
-    refresh_deadline.reset();
-    font_dropdown = theme_dropdown = false;
-    font_scroll = theme_scroll = scroll = 0;
 }
 
 bool export_control_enabled(const ExportDialog& dialog, std::uint8_t control) {

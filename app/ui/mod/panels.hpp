@@ -13,6 +13,7 @@
 
 #include "app/custom_themes/theme_file.hpp"
 #include "app/preferences/preferences.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/fields/text_area.hpp"
 #include "app/ui/mod/clock.hpp"
@@ -38,11 +39,6 @@ struct TabItem {
     friend bool operator==(const TabItem&, const TabItem&) = default;
 };
 
-using ThemeList = std::shared_ptr<const std::vector<ThemeFile>>;
-
-// Two theme lists hold the same themes (the same list, or equal entries).
-bool same_themes(const ThemeList& a, const ThemeList& b);
-
 // The active custom theme's name and author, shared with the drawer and the top bar.
 struct CustomThemeLabels {
     std::shared_ptr<const std::string> name;
@@ -55,26 +51,6 @@ struct CustomChromeColors {
     ChromeColors colors;
     bool dark = false;
     friend bool operator==(const CustomChromeColors&, const CustomChromeColors&) = default;
-};
-
-struct DrawerState {
-    bool open = false;
-    std::uint8_t tab = 0;  // on tab 0 the summary refreshes at once
-    bool font_dropdown = false;
-    bool theme_dropdown = false;
-    float font_scroll = 0;
-    float theme_scroll = 0;
-    float scroll = 0;
-    std::shared_ptr<const DocumentStats> stats;       // the cached summary
-    std::optional<std::uint64_t> summary_version;      // the document version it was built for
-    std::optional<std::uint64_t> pending_version;      // a refresh pending for this version
-    std::optional<Instant> refresh_deadline;
-    ThemeList custom_themes;
-    std::vector<Prim> cached_prims;
-    std::vector<HitRegion> cached_regions;
-
-    // The per-document part: summary, pending refresh, deadline, dropdowns and scrolls.
-    void reset_document_state();
 };
 
 // What the drawer draws this frame; the overlay is rebuilt when it differs.
@@ -92,6 +68,7 @@ struct DrawerModel {
     FontChoice font = FontChoice::HelveticaNeue;
     std::optional<std::uint64_t> summary_version;
     std::optional<DocumentStats> stats;
+    std::uint64_t outline_serial = 0;
     std::size_t custom_theme_count = 0;
     friend bool operator==(const DrawerModel&, const DrawerModel&) = default;
 };

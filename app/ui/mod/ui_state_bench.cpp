@@ -41,9 +41,7 @@ struct Frame {
         snapshot = snapshot::editor(engine);
         chrome.set_tabs(true, {{"notes.md", false, true}, {"draft.md", true, false}, {"Untitled", false, false}});
         chrome.set_title("notes.md", false);
-        chrome.drawer.open = true;
-        chrome.drawer.tab = 1;
-        chrome.drawer.summary_version = snapshot.revision;
+        show_drawer_tab(chrome.drawer, DrawerTab::Window, engine.document());
         clock.advance(1s);
         chrome.update(view, engine, snapshot, inputs());
     }

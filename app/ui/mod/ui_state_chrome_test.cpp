@@ -369,22 +369,29 @@ TEST_F(ChromeTest, DeadlinesFollowTheFadeTheFindBarTheDrawerAndTheTooltip) {
     EXPECT_FALSE(chrome.next_animation_deadline(clock.now()));  // settled at 0.45
     EXPECT_FALSE(chrome.is_animating(clock.now() + 16ms));
 
-    // The drawer on a summary tab: 300 ms after a change.
+    // The drawer on a summary tab: its debounce waits 300 ms after a change, and the loop wakes
+    // for it.
     t = clock.now();
-    chrome.drawer.open = true;
-    chrome.drawer.tab = 1;
+    show_drawer_tab(chrome.drawer, DrawerTab::Window, engine.document());
+    type("y");
+    EXPECT_FALSE(drawer_refresh_due(chrome.drawer, t, engine.document()));
     update();
     EXPECT_EQ(chrome.next_animation_deadline(t), t + 300ms);
-    chrome.drawer.summary_version = engine.document().revision();
-    chrome.drawer.refresh_deadline.reset();
+    EXPECT_TRUE(drawer_refresh_due(chrome.drawer, t + 300ms, engine.document()));
+    EXPECT_FALSE(chrome.drawer.refresh_deadline);
     update();
     EXPECT_FALSE(chrome.drawer.refresh_deadline);
-    chrome.drawer.tab = 0;  // the first tab refreshes at once
+    type("z");
+    drawer_refresh_due(chrome.drawer, t, engine.document());
+    ASSERT_TRUE(chrome.drawer.refresh_deadline);
+    chrome.drawer.open = false;  // a closed drawer waits for nothing
     update();
+    EXPECT_FALSE(chrome.next_animation_deadline(t));
+    chrome.drawer.open = true;
+    chrome.drawer.refresh_deadline = t;  // due at once
     EXPECT_EQ(chrome.next_animation_deadline(t), t);
     chrome.drawer.open = false;
     update();
-    EXPECT_FALSE(chrome.next_animation_deadline(t));
 
     // The earliest of several. Moving the pointer ends the typing dim: a fade back to 1.0.
     add_button(HitTarget::run(CommandKind::ToggleDrawer));
@@ -461,8 +468,8 @@ TEST_F(ChromeTest, ResetForTabClosesTheDocumentsPanelsAndForcesARebuild) {
     chrome.command_palette = CommandPalette{};
     chrome.source_popover = SourcePopover{};
     chrome.drawer.open = true;
-    chrome.drawer.summary_version = 4;
-    chrome.drawer.font_dropdown = true;
+    chrome.drawer.stats = std::pair{std::uint64_t(4), DocumentStats{}};
+    chrome.drawer.font_list_open = true;
     chrome.pill_dismissed_for = engine.selection();
     chrome.text_drag = TextDrag::SourceText;
     update();
@@ -470,8 +477,8 @@ TEST_F(ChromeTest, ResetForTabClosesTheDocumentsPanelsAndForcesARebuild) {
     EXPECT_FALSE(chrome.find_bar || chrome.command_palette || chrome.source_popover || chrome.pill_dismissed_for ||
                  chrome.overlay_inputs());
     EXPECT_TRUE(chrome.drawer.open);
-    EXPECT_FALSE(chrome.drawer.summary_version);
-    EXPECT_FALSE(chrome.drawer.font_dropdown);
+    EXPECT_FALSE(chrome.drawer.stats);
+    EXPECT_FALSE(chrome.drawer.font_list_open);
     EXPECT_EQ(chrome.text_drag, TextDrag::None);
     EXPECT_TRUE(update());
 }

@@ -77,7 +77,7 @@ void Chrome::update_panels(EditorView& view, const EditorEngine& engine, const E
     if (hover_status) {
         const bool open = export_dialog || source_popover || find_bar || link_field || table_popover ||
                           command_palette || menu || settings || math_popover || pill_menu != 255 ||
-                          drawer.font_dropdown || drawer.theme_dropdown || block_filter;
+                          drawer.font_list_open || drawer.theme_list_open || block_filter;
         if (in.selection_drag || open) {
             hover_status.reset();
             bump();
@@ -114,16 +114,10 @@ void Chrome::update_panels(EditorView& view, const EditorEngine& engine, const E
         view.clear_search_highlights();
     }
 
-    // 6. The drawer's summary refreshes at once on its first tab, 300 ms after a change on the others.
-    if (!drawer.open) {
+    // 6. A closed drawer waits for nothing; the open one's debounce runs in the window's tick
+    //    (`drawer_refresh_due`), which sets the deadline the loop wakes for.
+    if (!drawer.open)
         drawer.refresh_deadline.reset();
-    } else if (drawer.tab == 0) {
-        if (!drawer.refresh_deadline || *drawer.refresh_deadline > in.now)
-            drawer.refresh_deadline = in.now;
-    } else if (drawer.summary_version != version && drawer.pending_version != version) {
-        drawer.pending_version = version;
-        drawer.refresh_deadline = in.now + DRAWER_REFRESH_DELAY;
-    }
 }
 
 OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine, const EditorSnapshot& snap,
@@ -191,12 +185,12 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
     // 11. What the drawer draws.
     if (drawer.open) {
         DrawerModel model;
-        model.tab = drawer.tab;
-        model.font_dropdown = drawer.font_dropdown;
-        model.theme_dropdown = drawer.theme_dropdown;
-        model.scroll = drawer.scroll;
-        model.font_scroll = drawer.font_scroll;
-        model.theme_scroll = drawer.theme_scroll;
+        model.tab = std::uint8_t(drawer.tab);
+        model.font_dropdown = drawer.font_list_open;
+        model.theme_dropdown = drawer.theme_list_open;
+        model.scroll = drawer.shown_scroll();
+        model.font_scroll = drawer.font_list_scroll;
+        model.theme_scroll = drawer.theme_list_scroll;
         model.zoom_percent = zoom_percent(view.zoom());
         model.theme_label = custom_colors_ ? std::string("Custom") : std::string(builtin_theme_name(view.theme()));
         if (custom_colors_)
@@ -205,9 +199,11 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
         model.page_numbers = view.classic().page_numbers;
         model.focus_mode = view.focus_mode();
         model.font = view.font();
-        model.summary_version = drawer.summary_version;
-        if (drawer.stats)
-            model.stats = *drawer.stats;
+        if (drawer.stats) {
+            model.summary_version = drawer.stats->first;
+            model.stats = drawer.stats->second;
+        }
+        model.outline_serial = drawer.outline_serial;
         model.custom_theme_count = drawer.custom_themes ? drawer.custom_themes->size() : 0;
         out.drawer = std::move(model);
     }
