@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/preferences/preferences.hpp"
+#include "app/recent.hpp"
+#include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
@@ -24,6 +26,8 @@
 #include "view/editor/editor_view.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/surface.hpp"
+#include "platform/instance/instance.hpp"
+#include "platform/menu/menu.hpp"
 #include "platform/window/window.hpp"
 
 namespace morv {
@@ -141,6 +145,11 @@ struct EditorApp {
     std::shared_ptr<GpuContext> gpu;
     std::optional<dialogs::Dialogs> dialogs;  // the system's dialogs, opened with the first window
     AppProxy proxy;
+    // The full application's recent documents, menu bar and single-instance registration.
+    std::optional<RecentDocuments> recent;
+    std::optional<menu::MenuBar> menus;
+    MenuState menu_state;
+    std::optional<instance::Instance> instance;
 
     Instant start{};
     std::optional<Instant> report_start;  // the start-up report is on until it has printed

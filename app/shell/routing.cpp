@@ -2,6 +2,7 @@
 // their window, application events, the about-to-wait step and the exit sequence.
 #include <fmt/format.h>
 
+#include "app/shell/app_commands.hpp"
 #include "app/shell/editor_app.hpp"
 
 namespace morv {
@@ -45,6 +46,7 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
     auto launch = std::move(*app.launch);
     app.launch.reset();
     if (auto* normal = std::get_if<LaunchMode::Normal>(&launch.value)) {
+        build_menu_bar(app, loop);
         auto pending = std::exchange(app.pending_paths, {});
         // Restoring the Hot Exit session comes with the session saver; without one there is
         // nothing to restore.
@@ -73,7 +75,16 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
 }
 
 void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
-    std::visit(Overloaded{[&](AppEvent::OpenFile& open) {
+    std::visit(Overloaded{[&](AppEvent::MenuCommand& menu) {
+                              // No menu bar or documents of the user outside the full application.
+                              if (app.preferences)
+                                  handle_app_command(app, loop, app.active_window, menu.command);
+                          },
+                          [&](AppEvent::ReopenApplication&) {
+                              if (app.preferences)
+                                  reopen_application(app, loop);
+                          },
+                          [&](AppEvent::OpenFile& open) {
                    if (app.launch) {
                        app.pending_paths.push_back(std::move(open.path));
                        return;
@@ -120,6 +131,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
     // No deadline is pending yet: caret blinking, animations and the session saver add theirs.
     loop.set_control_flow(window::ControlFlow::wait());
+    refresh_menu_state(app);
     if (app.env->on_about_to_wait)
         app.env->on_about_to_wait(app, loop);
 }

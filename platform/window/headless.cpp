@@ -69,6 +69,18 @@ public:
     }
 
     std::optional<XlibHandle> xlib_handle(const WindowState&) const override { return std::nullopt; }
+
+    // Granted at once; a minimised window is hidden, as the X11 back end reports it.
+    void set_minimized(WindowState& window, bool minimized) override {
+        if (window.minimized == minimized)
+            return;
+        window.minimized = minimized;
+        window.occluded = minimized;
+        core_.queue(window.id, Occluded{minimized});
+    }
+    void set_fullscreen(WindowState& window, bool fullscreen) override { window.fullscreen = fullscreen; }
+    void focus(WindowState& window) override { core_.queue(window.id, Focused{true}); }
+    void* menu_slot(const WindowState&) const override { return nullptr; }
     std::vector<Monitor> monitors() const override { return core_.headless_monitors; }
 
 private:

@@ -91,6 +91,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
         if (!r->state)
             return;
         r->state->fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+        r->state->minimized = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
         bool hidden = event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
         if (hidden != r->state->occluded) {
             r->state->occluded = hidden;
@@ -262,6 +263,32 @@ public:
             handle.visual = XVisualIDFromVisual(gdk_x11_visual_get_xvisual(visual));
         return handle;
     }
+
+    void set_minimized(WindowState& state, bool minimized) override {
+        if (!state.native)
+            return;
+        if (minimized)
+            gtk_window_iconify(GTK_WINDOW(record(state).window));
+        else
+            gtk_window_deiconify(GTK_WINDOW(record(state).window));
+    }
+
+    void set_fullscreen(WindowState& state, bool fullscreen) override {
+        if (!state.native)
+            return;
+        if (fullscreen)
+            gtk_window_fullscreen(GTK_WINDOW(record(state).window));
+        else
+            gtk_window_unfullscreen(GTK_WINDOW(record(state).window));
+    }
+
+    void focus(WindowState& state) override {
+        if (state.native)
+            gtk_window_present(GTK_WINDOW(record(state).window));
+    }
+
+    // The menu layer packs its bar at the start of this box, above the drawing area.
+    void* menu_slot(const WindowState& state) const override { return state.native ? record(state).box : nullptr; }
 
     std::vector<Monitor> monitors() const override {
         std::vector<Monitor> result;

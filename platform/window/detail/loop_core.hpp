@@ -28,6 +28,10 @@ public:
     virtual std::optional<Monitor> current_monitor(const WindowState& window) const = 0;
     virtual std::optional<XlibHandle> xlib_handle(const WindowState& window) const = 0;
     virtual std::vector<Monitor> monitors() const = 0;
+    virtual void set_minimized(WindowState& window, bool minimized) = 0;
+    virtual void set_fullscreen(WindowState& window, bool fullscreen) = 0;
+    virtual void focus(WindowState& window) = 0;
+    virtual void* menu_slot(const WindowState& window) const = 0;
 };
 
 struct WindowState {
@@ -38,6 +42,7 @@ struct WindowState {
     double scale = 1;
     std::optional<PhysicalPosition> position;
     bool fullscreen = false;
+    bool minimized = false;
     bool occluded = false;
     bool redraw_requested = false;
     bool closed = false;
