@@ -232,8 +232,13 @@ protected:
         return text.substr(0, text.find('\n'));
     }
 
-    std::string one = file("one.md", "one\n");
-    std::string three = file("three.md", "three\n");
+    void SetUp() override {
+        ShellAppCommands::SetUp();
+        one = file("one.md", "one\n");
+        three = file("three.md", "three\n");
+    }
+
+    std::string one, three;
 };
 
 TEST_F(ShellAppQuit, AsksAboutEveryUnsavedDocumentInOrderThenQuits) {

@@ -64,7 +64,7 @@ struct WindowBar {
     bool destroyed = false;
 };
 
-void on_activate(GtkMenuItem* item, gpointer data);
+void on_activate(GtkMenuItem* item, gpointer data) noexcept;
 void on_bar_destroy(GtkWidget*, gpointer data) { static_cast<WindowBar*>(data)->destroyed = true; }
 
 class GtkBackend final : public Backend {
@@ -89,7 +89,7 @@ public:
         g_object_ref_sink(bar->bar);
         g_signal_connect(bar->bar, "destroy", G_CALLBACK(on_bar_destroy), bar.get());
         for (const Entry& m : menus)
-            gtk_menu_shell_append(GTK_MENU_SHELL(bar->bar), build(*bar, m));
+            gtk_menu_shell_append(GTK_MENU_SHELL(bar->bar), build(m));
         gtk_box_pack_start(GTK_BOX(slot), bar->bar, FALSE, FALSE, 0);
         gtk_widget_show_all(bar->bar);
         windows_.emplace(id, std::move(bar));
@@ -125,7 +125,7 @@ public:
                 gtk_widget_destroy(children[i]);
             int position = 0;
             for (const Entry& e : entries) {
-                GtkWidget* w = build(*bar, e);
+                GtkWidget* w = build(e);
                 gtk_menu_shell_insert(GTK_MENU_SHELL(menu), w, position++);
                 gtk_widget_show_all(w);
             }
@@ -155,11 +155,9 @@ public:
 
     void activated(GtkWidget* item) {
         WindowBar* owner = nullptr;
-        GtkWidget* top = gtk_widget_get_toplevel(item);
         for (auto& [_, bar] : windows_)
             if (!bar->destroyed && is_inside(item, bar->bar))
                 owner = bar.get();
-        (void)top;
         const char* id = id_of(item);
         const Role role = role_of(item);
         if (role == Role::About) {
@@ -179,7 +177,7 @@ private:
         g_object_unref(bar.bar);
     }
 
-    GtkWidget* build(WindowBar& bar, const Entry& e) {
+    GtkWidget* build(const Entry& e) {
         GtkWidget* w = nullptr;
         switch (e.kind) {
         case Entry::Kind::Separator:
@@ -189,7 +187,7 @@ private:
             w = gtk_menu_item_new_with_label(e.label.c_str());
             GtkWidget* menu = gtk_menu_new();
             for (const Entry& child : e.children)
-                gtk_menu_shell_append(GTK_MENU_SHELL(menu), build(bar, child));
+                gtk_menu_shell_append(GTK_MENU_SHELL(menu), build(child));
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), menu);
             break;
         }
@@ -203,7 +201,6 @@ private:
         g_object_set_data(G_OBJECT(w), ROLE_KEY, GINT_TO_POINTER(int(e.role)));
         g_object_set_data(G_OBJECT(w), KIND_KEY, GINT_TO_POINTER(int(e.kind)));
         gtk_widget_set_sensitive(w, e.enabled);
-        (void)bar;
         return w;
     }
 
@@ -304,7 +301,8 @@ private:
     std::map<window::WindowId, std::unique_ptr<WindowBar>> windows_;
 };
 
-void on_activate(GtkMenuItem* item, gpointer data) {
+// A C++ exception must not cross into GTK: one that escapes ends the program.
+void on_activate(GtkMenuItem* item, gpointer data) noexcept {
     static_cast<GtkBackend*>(data)->activated(GTK_WIDGET(item));
 }
 
