@@ -289,6 +289,35 @@ protected:
         return g;
     }
 
+    // The drawing area: the window's largest child X window (below the menu bar), with its
+    // absolute place on the screen.
+    struct Area {
+        std::string id;
+        Geometry g;
+    };
+    std::optional<Area> area() {
+        auto tree = tool({"xwininfo", "-tree", "-id", window_});
+        if (!tree)
+            return std::nullopt;
+        std::optional<Area> best;
+        std::istringstream lines(*tree);
+        for (std::string line; std::getline(lines, line);) {
+            auto at = line.find("0x");
+            auto close = line.rfind(')');  // after the name and the class
+            if (at == std::string::npos || close == std::string::npos || line.find("children") != std::string::npos)
+                continue;
+            Area a;
+            a.id = line.substr(at, line.find(' ', at) - at);
+            int rx = 0, ry = 0;
+            if (std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d +%d+%d", &a.g.width, &a.g.height, &rx, &ry, &a.g.x,
+                            &a.g.y) != 6)
+                continue;
+            if (!best || a.g.width * a.g.height > best->g.width * best->g.height)
+                best = a;
+        }
+        return best;
+    }
+
     // The pixels of a screenshot of the root window or of a window, cropped when asked.
     std::optional<Shot> screenshot(const std::string& window, std::optional<Geometry> crop = std::nullopt) {
         auto png = (dir_ / "shot.png").string(), raw = (dir_ / "shot.rgb").string();

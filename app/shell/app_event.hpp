@@ -7,16 +7,23 @@
 #include <utility>
 #include <variant>
 
+#include "app/commands/command.hpp"
 #include "platform/window/window.hpp"
 
 namespace morv {
 
 struct AppEvent {
+    // A command chosen in the menu bar.
+    struct MenuCommand {
+        Command command;
+    };
     // A document to open, sent by the system's "open documents" request.
     struct OpenFile {
         std::string path;
     };
-    std::variant<OpenFile> value;
+    // Another launch asked this process to come forward, without a document.
+    struct ReopenApplication {};
+    std::variant<MenuCommand, OpenFile, ReopenApplication> value;
 };
 
 // Posts AppEvents from any thread. Copies share the loop's queue.

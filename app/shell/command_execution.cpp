@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
@@ -15,27 +17,6 @@ constexpr auto TYPING_PAUSE = std::chrono::milliseconds(500);
 constexpr auto EDIT_FOLLOW_UP = std::chrono::milliseconds(120);
 
 using enum CommandKind;
-
-// Commands that act on the application rather than on one document: the window holds them for
-// the window-action step.
-bool application_command(CommandKind kind) {
-    switch (kind) {
-    case NewTab:
-    case NewDocument:
-    case Open:
-    case OpenRecent:
-    case ClearRecentFiles:
-    case CloseTab:
-    case CloseWindow:
-    case Quit:
-    case Settings:
-    case ToggleRemoteImages:
-    case ToggleHotExit:
-    case MoveTabToNewWindow:
-    case MergeAllWindows: return true;
-    default: return false;
-    }
-}
 
 // The commands an open interface field takes instead of the document.
 bool field_editing_command(CommandKind kind) {
@@ -326,14 +307,11 @@ ViewCommandResult execute_view_command(const Command& command, EditorView& view,
     const Document& document = engine.document();
     switch (command.kind()) {
     case ToggleDrawer:
-        chrome.drawer.open = !chrome.drawer.open;
+        ui::toggle_drawer(chrome.drawer, document);
         chrome.bump();
         return ViewCommandResult::Interface;
     case ShowOutline:
-        if (!chrome.drawer.open || chrome.drawer.tab != 1)
-            chrome.drawer.scroll = 0;
-        chrome.drawer.open = true;
-        chrome.drawer.tab = 1;
+        ui::show_drawer_tab(chrome.drawer, ui::DrawerTab::Outline, document);
         chrome.bump();
         return ViewCommandResult::Interface;
     case ToggleFocusMode: {
@@ -398,7 +376,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     if (kind != Save && kind != SaveAs && kind != ExportPdf && kind != ExportDocx)
         tab.engine.clear_input_rules();
 
-    if (application_command(kind)) {
+    if (is_app_command(command)) {
         window.pending_command = command;
         request_window_redraw(window);
         return;

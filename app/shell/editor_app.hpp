@@ -24,6 +24,7 @@
 #include "app/ui/ui_action.hpp"
 #include "app/recent.hpp"
 #include "app/shell/disk_stamp.hpp"
+#include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/command_line.hpp"
@@ -33,6 +34,8 @@
 #include "view/editor/editor_view.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/surface.hpp"
+#include "platform/instance/instance.hpp"
+#include "platform/menu/menu.hpp"
 #include "platform/window/window.hpp"
 
 namespace morv {
@@ -204,6 +207,10 @@ struct EditorApp {
     std::shared_ptr<GpuContext> gpu;
     std::optional<dialogs::Dialogs> dialogs;  // the system's dialogs, opened with the first window
     AppProxy proxy;
+    // The full application's menu bar and single-instance registration.
+    std::optional<menu::MenuBar> menus;
+    MenuState menu_state;
+    std::optional<instance::Instance> instance;
 
     Instant start{};
     std::optional<Instant> report_start;  // the start-up report is on until it has printed
@@ -383,6 +390,10 @@ EditCommand block_kind_command(const Document& document, const Selection& select
                                std::uint8_t extra);
 // What decides enablement for the window's active tab.
 CommandContext window_command_context(const EditorApp& app, const EditorWindow& window);
+
+// The window-action step after a window event: the tab action, the preference changes and the
+// application command the event left in the window.
+void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id);
 
 // ---- interface actions ----
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/shell/single_instance.hpp"
 #include "app/usage.hpp"
 
 namespace morv {
@@ -89,6 +90,18 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         app.settings->spellcheck = app.preferences->spellcheck;
     }
     app.proxy = AppProxy(loop->proxy());
+    // 7. The single running instance: a later launch only hands its document over. The
+    // headless back end iterates a context of its own, which the registration is not heard on.
+    if (full && !env.headless) {
+        auto handed_over = start_single_instance(app, std::get<LaunchMode::Normal>(launch.value));
+        if (!handed_over)
+            return std::unexpected(handed_over.error());
+        if (*handed_over)
+            return true;
+    }
+    // The recent documents of the user's own support folder; headless runs start with none.
+    if (full && !env.headless)
+        app.recent = load_recent_documents();
     app.launch = std::move(launch);
 
     AppHandler handler(app);
@@ -96,6 +109,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
 
     Result<bool> outcome = app.run_error ? Result<bool>(std::unexpected(*app.run_error)) : Result<bool>(app.passed);
     // Windows and their surfaces before the GPU context, everything before the loop.
+    app.menus.reset();
     app.windows.clear();
     app.window_order.clear();
     app.gpu.reset();

@@ -2,6 +2,7 @@
 // their window, application events, the about-to-wait step and the exit sequence.
 #include <fmt/format.h>
 
+#include "app/shell/app_commands.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/files.hpp"
 
@@ -107,7 +108,8 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     }
     if (window.trace)
         window.trace->add(KeyTrace::EditLayout, window::Clock::now() - started);
-    if (!window.pending_command)
+    // Queued work is drawn with the key on the next redraw, after the window-action step.
+    if (!window.pending_command && !window.pointer.pending_window_action)
         render_after_key(app, loop, id, window, started);
     else
         request_window_redraw(window);
@@ -205,6 +207,7 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
     auto launch = std::move(*app.launch);
     app.launch.reset();
     if (auto* normal = std::get_if<LaunchMode::Normal>(&launch.value)) {
+        build_menu_bar(app, loop);
         auto pending = std::exchange(app.pending_paths, {});
         // Restoring the Hot Exit session comes with the session saver; without one there is
         // nothing to restore.
@@ -232,7 +235,26 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
 }
 
 void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
-    std::visit(Overloaded{[&](AppEvent::OpenFile& open) {
+    std::visit(Overloaded{[&](AppEvent::MenuCommand& menu) {
+                              // No menu bar or documents of the user outside the full application.
+                              if (!app.preferences)
+                                  return;
+                              if (is_app_command(menu.command)) {
+                                  handle_app_command(app, loop, app.active_window, menu.command);
+                                  return;
+                              }
+                              // A document command runs for the focused window.
+                              if (app.active_window)
+                                  if (EditorWindow* w = app.find(*app.active_window)) {
+                                      execute_command(app, *w, menu.command, loop.now());
+                                      process_window_actions(app, loop, *app.active_window);
+                                  }
+                          },
+                          [&](AppEvent::ReopenApplication&) {
+                              if (app.preferences)
+                                  reopen_application(app, loop);
+                          },
+                          [&](AppEvent::OpenFile& open) {
                    if (app.launch) {
                        app.pending_paths.push_back(std::move(open.path));
                        return;
@@ -308,14 +330,17 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    },
                },
                event);
-    // The common tail (the Hot Exit deadline and the window's queued actions) comes with the
-    // session saver and the interface's actions.
+    // The common tail: the window's queued actions (the Hot Exit deadline comes with the
+    // session saver). A close request has none: the window may be gone.
+    if (!std::holds_alternative<window::CloseRequested>(event))
+        process_window_actions(app, loop, id);
     flush_pending_recent(app, id);
 }
 
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
     // No deadline is pending yet: caret blinking, animations and the session saver add theirs.
     loop.set_control_flow(window::ControlFlow::wait());
+    refresh_menu_state(app);
     if (app.env->on_about_to_wait)
         app.env->on_about_to_wait(app, loop);
 }

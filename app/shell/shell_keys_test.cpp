@@ -278,10 +278,10 @@ TEST_F(ShellKeys, PairingCases) {
 
 TEST_F(ShellKeys, PairingOffAndMultiScalarText) {
     with_window("\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
-        app.settings->auto_close_pairs = false;
+        app.preferences->auto_close_pairs = app.settings->auto_close_pairs = false;
         type(app, loop, id, "(");
         EXPECT_EQ(markdown(app, id), "(\n");
-        app.settings->auto_close_pairs = true;
+        app.preferences->auto_close_pairs = app.settings->auto_close_pairs = true;
         // An input method's text of two scalars is never paired.
         key(app, loop, id, press('e', "e"));
         auto k = press(0, "");

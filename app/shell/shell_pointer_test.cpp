@@ -255,13 +255,19 @@ TEST_F(ShellPointer, TheTitleAreaFollowsTheDesktopsDoubleClickSetting) {
     });
 }
 
-TEST_F(ShellPointer, MiddlePressOnATabQueuesItsClose) {
+TEST_F(ShellPointer, MiddlePressOnATabClosesIt) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
-        w.chrome->hit_regions = {ui::HitRegion{Rect{0, 0, 100, 40}, ui::HitTarget::indexed(ui::HitKind::Tab, 3)}};
+        append_tab(w, EditorTab::create(Document::from_kinds(false, {})), loop.now());
+        ASSERT_EQ(w.tabs.size(), 2u);
+        w.chrome->hit_regions = {ui::HitRegion{Rect{0, 0, 100, 40}, ui::HitTarget::indexed(ui::HitKind::Tab, 1)},
+                                 ui::HitRegion{Rect{100, 0, 100, 40}, ui::HitTarget::indexed(ui::HitKind::Tab, 9)}};
+        move(app, loop, w, 150, 20);
+        button(app, loop, w, true, window::MouseButton::Middle);  // a stale index: nothing
+        EXPECT_EQ(w.tabs.size(), 2u);
         move(app, loop, w, 50, 20);
         button(app, loop, w, true, window::MouseButton::Middle);
-        ASSERT_TRUE(w.pointer.pending_window_action);
-        EXPECT_EQ(std::get<WindowAction::Close>(w.pointer.pending_window_action->value).tab, 3u);
+        EXPECT_EQ(w.tabs.size(), 1u);
+        EXPECT_FALSE(w.pointer.pending_window_action);
     });
 }
 

@@ -209,7 +209,12 @@ protected:
         ASSERT_TRUE(status) << "morv-app did not end: " << read_text(dir_ / "app.err");
         ASSERT_TRUE(WIFEXITED(*status));
         EXPECT_EQ(WEXITSTATUS(*status), 1);
-        EXPECT_EQ(read_text(dir_ / "app.err"), fmt::format("morv: Could not open {}: {}\n", document.string(), reason));
+        // Without a session bus the process also says once that it runs alone.
+        std::string err = read_text(dir_ / "app.err");
+        const std::string alone = "morv: no single running instance (";
+        if (err.rfind(alone, 0) == 0)
+            err.erase(0, err.find('\n') + 1);
+        EXPECT_EQ(err, fmt::format("morv: Could not open {}: {}\n", document.string(), reason));
     }
 
     stdfs::path dir_;

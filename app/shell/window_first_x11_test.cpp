@@ -65,7 +65,14 @@ TEST_F(WindowFirst, TheSampleOpensInAWindowOfItsDefaultSizeOnPaper) {
     EXPECT_EQ(g->height, 800);
     EXPECT_EQ(g->x, 120);
     EXPECT_EQ(g->y, 0);
-    auto shot = screenshot("root", *g);
+    // The menu bar takes the top of the window; the drawing area fills the rest.
+    auto a = area();
+    ASSERT_TRUE(a) << last_tool_error_;
+    EXPECT_EQ(a->g.width, g->width);
+    EXPECT_EQ(a->g.x, g->x);
+    EXPECT_EQ(a->g.y + a->g.height, g->y + g->height);
+    EXPECT_GT(a->g.y, g->y) << "below the menu bar";
+    auto shot = screenshot("root", a->g);
     ASSERT_TRUE(shot) << last_tool_error_;
     EXPECT_EQ(off_paper(*shot), 0u);
     EXPECT_GT(ink(*shot), 2000u) << "the sample's text is drawn";
@@ -80,8 +87,11 @@ TEST_F(WindowFirst, AResizedWindowIsRedrawnToItsEdges) {
         ASSERT_TRUE(tool({"xdotool", "windowsize", window_, std::to_string(w), std::to_string(h)})) << last_tool_error_;
         std::optional<Shot> last;
         bool painted = eventually(15s, [&] {
-            last = screenshot(window_);
-            return last && last->width == w && last->height == h && off_paper(*last) == 0 && ink(*last) > 2000;
+            auto a = area();
+            last = a ? screenshot(a->id) : std::nullopt;
+            // The drawing area: the window's width, its height less the menu bar's.
+            return last && last->width == w && last->height > h - 60 && last->height < h && off_paper(*last) == 0 &&
+                   ink(*last) > 2000;
         });
         ASSERT_TRUE(last) << last_tool_error_;
         EXPECT_TRUE(painted) << fmt::format("{}×{}: {} pixels off the paper colour in a {}×{} shot", w, h,

@@ -78,6 +78,8 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     window.caret_blink_at = loop.now() + CARET_BLINK;
     sync_window_title(window);
     auto id = window.window.id();
+    if (app.menus)
+        app.menus->attach(window.window);
     app.windows.insert_or_assign(id, std::move(window));
     std::erase(app.window_order, id);
     app.window_order.push_back(id);

@@ -69,12 +69,23 @@ public:
     }
 
     std::optional<XlibHandle> xlib_handle(const WindowState&) const override { return std::nullopt; }
+
+    // Granted at once; a minimised window is hidden, as the X11 back end reports it.
+    void set_minimized(WindowState& window, bool minimized) override {
+        if (window.minimized == minimized)
+            return;
+        window.minimized = minimized;
+        window.occluded = minimized;
+        core_.queue(window.id, Occluded{minimized});
+    }
+    void set_fullscreen(WindowState& window, bool fullscreen) override { window.fullscreen = fullscreen; }
+    void focus(WindowState& window) override { core_.queue(window.id, Focused{true}); }
+    void* menu_slot(const WindowState&) const override { return nullptr; }
     std::vector<Monitor> monitors() const override { return core_.headless_monitors; }
     void set_ime_cursor_area(WindowState&) override {}
     void set_cursor(WindowState&) override {}
     void begin_move_drag(WindowState&) override { ++core_.headless_move_drags; }
     void set_maximized(WindowState& window, bool on) override { window.maximized = on; }
-    void minimize(WindowState& window) override { window.minimized = true; }
     TitleBarAction title_bar_double_click_action() const override { return core_.headless_title_bar_action; }
 
 private:

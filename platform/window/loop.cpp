@@ -388,6 +388,25 @@ std::optional<XlibHandle> Window::xlib_handle() const {
     return state_->loop->backend->xlib_handle(*state_);
 }
 
+bool Window::minimized() const { return state_ && state_->minimized; }
+
+void Window::set_minimized(bool minimized) {
+    if (usable(state_))
+        state_->loop->backend->set_minimized(*state_, minimized);
+}
+
+void Window::set_fullscreen(bool fullscreen) {
+    if (usable(state_))
+        state_->loop->backend->set_fullscreen(*state_, fullscreen);
+}
+
+void Window::focus() {
+    if (usable(state_))
+        state_->loop->backend->focus(*state_);
+}
+
+void* Window::menu_slot() const { return usable(state_) ? state_->loop->backend->menu_slot(*state_) : nullptr; }
+
 void Window::pre_present_notify() {}
 
 void Window::set_ime_cursor_area(LogicalRect area) {
@@ -418,11 +437,6 @@ bool Window::maximized() const { return state_ && state_->maximized; }
 void Window::set_maximized(bool on) {
     if (usable(state_))
         state_->loop->backend->set_maximized(*state_, on);
-}
-
-void Window::minimize() {
-    if (usable(state_))
-        state_->loop->backend->minimize(*state_);
 }
 
 TitleBarAction Window::title_bar_double_click_action() const {

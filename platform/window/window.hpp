@@ -241,6 +241,17 @@ public:
     bool occluded() const;
     // The X11 back end only.
     std::optional<XlibHandle> xlib_handle() const;
+    // Minimised (iconified) as the window manager last said; the headless back end keeps what
+    // was asked.
+    bool minimized() const;
+    // Requests to the window manager; the state follows when it grants them.
+    void set_minimized(bool minimized);
+    void set_fullscreen(bool fullscreen);
+    // Raises the window and gives it the keyboard focus.
+    void focus();
+    // The toolkit container above the drawing area that takes a menu bar (a GtkBox); null on the
+    // headless back end. Only the menu layer uses it.
+    void* menu_slot() const;
     // Called just before a frame is presented; an ordering hint only.
     void pre_present_notify();
     // Where the input method's candidate window should appear: the caret's rectangle in points
@@ -256,7 +267,6 @@ public:
     void begin_move_drag();
     bool maximized() const;
     void set_maximized(bool on);
-    void minimize();
     // The desktop's setting for a double click on a title bar, read each time.
     TitleBarAction title_bar_double_click_action() const;
     // Destroys the window; later events name an id that no longer exists.

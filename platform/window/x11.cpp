@@ -276,17 +276,38 @@ public:
             gtk_window_unmaximize(GTK_WINDOW(record(state).window));
     }
 
-    void minimize(WindowState& state) override {
-        if (state.native)
-            gtk_window_iconify(GTK_WINDOW(record(state).window));
-    }
-
     TitleBarAction title_bar_double_click_action() const override { return read_title_bar_action(); }
 
     void set_ime_cursor_area(WindowState& state) override {
         if (state.native && state.ime_area)
             set_input_cursor_area(static_cast<GtkRecord*>(state.native), *state.ime_area);
     }
+
+    void set_minimized(WindowState& state, bool minimized) override {
+        if (!state.native)
+            return;
+        if (minimized)
+            gtk_window_iconify(GTK_WINDOW(record(state).window));
+        else
+            gtk_window_deiconify(GTK_WINDOW(record(state).window));
+    }
+
+    void set_fullscreen(WindowState& state, bool fullscreen) override {
+        if (!state.native)
+            return;
+        if (fullscreen)
+            gtk_window_fullscreen(GTK_WINDOW(record(state).window));
+        else
+            gtk_window_unfullscreen(GTK_WINDOW(record(state).window));
+    }
+
+    void focus(WindowState& state) override {
+        if (state.native)
+            gtk_window_present(GTK_WINDOW(record(state).window));
+    }
+
+    // The menu layer packs its bar at the start of this box, above the drawing area.
+    void* menu_slot(const WindowState& state) const override { return state.native ? record(state).box : nullptr; }
 
     std::vector<Monitor> monitors() const override {
         std::vector<Monitor> result;

@@ -55,7 +55,7 @@ void end_composition(EditorWindow& window, Instant now) {
 void title_bar_double_click(EditorWindow& window) {
     switch (window.window.title_bar_double_click_action()) {
     case window::TitleBarAction::DoNothing: break;
-    case window::TitleBarAction::Minimize: window.window.minimize(); break;
+    case window::TitleBarAction::Minimize: window.window.set_minimized(true); break;
     case window::TitleBarAction::ToggleMaximize: window.window.set_maximized(!window.window.maximized()); break;
     }
 }

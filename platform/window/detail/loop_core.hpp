@@ -33,8 +33,11 @@ public:
     virtual void set_cursor(WindowState& window) = 0;
     virtual void begin_move_drag(WindowState& window) = 0;
     virtual void set_maximized(WindowState& window, bool on) = 0;
-    virtual void minimize(WindowState& window) = 0;
     virtual TitleBarAction title_bar_double_click_action() const = 0;
+    virtual void set_minimized(WindowState& window, bool minimized) = 0;
+    virtual void set_fullscreen(WindowState& window, bool fullscreen) = 0;
+    virtual void focus(WindowState& window) = 0;
+    virtual void* menu_slot(const WindowState& window) const = 0;
 };
 
 struct WindowState {
@@ -45,13 +48,13 @@ struct WindowState {
     double scale = 1;
     std::optional<PhysicalPosition> position;
     bool fullscreen = false;
+    bool minimized = false;
     bool occluded = false;
     bool redraw_requested = false;
     bool closed = false;
     std::optional<LogicalRect> ime_area;
     PointerShape cursor = PointerShape::Default;
     bool maximized = false;
-    bool minimized = false;
     void* native = nullptr;  // the back end's own record
 };
 
