@@ -164,15 +164,20 @@ PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Do
     default: break;
     }
     switch (bar.query.handle_key(key)) {
-    case FieldResult::Changed:
-        chrome.bump();
-        return edit_response(refresh_find_matches(bar, document, selection, true));
+    case FieldResult::Changed: return after_find_edit(chrome, document, selection);
     case FieldResult::Unchanged:
         chrome.bump();
         return PanelResponse::took();
     case FieldResult::NotHandled: break;
     }
     return key.command ? PanelResponse::passed() : PanelResponse::took();
+}
+
+PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection) {
+    chrome.bump();
+    if (!chrome.find_bar)
+        return PanelResponse::took();
+    return edit_response(refresh_find_matches(*chrome.find_bar, document, selection, true));
 }
 
 std::string find_count_text(const FindBar& bar) {

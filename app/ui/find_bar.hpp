@@ -63,6 +63,8 @@ void close_find_bar(Chrome& chrome);
 // closes, Tab gives up the focus, other keys edit the query and search again.
 PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
                                   const Selection& selection);
+// After the query's text changed: bump, search again and move to the current match.
+PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection);
 // The match counter: empty for an empty query, "No matches", or "{} of {}".
 std::string find_count_text(const FindBar& bar);
 

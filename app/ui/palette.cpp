@@ -230,6 +230,13 @@ std::optional<Command> palette_row_command(const CommandPalette& palette, std::s
     return c;
 }
 
+PanelResponse after_palette_edit(Chrome& chrome) {
+    chrome.bump();
+    if (chrome.command_palette)
+        refresh_palette_rows(*chrome.command_palette);
+    return PanelResponse::took();
+}
+
 PanelResponse palette_press_row(Chrome& chrome, std::size_t row) {
     std::optional<Command> command = palette_row_command(palette_of(chrome), row);
     chrome.command_palette.reset();
@@ -257,10 +264,7 @@ PanelResponse palette_handle_key(Chrome& chrome, const ChromeKey& key) {
     default: break;
     }
     switch (palette.query.handle_key(key)) {
-    case FieldResult::Changed:
-        chrome.bump();
-        refresh_palette_rows(palette);
-        return PanelResponse::took();
+    case FieldResult::Changed: return after_palette_edit(chrome);
     case FieldResult::Unchanged:
         chrome.bump();
         return PanelResponse::took();

@@ -82,6 +82,8 @@ std::optional<Command> palette_row_command(const CommandPalette& palette, std::s
 // A key while the palette has the focus: Up and Down move, Return runs the selected row,
 // Escape closes, other keys edit the query.
 PanelResponse palette_handle_key(Chrome& chrome, const ChromeKey& key);
+// After the query's text changed (typed, pasted, cut, undone): bump and rebuild the rows.
+PanelResponse after_palette_edit(Chrome& chrome);
 // A press on a row: closes the palette and runs the row when it exists.
 PanelResponse palette_press_row(Chrome& chrome, std::size_t row);
 

@@ -230,6 +230,19 @@ PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> exp
     return PanelResponse::took();
 }
 
+PanelResponse after_block_filter_edit(Chrome& chrome) {
+    chrome.bump();
+    if (chrome.block_filter)
+        filter_block_rows(*chrome.block_filter);
+    return PanelResponse::took();
+}
+
+bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapshot, const Selection& selection) {
+    return key.name == KeyName::Text && key.text == "/" && !key.command && !snapshot.plain &&
+           snapshot.in_empty_paragraph && selection.anchor.block == selection.focus.block &&
+           selection.anchor.sub == selection.focus.sub && selection.anchor.offset == 0 && selection.focus.offset == 0;
+}
+
 PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key) {
     BlockFilter& filter = *chrome.block_filter;
     switch (key.name) {
@@ -256,10 +269,7 @@ PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key) {
     default: break;
     }
     switch (filter.query.handle_key(key)) {
-    case FieldResult::Changed:
-        chrome.bump();
-        filter_block_rows(filter);
-        return PanelResponse::took();
+    case FieldResult::Changed: return after_block_filter_edit(chrome);
     case FieldResult::Unchanged:
         chrome.bump();
         return PanelResponse::took();

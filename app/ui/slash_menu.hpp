@@ -21,6 +21,7 @@
 #include "app/ui/panel_response.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/block_id.hpp"
+#include "core/selection/selection.hpp"
 
 namespace morv {
 struct EditorSnapshot;
@@ -72,6 +73,11 @@ void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot);
 // Closes the filter and answers what the chosen row (the explicit one, else the selected one)
 // does.
 PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> row);
+// After the query's text changed: bump and filter again.
+PanelResponse after_block_filter_edit(Chrome& chrome);
+// Whether a key opens the filter with nothing else open: "/" typed without Command in a
+// rich-text document, the caret collapsed in an empty paragraph.
+bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapshot, const Selection& selection);
 // A key while the filter has the focus.
 PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key);
 

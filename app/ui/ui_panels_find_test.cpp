@@ -69,6 +69,21 @@ TEST_F(Find, TypingSelectsTheFirstMatchAtOrAfterTheSelection) {
     EXPECT_EQ(find_count_text(bar()), "2 of 3");
 }
 
+TEST_F(Find, PastedTabsAndLineBreaksBecomeSpaces) {
+    PanelEngine d{"one two  three\n"};
+    open_find_bar(chrome, d.document(), d.selection());
+    bar().query.insert("two\t\r\nthree");
+    EXPECT_EQ(bar().query.text(), "two   three");
+    EXPECT_TRUE(after_find_edit(chrome, d.document(), d.selection()).actions.empty());
+    EXPECT_EQ(find_count_text(bar()), "No matches");
+    bar().query.set_text("two  three");
+    const PanelResponse r = after_find_edit(chrome, d.document(), d.selection());
+    EXPECT_EQ(find_count_text(bar()), "1 of 1");
+    d.apply(r);
+    EXPECT_EQ(d.selection().anchor.offset, 4u);
+    EXPECT_EQ(d.selection().focus.offset, 14u);
+}
+
 TEST_F(Find, StepsWrapBothWays) {
     doc.caret(0, 0);
     search("foo");

@@ -241,6 +241,28 @@ TEST_F(Slash, TheSelectionStaysVisibleWhenFewerRowsFit) {
     EXPECT_EQ(rows.back().target.index, 15u);
 }
 
+TEST_F(Slash, OnlyASlashInAnEmptyRichParagraphOpensTheFilter) {
+    EXPECT_TRUE(slash_opens_block_filter(text("/"), doc.snapshot(), doc.selection()));
+    EXPECT_FALSE(slash_opens_block_filter(ChromeKey::typed("/", true), doc.snapshot(), doc.selection()));
+    EXPECT_FALSE(slash_opens_block_filter(text("a"), doc.snapshot(), doc.selection()));
+    doc.caret(0, 0);
+    EXPECT_FALSE(slash_opens_block_filter(text("/"), doc.snapshot(), doc.selection()));
+    PanelEngine plain{parse_plain_text("")};
+    ASSERT_TRUE(plain.snapshot().plain);
+    EXPECT_FALSE(slash_opens_block_filter(text("/"), plain.snapshot(), plain.selection()));
+}
+
+TEST_F(Slash, PastedQueriesFilterToo) {
+    open();
+    chrome.block_filter->query.insert("heading\n2");
+    after_block_filter_edit(chrome);
+    EXPECT_EQ(chrome.block_filter->query.text(), "heading 2");
+    EXPECT_EQ(chrome.block_filter->rows, std::vector<std::size_t>{1});
+    chrome.block_filter->query.set_text("zz");
+    after_block_filter_edit(chrome);
+    EXPECT_TRUE(chrome.block_filter->rows.empty());
+}
+
 TEST(BlockMenu, CodeLanguageRows) {
     struct Case {
         std::string_view language;

@@ -70,6 +70,7 @@ struct Canvas {
 struct PanelEngine {
     EditorEngine engine;
     explicit PanelEngine(std::string_view markdown) : engine(parse_markdown(markdown)) {}
+    explicit PanelEngine(Document document) : engine(std::move(document)) {}
 
     const Document& document() const { return engine.document(); }
     const Selection& selection() const { return engine.selection(); }
