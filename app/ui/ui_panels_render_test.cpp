@@ -48,7 +48,7 @@ struct Frame {
         EXPECT_TRUE(ok) << ok.error().text;
         std::printf("picture: %s\n", png.c_str());
         std::string out;
-        if (FILE* pipe = popen(("tesseract '" + png.string() + "' - 2>/dev/null").c_str(), "r")) {
+        if (FILE* pipe = popen(("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - 2>/dev/null").c_str(), "r")) {
             char buf[4096];
             while (std::size_t n = fread(buf, 1, sizeof buf, pipe))
                 out.append(buf, n);
