@@ -4,6 +4,10 @@
 #include <limits>
 #include <tuple>
 
+#include <fmt/format.h>
+
+#include "app/ui/mod/chrome.hpp"
+#include "base/utf8.hpp"
 #include "core/model/document.hpp"
 
 namespace morv::ui {
@@ -50,6 +54,138 @@ std::optional<Selection> refresh_find_matches(FindBar& bar, const Document& docu
     const search::SearchMatch& m = bar.matches[*bar.current];
     return Selection{TextPoint{m.block, m.sub, m.range.start, Affinity::Downstream},
                      TextPoint{m.block, m.sub, m.range.end, Affinity::Downstream}, std::nullopt, std::nullopt};
+}
+
+namespace {
+
+PanelResponse edit_response(std::optional<Selection> selection) {
+    if (!selection)
+        return PanelResponse::took();
+    return PanelResponse::with(panel_action::Edit{EditCommand::SetSelection{*selection}});
+}
+
+std::optional<std::string> field_text(const Document& document, BlockId block, const SubTarget& sub) {
+    const auto field = document.field(block, sub);
+    if (!field)
+        return std::nullopt;
+    if (const RichText* rich = field->rich())
+        return rich->text();
+    if (auto* plain = std::get_if<FieldRef::Plain>(&field->value))
+        return *plain->code;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> find_seed(const Document& document, const Selection& s) {
+    if (!(s.anchor.block == s.focus.block) || !(s.anchor.sub == s.focus.sub) || s.anchor.offset == s.focus.offset)
+        return std::nullopt;
+    const std::size_t from = std::min(s.anchor.offset, s.focus.offset), to = std::max(s.anchor.offset, s.focus.offset);
+    if (to - from > 120)
+        return std::nullopt;
+    const std::optional<std::string> text = field_text(document, s.anchor.block, s.anchor.sub);
+    if (!text || to > text->size() || !utf8::is_boundary(*text, from) || !utf8::is_boundary(*text, to))
+        return std::nullopt;
+    std::string seed = text->substr(from, to - from);
+    if (seed.find('\n') != std::string::npos)
+        return std::nullopt;
+    return seed;
+}
+
+std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document, const Selection& selection) {
+    chrome.close_transients();
+    const std::optional<std::string> seed = find_seed(document, selection);
+    chrome.bump();
+    if (!chrome.find_bar)
+        chrome.find_bar.emplace();
+    FindBar& bar = *chrome.find_bar;
+    bar.focused = true;
+    if (!seed || *seed == bar.query.text()) {
+        bar.query.place_caret(0, false);
+        bar.query.place_caret(bar.query.text().size(), true);
+        return std::nullopt;
+    }
+    bar.query.set_text(*seed);
+    return refresh_find_matches(bar, document, selection, true);
+}
+
+std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Document& document,
+                                         const Selection& selection) {
+    if (!chrome.find_bar)
+        return std::nullopt;
+    FindBar& bar = *chrome.find_bar;
+    if (bar.searched_version != document.revision())
+        refresh_find_matches(bar, document, selection, false);
+    const std::size_t n = bar.matches.size();
+    if (n == 0)
+        return std::nullopt;
+    std::size_t next = 0;
+    if (bar.current)
+        next = forward ? (*bar.current + 1) % n : (*bar.current + n - 1) % n;
+    bar.current = next;
+    bar.current_changed = true;
+    chrome.bump();
+    const search::SearchMatch& m = bar.matches[next];
+    return Selection{TextPoint{m.block, m.sub, m.range.start, Affinity::Downstream},
+                     TextPoint{m.block, m.sub, m.range.end, Affinity::Downstream}, std::nullopt, std::nullopt};
+}
+
+PanelResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection) {
+    if (!chrome.find_bar)
+        return PanelResponse::took();
+    chrome.find_bar->case_sensitive = !chrome.find_bar->case_sensitive;
+    chrome.bump();
+    return edit_response(refresh_find_matches(*chrome.find_bar, document, selection, true));
+}
+
+void close_find_bar(Chrome& chrome) {
+    if (!chrome.find_bar)
+        return;
+    chrome.find_bar.reset();
+    chrome.bump();
+}
+
+PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
+                                  const Selection& selection) {
+    FindBar& bar = *chrome.find_bar;
+    switch (key.name) {
+    case KeyName::Enter: return edit_response(step_find_match(chrome, !key.shift, document, selection));
+    case KeyName::Up: return edit_response(step_find_match(chrome, false, document, selection));
+    case KeyName::Down: return edit_response(step_find_match(chrome, true, document, selection));
+    case KeyName::Escape:
+        close_find_bar(chrome);
+        return PanelResponse::took();
+    case KeyName::Tab:
+        if (key.command)
+            return PanelResponse::passed();
+        bar.focused = false;
+        chrome.bump();
+        return PanelResponse::took();
+    default: break;
+    }
+    switch (bar.query.handle_key(key)) {
+    case FieldResult::Changed: return after_find_edit(chrome, document, selection);
+    case FieldResult::Unchanged:
+        chrome.bump();
+        return PanelResponse::took();
+    case FieldResult::NotHandled: break;
+    }
+    return key.command ? PanelResponse::passed() : PanelResponse::took();
+}
+
+PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection) {
+    chrome.bump();
+    if (!chrome.find_bar)
+        return PanelResponse::took();
+    return edit_response(refresh_find_matches(*chrome.find_bar, document, selection, true));
+}
+
+std::string find_count_text(const FindBar& bar) {
+    if (bar.query.text().empty())
+        return {};
+    if (!bar.current || bar.matches.empty())
+        return "No matches";
+    return fmt::format("{} of {}", *bar.current + 1, bar.matches.size());
 }
 
 }  // namespace morv::ui
