@@ -89,6 +89,8 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         app.settings->spellcheck = app.preferences->spellcheck;
     }
     app.proxy = AppProxy(loop->proxy());
+    // The shared last-input cell, on the loop's clock.
+    app.input_clock = std::make_shared<InputClock>(loop->now());
     app.launch = std::move(launch);
 
     AppHandler handler(app);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/idle.hpp"
 
 namespace morv {
 
@@ -53,10 +54,10 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         request_window_redraw(window);
 }
 
-// A frame drawn right after a key, then the after-frame handling; the input method's candidate
-// window follows the caret.
+}  // namespace
+
 void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
-                      std::optional<window::Instant> key_at = std::nullopt) {
+                      std::optional<window::Instant> key_at) {
     window.needs_frame = false;
     window.redraw_requested = false;
     auto record = render_window_frame(app, loop, window);
@@ -82,6 +83,8 @@ void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, Edit
         after_frame_handling(app, loop, id);
 }
 
+namespace {
+
 void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
             const window::KeyboardInput& key) {
     if (!key.pressed || key.synthetic)
@@ -90,6 +93,8 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     if (window.active().engine.marked())
         return;
     const Instant now = loop.now();
+    if (app.input_clock)
+        note_input_time(*app.input_clock, now);
     if (window.trace) {
         ++window.trace->keys;
         window.trace->last_key = now;
@@ -110,6 +115,8 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
 
 void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window, const window::Ime& ime) {
     const Instant now = loop.now();
+    if (app.input_clock && (ime.kind == window::Ime::Kind::Preedit || ime.kind == window::Ime::Kind::Commit))
+        note_input_time(*app.input_clock, now);
     EditorTab& tab = window.active();
     std::optional<EditCommand> edit;
     switch (ime.kind) {
@@ -182,18 +189,6 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
         app.env->on_launched(app, loop);
 }
 
-void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
-    std::visit(Overloaded{[&](AppEvent::OpenFile& open) {
-                   if (app.launch) {
-                       app.pending_paths.push_back(std::move(open.path));
-                       return;
-                   }
-                   if (auto ok = open_path(app, loop, open.path, false, std::nullopt); !ok)
-                       fmt::print(app.env->err, "morv: {}\n", ok.error().text);
-               }},
-               event.value);
-}
-
 void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, const window::WindowEvent& event) {
     auto* window = app.find(id);
     if (!window)
@@ -246,8 +241,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
 }
 
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
-    // No deadline is pending yet: caret blinking, animations and the session saver add theirs.
-    loop.set_control_flow(window::ControlFlow::wait());
+    idle_step(app, loop);
     if (app.env->on_about_to_wait)
         app.env->on_about_to_wait(app, loop);
 }
