@@ -27,10 +27,7 @@ void note_input_time(InputClock& cell, InputClock::Clock::time_point now) {
     cell.last.store(input_stamp(cell, now), std::memory_order_relaxed);
 }
 
-bool yield_to_typing(const InputClock& cell, TypingYield& state, const YieldHooks& hooks) {
-    const std::uint64_t last = cell.last.load(std::memory_order_relaxed);
-    if (last == state.last_seen)
-        return false;
+bool yield_to_new_input(const InputClock& cell, TypingYield& state, std::uint64_t last, const YieldHooks& hooks) {
     const std::uint64_t stamp = input_stamp(cell, hooks.now());
     const std::uint64_t age = stamp > last ? stamp - last : 0;
     if (age >= YIELD_FORGET_US) {

@@ -40,9 +40,20 @@ inline constexpr std::uint64_t YIELD_FORGET_US = 40'000;
 inline constexpr std::uint64_t YIELD_EVERY_CHECK_US = 3'000;
 inline constexpr std::uint64_t YIELD_SLEEP_US = 1'000;
 
+// The part of yield_to_typing past its first comparison.
+bool yield_to_new_input(const InputClock& cell, TypingYield& state, std::uint64_t last, const YieldHooks& hooks);
+
 // Sleeps 1 ms while typing goes on: every check within 3 ms of the last input, at most once
-// per millisecond up to 40 ms, never for an input older than that. True when it slept.
-bool yield_to_typing(const InputClock& cell, TypingYield& state, const YieldHooks& hooks = {});
+// per millisecond up to 40 ms, never for an input older than that. True when it slept. With
+// nothing new since the job stopped yielding it costs one load and one comparison.
+inline bool yield_to_typing(const InputClock& cell, TypingYield& state) {
+    const std::uint64_t last = cell.last.load(std::memory_order_relaxed);
+    return last != state.last_seen && yield_to_new_input(cell, state, last, YieldHooks{});
+}
+inline bool yield_to_typing(const InputClock& cell, TypingYield& state, const YieldHooks& hooks) {
+    const std::uint64_t last = cell.last.load(std::memory_order_relaxed);
+    return last != state.last_seen && yield_to_new_input(cell, state, last, hooks);
+}
 
 // An export's cancel check: the flag (acquire), then a yield when the job has a cell.
 bool export_cancel_check(const std::atomic<bool>& cancel, const InputClock* cell, TypingYield& state,
