@@ -2,12 +2,18 @@
 // The workers and hooks of later parts of the shell add their kinds here.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "app/commands/command.hpp"
+#include "view/images.hpp"
+
 #include "platform/window/window.hpp"
 
 namespace morv {
@@ -21,9 +27,68 @@ struct AppEvent {
     struct OpenFile {
         std::string path;
     };
+    // Text from the text-input hook.
+    struct TextInput {
+        std::string text;
+    };
+    // A reply of the system spell checker for a tab (its contents join with the spelling
+    // replies).
+    struct Spelling {
+        std::uint64_t tab = 0;
+    };
+    // Image replies carry the asking tab and the document generation it showed.
+    struct ImageDimensions {
+        std::string source;
+        std::uint64_t tab = 0;
+        std::uint64_t generation = 0;
+        std::uint32_t width = 0, height = 0;
+    };
+    struct ImageReady {
+        std::string source;
+        std::shared_ptr<const DecodedImage> image;
+        std::string description;
+        std::uint64_t tab = 0;
+        std::uint64_t generation = 0;
+    };
+    struct ImageFailed {
+        std::string source;
+        std::string error;
+        std::uint64_t tab = 0;
+        std::uint64_t generation = 0;
+    };
+    // A remote image finished: its source, and the picture when the fetch succeeded.
+    struct RemoteImageDone {
+        std::string source;
+        std::shared_ptr<const DecodedImage> image;
+    };
+    struct RemoteCacheStatus {
+        bool cleared = false;
+        std::optional<std::string> clear_error;
+        std::uint64_t files = 0;
+        std::uint64_t bytes = 0;
+    };
+    // Export replies carry the asking tab and its job number.
+    struct ExportDestination {
+        std::optional<std::filesystem::path> destination;  // none: the panel was cancelled
+        std::uint64_t tab = 0;
+        std::uint64_t job = 0;
+    };
+    struct ExportFinished {
+        std::optional<std::string> report;  // the report, or else the error text
+        std::string error;
+        std::uint64_t tab = 0;
+        std::uint64_t job = 0;
+    };
+    struct CadenceTick {
+        std::chrono::steady_clock::time_point sent{};
+        std::uint32_t run = 0;
+        std::uint64_t sequence = 0;
+    };
     // Another launch asked this process to come forward, without a document.
     struct ReopenApplication {};
-    std::variant<MenuCommand, OpenFile, ReopenApplication> value;
+    std::variant<MenuCommand, OpenFile, TextInput, Spelling, ImageDimensions, ImageReady, ImageFailed,
+                 RemoteImageDone, RemoteCacheStatus, ExportDestination, ExportFinished, ReopenApplication, CadenceTick>
+        value;
 };
 
 // Posts AppEvents from any thread. Copies share the loop's queue.

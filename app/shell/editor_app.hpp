@@ -27,6 +27,7 @@
 #include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
+#include "app/shell/workers/input_clock.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/surface.hpp"
 #include "base/error.hpp"
@@ -110,6 +111,22 @@ struct EditorTab {
     std::optional<std::pair<FootnoteTarget, Instant>> footnote_jump;
     // An image placeholder the user pressed: fetched by the window-action step.
     std::optional<std::string> pending_image_request;
+    // An export notice and when it goes (none: until the next one replaces it).
+    struct Notice {
+        std::string title;
+        std::optional<std::string> detail;
+        bool busy = false;
+    };
+    std::optional<Notice> notice;
+    std::optional<Instant> notice_expires_at;
+    // An animated scroll: from `start` to `target` over 0.2 s.
+    struct ScrollAnimation {
+        double start = 0, target = 0;
+        Instant started{};
+    };
+    std::optional<ScrollAnimation> scroll_animation;
+    // Image loads in flight, by source; a reply frees its source for another request.
+    std::vector<std::string> image_requests;
 
 private:
     explicit EditorTab(Document document);
@@ -153,6 +170,10 @@ struct EditorWindow {
     PointerState pointer;
     // The reference chip the footnote preview card is shown for.
     std::optional<Rect> footnote_card_anchor;
+    // When the interface's notice toast goes.
+    std::optional<Instant> notice_expires_at;
+    // The message of the last remote-cache clearing ("Could not clear the remote image cache").
+    std::optional<std::string> cache_message;
 
     // Input: the held modifiers (modifier:: bits), the input method's last commit, whether it is
     // enabled and the caret area it was last sent.
@@ -219,6 +240,11 @@ struct EditorApp {
     bool passed = true;
     std::optional<WindowId> active_window;
     std::uint64_t activation_counter = 0;
+    // The last-input cell the export threads yield through.
+    std::shared_ptr<InputClock> input_clock;
+    // The remote image cache as last reported (files, bytes), and its clearing in progress.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> remote_cache_status;
+    bool remote_cache_clearing = false;
 
     bool full_application() const { return preferences.has_value(); }
     EditorWindow* find(WindowId id) {
@@ -461,6 +487,10 @@ struct FrameRecord {
 Result<FrameRecord> render_window_frame(EditorApp& app, window::EventLoop& loop, EditorWindow& window);
 // The start-up report line, once, after the first presented frame.
 void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id);
+// A frame drawn right after a key or text, then the after-frame handling; the input method's
+// candidate window follows the caret.
+void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
+                      std::optional<window::Instant> key_at = std::nullopt);
 // After every presented frame: the after-frame step, then the environment's hook.
 void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id);
 // The drawer's inset of the view for a canvas this wide: min(width − 16, 264) from 580 points

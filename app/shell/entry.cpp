@@ -102,6 +102,8 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     // The recent documents of the user's own support folder; headless runs start with none.
     if (full && !env.headless)
         app.recent = load_recent_documents();
+    // The shared last-input cell, on the loop's clock.
+    app.input_clock = std::make_shared<InputClock>(loop->now());
     app.launch = std::move(launch);
 
     AppHandler handler(app);

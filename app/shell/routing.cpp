@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "app/shell/app_commands.hpp"
+#include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/files.hpp"
+#include "app/shell/idle.hpp"
 
 namespace morv {
 
@@ -59,10 +61,10 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         request_window_redraw(window);
 }
 
-// A frame drawn right after a key, then the after-frame handling; the input method's candidate
-// window follows the caret.
+}  // namespace
+
 void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
-                      std::optional<window::Instant> key_at = std::nullopt) {
+                      std::optional<window::Instant> key_at) {
     window.needs_frame = false;
     window.redraw_requested = false;
     auto record = render_window_frame(app, loop, window);
@@ -88,6 +90,8 @@ void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, Edit
         after_frame_handling(app, loop, id);
 }
 
+namespace {
+
 void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
             const window::KeyboardInput& key) {
     if (!key.pressed || key.synthetic)
@@ -96,6 +100,8 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     if (window.active().engine.marked())
         return;
     const Instant now = loop.now();
+    if (app.input_clock)
+        note_input_time(*app.input_clock, now);
     if (window.trace) {
         ++window.trace->keys;
         window.trace->last_key = now;
@@ -117,6 +123,8 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
 
 void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window, const window::Ime& ime) {
     const Instant now = loop.now();
+    if (app.input_clock && (ime.kind == window::Ime::Kind::Preedit || ime.kind == window::Ime::Kind::Commit))
+        note_input_time(*app.input_clock, now);
     EditorTab& tab = window.active();
     std::optional<EditCommand> edit;
     switch (ime.kind) {
@@ -152,6 +160,22 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
         return;
     apply_edit_command(window, std::move(*edit), true, true, now, DispatchMode::Plain);
     render_after_key(app, loop, id, window);
+}
+
+// The hook's text, repaired; none when empty or only control characters (a lone tab or
+// newline among them).
+std::optional<std::string> hook_text(std::string_view raw) {
+    std::string text = utf8::repair(raw);
+    bool printable = false;
+    for (std::size_t i = 0; i < text.size();) {
+        auto d = utf8::decode(text, i);
+        if (!(d.cp < 0x20 || (d.cp >= 0x7f && d.cp <= 0x9f)))
+            printable = true;
+        i += d.size;
+    }
+    if (!printable)
+        return std::nullopt;
+    return text;
 }
 
 void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& window, const window::MouseInput& e) {
@@ -234,36 +258,6 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
         app.env->on_launched(app, loop);
 }
 
-void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
-    std::visit(Overloaded{[&](AppEvent::MenuCommand& menu) {
-                              // No menu bar or documents of the user outside the full application.
-                              if (!app.preferences)
-                                  return;
-                              if (is_app_command(menu.command)) {
-                                  handle_app_command(app, loop, app.active_window, menu.command);
-                                  return;
-                              }
-                              // A document command runs for the focused window.
-                              if (app.active_window)
-                                  if (EditorWindow* w = app.find(*app.active_window)) {
-                                      execute_command(app, *w, menu.command, loop.now());
-                                      process_window_actions(app, loop, *app.active_window);
-                                  }
-                          },
-                          [&](AppEvent::ReopenApplication&) {
-                              if (app.preferences)
-                                  reopen_application(app, loop);
-                          },
-                          [&](AppEvent::OpenFile& open) {
-                   if (app.launch) {
-                       app.pending_paths.push_back(std::move(open.path));
-                       return;
-                   }
-                   open_path_with_alert(app, loop, open.path, std::nullopt);
-               }},
-               event.value);
-}
-
 void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, const window::WindowEvent& event) {
     auto* window = app.find(id);
     if (!window)
@@ -304,7 +298,14 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                            on_ime(app, loop, id, *window, e);
                    },
                    // The text-input hook's text reaches the loop as an application event.
-                   [&](const window::TextInput&) {},
+                   [&](const window::TextInput& e) {
+                       if (!app.full_application())
+                           return;
+                       if (auto text = hook_text(e.text)) {
+                           end_pointer_drags(*window);
+                           (void)app.proxy.post(AppEvent{AppEvent::TextInput{std::move(*text)}});
+                       }
+                   },
                    [&](const window::CursorMoved& e) {
                        if (app.full_application())
                            handle_cursor_moved(app, *window, loop.now(), e.x, e.y);
@@ -338,8 +339,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
 }
 
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
-    // No deadline is pending yet: caret blinking, animations and the session saver add theirs.
-    loop.set_control_flow(window::ControlFlow::wait());
+    idle_step(app, loop);
     refresh_menu_state(app);
     if (app.env->on_about_to_wait)
         app.env->on_about_to_wait(app, loop);

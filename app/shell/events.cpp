@@ -1,0 +1,182 @@
+// The application events: what other threads and the system's hooks tell the main loop. A
+// background reply names the tab that asked; it is found again in whichever window holds it
+// now, or dropped when the tab is gone or shows another document.
+#include <fmt/format.h>
+
+#include "app/shell/events.hpp"
+#include "app/shell/app_commands.hpp"
+#include "app/shell/files.hpp"
+#include "app/shell/idle.hpp"
+
+namespace morv {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// Inserts text into the interface field that holds the keyboard; false when none does.
+bool insert_into_field(ui::Chrome& chrome, std::string_view text) {
+    ui::InputField* field = nullptr;
+    if (chrome.command_palette)
+        field = &chrome.command_palette->query;
+    else if (chrome.link_field)
+        field = &chrome.link_field->field;
+    else if (chrome.block_filter)
+        field = &chrome.block_filter->query;
+    else if (chrome.find_bar && chrome.find_bar->focused)
+        field = &chrome.find_bar->query;
+    if (!field)
+        return false;
+    field->push_undo();
+    if (field->insert(text) == ui::FieldResult::Changed)
+        chrome.bump();
+    return true;
+}
+
+void on_text_input(EditorApp& app, window::EventLoop& loop, std::string text) {
+    if (!app.active_window)
+        return;
+    const WindowId id = *app.active_window;
+    EditorWindow* window = app.find(id);
+    if (!window)
+        return;
+    // The Hot Exit snapshot comes with the session saver; pointer drags end with pointer input.
+    const Instant now = loop.now();
+    if (app.input_clock)
+        note_input_time(*app.input_clock, now);
+    if (window->chrome && insert_into_field(*window->chrome, text)) {
+        window->caret_visible = true;
+        window->caret_blink_at = now + CARET_BLINK;
+    } else {
+        if (window->chrome)
+            window->chrome->begin_typing_fade(now);
+        apply_edit_command(*window, EditCommand::InsertText{std::move(text)}, true, true, now, DispatchMode::Plain);
+    }
+    render_after_key(app, loop, id, *window);
+}
+
+// Drops the reply unless its tab exists and still shows the same document.
+template <class F>
+void with_image_tab(EditorApp& app, std::uint64_t tab_id, std::uint64_t generation, F&& apply) {
+    auto found = find_reply_tab(app, tab_id);
+    if (!found)
+        return;
+    EditorWindow& window = *app.find(found->window);
+    EditorTab& tab = window.tabs[found->index];
+    if (tab.document_generation != generation)
+        return;
+    apply(tab);
+    redraw_tab_window(window, found->index);
+}
+
+void forget_request(EditorTab& tab, const std::string& source) {
+    std::erase(tab.image_requests, source);
+}
+
+}  // namespace
+
+std::optional<ReplyTab> find_reply_tab(const EditorApp& app, std::uint64_t tab_id) {
+    for (const auto& [id, window] : app.windows)
+        for (std::size_t i = 0; i < window.tabs.size(); ++i)
+            if (window.tabs[i].id.value == tab_id)
+                return ReplyTab{id, i};
+    return std::nullopt;
+}
+
+void redraw_tab_window(EditorWindow& window, std::size_t index) {
+    if (index == window.active_tab)
+        request_window_redraw(window);
+}
+
+void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
+    std::visit(
+        Overloaded{
+            [&](AppEvent::MenuCommand& menu) {
+                // No menu bar or documents of the user outside the full application.
+                if (!app.full_application())
+                    return;
+                if (is_app_command(menu.command)) {
+                    handle_app_command(app, loop, app.active_window, menu.command);
+                    return;
+                }
+                // A document command runs for the focused window.
+                if (app.active_window)
+                    if (EditorWindow* w = app.find(*app.active_window)) {
+                        execute_command(app, *w, menu.command, loop.now());
+                        process_window_actions(app, loop, *app.active_window);
+                    }
+            },
+            [&](AppEvent::ReopenApplication&) {
+                if (app.full_application())
+                    reopen_application(app, loop);
+            },
+            [&](AppEvent::OpenFile& open) {
+                if (!app.full_application())
+                    return;
+                if (app.launch) {
+                    app.pending_paths.push_back(std::move(open.path));
+                    return;
+                }
+                open_path_with_alert(app, loop, open.path, std::nullopt);
+            },
+            [&](AppEvent::TextInput& input) {
+                if (app.full_application())
+                    on_text_input(app, loop, std::move(input.text));
+            },
+            // The spelling replies' handling comes with the spelling coordination.
+            [&](AppEvent::Spelling&) {},
+            [&](AppEvent::ImageDimensions& e) {
+                with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
+                    tab.view.set_image_dimensions(tab.engine.document(), e.source, e.width, e.height);
+                });
+            },
+            [&](AppEvent::ImageReady& e) {
+                with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
+                    forget_request(tab, e.source);
+                    if (e.image)
+                        tab.view.set_image_ready_shared(tab.engine.document(), e.source, std::move(e.image));
+                });
+            },
+            [&](AppEvent::ImageFailed& e) {
+                with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
+                    forget_request(tab, e.source);
+                    tab.view.set_image_failed(tab.engine.document(), e.source, std::move(e.error));
+                });
+            },
+            // The tabs take remote results up with the remote-image worker.
+            [&](AppEvent::RemoteImageDone&) {},
+            [&](AppEvent::RemoteCacheStatus& e) {
+                app.remote_cache_status = std::pair{e.files, e.bytes};
+                std::optional<std::string> message;
+                if (e.cleared) {
+                    app.remote_cache_clearing = false;
+                    if (e.clear_error)
+                        message = "Could not clear the remote image cache";
+                }
+                for (auto& [id, window] : app.windows) {
+                    const bool settings_open = window.chrome && window.chrome->settings;
+                    if (e.cleared) {
+                        if (window.cache_message != message) {
+                            window.cache_message = message;
+                            if (settings_open && window.chrome->settings->page == 3)
+                                window.chrome->bump();
+                        }
+                        request_window_redraw(window);
+                    } else if (settings_open) {
+                        request_window_redraw(window);
+                    }
+                }
+            },
+            // Export replies are matched to their job with the export jobs; no tab has one yet.
+            [&](AppEvent::ExportDestination&) {},
+            [&](AppEvent::ExportFinished&) {},
+            // Only the typing-cadence benchmark uses the ticks.
+            [&](AppEvent::CadenceTick&) {},
+        },
+        event.value);
+}
+
+}  // namespace morv
