@@ -7,6 +7,7 @@
 #include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/palette.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
@@ -197,26 +198,10 @@ void switch_tab_command(EditorWindow& window, const Command& command, Instant no
 }  // namespace
 
 CommandContext window_command_context(const EditorApp& app, const EditorWindow& window) {
-    const EditorTab& tab = window.active();
-    const EditorSnapshot snap = snapshot::editor(tab.engine);
-    CommandContext c;
-    c.tab_count = window.tabs.size();
-    c.window_count = std::max<std::size_t>(1, app.windows.size());
-    c.has_document = true;
-    c.rich_text = !snap.plain;
-    c.in_table = snap.caret_kind.is<CaretKind::Table>();
-    c.can_undo = snap.can_undo;
-    c.can_redo = snap.can_redo;
-    c.has_selection = snap.has_selection;
+    const bool merge = app.preferences && app.preferences->window_behavior == WindowBehavior::TabsInOneWindow;
+    CommandContext c = ui::palette_context(snapshot::editor(window.active().engine),
+                                           ui::PaletteWindowFacts{window.tabs.size(), app.windows.size(), merge});
     c.find_open = window.chrome && window.chrome->find_bar.has_value();
-    c.image_at_caret = snap.caret_kind.is<CaretKind::Image>();
-    c.math_at_caret = snap.caret_kind.is<CaretKind::MathBlock>();
-    c.source_at_caret = snap.caret_kind.is<CaretKind::Image>() || snap.caret_kind.is<CaretKind::FencedEmbed>() ||
-                        snap.caret_kind.is<CaretKind::MathBlock>() || snap.caret_kind.is<CaretKind::Table>() ||
-                        snap.caret_kind.is<CaretKind::CodeBlock>();
-    c.inline_insert = snap.single_rich_field;
-    c.footnote_at_caret = snap.near_footnote;
-    c.merge_allowed = app.preferences && app.preferences->window_behavior == WindowBehavior::TabsInOneWindow;
     return c;
 }
 

@@ -148,28 +148,12 @@ void rebuild_open_recent_menu(menu::MenuBar& bar, MenuState& state, std::span<co
 }
 
 CommandContext command_context(const EditorApp& app) {
-    CommandContext c;
+    if (app.active_window)
+        if (auto it = app.windows.find(*app.active_window); it != app.windows.end())
+            return window_command_context(app, it->second);
+    CommandContext c;  // no document: only the commands that make or open one
     c.window_count = app.windows.size();
     c.merge_allowed = app.preferences && app.preferences->window_behavior == WindowBehavior::TabsInOneWindow;
-    if (!app.active_window)
-        return c;
-    auto it = app.windows.find(*app.active_window);
-    if (it == app.windows.end())
-        return c;
-    const EditorWindow& window = it->second;
-    const EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
-    const Selection& selection = tab.engine.selection();
-    c.has_document = true;
-    c.tab_count = window.tabs.size();
-    c.rich_text = !document.plain();
-    c.can_undo = tab.engine.history().can_undo();
-    c.can_redo = tab.engine.history().can_redo();
-    c.has_selection = !selection.is_collapsed();
-    if (auto index = document.index_of(selection.focus.block))
-        c.in_table = std::holds_alternative<BlockKind::Table>(document.blocks()[*index].kind.value);
-    // The find bar, the caret's source, math, image and footnote and the inline insertions are
-    // the interface's and the view's to tell; until they do, their commands stay greyed.
     return c;
 }
 
