@@ -7,6 +7,8 @@
 #include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/find_bar.hpp"
+#include "app/ui/mod/input_routing.hpp"
 #include "app/ui/palette.hpp"
 #include "core/snapshot/snapshot.hpp"
 
@@ -18,27 +20,6 @@ constexpr auto TYPING_PAUSE = std::chrono::milliseconds(500);
 constexpr auto EDIT_FOLLOW_UP = std::chrono::milliseconds(120);
 
 using enum CommandKind;
-
-// The commands an open interface field takes instead of the document.
-bool field_editing_command(CommandKind kind) {
-    switch (kind) {
-    case Cut:
-    case Copy:
-    case Paste:
-    case PastePlain:
-    case SelectAll:
-    case Undo:
-    case Redo: return true;
-    default: return false;
-    }
-}
-
-// An interface field holds the keyboard: the panels with a text field, or a focused find bar.
-bool chrome_field_open(const ui::Chrome& chrome) {
-    return chrome.command_palette || chrome.link_field || chrome.block_filter || chrome.settings ||
-           chrome.source_popover || chrome.math_popover || chrome.export_dialog ||
-           (chrome.find_bar && chrome.find_bar->focused);
-}
 
 bool is_edit_of_text(const EditCommand& edit) {
     return edit.is<EditCommand::InsertText>() || edit.is<EditCommand::DeleteBackward>() ||
@@ -366,9 +347,36 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         request_window_redraw(window);
         return;
     }
-    // An open interface field takes its own editing commands; they never reach the document.
-    if (chrome_field_open(chrome) && field_editing_command(kind))
-        return;
+    // An open interface field or overlay takes the clipboard and editing commands first.
+    if (ui::has_open_overlay(chrome) || chrome.settings) {
+        const Document& document = tab.engine.document();
+        const Selection& selection = tab.engine.selection();
+        switch (kind) {
+        case Cut:
+        case Copy: {
+            auto text = ui::copy_field_selection(chrome);
+            if (text && kind == Cut)
+                if (ui::InputField* field = ui::focused_field(chrome)) {
+                    field->cut();
+                    execute_ui_action(app, window, ui::after_field_edit(chrome, document, selection), now);
+                }
+            // The text reaches the pasteboard with the clipboard commands.
+            request_window_redraw(window);
+            return;
+        }
+        case Paste:
+        case PastePlain: request_window_redraw(window); return;  // the pasteboard's text arrives with them
+        case SelectAll:
+            ui::select_all_in_field(chrome);
+            request_window_redraw(window);
+            return;
+        default:
+            if (auto response = ui::field_command(chrome, command, document, selection)) {
+                execute_ui_action(app, window, std::move(*response), now);
+                return;
+            }
+        }
+    }
 
     if (!command_enabled(window_command_context(app, window), command))
         return;
@@ -395,11 +403,19 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     case Save: save_active_tab(window, now); return;
     case SaveAs: save_tab_as(window, now); return;
     case Find:
-        if (!chrome.find_bar) {
-            chrome.find_bar.emplace();
-            chrome.bump();
-        }
-        chrome.find_bar->focused = true;
+        if (auto selection = ui::open_find_bar(chrome, tab.engine.document(), tab.engine.selection()))
+            apply_edit_command(window, EditCommand::SetSelection{*selection}, true, true, now, DispatchMode::Plain);
+        request_window_redraw(window);
+        return;
+    case FindNext:
+    case FindPrevious:
+        if (auto selection = ui::step_find_match(chrome, kind == FindNext, tab.engine.document(),
+                                                 tab.engine.selection()))
+            apply_edit_command(window, EditCommand::SetSelection{*selection}, true, true, now, DispatchMode::Plain);
+        request_window_redraw(window);
+        return;
+    case CommandPalette:
+        ui::toggle_command_palette(chrome, window_command_context(app, window));
         request_window_redraw(window);
         return;
     case GoToFootnote: footnote_click(window, now); return;

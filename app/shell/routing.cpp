@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/app_commands.hpp"
+#include "app/ui/mod/input_routing.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/files.hpp"
@@ -135,6 +136,8 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
         request_window_redraw(window);
         return;
     case window::Ime::Kind::Preedit:
+        if (window.chrome && ui::captures_keyboard(*window.chrome))
+            return;
         if (!ime.text.empty())
             edit = EditCommand::SetMarkedText{ime.cursor, ime.text};
         else if (tab.engine.marked())
@@ -142,6 +145,17 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
         break;
     case window::Ime::Kind::Commit:
         window.last_ime_commit = std::pair{now, ime.text};
+        if (window.chrome && !ime.text.empty()) {
+            auto routed = ui::route_text_input(*window.chrome, ime.text, tab.engine.document(), tab.engine.selection());
+            if (auto* response = std::get_if<ui::UiResponse>(&routed)) {
+                execute_ui_action(app, window, std::move(*response), now);
+                window.caret_visible = true;
+                window.caret_blink_at = now + CARET_BLINK;
+                window.chrome->begin_typing_fade(now);
+                render_after_key(app, loop, id, window);
+                return;
+            }
+        }
         if (!ime.text.empty()) {
             edit = EditCommand::CommitText{ime.text};
             if (window.chrome)
@@ -181,6 +195,8 @@ std::optional<std::string> hook_text(std::string_view raw) {
 void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& window, const window::MouseInput& e) {
     const Instant now = loop.now();
     auto& p = window.pointer;
+    if (e.pressed && app.input_clock && (e.button == window::MouseButton::Left || e.button == window::MouseButton::Right))
+        note_input_time(*app.input_clock, now);
     switch (e.button) {
     case window::MouseButton::Left:
         if (e.pressed) {
@@ -307,18 +323,20 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                        }
                    },
                    [&](const window::CursorMoved& e) {
-                       if (app.full_application())
-                           handle_cursor_moved(app, *window, loop.now(), e.x, e.y);
+                       if (!app.full_application())
+                           return;
+                       // Exports yield to pointer work as they do to typing.
+                       if (window->pointer.drag && app.input_clock)
+                           note_input_time(*app.input_clock, loop.now());
+                       handle_cursor_moved(app, *window, loop.now(), e.x, e.y);
                    },
                    [&](const window::CursorLeft&) {
                        if (!app.full_application())
                            return;
                        if (!window->pointer.drag)
                            window->pointer.cursor_position.reset();
-                       if (window->chrome->hovered()) {
-                           window->chrome->tick_fade(loop.now(), -1, -1);
+                       if (ui::clear_hover(*window->chrome))
                            request_window_redraw(*window);
-                       }
                        update_scrollbar_hover(*window);
                    },
                    [&](const window::MouseInput& e) {
@@ -326,6 +344,8 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                            on_mouse_button(app, loop, *window, e);
                    },
                    [&](const window::MouseWheel& e) {
+                       if (app.full_application() && app.input_clock)
+                           note_input_time(*app.input_clock, loop.now());
                        if (app.full_application())
                            handle_mouse_wheel(*window, e.dx, e.dy, e.precise, loop.now());
                    },

@@ -2,6 +2,8 @@
 // Escape, then the key map's action, which is dropped when it repeats the input method's last
 // commit or when an interface overlay is open and it is no command.
 #include "app/shell/editor_app.hpp"
+#include "app/ui/mod/input_routing.hpp"
+#include "core/snapshot/snapshot.hpp"
 
 namespace morv {
 
@@ -9,15 +11,8 @@ namespace {
 
 constexpr auto DUPLICATE_WINDOW = std::chrono::milliseconds(40);
 
-// The panels that hold the keyboard: while one is open only commands pass to the document.
-bool has_open_overlay(const ui::Chrome& chrome) {
-    return chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.command_palette ||
-           chrome.link_field || chrome.block_filter || chrome.settings ||
-           (chrome.find_bar && chrome.find_bar->focused);
-}
-
 bool anything_open(const ui::Chrome& chrome) {
-    return has_open_overlay(chrome) || chrome.menu || chrome.find_bar || chrome.table_popover ||
+    return ui::has_open_overlay(chrome) || chrome.menu || chrome.find_bar || chrome.table_popover ||
            chrome.pill_menu != 255;
 }
 
@@ -37,15 +32,27 @@ bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInpu
         chrome.bump();
         changed = true;
     }
-    // The interface's own key handling (its panels and fields) gets the key first once it
-    // routes keys; until then a key never reaches a panel that is open.
-
-    if (auto named = chrome_key(key, window.modifiers); named && named->name == ui::KeyName::Escape &&
-                                                        !anything_open(chrome) && !chrome.source_popover)
+    EditorTab& tab = window.active();
+    // The drawn interface gets the first refusal.
+    const auto named = chrome_key(key, window.modifiers);
+    if (named) {
+        const EditorSnapshot snapshot = snapshot::editor(tab.engine);
+        ui::UiResponse response =
+            ui::handle_key(chrome, *named, tab.engine.document(), tab.engine.selection(), snapshot);
+        if (response.taken || !response.actions.empty()) {
+            tab.engine.clear_input_rules();
+            execute_ui_action(app, window, std::move(response), now);
+            window.needs_frame = true;
+            window.caret_visible = true;
+            window.caret_blink_at = now + CARET_BLINK;
+            chrome.begin_typing_fade(now);
+            return true;
+        }
+    }
+    if (named && named->name == ui::KeyName::Escape && !anything_open(chrome))
         if (footnote_escape(window, now))
             return true;
 
-    EditorTab& tab = window.active();
     auto action = key_action(key, window.modifiers, tab.engine.document(), tab.engine.selection(),
                              window.tabs.size() > 1);
     if (!action)
@@ -60,7 +67,7 @@ bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInpu
             since <= DUPLICATE_WINDOW)
             return false;
     }
-    if (has_open_overlay(chrome) && !std::holds_alternative<KeyAction::RunCommand>(action->value))
+    if (ui::has_open_overlay(chrome) && !std::holds_alternative<KeyAction::RunCommand>(action->value))
         return false;
     execute_key_command(app, window, std::move(*action), now);
     return true;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/ui/mod/input_routing.hpp"
+#include "core/snapshot/snapshot.hpp"
 
 namespace morv {
 
@@ -192,8 +194,8 @@ void hover_work(EditorWindow& window, float x, float y) {
         window.window.set_cursor(window::PointerShape::ColumnResize);
     else if (!dragging) {
         if (region)
-            window.window.set_cursor(ui::hoverable_target(*window.chrome, *region) ? window::PointerShape::Pointer
-                                                                                   : window::PointerShape::Default);
+            window.window.set_cursor(ui::cursor_at(*window.chrome, x, y) == 1 ? window::PointerShape::Pointer
+                                                                              : window::PointerShape::Default);
         else
             window.window.set_cursor(document_shape(window, hit, border.has_value(), track, embed));
     }
@@ -233,7 +235,7 @@ void close_tab_under_pointer(EditorWindow& window) {
     }
 }
 
-void handle_mouse_input(EditorApp&, EditorWindow& window, Instant now) {
+void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
     auto& p = window.pointer;
     EditorTab& tab = window.active();
     auto point = pointer_point(window);
@@ -257,7 +259,7 @@ void handle_mouse_input(EditorApp&, EditorWindow& window, Instant now) {
     auto title_press = std::exchange(p.last_title_bar_press, std::nullopt);
 
     auto region = region_at(window, x, y);
-    if (window.modifiers == 0 && !window.window.fullscreen() && region && region->kind == ui::HitKind::WindowDrag) {
+    if (window.modifiers == 0 && !window.window.fullscreen() && ui::press_starts_window_drag(*window.chrome, x, y)) {
         close_menu(window);
         p.last_click.reset();
         p.last_chrome_press.reset();
@@ -287,21 +289,38 @@ void handle_mouse_input(EditorApp&, EditorWindow& window, Instant now) {
             update_scrollbar_hover(window);
             return;
         }
-    } else {
-        // The drawn interface takes its presses with its input routing; until it routes them a
-        // press on it does nothing to the document.
+    }
+    // The drawn interface: a tab pressed may start a tab drag.
+    std::optional<std::size_t> pressed_tab;
+    if (region && region->kind == ui::HitKind::Tab)
+        pressed_tab = std::size_t(region->index);
+    const unsigned chrome_count = update_click_count(p.last_chrome_press, now, x, y);
+    const EditorSnapshot snapshot = snapshot::editor(tab.engine);
+    ui::UiResponse response = ui::press_at(*window.chrome, window.modifiers & modifier::SHIFT, chrome_count,
+                                           tab.engine.document(), tab.engine.selection(), snapshot, x, y);
+    if (response.taken) {
+        if (ui::has_open_overlay(*window.chrome))
+            tab.engine.clear_input_rules();
         p.last_click.reset();
+        p.last_chrome_press = PressMemory{now, x, y, chrome_count};
+        execute_ui_action(app, window, std::move(response), now);
+        if (window.chrome->text_drag != ui::TextDrag::None)
+            p.drag = PointerDrag{PointerDrag::ChromeDrag{}};
+        else if (pressed_tab && *pressed_tab < window.tabs.size())
+            p.drag = PointerDrag{PointerDrag::TabDrag{*pressed_tab, x, y, x, y, false, false}};
+        window.caret_visible = true;
+        window.caret_blink_at = now + CARET_BLINK;
         request_window_redraw(window);
         return;
     }
-
     p.last_chrome_press.reset();
+    ui::dismiss_on_document_click(*window.chrome);
     if (!inside(tab.view.viewport(), x, y))
         return;
     document_press(window, x, y, now, border_release);
 }
 
-void handle_cursor_moved(EditorApp&, EditorWindow& window, Instant now, double px, double py) {
+void handle_cursor_moved(EditorApp& app, EditorWindow& window, Instant now, double px, double py) {
     auto& p = window.pointer;
     p.cursor_position = std::pair{px, py};
     const auto [x, y] = *pointer_point(window);
@@ -317,7 +336,9 @@ void handle_cursor_moved(EditorApp&, EditorWindow& window, Instant now, double p
                            arm_drag_autoscroll(window, y, now);
                        },
                        [&](PointerDrag::Scrollbar& d) { drag_scrollbar(window, y, d.grab); },
-                       [&](PointerDrag::ChromeDrag&) {},
+                       [&](PointerDrag::ChromeDrag&) {
+                           execute_ui_action(app, window, ui::drag_pointer(*window.chrome, x, y), now);
+                       },
                        [&](PointerDrag::ColumnResize& d) {
                            if (beyond_slop(x, y, d.x, d.y))
                                d.moved = true;
@@ -476,9 +497,7 @@ void handle_mouse_wheel(EditorWindow& window, double dx, double dy, bool precise
         return;
     EditorTab& tab = window.active();
     tab.followup_deadline = now + std::chrono::milliseconds(120);
-    const std::uint64_t revision = window.chrome->revision();
-    window.chrome->close_transients();
-    if (window.chrome->revision() != revision)
+    if (ui::dismiss_transient(*window.chrome))
         request_window_redraw(window);
     // Positive scrolls toward the top: the device's downward steps are negative here.
     const double up = -dy * LINE;

@@ -95,6 +95,9 @@ public:
     void record_press(std::optional<HitTarget> target);
     // The button went up.
     void release_press() { pressed_.reset(); }
+    // The pointer left: drops the hovered and pressed targets, the hover candidate and its timer,
+    // the shown tooltip and the hover card; true when anything was set.
+    bool clear_hover();
     const std::optional<HitTarget>& hovered() const { return hovered_; }
     const std::optional<HitTarget>& pressed() const { return pressed_; }
     const std::optional<HitTarget>& tooltip_for() const { return tooltip_for_; }

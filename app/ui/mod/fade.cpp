@@ -46,6 +46,20 @@ bool Chrome::built_opacity_differs(float opacity) const {
 
 void Chrome::forget_hover_timer() { hover_since_.reset(); }
 
+bool Chrome::clear_hover() {
+    const bool had = hovered_ || pressed_ || candidate_tooltip_ || hover_since_ || tooltip_for_ || hover_status;
+    hovered_.reset();
+    pressed_.reset();
+    candidate_tooltip_.reset();
+    hover_since_.reset();
+    tooltip_for_.reset();
+    if (hover_status) {
+        hover_status.reset();
+        bump();
+    }
+    return had;
+}
+
 void Chrome::begin_typing_fade(Instant now) {
     last_key_at_ = now;
     if (tooltip_for_) {

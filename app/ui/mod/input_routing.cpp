@@ -1,0 +1,585 @@
+#include "app/ui/mod/input_routing.hpp"
+
+#include "app/ui/find_bar.hpp"
+#include "app/ui/palette.hpp"
+#include "app/ui/slash_menu.hpp"
+#include "app/ui/table_picker.hpp"
+#include "base/utf8.hpp"
+
+namespace morv::ui {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+bool inside(const std::optional<Rect>& r, float x, float y) {
+    return r && x >= r->x && x < r->x + r->width && y >= r->y && y < r->y + r->height;
+}
+
+UiResponse taken() { return UiResponse::taken_with(); }
+UiResponse passed() { return UiResponse::none(); }
+// A key a panel has no use for: meant for the command table when it carries Ctrl.
+UiResponse unused(const ChromeKey& key) { return key.command ? passed() : taken(); }
+
+bool find_focused(const Chrome& chrome) { return chrome.find_bar && chrome.find_bar->focused; }
+
+// The spelling menu's keyboard rows: the suggestions, Ignore, then Add to Dictionary when
+// learning is possible.
+std::size_t spell_rows(const SpellMenu& menu) { return menu.suggestions.size() + 1 + (menu.can_learn ? 1 : 0); }
+
+UiResponse spelling_menu_key(Chrome& chrome, const ChromeKey& key) {
+    SpellMenu& menu = *chrome.menu;
+    const std::size_t n = spell_rows(menu);
+    if ((key.name == KeyName::Up || key.name == KeyName::Down) && !key.command) {
+        const bool down = key.name == KeyName::Down;
+        if (!menu.highlighted)
+            menu.highlighted = down ? 0 : n - 1;
+        else
+            menu.highlighted = down ? (*menu.highlighted + 1) % n : (*menu.highlighted + n - 1) % n;
+        chrome.bump();
+        return taken();
+    }
+    if (key.name == KeyName::Enter && !key.command) {
+        if (menu.highlighted) {
+            const std::size_t row = *menu.highlighted;
+            std::vector<UiAction> actions;
+            if (row < menu.suggestions.size()) {
+                SpellingCorrection c;
+                c.block = menu.target.block;
+                c.sub = menu.target.sub;
+                c.start = menu.target.start;
+                c.end = menu.target.end;
+                c.word = menu.target.word;
+                c.guess = menu.suggestions[row];
+                actions.push_back(UiAction{UiAction::CorrectSpelling{std::move(c)}});
+            } else if (row == menu.suggestions.size()) {
+                actions.push_back(UiAction{UiAction::IgnoreWord{menu.target.word}});
+            } else {
+                actions.push_back(UiAction{UiAction::LearnWord{menu.target.word}});
+            }
+            chrome.menu.reset();
+            chrome.bump();
+            return UiResponse::taken_with(std::move(actions));
+        }
+        chrome.menu.reset();
+        chrome.bump();
+        return taken();
+    }
+    if (key.name == KeyName::Escape) {
+        chrome.menu.reset();
+        chrome.bump();
+        return taken();
+    }
+    // Typing closes the menu and goes on to the document.
+    chrome.menu.reset();
+    chrome.bump();
+    if (chrome.find_bar && chrome.find_bar->focused) {
+        chrome.find_bar->focused = false;
+        chrome.bump();
+    }
+    return passed();
+}
+
+// Nothing of the interface open: the slash key, Return on a chart or formula, Escape.
+UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Selection& selection,
+                                  const EditorSnapshot& snapshot) {
+    if (slash_opens_block_filter(key, snapshot, selection)) {
+        open_block_filter(chrome, snapshot);
+        return taken();
+    }
+    if (key.name == KeyName::Enter && !key.command && !key.shift && selection.is_collapsed()) {
+        // The chart's source editor opens with the popovers.
+        if (snapshot.caret_kind.is<CaretKind::MathBlock>())
+            return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::EditMath}}});
+        return passed();
+    }
+    if (key.name == KeyName::Escape) {
+        if (chrome.pill_menu != 255) {
+            chrome.pill_menu = 255;
+            chrome.bump();
+            return taken();
+        }
+        if (chrome.find_bar) {
+            close_find_bar(chrome);
+            return taken();
+        }
+        if (!selection.is_collapsed() && chrome.pill_dismissed_for != selection) {
+            chrome.pill_dismissed_for = selection;
+            chrome.bump();
+            return taken();
+        }
+    }
+    return passed();
+}
+
+}  // namespace
+
+UiResponse ui_response(PanelResponse response) {
+    UiResponse out;
+    out.taken = response.taken;
+    for (PanelAction& a : response.actions)
+        std::visit(Overloaded{
+                       [&](panel_action::Edit& e) { out.actions.push_back(UiAction{UiAction::Edit{std::move(e.command)}}); },
+                       [&](panel_action::EditThenOpenMath& e) {
+                           out.actions.push_back(UiAction{UiAction::EditThenOpenMath{std::move(e.command)}});
+                       },
+                       [&](panel_action::RunCommand& c) { out.actions.push_back(UiAction{UiAction::RunCommand{c.command}}); },
+                       [&](panel_action::CopyText& c) { out.actions.push_back(UiAction{UiAction::CopyText{std::move(c.text)}}); },
+                   },
+                   a);
+    return out;
+}
+
+bool has_open_overlay(const Chrome& chrome) {
+    return chrome.export_dialog || chrome.source_popover || chrome.block_filter || find_focused(chrome) ||
+           chrome.link_field || chrome.settings || chrome.math_popover || chrome.menu || chrome.table_popover ||
+           chrome.command_palette;
+}
+
+bool captures_keyboard(Chrome& chrome) {
+    chrome.pending_spell_request.reset();
+    if (chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.settings || chrome.link_field ||
+        chrome.table_popover || chrome.command_palette)
+        return true;
+    if (chrome.menu) {
+        chrome.menu.reset();
+        chrome.bump();
+        if (chrome.find_bar && chrome.find_bar->focused) {
+            chrome.find_bar->focused = false;
+            chrome.bump();
+        }
+        return false;
+    }
+    return chrome.block_filter || find_focused(chrome);
+}
+
+bool dismiss_transient(Chrome& chrome) {
+    bool was = false;
+    if (chrome.hover_status) {
+        chrome.hover_status.reset();
+        chrome.bump();
+        was = true;
+    }
+    chrome.pending_spell_request.reset();
+    if (chrome.menu) {
+        chrome.menu.reset();
+        chrome.bump();
+        was = true;
+    }
+    return was;
+}
+
+bool close_menu(Chrome& chrome) {
+    chrome.pending_spell_request.reset();
+    if (!chrome.menu)
+        return false;
+    chrome.menu.reset();
+    chrome.bump();
+    return true;
+}
+
+void close_popovers(Chrome& chrome) {
+    chrome.close_transients();
+    chrome.source_popover.reset();
+    chrome.math_popover.reset();
+    chrome.text_drag = TextDrag::None;
+    chrome.slider.reset();
+    chrome.pill_dismissed_for.reset();
+    chrome.bump();
+}
+
+bool clear_hover(Chrome& chrome) { return chrome.clear_hover(); }
+
+int cursor_at(const Chrome& chrome, float x, float y) {
+    auto target = hit_test(chrome.hit_regions, x, y);
+    if (!target)
+        return 2;
+    switch (target->kind) {
+    case HitKind::Bar:
+    case HitKind::WindowDrag:
+    case HitKind::PanelArea: return 0;
+    case HitKind::ExportControl: return target->a == 0 ? 0 : 1;
+    default: return 1;
+    }
+}
+
+bool press_starts_window_drag(const Chrome& chrome, float x, float y) {
+    auto target = hit_test(chrome.hit_regions, x, y);
+    if (!target || target->kind != HitKind::WindowDrag)
+        return false;
+    if (chrome.table_popover || chrome.menu || chrome.block_filter || chrome.export_dialog || chrome.math_popover ||
+        chrome.source_popover || chrome.settings || chrome.command_palette || chrome.pill_menu != 255 ||
+        chrome.link_field)
+        return false;
+    return true;
+}
+
+void dismiss_on_document_click(Chrome& chrome) {
+    bool changed = false;
+    auto close = [&](auto& panel) {
+        if (panel) {
+            panel.reset();
+            changed = true;
+        }
+    };
+    close(chrome.block_filter);
+    close(chrome.link_field);
+    close(chrome.table_popover);
+    if (chrome.pill_menu != 255) {
+        chrome.pill_menu = 255;
+        changed = true;
+    }
+    if (chrome.find_bar) {
+        if (chrome.find_bar->query.text().empty()) {
+            chrome.find_bar.reset();
+            changed = true;
+        } else if (chrome.find_bar->focused) {
+            chrome.find_bar->focused = false;
+            changed = true;
+        }
+    }
+    if (changed)
+        chrome.bump();
+}
+
+UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& document, const Selection& selection,
+                      const EditorSnapshot& snapshot) {
+    const bool had_request = chrome.pending_spell_request.has_value();
+    chrome.pending_spell_request.reset();
+    if (had_request && key.name == KeyName::Escape)
+        return taken();
+
+    // The modal panels: their own controls come with them; Escape closes.
+    if (chrome.export_dialog) {
+        if (key.name == KeyName::Escape) {
+            chrome.export_dialog.reset();
+            chrome.bump();
+            return taken();
+        }
+        return unused(key);
+    }
+    if (chrome.source_popover) {
+        if (key.name == KeyName::Escape) {
+            chrome.source_popover.reset();
+            chrome.bump();
+            return taken();
+        }
+        return unused(key);
+    }
+    if (chrome.math_popover) {
+        if (key.name == KeyName::Escape) {
+            chrome.math_popover.reset();
+            chrome.bump();
+            return taken();
+        }
+        return unused(key);
+    }
+    if (chrome.settings) {
+        if (key.name == KeyName::Escape) {
+            chrome.settings.reset();
+            chrome.bump();
+            return taken();
+        }
+        return unused(key);
+    }
+    if (chrome.command_palette)
+        return ui_response(palette_handle_key(chrome, key));
+    if (chrome.table_popover)
+        return ui_response(table_picker_handle_key(chrome, key));
+    if (chrome.link_field) {
+        if (key.name == KeyName::Escape) {
+            chrome.link_field.reset();
+            chrome.bump();
+            return taken();
+        }
+        // Applying the typed link comes with the selection pill.
+        switch (chrome.link_field->field.handle_key(key)) {
+        case FieldResult::Changed: return after_field_edit(chrome, document, selection);
+        case FieldResult::Unchanged: chrome.bump(); return taken();
+        case FieldResult::NotHandled: break;
+        }
+        return unused(key);
+    }
+    if (!chrome.menu) {
+        if (find_focused(chrome))
+            return ui_response(find_bar_handle_key(chrome, key, document, selection));
+        if (chrome.block_filter)
+            return ui_response(block_filter_handle_key(chrome, key));
+    } else {
+        return spelling_menu_key(chrome, key);
+    }
+    return document_interface_key(chrome, key, selection, snapshot);
+}
+
+InputField* focused_field(Chrome& chrome) {
+    if (chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.settings || chrome.table_popover)
+        return nullptr;
+    if (chrome.command_palette)
+        return &chrome.command_palette->query;
+    if (chrome.link_field)
+        return &chrome.link_field->field;
+    if (chrome.menu)
+        return nullptr;
+    if (find_focused(chrome))
+        return &chrome.find_bar->query;
+    if (chrome.block_filter)
+        return &chrome.block_filter->query;
+    return nullptr;
+}
+
+std::string single_line_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::string valid = utf8::repair(text);
+    for (std::size_t i = 0; i < valid.size();) {
+        auto d = utf8::decode(valid, i);
+        if (d.cp == U'\t' || d.cp == U'\n' || d.cp == U'\r')
+            out += ' ';
+        else if (!(d.cp < 0x20 || (d.cp >= 0x7f && d.cp <= 0x9f)))
+            out.append(valid, i, d.size);
+        i += d.size;
+    }
+    return out;
+}
+
+UiResponse after_field_edit(Chrome& chrome, const Document& document, const Selection& selection) {
+    chrome.bump();
+    if (chrome.export_dialog || chrome.source_popover)
+        return taken();
+    if (chrome.command_palette)
+        return ui_response(after_palette_edit(chrome));
+    if (chrome.link_field) {
+        chrome.link_field->invalid = false;
+        return taken();
+    }
+    if (chrome.math_popover || chrome.settings || chrome.table_popover || chrome.menu)
+        return taken();
+    if (find_focused(chrome))
+        return ui_response(after_find_edit(chrome, document, selection));
+    if (chrome.block_filter)
+        return ui_response(after_block_filter_edit(chrome));
+    return passed();
+}
+
+UiResponse insert_field_text(Chrome& chrome, std::string_view text, const Document& document,
+                             const Selection& selection) {
+    if (chrome.source_popover || chrome.math_popover) {
+        // The popovers' text areas take text with the popovers' own editing.
+        chrome.bump();
+        return taken();
+    }
+    InputField* field = focused_field(chrome);
+    if (!field)
+        return taken();
+    field->insert(single_line_text(text));
+    return after_field_edit(chrome, document, selection);
+}
+
+std::variant<UiResponse, EditCommand> route_text_input(Chrome& chrome, std::string_view text, const Document& document,
+                                                       const Selection& selection) {
+    if (captures_keyboard(chrome))
+        return insert_field_text(chrome, text, document, selection);
+    return EditCommand{EditCommand::InsertText{std::string(text)}};
+}
+
+std::optional<std::string> copy_field_selection(Chrome& chrome) {
+    InputField* field = focused_field(chrome);
+    if (!field || !field->has_selection())
+        return std::nullopt;
+    return std::string(field->selected_text());
+}
+
+void select_all_in_field(Chrome& chrome) {
+    InputField* field = focused_field(chrome);
+    if (!field)
+        return;
+    field->place_caret(0, false);
+    field->place_caret(field->text().size(), true);
+    chrome.bump();
+}
+
+UiResponse field_undo_redo(Chrome& chrome, bool redo, const Document& document, const Selection& selection) {
+    if (InputField* field = focused_field(chrome)) {
+        const bool changed = redo ? field->redo() : field->undo();
+        if (changed)
+            return after_field_edit(chrome, document, selection);
+    }
+    return taken();
+}
+
+std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, const Document& document,
+                                        const Selection& selection) {
+    using enum CommandKind;
+    const CommandKind kind = command.kind();
+    if (chrome.export_dialog)
+        return kind == Quit ? std::nullopt : std::optional(taken());
+    if (chrome.source_popover || chrome.math_popover) {
+        if (kind == Undo || kind == Redo)
+            return field_undo_redo(chrome, kind == Redo, document, selection);
+        if (kind == Quit)
+            return std::nullopt;
+        if (chrome.math_popover && (kind == CloseTab || kind == NextTab || kind == PrevTab || kind == SwitchTab))
+            return std::nullopt;
+        return taken();
+    }
+    const bool only_unfocused_find = !has_open_overlay(chrome) && !chrome.settings;
+    if (only_unfocused_find)
+        return std::nullopt;
+    if (chrome.settings) {
+        switch (kind) {
+        case NewTab:
+        case NewDocument:
+        case Open:
+        case CloseTab:
+        case CloseWindow:
+        case Quit:
+        case Settings: return std::nullopt;
+        default: return taken();
+        }
+    }
+    switch (kind) {
+    case Quit:
+    case Find:
+    case FindNext:
+    case FindPrevious:
+    case CommandPalette: return std::nullopt;
+    case Undo:
+    case Redo: return field_undo_redo(chrome, kind == Redo, document, selection);
+    default: break;
+    }
+    if (!chrome.command_palette) {
+        switch (kind) {
+        case NewTab:
+        case NewDocument:
+        case Open:
+        case Save:
+        case SaveAs:
+        case ExportPdf:
+        case ExportDocx:
+        case CloseTab:
+        case CloseWindow:
+        case Settings: return std::nullopt;
+        default: break;
+        }
+        const auto n = std::uint8_t(kind);
+        if (n >= std::uint8_t(ToggleDrawer) && n <= std::uint8_t(SwitchTab) && kind != ToggleAutoClosePairs &&
+            kind != ToggleRemoteImages && kind != ToggleHotExit && kind != MergeAllWindows)
+            return std::nullopt;
+    }
+    return taken();
+}
+
+UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document& document, const Selection& selection,
+                    const EditorSnapshot& snapshot, float x, float y) {
+    (void)shift;
+    (void)clicks;
+    chrome.pending_spell_request.reset();
+    auto target = hit_test(chrome.hit_regions, x, y);
+    const bool blocker = !target || target->kind == HitKind::Bar || target->kind == HitKind::WindowDrag ||
+                         target->kind == HitKind::PanelArea ||
+                         (target->kind == HitKind::ExportControl && target->a == 0);
+    chrome.record_press(blocker ? std::nullopt : target);
+    chrome.text_drag = TextDrag::None;
+
+    if (chrome.export_dialog)
+        return taken();  // its controls act with the dialog's widgets
+    if (chrome.source_popover)
+        return taken();
+    if (chrome.settings) {
+        // A press on the backdrop closes the window; its controls come with it.
+        if (target && target->kind == HitKind::PanelArea) {
+            chrome.settings.reset();
+            chrome.bump();
+        }
+        return taken();
+    }
+
+    // Close what the press does not belong to.
+    if (chrome.find_bar && !inside(chrome.widgets.find_box, x, y) &&
+        !(target && target->kind == HitKind::RunCommand && target->command == Command(CommandKind::Find)) &&
+        !chrome.command_palette) {
+        if (chrome.find_bar->query.text().empty())
+            chrome.find_bar.reset();
+        else
+            chrome.find_bar->focused = false;
+        chrome.bump();
+    }
+    if (chrome.table_popover && !inside(chrome.widgets.table_popover, x, y)) {
+        chrome.table_popover.reset();
+        chrome.bump();
+        if (target && target->kind == HitKind::Drawer && target->drawer.command == Command(CommandKind::InsertTable))
+            return taken();
+    }
+    if (chrome.math_popover) {
+        if (inside(chrome.widgets.math_text, x, y))
+            return taken();
+        chrome.math_popover.reset();
+        chrome.bump();
+    }
+    if (chrome.menu) {
+        if (inside(chrome.widgets.spell_menu, x, y)) {
+            if (target && target->kind == HitKind::SpellingRow)
+                return taken();  // the rows act with the spelling popover
+            return taken();
+        }
+        chrome.menu.reset();
+        chrome.bump();
+    }
+    if (chrome.command_palette && !inside(chrome.widgets.palette_box, x, y)) {
+        chrome.command_palette.reset();
+        chrome.bump();
+        return taken();
+    }
+    if (chrome.block_filter && !inside(chrome.widgets.filter_box, x, y)) {
+        chrome.block_filter.reset();
+        chrome.bump();
+    }
+    if (chrome.link_field && !inside(chrome.widgets.link_box, x, y)) {
+        chrome.link_field.reset();
+        chrome.bump();
+    }
+    if (!target)
+        return passed();
+
+    chrome.bump();
+    switch (target->kind) {
+    case HitKind::Tab: return UiResponse::taken_with({UiAction{UiAction::SwitchTab{std::size_t(target->index)}}});
+    case HitKind::CloseTab: return UiResponse::taken_with({UiAction{UiAction::CloseTabAt{std::size_t(target->index)}}});
+    case HitKind::RunCommand:
+        if (target->command == Command(CommandKind::FindNext) || target->command == Command(CommandKind::FindPrevious)) {
+            auto next = step_find_match(chrome, target->command == Command(CommandKind::FindNext), document, selection);
+            if (next)
+                return UiResponse::taken_with({UiAction{UiAction::Edit{EditCommand::SetSelection{*next}}}});
+            return taken();
+        }
+        return UiResponse::taken_with({UiAction{UiAction::RunCommand{target->command}}});
+    case HitKind::OpenBlockFilter: open_block_filter(chrome, snapshot); return taken();
+    case HitKind::PaletteRow: return ui_response(palette_press_row(chrome, std::size_t(target->index)));
+    case HitKind::SlashRow: return ui_response(commit_block_filter(chrome, std::size_t(target->index)));
+    case HitKind::FindText:
+        if (chrome.find_bar)
+            chrome.find_bar->focused = true;
+        return taken();
+    case HitKind::FindCaseToggle: return ui_response(toggle_find_case(chrome, document, selection));
+    case HitKind::FindClose: close_find_bar(chrome); return taken();
+    case HitKind::TableAddRow: return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::RowBelow}}});
+    case HitKind::TableAddColumn:
+        return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::ColumnRight}}});
+    case HitKind::InsertTable: return ui_response(table_picker_choose(chrome, target->a, target->b));
+    case HitKind::KeepMine: return UiResponse::taken_with({UiAction{UiAction::KeepMine{}}});
+    case HitKind::ReloadFromDisk: return UiResponse::taken_with({UiAction{UiAction::ReloadFromDisk{}}});
+    case HitKind::ExportCancel: return UiResponse::taken_with({UiAction{UiAction::CancelExport{}}});
+    default: return taken();
+    }
+}
+
+UiResponse drag_pointer(Chrome& chrome, float, float) {
+    if (chrome.text_drag == TextDrag::None && !chrome.slider)
+        return passed();
+    return taken();
+}
+
+}  // namespace morv::ui
