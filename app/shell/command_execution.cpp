@@ -332,9 +332,7 @@ ViewCommandResult execute_view_command(const Command& command, EditorView& view,
 
 void execute_command(EditorApp& app, EditorWindow& window, Command command, Instant now) {
     ui::Chrome& chrome = *window.chrome;
-    const std::uint64_t revision = chrome.revision();
-    chrome.close_transients();
-    if (chrome.revision() != revision)
+    if (ui::dismiss_transient(chrome))
         request_window_redraw(window);
 
     const CommandKind kind = command.kind();

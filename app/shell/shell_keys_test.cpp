@@ -343,8 +343,14 @@ TEST_F(ShellKeys, OverlaysTakeKeysButNotCommands) {
         type(app, loop, id, "x");
         EXPECT_EQ(markdown(app, id), "\n");  // never the document
         key(app, loop, id, named(keysym::BACKSPACE));
+        EXPECT_EQ(markdown(app, id), "\n");
+        EXPECT_EQ(w.chrome->command_palette->query.text(), "");  // the palette took both
+        // With a focused find field open, Ctrl+Tab is still the next tab (the palette itself
+        // keeps window commands from running while it is open).
+        w.chrome->command_palette.reset();
+        w.chrome->find_bar.emplace();
         key(app, loop, id, named(keysym::TAB, CTRL));
-        EXPECT_EQ(w.active_tab, 1u);  // a command still runs
+        EXPECT_EQ(w.active_tab, 1u);
     });
 }
 
