@@ -271,6 +271,34 @@ TEST_F(ShellPointer, MiddlePressOnATabClosesIt) {
     });
 }
 
+TEST_F(ShellPointer, ATabDraggedDownTearsOffIntoAWindowOfItsOwn) {
+    with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        append_tab(w, EditorTab::create(Document::from_kinds(false, {})), loop.now());
+        w.chrome->hit_regions = {ui::HitRegion{Rect{0, 0, 200, 40}, ui::HitTarget::indexed(ui::HitKind::Tab, 1)}};
+        move(app, loop, w, 100, 20);
+        button(app, loop, w, true);
+        ASSERT_TRUE(w.pointer.drag);
+        EXPECT_TRUE(std::holds_alternative<PointerDrag::TabDrag>(w.pointer.drag->value));
+        move(app, loop, w, 100, 60);  // 68 points is the limit
+        EXPECT_EQ(app.windows.size(), 1u);
+        move(app, loop, w, 100, 69 + 1);
+        EXPECT_EQ(app.windows.size(), 2u);  // torn off at once, by the window-action step
+        EXPECT_EQ(app.windows.begin()->second.tabs.size(), 1u);
+    });
+}
+
+TEST_F(ShellPointer, TheOnlyTabDoesNotTearOff) {
+    with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        w.chrome->hit_regions = {ui::HitRegion{Rect{0, 0, 200, 40}, ui::HitTarget::indexed(ui::HitKind::Tab, 0)}};
+        move(app, loop, w, 100, 20);
+        button(app, loop, w, true);
+        move(app, loop, w, 100, 200);
+        button(app, loop, w, false);
+        EXPECT_EQ(app.windows.size(), 1u);
+        EXPECT_FALSE(w.pointer.drag);
+    });
+}
+
 // ---- footnotes ----
 
 TEST_F(ShellPointer, JumpingBackReturnsToTheReferenceItCameFrom) {
