@@ -474,7 +474,6 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
 
 UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document& document, const Selection& selection,
                     const EditorSnapshot& snapshot, float x, float y) {
-    (void)shift;
     (void)clicks;
     chrome.pending_spell_request.reset();
     auto target = hit_test(chrome.hit_regions, x, y);
@@ -562,7 +561,11 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     case HitKind::FindText:
         if (chrome.find_bar)
             chrome.find_bar->focused = true;
+        place_field_caret(chrome, FieldKind::Find, shift, x);
         return taken();
+    case HitKind::PaletteText: place_field_caret(chrome, FieldKind::Palette, shift, x); return taken();
+    case HitKind::BlockFilterText: place_field_caret(chrome, FieldKind::BlockFilter, shift, x); return taken();
+    case HitKind::LinkText: place_field_caret(chrome, FieldKind::Link, shift, x); return taken();
     case HitKind::FindCaseToggle: return ui_response(toggle_find_case(chrome, document, selection));
     case HitKind::FindClose: close_find_bar(chrome); return taken();
     case HitKind::TableAddRow: return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::RowBelow}}});
@@ -574,6 +577,47 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     case HitKind::ExportCancel: return UiResponse::taken_with({UiAction{UiAction::CancelExport{}}});
     default: return taken();
     }
+}
+
+void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
+    static constexpr LabelStyle QUERY{14, 400, 20}, FIELD{13, 450, 19};
+    InputField* field = nullptr;
+    std::optional<Rect> text_rect;
+    LabelStyle style = FIELD;
+    switch (kind) {
+    case FieldKind::Palette:
+        if (chrome.command_palette)
+            field = &chrome.command_palette->query;
+        text_rect = chrome.widgets.palette_text;
+        style = QUERY;
+        break;
+    case FieldKind::Link:
+        if (chrome.link_field)
+            field = &chrome.link_field->field;
+        text_rect = chrome.widgets.link_text;
+        break;
+    case FieldKind::Find:
+        if (chrome.find_bar)
+            field = &chrome.find_bar->query;
+        text_rect = chrome.widgets.find_text;
+        break;
+    case FieldKind::BlockFilter:
+        if (chrome.block_filter)
+            field = &chrome.block_filter->query;
+        text_rect = chrome.widgets.filter_text;
+        break;
+    }
+    if (!field || !text_rect)
+        return;
+    auto label = chrome.label_cache.find(field->text(), style);
+    if (!label)
+        return;
+    const auto hit = label->hit(x - text_rect->x + field->scroll(), label->line_height() * 0.5f);
+    std::size_t offset = std::min(hit.offset, field->text().size());
+    if (!utf8::is_boundary(field->text(), offset))
+        offset = field->text().size();
+    field->place_caret(offset, extend);
+    chrome.bump();
 }
 
 UiResponse drag_pointer(Chrome& chrome, float, float) {

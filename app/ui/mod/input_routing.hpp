@@ -82,6 +82,11 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
                                         const Selection& selection);
 UiResponse field_undo_redo(Chrome& chrome, bool redo, const Document& document, const Selection& selection);
 UiResponse after_field_edit(Chrome& chrome, const Document& document, const Selection& selection);
+enum class FieldKind : std::uint8_t { Palette, Link, Find, BlockFilter };
+// Places a field's caret at the pointer's x, from the label the last build drew its text with;
+// nothing when the field is closed or was not drawn with its current text.
+void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x);
+
 // Tab, line feed and carriage return become spaces; other control characters go.
 std::string single_line_text(std::string_view text);
 

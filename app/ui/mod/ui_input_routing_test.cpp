@@ -177,6 +177,47 @@ TEST_F(UiInput, TheFindFieldSearchesOnEveryKeyAndKeepsCommands) {
     });
 }
 
+TEST_F(UiInput, APressInAFieldPlacesItsCaret) {
+    with_window("hello there\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        auto& chrome = *w.chrome;
+        (void)ui::open_find_bar(chrome, w.active().engine.document(), w.active().engine.selection());
+        chrome.find_bar->query.set_text("hello");
+        // What the last build drew: the field's text rectangle and its shaped label.
+        const LabelStyle style{13, 450, 19};
+        auto label = chrome.label_cache.get(w.active().view.text_layout(), "hello", style);
+        chrome.widgets.find_text = Rect{100, 10, 200, 19};
+        chrome.hit_regions = {ui::HitRegion{Rect{100, 10, 200, 19}, ui::HitTarget::of(ui::HitKind::FindText)}};
+        chrome.find_bar->query.place_caret(1, false);
+        // Right of the last character: the caret goes to the end.
+        click(app, loop, w, 100 + label->width() + 40, 18);
+        EXPECT_EQ(chrome.find_bar->query.caret(), 5u);
+        EXPECT_EQ(chrome.find_bar->query.anchor(), 5u);
+        // A Shift-press extends from the anchor.
+        loop.advance_clock(1s);
+        w.modifiers = modifier::SHIFT;
+        click(app, loop, w, 100 + label->caret_x(2) + 0.5f, 18);
+        w.modifiers = 0;
+        EXPECT_EQ(chrome.find_bar->query.caret(), 2u);
+        EXPECT_EQ(chrome.find_bar->query.anchor(), 5u);
+        EXPECT_EQ(ui::copy_field_selection(chrome), "llo");
+        EXPECT_EQ(markdown(w), "hello there\n");
+    });
+}
+
+TEST_F(UiInput, TheDrawersInsertTableButtonClosesAnOpenPicker) {
+    with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        auto& chrome = *w.chrome;
+        chrome.table_popover.emplace();
+        chrome.widgets.table_popover = Rect{500, 300, 272, 267};
+        ui::HitTarget button = ui::HitTarget::of(ui::HitKind::Drawer);
+        button.drawer.command = Command(CommandKind::InsertTable);
+        chrome.hit_regions = {ui::HitRegion{Rect{900, 100, 100, 30}, button}};
+        click(app, loop, w, 950, 115);
+        EXPECT_FALSE(chrome.table_popover);  // closed, and not opened again by the same press
+        EXPECT_EQ(markdown(w), "text\n");
+    });
+}
+
 TEST_F(UiInput, SaveIsTakenByTheOpenPalette) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, letter('x'));

@@ -15,6 +15,15 @@ std::size_t LabelCache::KeyHash::operator()(const Key& k) const {
     return h;
 }
 
+std::shared_ptr<const UiLabel> LabelCache::find(std::string_view text, const LabelStyle& style) const {
+    Key key{std::string(text),         std::bit_cast<std::uint32_t>(style.size),
+            std::bit_cast<std::uint32_t>(style.weight), std::bit_cast<std::uint32_t>(style.line_height),
+            style.face,                style.mono,
+            style.italic};
+    auto it = labels_.find(key);
+    return it == labels_.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<const UiLabel> LabelCache::get(TextLayout& layout, std::string_view text,
                                                const LabelStyle& style) {
     Key key{std::string(text),         std::bit_cast<std::uint32_t>(style.size),

@@ -18,6 +18,8 @@ public:
     // The cached label, shaping it on a miss. A miss with the cache full empties it first:
     // labels already handed out stay alive through their shared references.
     std::shared_ptr<const UiLabel> get(TextLayout& layout, std::string_view text, const LabelStyle& style);
+    // The label already shaped for exactly this text and style, else none.
+    std::shared_ptr<const UiLabel> find(std::string_view text, const LabelStyle& style) const;
     std::size_t size() const { return labels_.size(); }
 
 private:
