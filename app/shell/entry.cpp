@@ -71,12 +71,12 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         app.report_start = start;
     // 2. The full application is the plain editor launch.
     bool full = std::holds_alternative<LaunchMode::Normal>(launch.value);
-    // 3. Until the preferences file is read, the full application runs on the defaults, held in
-    // memory and never saved. Custom themes, the session folder with the Hot Exit saver, the
-    // image workers, the menu forwarder, the recent list and the spelling service join the
-    // start-up with their parts of the shell; each is absent, as without a support folder.
+    // 3. The preferences of the user's support folder (the defaults without one); headless runs
+    // read and write none of the user's files and keep the defaults in memory. Custom themes,
+    // the session folder with the Hot Exit saver, the image workers and the spelling service join
+    // the start-up with their parts of the shell; each is absent, as without a support folder.
     if (full)
-        app.preferences = Preferences{};
+        app.preferences = env.headless ? Preferences{} : load_preferences();
     // 5. The event loop on the main thread.
     auto loop = env.headless ? window::EventLoop::open_headless(env.headless_options) : window::EventLoop::open_x11();
     if (!loop)

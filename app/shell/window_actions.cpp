@@ -63,9 +63,14 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
         return;
     // Preference changes reach the shared preferences and every window's shared settings.
     if (app.preferences) {
+        bool changed = false;
         for (const ui::SettingChange& change : std::exchange(window->pending_settings, {}))
             if (auto pref = preference_change(change))
-                apply_preference_change(*app.preferences, *pref);
+                changed |= apply_preference_change(*app.preferences, *pref);
+        // Saved at once, so another window or the next start sees it; headless runs keep theirs
+        // in memory.
+        if (changed && !(app.env && app.env->headless))
+            save_preferences(*app.preferences);
         app.settings->auto_close_pairs = app.preferences->auto_close_pairs;
         app.settings->input_rules = app.preferences->input_rules;
         app.settings->spellcheck = app.preferences->spellcheck;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "testing/x_session.hpp"
@@ -89,6 +90,37 @@ TEST_F(WindowKeys, TypedTextIsDrawnAndTheTraceSummarised) {
         return text && text->find("rivers carry heavy") != std::string::npos;
     });
     EXPECT_TRUE(read) << "Tesseract did not read the typed words: " << last_tool_error_;
+    // The caret stands right after the last word: a column of ink as tall as the word's box just
+    // right of it (it blinks, so a few screenshots are looked at).
+    bool caret = eventually(20s, [&] {
+        auto png = (dir_ / "caret.png").string();
+        if (!tool({"import", "-window", window_, png}))
+            return false;
+        auto tsv = tool({"tesseract", png, "-", "tsv"}, 60s);
+        auto shot = screenshot(window_);
+        if (!tsv || !shot)
+            return false;
+        auto at = tsv->find("\tstones");
+        if (at == std::string::npos)
+            return false;
+        auto line_start = tsv->rfind('\n', at) + 1;
+        std::vector<int> f;
+        std::istringstream cells(tsv->substr(line_start, at - line_start));
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            f.push_back(std::atoi(cell.c_str()));
+        if (f.size() < 11)
+            return false;
+        const int left = f[6], top = f[7], width = f[8], height = f[9];
+        for (int x = left + width - 1; x <= left + width + 6 && x < shot->width; ++x) {
+            int dark = 0;
+            for (int y = top; y < top + height && y < shot->height; ++y)
+                dark += static_cast<unsigned char>(shot->rgb[(std::size_t(y) * shot->width + x) * 3]) < 0x80;
+            if (dark >= height * 9 / 10)
+                return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(caret) << "no caret right after the typed words";
     app_.signal(SIGTERM);
     auto status = app_.wait(15s);
     ASSERT_TRUE(status);
