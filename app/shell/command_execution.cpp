@@ -417,6 +417,14 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         request_window_redraw(window);
         return;
     case GoToFootnote: footnote_click(window, now); return;
+    case DeleteImage: {
+        // The caret's image block: selected where it starts, without scrolling, then deleted.
+        const TextPoint at{tab.engine.selection().focus.block, SubTarget::body(), 0};
+        apply_edit_command(window, EditCommand::SetSelection{Selection::caret(at)}, false, true, now,
+                           DispatchMode::Plain);
+        apply_edit_command(window, EditCommand::DeleteForward{}, true, true, now, DispatchMode::Plain);
+        return;
+    }
     case ResetTableWidths:
         if (auto table = caret_table(tab.engine)) {
             tab.view.set_table_widths(tab.engine.document(), *table, std::nullopt);

@@ -410,6 +410,21 @@ TEST_F(ShellKeys, CommandExecution) {
     });
 }
 
+TEST_F(ShellKeys, DeleteImageRemovesTheCaretsImage) {
+    with_window("Before\n\n![alt](pic.png)\n\nAfter\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        const Document& d = tab(app, id).engine.document();
+        ASSERT_TRUE(d.blocks()[1].kind.is<BlockKind::Image>());
+        tab(app, id).engine.dispatch(
+            EditCommand::SetSelection{Selection::caret(TextPoint{d.blocks()[1].id, SubTarget::body(), 0})});
+        execute_command(app, w, CommandKind::DeleteImage, loop.now());
+        EXPECT_EQ(markdown(app, id), "Before\n\nAfter\n");
+        // Without an image at the caret the command is disabled.
+        execute_command(app, w, CommandKind::DeleteImage, loop.now());
+        EXPECT_EQ(markdown(app, id), "Before\n\nAfter\n");
+    });
+}
+
 TEST_F(ShellKeys, ACaretMoveSealsTheTypingStep) {
     with_window("\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         type(app, loop, id, "ab");
