@@ -54,6 +54,16 @@ protected:
         RecordProperty("launch_to_first_present", line.substr(0, line.size() - 1));
         std::cout << "[ figure   ] " << line;
     }
+    // What Tesseract reads in a screenshot of the drawing area.
+    std::string ocr_of_area() {
+        auto a = area();
+        if (!a)
+            return {};
+        auto png = (dir_ / "ocr.png").string();
+        if (!tool({"import", "-window", a->id, png}))
+            return {};
+        return tool({"tesseract", png, "-"}, 60s).value_or("");
+    }
 };
 
 TEST_F(WindowFirst, TheSampleOpensInAWindowOfItsDefaultSizeOnPaper) {
@@ -76,6 +86,10 @@ TEST_F(WindowFirst, TheSampleOpensInAWindowOfItsDefaultSizeOnPaper) {
     ASSERT_TRUE(shot) << last_tool_error_;
     EXPECT_EQ(off_paper(*shot), 0u);
     EXPECT_GT(ink(*shot), 2000u) << "the sample's text is drawn";
+    // The first heading and paragraph read back.
+    const std::string text = ocr_of_area();
+    EXPECT_NE(text.find("A Short Tour of Morv"), std::string::npos) << text;
+    EXPECT_NE(text.find("shows a Markdown file"), std::string::npos) << text;
     expect_clean_exit_on_sigterm();
 }
 
@@ -96,6 +110,8 @@ TEST_F(WindowFirst, AResizedWindowIsRedrawnToItsEdges) {
         ASSERT_TRUE(last) << last_tool_error_;
         EXPECT_TRUE(painted) << fmt::format("{}×{}: {} pixels off the paper colour in a {}×{} shot", w, h,
                                             off_paper(*last), last->width, last->height);
+        const std::string text = ocr_of_area();
+        EXPECT_NE(text.find("Short Tour"), std::string::npos) << "the heading at " << w << "×" << h << ": " << text;
     }
     expect_clean_exit_on_sigterm();
 }
