@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tab_id.hpp"
 #include "app/commands/command.hpp"
 #include "app/commands/enabled.hpp"
 #include "app/shell/keys/key_map.hpp"
@@ -73,10 +74,6 @@ struct SharedSettings {
     bool spellcheck = false;
 };
 
-struct TabId {
-    std::uint64_t value = 0;
-    friend auto operator<=>(const TabId&, const TabId&) = default;
-};
 
 // One open document: its engine and its view over the process's shared fonts.
 struct EditorTab {

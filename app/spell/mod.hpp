@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tab_id.hpp"
 #include "app/spell/filter.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/sub_target.hpp"
@@ -31,11 +32,6 @@
 
 namespace morv {
 
-// A tab's identity, unique within the run.
-struct TabId {
-    std::uint64_t value = 0;
-    friend auto operator<=>(const TabId&, const TabId&) = default;
-};
 
 using SpellClock = std::chrono::steady_clock;
 using SpellInstant = SpellClock::time_point;
