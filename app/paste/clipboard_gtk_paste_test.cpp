@@ -36,7 +36,7 @@ struct AnswerEvent : window::UserEvent {
 struct Tick : window::UserEvent {};
 
 std::string read_capture() {
-    return clipboard::testing::read_file(std::string(MORV_CLIPBOARD_CAPTURES) + "/browser_copy.html");
+    return clipboard::testing::read_text(std::string(MORV_CLIPBOARD_CAPTURES) + "/browser_copy.html");
 }
 
 std::string to_utf16le_with_mark(std::string_view utf8) {
@@ -65,10 +65,10 @@ std::string kinds_of(const std::vector<BlockKind>& blocks) {
     return out;
 }
 
-class ClipboardGtkPaste : public clipboard::testing::XSession {
+class ClipboardGtkPaste : public clipboard::testing::LoopSession {
 protected:
     void SetUp() override {
-        XSession::SetUp();
+        LoopSession::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Result<clipboard::SystemClipboard> opened = clipboard::SystemClipboard::open_gtk();
@@ -78,7 +78,7 @@ protected:
 
     void TearDown() override {
         clipboard_.reset();
-        XSession::TearDown();
+        LoopSession::TearDown();
     }
 
     // Asks for a paste into `engine` (tab 1) and lets the loop carry the answer back; the action

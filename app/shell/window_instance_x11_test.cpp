@@ -1,7 +1,7 @@
 // The single running instance under X11: each test starts its own Xvfb and, where it needs
 // one, its own session bus (the daemon dbus-run-session runs) and openbox, then runs morv-app
 // twice. A second launch hands its document, or a plain reopen, to the first and ends.
-#include "app/shell/testing/x11_session.hpp"
+#include "testing/x_session.hpp"
 
 namespace morv {
 namespace {
@@ -9,8 +9,10 @@ namespace {
 using testing::Child;
 using namespace std::chrono_literals;
 
-class WindowInstance : public testing::X11Session {
+class WindowInstance : public testing::XSession {
 protected:
+    WindowInstance() { checked_app_ = false; }
+
     std::string doc(const std::string& name, const std::string& text) {
         auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << text;
@@ -114,11 +116,7 @@ TEST_F(WindowInstance, ABusThatGoesAwayLeavesThePrimaryRunningAlone) {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(first.running()) << "the process went with the bus: " << err_of("first");
     EXPECT_EQ(windows_named("Morv — a.md").size(), 1u);
-    first.signal(SIGTERM);
-    auto status = first.wait(15s);
-    ASSERT_TRUE(status);
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << err_of("first");
+    ASSERT_NO_FATAL_FAILURE(expect_clean_exit_on_sigterm(first, "the first morv-app", dir_ / "first.err"));
     const std::string err = err_of("first");
     EXPECT_EQ(err.find("session bus went away"), err.rfind("session bus went away")) << "said once";
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/shell/menu_bar.hpp"
-#include "app/shell/testing/x11_session.hpp"
+#include "testing/x_session.hpp"
 
 namespace morv {
 namespace {
@@ -33,13 +33,13 @@ const Shown* find_titled(const std::vector<Shown>& entries, std::string_view tit
 }
 
 // The bar in a GTK window of this process.
-class WindowMenusGtk : public testing::X11Session {
+class WindowMenusGtk : public testing::XSession {
 protected:
+    WindowMenusGtk() { checked_app_ = false; }
+
     void SetUp() override {
-        X11Session::SetUp();
-        setenv("DISPLAY", display_.c_str(), 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
+        XSession::SetUp();
+        use_display_here();
         auto opened = window::EventLoop::open_x11();
         ASSERT_TRUE(opened) << opened.error().text;
         loop_.emplace(std::move(*opened));
@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         bar_.reset();
         loop_.reset();
-        X11Session::TearDown();
+        XSession::TearDown();
     }
 
     std::vector<Shown> shown() { return bar_->shown(window_.id()); }
@@ -141,7 +141,10 @@ TEST_F(WindowMenusGtk, AClosedWindowTakesItsBarAlong) {
 }
 
 // morv-app itself, from the keyboard.
-class WindowMenusApp : public testing::X11Session {};
+class WindowMenusApp : public testing::XSession {
+protected:
+    WindowMenusApp() { checked_app_ = false; }
+};
 
 TEST_F(WindowMenusApp, F10ThenArrowsAndReturnOnFileNewTabOpenAnUntitledWindow) {
     auto path = dir_ / "a.md";

@@ -4,224 +4,34 @@
 // every wait polls with a time limit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iostream>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fmt/format.h>
+#include "testing/x_session.hpp"
 
 namespace morv {
 namespace {
 
 namespace stdfs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing::Clock;
+using testing::read_text;
 
-std::string read_text(const stdfs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A child process with its output in files.
-class Child {
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { stop(); }
-
-    // `extra_fd`: a descriptor the child gets as its descriptor 3.
-    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const stdfs::path& out,
-               const stdfs::path& err, int extra_fd = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (extra_fd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
-        std::vector<char*> args, envs;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (auto& e : env)
-            envs.push_back(const_cast<char*>(e.c_str()));
-        envs.push_back(nullptr);
-        int rc = posix_spawnp(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), envs.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            pid_ = -1;
-        return rc == 0;
-    }
-
-    // The wait status once the child has ended within `limit`; none (and the child killed) when not.
-    std::optional<int> wait(Clock::duration limit) {
-        if (pid_ <= 0)
-            return status_;
-        auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                status_ = status;
-                return status_;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        stop();
-        return std::nullopt;
-    }
-
-    void signal(int signum) {
-        if (pid_ > 0)
-            kill(pid_, signum);
-    }
-
-    void stop() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-class WindowDialogs : public ::testing::Test {
+class WindowDialogs : public testing::XSession {
 protected:
+    WindowDialogs() {
+        checked_app_ = false;
+        poll_every_ = 50ms;
+    }
+
     void SetUp() override {
-        std::random_device random;
-        dir_ = stdfs::temp_directory_path() / fmt::format("morv-window-dialogs-{}", random());
-        stdfs::create_directories(dir_ / "home");
-        stdfs::create_directories(dir_ / "runtime");
-        stdfs::permissions(dir_ / "runtime", stdfs::perms::owner_all);
+        XSession::SetUp();
         stdfs::create_directories(dir_ / "docs");
-        start_xvfb();
-    }
-
-    void TearDown() override {
-        probe_.stop();
-        xvfb_.stop();
-        if (!HasFailure()) {
-            std::error_code ec;
-            stdfs::remove_all(dir_, ec);
-        } else {
-            std::cerr << "kept " << dir_ << " for a look\n";
-        }
-    }
-
-    void start_xvfb() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        // The server picks a free display and writes its number to descriptor 3 when it is ready.
-        bool started = xvfb_.start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                                   {"PATH=" + path_variable()}, dir_ / "xvfb.out", dir_ / "xvfb.err", fds[1]);
-        close(fds[1]);
-        ASSERT_TRUE(started) << "cannot start Xvfb";
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        auto deadline = Clock::now() + 15s;
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 100) > 0) {
-                char buf[16];
-                auto n = read(fds[0], buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                number.append(buf, static_cast<std::size_t>(n));
-            }
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start: " << read_text(dir_ / "xvfb.err");
-        display_ = ":" + number.substr(0, number.find('\n'));
-    }
-
-    static std::string path_variable() { return std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin"; }
-
-    std::vector<std::string> environment() const {
-        std::string home = (dir_ / "home").string();
-        return {"PATH=" + path_variable(),
-                "HOME=" + home,
-                "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string(),
-                "XDG_CONFIG_HOME=" + home + "/.config",
-                "XDG_DATA_HOME=" + home + "/.local/share",
-                "XDG_CACHE_HOME=" + home + "/.cache",
-                "LANG=C.UTF-8",
-                "GSETTINGS_BACKEND=memory",
-                "GIO_USE_VFS=local",
-                "NO_AT_BRIDGE=1",
-                "GTK_IM_MODULE=gtk-im-context-simple",
-                "DISPLAY=" + display_};
-    }
-
-    // Runs a tool to its end within 15 s; its standard output, or none when it failed.
-    std::optional<std::string> tool(const std::vector<std::string>& argv) {
-        Child child;
-        auto out = dir_ / "tool.out", err = dir_ / "tool.err";
-        if (!child.start(argv, environment(), out, err))
-            return std::nullopt;
-        auto status = child.wait(15s);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-            last_tool_error_ = fmt::format("{}: {}", argv[0], read_text(err));
-            return std::nullopt;
-        }
-        return read_text(out);
-    }
-
-    bool xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return tool(args).has_value();
-    }
-
-    // Polls `step` every 50 ms until it answers true or `limit` has passed.
-    static bool eventually(Clock::duration limit, const std::function<bool()>& step) {
-        auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            if (step())
-                return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // The first window whose name matches the pattern (visible ones only when asked).
-    std::optional<std::string> find_window(const std::string& pattern, bool visible = false) {
-        std::vector<std::string> argv = {"xdotool", "search"};
-        if (visible)
-            argv.push_back("--onlyvisible");
-        argv.insert(argv.end(), {"--name", pattern});
-        auto found = tool(argv);
-        if (!found || found->empty())
-            return std::nullopt;
-        return found->substr(0, found->find('\n'));
     }
 
     // Waits for the dialog and gives it the keyboard: without a window manager nobody else does.
@@ -248,7 +58,8 @@ protected:
     void start_probe(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {MORV_DIALOG_PROBE};
         argv.insert(argv.end(), args.begin(), args.end());
-        ASSERT_TRUE(probe_.start(argv, environment(), dir_ / "probe.out", dir_ / "probe.err"));
+        probe_ = &start("probe", argv);
+        ASSERT_GT(probe_->pid(), 0);
     }
 
     std::string answer() { return read_text(dir_ / "probe.out"); }
@@ -260,17 +71,10 @@ protected:
     // The probe's window outlives its dialog, and the probe ends cleanly on SIGTERM.
     void expect_window_stays_and_clean_exit() {
         EXPECT_TRUE(find_window("^Morv — probe\\.md$", true)) << "the probe's window went";
-        probe_.signal(SIGTERM);
-        auto status = probe_.wait(15s);
-        ASSERT_TRUE(status) << "the probe did not end after SIGTERM";
-        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << read_text(dir_ / "probe.err");
+        expect_clean_exit_on_sigterm(*probe_, "the probe", dir_ / "probe.err");
     }
 
-    stdfs::path dir_;
-    std::string display_;
-    std::string last_tool_error_;
-    Child xvfb_, probe_;
+    testing::Child* probe_ = nullptr;
 };
 
 TEST_F(WindowDialogs, TheOpenPanelAnswersWithAPathTypedIntoItsLocation) {

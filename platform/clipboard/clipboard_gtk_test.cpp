@@ -16,10 +16,10 @@ namespace {
 using testing::Child;
 using namespace std::chrono_literals;
 
-class ClipboardGtk : public testing::XSession {
+class ClipboardGtk : public testing::LoopSession {
 protected:
     void SetUp() override {
-        XSession::SetUp();
+        LoopSession::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         Result<SystemClipboard> opened = SystemClipboard::open_gtk();
@@ -29,7 +29,7 @@ protected:
 
     void TearDown() override {
         clipboard_.reset();
-        XSession::TearDown();
+        LoopSession::TearDown();
     }
 
     // Steps that run xclip -o for one target while the loop serves our side of the clipboard.
@@ -70,12 +70,12 @@ TEST_F(ClipboardGtk, WrittenPayloadReadsBackExactly) {
     add_xclip_read(script, plain, "UTF8_STRING", "plain");
     ASSERT_EQ(run(script, 30s), "");
     EXPECT_EQ(targets.poll(), 0);
-    std::string listed = testing::read_file(dir_ / "targets.out");
+    std::string listed = testing::read_text(dir_ / "targets.out");
     EXPECT_NE(listed.find("text/html"), std::string::npos) << listed;
     EXPECT_NE(listed.find("UTF8_STRING"), std::string::npos) << listed;
     EXPECT_NE(listed.find("text/plain;charset=utf-8"), std::string::npos) << listed;
-    EXPECT_EQ(testing::read_file(dir_ / "html.out"), html);
-    EXPECT_EQ(testing::read_file(dir_ / "plain.out"), text);
+    EXPECT_EQ(testing::read_text(dir_ / "html.out"), html);
+    EXPECT_EQ(testing::read_text(dir_ / "plain.out"), text);
 }
 
 TEST_F(ClipboardGtk, TextOnlyOfferHasNoHtml) {
@@ -84,7 +84,7 @@ TEST_F(ClipboardGtk, TextOnlyOfferHasNoHtml) {
     testing::ScriptedLoop script;
     add_xclip_read(script, targets, "TARGETS", "targets");
     ASSERT_EQ(run(script, 30s), "");
-    std::string listed = testing::read_file(dir_ / "targets.out");
+    std::string listed = testing::read_text(dir_ / "targets.out");
     EXPECT_EQ(listed.find("text/html"), std::string::npos) << listed;
     EXPECT_NE(listed.find("UTF8_STRING"), std::string::npos) << listed;
     // Our own read of our own offer goes through the same asynchronous path.
@@ -119,7 +119,7 @@ TEST_F(ClipboardGtk, EmptyClipboardAnswersNothing) {
 TEST_F(ClipboardGtk, ImageArrivesAsRgba) {
     ASSERT_EQ(std::system(("convert -size 3x2 xc:'#ff0000' '" + (dir_ / "red.png").string() + "'").c_str()), 0)
         << "ImageMagick's convert is needed";
-    own_with_xclip("image/png", testing::read_file(dir_ / "red.png"));
+    own_with_xclip("image/png", testing::read_text(dir_ / "red.png"));
     std::optional<ReadAnswer> answer = read({.image = true, .html = true, .text = true});
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->image) << (answer->error ? answer->error->text : "no image");

@@ -1,7 +1,6 @@
-// For the clipboard tests under X: an Xvfb of the test's own on a display the server picks, the
-// window layer's X11 loop on it, xclip as the other application, and a loop that runs a script
-// of steps while it keeps handling events. Everything started is stopped by its process id, and
-// every wait has a limit.
+// For the clipboard tests under X: the X session of testing/x_session.hpp (on a small screen),
+// the window layer's X11 loop on it in this process, xclip as the other application, and a loop
+// that runs a script of steps while it keeps handling events.
 //
 // GTK opens one display per process, so each test runs in a process of its own (as CTest runs
 // them); a second X session in one process is skipped.
@@ -9,116 +8,26 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iostream>
+#include <memory>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "platform/window/window.hpp"
-
-extern char** environ;
+#include "testing/x_session.hpp"
 
 namespace morv::clipboard::testing {
 
-namespace stdfs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using morv::testing::Child;
+using morv::testing::Clock;
+using morv::testing::read_text;
 using namespace std::chrono_literals;
 
-inline std::string read_file(const stdfs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const stdfs::path& path, std::string_view bytes) {
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-// A child process with its output in files.
-class Child {
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { stop(); }
-
-    // `extra_fd`: a descriptor the child gets as its descriptor 3.
-    bool start(const std::vector<std::string>& argv, const stdfs::path& out, const stdfs::path& err,
-               int extra_fd = -1) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (extra_fd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int rc = posix_spawnp(&pid_, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            pid_ = -1;
-        return rc == 0;
-    }
-
-    bool running() const { return pid_ > 0; }
-
-    // The exit status once it has ended; none while it runs.
-    std::optional<int> poll() {
-        if (pid_ <= 0)
-            return status_;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        return status_;
-    }
-
-    void signal(int signum) {
-        if (pid_ > 0)
-            kill(pid_, signum);
-    }
-
-    void stop() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGCONT);
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 // Runs the loop through steps, each asked again after every cycle (at least every 10 ms) until
 // it answers true; counts what the loop delivered meanwhile.
@@ -177,25 +86,24 @@ private:
     window::EventLoop* loop_ = nullptr;
 };
 
-// A fixture with an Xvfb of its own, DISPLAY set for this process, GTK open on it, and xclip
-// helpers. A loop runs once, so every script gets a new one.
-class XSession : public ::testing::Test {
+// An X session with DISPLAY set for this process, GTK open on it, and xclip helpers. A loop
+// runs once, so every script gets a new one.
+class LoopSession : public morv::testing::XSession {
 protected:
+    LoopSession() {
+        screen_ = "640x480x24";
+        checked_app_ = false;
+    }
+
     void SetUp() override {
         static bool used = false;
         if (used)
             GTEST_SKIP() << "one X session per process: run the cases one by one, as CTest does";
         used = true;
-        std::random_device random;
-        dir_ = stdfs::temp_directory_path() / ("morv-clipboard-" + std::to_string(random()));
-        stdfs::create_directories(dir_);
-        start_xvfb();
+        XSession::SetUp();
         if (HasFatalFailure())
             return;
-        setenv("DISPLAY", display_.c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
+        use_display_here();
         open_loop();
     }
 
@@ -220,61 +128,22 @@ protected:
     void TearDown() override {
         owner_.stop();
         loop_.reset();
-        xvfb_.stop();
-        std::error_code ec;
-        if (!HasFailure())
-            stdfs::remove_all(dir_, ec);
-        else if (!dir_.empty())
-            std::cerr << "kept " << dir_ << " for a look\n";
-    }
-
-    void start_xvfb() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        // The server picks a free display and writes its number to descriptor 3 once it is ready.
-        bool started = xvfb_.start({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"},
-                                   dir_ / "xvfb.out", dir_ / "xvfb.err", fds[1]);
-        close(fds[1]);
-        ASSERT_TRUE(started) << "cannot start Xvfb";
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        auto deadline = Clock::now() + 15s;
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (::poll(&p, 1, 100) > 0) {
-                char buf[16];
-                auto n = read(fds[0], buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                number.append(buf, static_cast<std::size_t>(n));
-            }
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start: " << read_file(dir_ / "xvfb.err");
-        display_ = ":" + number.substr(0, number.find('\n'));
+        XSession::TearDown();
     }
 
     // Runs xclip to its end within 10 s; its output. Only while this process owns nothing: no
     // loop serves our side meanwhile.
     std::optional<std::string> xclip(const std::vector<std::string>& args) {
-        Child child;
         std::vector<std::string> argv = {"xclip"};
         argv.insert(argv.end(), args.begin(), args.end());
-        if (!child.start(argv, dir_ / "xclip.out", dir_ / "xclip.err"))
-            return std::nullopt;
-        auto deadline = Clock::now() + 10s;
-        while (Clock::now() < deadline) {
-            if (std::optional<int> status = child.poll())
-                return *status == 0 ? std::optional(read_file(dir_ / "xclip.out")) : std::nullopt;
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
+        return tool(argv, 10s);
     }
 
     // xclip in the foreground as the clipboard's owner of `target` with these bytes, once it
     // answers for it.
     void own_with_xclip(const std::string& target, std::string_view bytes) {
         owner_.stop();
-        stdfs::path file = dir_ / "owned.bin";
+        std::filesystem::path file = dir_ / "owned.bin";
         write_file(file, bytes);
         ASSERT_TRUE(owner_.start({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file.string()},
                                  dir_ / "owner.out", dir_ / "owner.err"));
@@ -285,12 +154,9 @@ protected:
                 return;
             std::this_thread::sleep_for(20ms);
         }
-        FAIL() << "xclip did not take the clipboard: " << read_file(dir_ / "owner.err");
+        FAIL() << "xclip did not take the clipboard: " << read_text(dir_ / "owner.err");
     }
 
-    stdfs::path dir_;
-    std::string display_;
-    Child xvfb_;
     Child owner_;
     std::optional<window::EventLoop> loop_;
 };
