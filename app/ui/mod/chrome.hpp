@@ -50,6 +50,7 @@ struct ChromeFrameInputs {
     float header_metric = 0;
     bool selection_drag = false;  // a text-selection drag is in progress
     bool caret_phase = false;     // carets of chrome fields are drawn this frame
+    std::optional<Rect> hover_anchor;  // the item the hover card is shown for
 };
 
 inline constexpr float TYPING_OPACITY = 0.45f;
