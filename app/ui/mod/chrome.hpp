@@ -50,7 +50,6 @@ struct ChromeFrameInputs {
     float header_metric = 0;
     bool selection_drag = false;  // a text-selection drag is in progress
     bool caret_phase = false;     // carets of chrome fields are drawn this frame
-    std::optional<Rect> hover_anchor;  // the item the hover card is shown for
 };
 
 inline constexpr float TYPING_OPACITY = 0.45f;
@@ -160,6 +159,7 @@ public:
     std::optional<FindBar> find_bar;
     std::optional<BlockFilter> block_filter;
     std::optional<std::pair<std::string, std::string>> hover_status;  // title, detail
+    std::optional<Rect> hover_anchor;  // the item the hover card points at, kept by the shell
     std::optional<SpellMenu> menu;
     std::optional<PendingSpellRequest> pending_spell_request;
     std::optional<LinkField> link_field;

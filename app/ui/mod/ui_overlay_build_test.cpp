@@ -40,9 +40,8 @@ struct OverlayTest : ::testing::Test {
     EditorView view = morv::testing::view_of(engine.document());
     Chrome chrome{true, clock};
     float width = 900, height = 700;
-    std::optional<Rect> hover_anchor;
 
-    ChromeFrameInputs frame() const { return {clock.now(), width, height, 0, false, false, hover_anchor}; }
+    ChromeFrameInputs frame() const { return {clock.now(), width, height, 0, false, false}; }
     bool update() { return chrome.update(view, engine, snapshot::editor(engine), frame()); }
     void settle() {
         clock.advance(1s);

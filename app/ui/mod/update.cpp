@@ -134,7 +134,7 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
     out.height = in.height;
     out.header_metric = in.header_metric;
     out.caret_phase = in.caret_phase;
-    out.hover_anchor = in.hover_anchor;
+    out.hover_anchor = hover_anchor;
     out.theme = view.theme();
     const float content = view.viewport().width - view.side_inset();
     out.content_width = std::isfinite(content) && content > 0 ? std::uint32_t(std::lround(content)) : 0;
