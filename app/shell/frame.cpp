@@ -1,10 +1,12 @@
 // Drawing one window's frame, and the step after a presented frame.
 //
-// Until the renderer draws the view and the interface, a frame is the surface cleared to the
-// paper colour: acquiring, its failures and retries, and presenting are those of a full frame.
+// A frame: the chrome brought up to date, the view and the interface's overlay prepared, the
+// pass cleared to the paper colour and drawn, presented.
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
+#include "app/ui/mod/overlay.hpp"
+#include "core/snapshot/snapshot.hpp"
 
 namespace morv {
 
@@ -39,12 +41,41 @@ float drawer_inset(float canvas_width, bool drawer_open) {
     return std::max(0.0f, std::min(canvas_width - 16, 264.0f));
 }
 
-Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop&, EditorWindow& window) {
+namespace {
+
+// The chrome follows the window: its tabs and title, the conflict banner, and the view keeps
+// clear of an open drawer. Then the per-frame update, which rebuilds the overlay when needed.
+void update_chrome(EditorWindow& window, EditorTab& tab, float width, float height, Instant now) {
+    ui::Chrome& chrome = *window.chrome;
+    const bool shown = window.always_show_tabs || window.tabs.size() > 1;
+    std::vector<ui::TabItem> items;
+    for (TabItem& t : tab_items(window.tabs, window.active_tab))
+        items.push_back({std::move(t.name), t.dirty, t.active});
+    chrome.set_tabs(shown, std::move(items));
+    chrome.set_title(display_name_for_path(tab.path), tab.engine.is_dirty());
+    if (chrome.conflict_banner != window.conflict_shown) {
+        chrome.conflict_banner = window.conflict_shown;
+        chrome.bump();
+    }
+    const float inset = drawer_inset(tab.view.viewport().width, chrome.drawer.open);
+    if (tab.view.side_inset() != inset)
+        tab.view.set_side_inset(tab.engine.document(), inset);
+    chrome.hover_anchor = window.footnote_card_anchor;
+    ui::ChromeFrameInputs in;
+    in.now = now;
+    in.width = width;
+    in.height = height;
+    in.selection_drag = window.pointer.drag && std::holds_alternative<PointerDrag::Selecting>(window.pointer.drag->value);
+    in.caret_phase = window.caret_visible;
+    chrome.update(tab.view, tab.engine, snapshot::editor(tab.engine), in);
+}
+
+}  // namespace
+
+Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, EditorWindow& window) {
     FrameRecord record;
     if (window.occluded && !window.bench_window)
         return record;
-    // The engine's snapshot, the caret decision and the Chrome's update come with the view and
-    // the interface.
     auto& surface = window.surface;
     if (surface.unconfigured) {
         surface.last_error = "suspended";
@@ -79,13 +110,21 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop&, EditorWi
     EditorTab& tab = window.active();
     // The view follows the surface: a new width lays the text out again, so only on a change.
     const float scale = static_cast<float>(window.window.scale_factor());
-    const Rect viewport{0, 0, surface.width / scale, surface.height / scale};
+    // The changed-on-disk banner pushes the document down by its height.
+    const float width = surface.width / scale, height = surface.height / scale;
+    const float banner = window.chrome && window.conflict_shown ? ui::BANNER_HEIGHT : 0;
+    const Rect viewport{0, banner, width, std::max(height - banner, 0.0f)};
     if (!(tab.view.viewport() == viewport) || tab.view.dpr() != scale)
         tab.view.set_geometry(tab.engine.document(), viewport, scale);
+    const Overlay* overlay = nullptr;
+    if (window.chrome) {
+        update_chrome(window, tab, width, height, loop.now());
+        overlay = &window.chrome->frame_overlay;
+    }
     FrameOutcome outcome = FrameOutcome::Empty;
     if (surface.renderer) {
         auto prepared = surface.renderer->prepare(*encoder, tab.view, tab.engine.document(), tab.engine.selection(),
-                                                  window.focused && window.caret_visible, nullptr);
+                                                  window.focused && window.caret_visible, overlay);
         if (!prepared)
             return std::unexpected(prepared.error());
         outcome = *prepared;

@@ -26,8 +26,8 @@ using testing::ShellTest;
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The presented frame shows the document on paper: the margins left of the text column and the
-// band above the first block (but the scroll bar's strip) are paper, and the column holds at
+// The presented frame shows the document on paper below the top bar: the margins left of the
+// text column and the band above the first block (but the scroll bar's strip) are paper, and the column holds at
 // least `ink` dark pixels.
 void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std::uint32_t height, std::size_t ink = 0) {
     auto pixels = window.surface.surface.read_presented(app.gpu->device);
@@ -39,7 +39,7 @@ void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* p = pixels->data() + (std::size_t{y} * width + x) * 4;
-            const bool margin = x < column || (y < 60 * scale && x + 16 * scale < width);
+            const bool margin = y >= 40 * scale && (x < column || (y < 60 * scale && x + 16 * scale < width));
             if (margin && !std::equal(p, p + 4, std::begin(PAPER_LIGHT_PAPER)))
                 ++off;
             dark += p[0] < 0x80;

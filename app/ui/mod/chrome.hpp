@@ -162,6 +162,7 @@ public:
     std::optional<FindBar> find_bar;
     std::optional<BlockFilter> block_filter;
     std::optional<std::pair<std::string, std::string>> hover_status;  // title, detail
+    std::optional<Rect> hover_anchor;  // the item the hover card points at, kept by the shell
     std::optional<SpellMenu> menu;
     std::optional<PendingSpellRequest> pending_spell_request;
     std::optional<LinkField> link_field;

@@ -1,23 +1,166 @@
 #include "app/ui/mod/overlay.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/ui/find_bar.hpp"
+#include "app/ui/palette.hpp"
+#include "app/ui/slash_menu.hpp"
+#include "app/ui/table_picker.hpp"
+#include "app/ui/table_toolbar.hpp"
+#include "app/ui/topbar/topbar.hpp"
 #include "base/check.hpp"
+#include "view/editor/editor_view.hpp"
 
 namespace morv::ui {
+namespace {
 
-OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& /*view*/, const OverlayInputs& inputs,
-                                   const HeaderKey& header) {
-    check(chrome.take_metrics().has_value(), "snapshot set before rebuild");
-    if (!chrome.header_cache || !chrome.header_cache->key.matches(header) ||
-        chrome.header_cache->colors != inputs.colors) {
-        const std::uint64_t rebuilds = chrome.header_cache ? chrome.header_cache->rebuilds : 0;
-        chrome.header_cache.emplace();
-        chrome.header_cache->key = header;
-        chrome.header_cache->colors = inputs.colors;
-        chrome.header_cache->theme = inputs.theme;
-        chrome.header_cache->rebuilds = rebuilds + 1;
+// The header painter's model of the key the cache is built for.
+HeaderState header_state(const Chrome& chrome, const HeaderKey& key, bool dark) {
+    HeaderState s;
+    s.dragged_tab = key.dragged_tab;
+    s.drop_index = key.marked_tab;
+    s.title = key.title;
+    s.tabs.reserve(key.tabs.size());
+    for (const TabItem& t : key.tabs)
+        s.tabs.push_back({t.name, t.dirty, t.active});
+    s.left_inset = key.header_metric;
+    s.bar_width = key.content_width;
+    s.tab_scroll = key.tab_scroll;
+    s.buttons = topbar_buttons_from_options(key.options);
+    s.edited = key.title_edited;
+    s.drawer_open = key.drawer_open;
+    s.focus_mode = key.dimmed;
+    s.spellcheck = key.spelling;
+    s.dark = dark;
+    s.scrolled = key.scrolled;
+    s.classic_layout = key.classic;
+    s.tabs_shown = key.tab_strip_shown;
+    (void)chrome;
+    return s;
+}
+
+void rebuild_top_bar(Chrome& chrome, EditorView& view, const OverlayInputs& in, HeaderKey key) {
+    const bool dark = chrome.custom_colors() ? chrome.custom_colors()->dark : view.theme() == Theme::QuietDark;
+    HeaderState state = header_state(chrome, key, dark);
+    if (state.tabs_shown && !state.tabs.empty()) {
+        const HeaderGeometry g = header_layout(state.buttons, state.tabs.size(), in.width, state.bar_width,
+                                               state.left_inset, state.tab_scroll);
+        chrome.tab_scroll = g.scroll;
+        key.tab_scroll = g.scroll;
+        state.tab_scroll = g.scroll;
     }
+    const std::uint64_t rebuilds = chrome.header_cache ? chrome.header_cache->rebuilds : 0;
+    if (!chrome.header_cache)
+        chrome.header_cache.emplace();
+    HeaderCache& cache = *chrome.header_cache;
+    cache.layer1.clear();
+    cache.layer2.clear();
+    cache.regions1.clear();
+    cache.regions2.clear();
+    Painter p1{key.hovered, key.pressed, cache.layer1, cache.regions1, view.text_layout(), chrome.label_cache,
+               in.colors, std::nullopt};
+    cache.split = draw_header(p1, state, in.width);
+    Painter p2{key.hovered, key.pressed, cache.layer2, cache.regions2, view.text_layout(), chrome.label_cache,
+               in.colors, std::nullopt};
+    draw_topbar_buttons(p2, state, in.width);
+    cache.key = std::move(key);
+    cache.colors = in.colors;
+    cache.theme = in.theme;
+    cache.rebuilds = rebuilds + 1;
+}
+
+float drawer_rect_width(float window_width) { return std::clamp(window_width - 16, 0.0f, 264.0f); }
+
+}  // namespace
+
+OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& in,
+                                   const HeaderKey& header) {
+    // 1-3. The top bar, repainted only when its key or colours changed.
+    if (!chrome.header_cache || !chrome.header_cache->key.matches(header) ||
+        !(chrome.header_cache->colors == in.colors))
+        rebuild_top_bar(chrome, view, in, header);
+    const HeaderCache& cache = *chrome.header_cache;
+
+    // 4. The frame starts with the header, faded toward its own background while typing.
+    std::optional<ChromeMetrics> metrics = chrome.take_metrics();
+    check(metrics.has_value(), "snapshot set before rebuild");
+    const float fade = 1 - metrics->opacity;
+    const Color tone = header.classic ? in.colors.matte : in.colors.chrome_bg;
+    Overlay& frame = chrome.frame_overlay;
+    frame.clear();
+    frame.append_toned(cache.layer1.prims(), cache.split, tone, fade);
+    chrome.hit_regions = cache.regions1;
+    chrome.layout_tree.clear();
     chrome.widgets = {};
-    return inputs;
+    WidgetRects& w = chrome.widgets;
+
+    Painter p{in.hovered, in.pressed, frame, chrome.hit_regions, view.text_layout(), chrome.label_cache,
+              in.colors, std::nullopt};
+    OverlayFrame f;
+    f.width = in.width;
+    f.height = in.height;
+    f.content_width = float(in.content_width);
+    f.banner = chrome.conflict_banner ? BANNER_HEIGHT : 0;
+    const float W = in.width, H = in.height;
+
+    // 5. The body, bottom to top.
+    if (in.table)
+        table_toolbar(p, in.table->rect, ColumnAlign(in.table->align), W, H);
+    // The empty-document placeholder has no painter yet.
+    if (chrome.block_filter && in.slash_anchor) {
+        auto [box, text] = layout_slash_menu(*chrome.block_filter, p, *in.slash_anchor, W, H, in.caret_phase);
+        w.filter_box = box;
+        w.filter_text = text;
+    }
+    if (in.drawer && metrics->drawer_view) {
+        draw_drawer(chrome.drawer, p, *metrics->drawer_view);
+        frame.append_toned(chrome.drawer.overlay.prims(), chrome.drawer.overlay.prims().size(), tone, 0);
+        chrome.hit_regions.insert(chrome.hit_regions.end(), chrome.drawer.regions.begin(),
+                                  chrome.drawer.regions.end());
+        const float d = drawer_rect_width(W);
+        f.drawer_width = d;
+        w.drawer = Rect{W - d, 0, d, H};
+    }
+    const Color tone2 = chrome.drawer.open ? in.colors.well : tone;
+    frame.append_toned(cache.layer2.prims(), 0, tone2, fade);
+    chrome.hit_regions.insert(chrome.hit_regions.end(), cache.regions2.begin(), cache.regions2.end());
+    if (chrome.find_bar) {
+        const float right = f.drawer_width ? W - *f.drawer_width + 14 : W;
+        auto [box, text] = layout_find_bar(*chrome.find_bar, p, chrome.find_bar->focused && in.caret_phase, right,
+                                           f.banner + TOPBAR_HEIGHT);
+        w.find_box = box;
+        w.find_text = text;
+    }
+    // The selection pill has no painter yet; the lengths before it are where it would start.
+    f.pill_prims = frame.prims().size();
+    f.pill_regions = chrome.hit_regions.size();
+    std::optional<Rect> menu_rect;
+    if (chrome.menu)
+        menu_rect = place_spelling_menu(chrome, p, f, *chrome.menu);
+    if (chrome.conflict_banner)
+        draw_changed_banner(p, f, chrome.title());
+    if (chrome.hover_status && in.hover_anchor)
+        draw_hover_card(p, f, chrome.hover_status->first, chrome.hover_status->second, *in.hover_anchor);
+    if (chrome.menu && menu_rect)
+        draw_spelling_menu(p, *chrome.menu, *menu_rect);
+    // The export progress panel has no painter yet.
+    if (chrome.command_palette) {
+        auto [box, text] = layout_command_palette(*chrome.command_palette, p, W, H, in.caret_phase);
+        w.palette_box = box;
+        w.palette_text = text;
+    }
+    if (chrome.table_popover)
+        w.table_popover = draw_table_picker(p, *chrome.table_popover, W, H);
+    // The settings window has no painter yet; while it is open the status waits for it.
+    if (!chrome.settings && chrome.status_message())
+        draw_status_toast(p, f, *chrome.status_message());
+    // The edit-source and math popovers and the export dialog have no painters yet.
+    if (chrome.notice())
+        draw_notice_toast(p, f, *chrome.notice());
+    if (in.tooltip)
+        draw_tooltip(chrome, p, f, view, *in.tooltip);
+    return in;
 }
 
 }  // namespace morv::ui

@@ -1,17 +1,47 @@
-// The overlay build the chrome's update calls when something drawn changed.
+// The overlay build the chrome's update calls when something drawn changed: the interface
+// layer of the next frame, the hit regions presses are matched against (last to first) and the
+// rectangles of the open fields and panels.
 //
-// This build records its inputs: it takes the metrics the update stored, refreshes the top-bar
-// cache's key when the top bar is out of date, and answers the inputs as the record the next
-// update compares against. Painting the top bar and the panels into the frame overlay and its
-// hit regions comes with the panels themselves.
+// The top bar is expensive and changes rarely, so it is painted into a cache of its own and
+// repainted only when its key or colours change; the rest is drawn afresh on every call, in a
+// fixed order in which later elements lie above earlier ones.
 #pragma once
+
+#include <cstddef>
 
 #include "app/ui/mod/chrome.hpp"
 
 namespace morv::ui {
 
-// Stops with "snapshot set before rebuild" when the update stored no metrics.
+inline constexpr float BANNER_HEIGHT = 38;
+
+// Stops with "snapshot set before rebuild" when the update stored no metrics. Answers the
+// inputs as the record the next update compares against.
 OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& inputs,
                                    const HeaderKey& header);
+
+// ---- the elements the build draws itself ----
+
+// What the elements read of the build besides the chrome.
+struct OverlayFrame {
+    float width = 0, height = 0;
+    float content_width = 0;
+    float banner = 0;                  // 38 with the changed-on-disk banner, else 0
+    std::optional<float> drawer_width;  // when the drawer is drawn
+    std::size_t pill_prims = 0, pill_regions = 0;  // the frame's lengths before the pill
+};
+
+void draw_changed_banner(Painter& p, const OverlayFrame& f, const std::string& title);
+void draw_hover_card(Painter& p, const OverlayFrame& f, const std::string& title, const std::string& detail,
+                     const Rect& anchor);
+// The detail text broken greedily by words into lines at most `width` wide.
+std::vector<std::string> break_card_lines(Painter& p, std::string_view text, float width);
+// Places the open menu; may take the selection pill off the frame. Answers the menu's rectangle.
+Rect place_spelling_menu(Chrome& chrome, Painter& p, const OverlayFrame& f, const SpellMenu& menu);
+void draw_spelling_menu(Painter& p, const SpellMenu& menu, const Rect& rect);
+void draw_status_toast(Painter& p, const OverlayFrame& f, const std::string& text);
+void draw_notice_toast(Painter& p, const OverlayFrame& f, const std::string& text);
+// The tooltip of the last region with the target; nothing without one or without a text.
+void draw_tooltip(Chrome& chrome, Painter& p, const OverlayFrame& f, const EditorView& view, const HitTarget& target);
 
 }  // namespace morv::ui

@@ -45,7 +45,7 @@ bool OverlayInputs::same_as(const OverlayInputs& o) const {
            math_anchor == o.math_anchor && table == o.table && placeholder == o.placeholder &&
            slash_anchor == o.slash_anchor && content_width == o.content_width && opacity == o.opacity &&
            caret_phase == o.caret_phase && theme == o.theme && drawer == o.drawer && colors == o.colors &&
-           header_metric == o.header_metric;
+           header_metric == o.header_metric && hover_anchor == o.hover_anchor;
 }
 
 }  // namespace morv::ui

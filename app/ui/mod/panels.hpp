@@ -241,6 +241,7 @@ struct HeaderCache {
 struct ChromeMetrics {
     EditorSnapshot snapshot;
     float opacity = 1;
+    std::optional<DrawerView> drawer_view;  // while the drawer is open
 };
 
 // Every input of the last overlay build; the next frame rebuilds only when one differs.
@@ -260,6 +261,7 @@ struct OverlayInputs {
     std::optional<DrawerModel> drawer;
     ChromeColors colors;
     float header_metric = 0;
+    std::optional<Rect> hover_anchor;  // where the hover card points
 
     // Every input equal (targets by identity).
     bool same_as(const OverlayInputs& other) const;

@@ -134,6 +134,7 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
     out.height = in.height;
     out.header_metric = in.header_metric;
     out.caret_phase = in.caret_phase;
+    out.hover_anchor = hover_anchor;
     out.theme = view.theme();
     const float content = view.viewport().width - view.side_inset();
     out.content_width = std::isfinite(content) && content > 0 ? std::uint32_t(std::lround(content)) : 0;
@@ -257,7 +258,23 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
         return false;
 
     // 14. Rebuild.
-    metrics_ = ChromeMetrics{snapshot, op};
+    metrics_ = ChromeMetrics{snapshot, op, std::nullopt};
+    if (drawer.open) {
+        DrawerSettings settings;
+        if (custom_colors_ && custom_theme_labels_)
+            settings.theme = CustomThemeRef{custom_theme_labels_->name, custom_theme_labels_->name};
+        else
+            settings.theme = ThemeChoice(std::min<std::uint8_t>(theme_choice_, 3));
+        settings.font_scale = zoom_percent(view.zoom());
+        settings.font = view.font();
+        settings.classic_page = view.layout_mode() == LayoutMode::Classic;
+        settings.paper = view.classic().page.paper == pagination::PaperSize::A4 ? 0 : 1;
+        settings.page_numbers = view.classic().page_numbers;
+        settings.focus_mode = view.focus_mode();
+        settings.spelling = view.spelling().enabled;
+        metrics_->drawer_view = build_drawer_view(drawer, settings, next.colors, snapshot, engine.document(),
+                                                  std::nullopt, hovered_, pressed_, next.width, next.height);
+    }
     overlay_inputs_ = build_chrome_overlay(*this, view, next, header);
     ++overlay_generation_;
     return true;
