@@ -134,14 +134,20 @@ TEST_F(UiInput, TypingWithTheSpellingMenuOpenClosesItAndTypes) {
         key(app, loop, w, letter('k'));
         EXPECT_FALSE(w.chrome->menu);
         EXPECT_EQ(markdown(w), "k\n");
-        // Up and Down move over the rows with wrap-around; Escape closes.
+        // Up and Down move over the rows with wrap-around; Escape closes. (Straight to the
+        // routing: a frame closes a menu whose spelling is off.)
         w.chrome->menu.emplace();
         w.chrome->menu->suggestions = {"a", "b"};
-        key(app, loop, w, named(keysym::UP));
+        const Document& d = w.active().engine.document();
+        const Selection& sel = w.active().engine.selection();
+        const EditorSnapshot snap = snapshot::editor(w.active().engine);
+        ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Up), d, sel, snap);
+        ASSERT_TRUE(w.chrome->menu);
         EXPECT_EQ(w.chrome->menu->highlighted, 2u);  // the Ignore row, last
-        key(app, loop, w, named(keysym::DOWN));
+        ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Down), d, sel, snap);
+        ASSERT_TRUE(w.chrome->menu);
         EXPECT_EQ(w.chrome->menu->highlighted, 0u);
-        key(app, loop, w, named(keysym::ESCAPE));
+        ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape), d, sel, snap);
         EXPECT_FALSE(w.chrome->menu);
     });
 }
