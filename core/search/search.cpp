@@ -127,13 +127,49 @@ struct Searcher {
 
         hits.clear();
         query.find_all(text, hits);
-        BoundaryWalk walk{runs};
+        if (hits.empty())
+            return;
         // Where the last match in this field ended: hits inside one atom's spelling map to the
         // same range and count once.
         std::size_t last_end = 0;
         bool any = !out.empty() && out.back().block == block && out.back().sub == sub;
         if (any)
             last_end = out.back().range.end;
+        if (spans.empty()) {
+            // The display text is the field's. Two characters below U+0300 other than CR LF
+            // always part: none of them extends, joins, prepends or pairs (the first marks
+            // start at U+0300). Within one run a two-byte sequence below U+0300 reads as written;
+            // other hits ask the segmenter.
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const bool one_run = runs.size() == 1;
+            auto is_lead_below_0300 = [](unsigned char b) { return b >= 0xC2 && b < 0xCC; };
+            auto is_continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+            auto is_boundary = [&](std::size_t at) {
+                if (at == 0 || at >= text.size())
+                    return true;
+                const unsigned char before = bytes[at - 1], after = bytes[at];
+                if ((before | after) < 0x80)
+                    return !(before == '\r' && after == '\n');
+                if (one_run) {
+                    const bool small_before =
+                        before < 0x80 || (at >= 2 && is_continuation(before) && is_lead_below_0300(bytes[at - 2]));
+                    const bool small_after = after < 0x80 || (is_lead_below_0300(after) && at + 1 < text.size() &&
+                                                              is_continuation(bytes[at + 1]));
+                    if (small_before && small_after)
+                        return true;
+                }
+                return unicode::is_grapheme_boundary(runs, at);
+            };
+            for (const unicode::ByteRange& hit : hits) {
+                if (!is_boundary(hit.start) || !is_boundary(hit.end) || (any && last_end > hit.start))
+                    continue;
+                out.push_back(SearchMatch{block, sub, MatchRange{hit.start, hit.end}});
+                any = true;
+                last_end = hit.end;
+            }
+            return;
+        }
+        BoundaryWalk walk{runs};
         for (const unicode::ByteRange& hit : hits) {
             const std::size_t start = to_field(hit.start, false);
             const std::size_t end = to_field(hit.end, true);

@@ -65,6 +65,7 @@ public:
 private:
     TwoWaySearcher searcher_;
     bool case_sensitive_;
+    bool ascii_needle_;
 };
 
 }  // namespace morv::unicode
