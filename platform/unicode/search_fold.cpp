@@ -69,6 +69,45 @@ std::size_t ascii_prefix(std::string_view text) {
     return searcher.find(hay, from);
 }
 
+// The characters of `text` that fold to the one ASCII byte `lower`: that byte in either case,
+// found straight in the text with no folded copy, and the few others whose whole fold it is
+// (K for the Kelvin sign, s for the long s). A longer fold that starts or ends with it gives no
+// hit, since one end would fall inside its expansion.
+void find_folded_byte(std::string_view text, char lower, std::vector<ByteRange>& out) {
+    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
+    const char* base = text.data();
+    std::string one;
+    for (std::size_t i = 0; i < text.size();) {
+        // The ASCII stretch from i: both cases merged in order.
+        const std::size_t stretch = ascii_prefix(text.substr(i));
+        const char* end = base + i + stretch;
+        auto next = [&](const char* from, char c) {
+            const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+            return hit ? static_cast<const char*>(hit) : end;
+        };
+        const char* a = next(base + i, lower);
+        const char* b = upper == lower ? end : next(base + i, upper);
+        while (a != end || b != end) {
+            const char* hit = a < b ? a : b;
+            const auto at = static_cast<std::size_t>(hit - base);
+            out.push_back({at, at + 1});
+            if (hit == a)
+                a = next(a + 1, lower);
+            else
+                b = next(b + 1, upper);
+        }
+        i += stretch;
+        if (i == text.size())
+            break;
+        const utf8::Decoded d = utf8::decode(text, i);
+        one.clear();
+        append_search_fold(one, d.cp);
+        if (one.size() == 1 && one[0] == lower)
+            out.push_back({i, i + d.size});
+        i += d.size;
+    }
+}
+
 // Where the characters whose folds are not their own byte sit in a folded text: everything
 // between two of them is ASCII, folded byte for byte.
 struct Expansion {
@@ -251,25 +290,7 @@ void SearchQuery::find_all(std::string_view text, std::vector<ByteRange>& out, b
         if (!ascii_needle_)
             return;
         if (n == 1) {
-            // One byte: both its cases found straight in the text, with no lowered copy.
-            const char lower = needle[0];
-            const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
-            const char* base = text.data();
-            const char* end = base + text.size();
-            auto next = [&](const char* from, char c) {
-                const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-                return hit ? static_cast<const char*>(hit) : end;
-            };
-            const char* a = next(base, lower);
-            const char* b = upper == lower ? end : next(base, upper);
-            while (a != end || b != end) {
-                const char* hit = a < b ? a : b;
-                out.push_back({static_cast<std::size_t>(hit - base), static_cast<std::size_t>(hit - base) + 1});
-                if (hit == a)
-                    a = next(a + 1, lower);
-                else
-                    b = next(b + 1, upper);
-            }
+            find_folded_byte(text, needle[0], out);
             return;
         }
         thread_local std::string lowered;
@@ -278,6 +299,10 @@ void SearchQuery::find_all(std::string_view text, std::vector<ByteRange>& out, b
         const std::string_view hay = lowered;
         for (std::size_t at = searcher_.find(hay); at != std::string_view::npos; at = searcher_.find(hay, at + n))
             out.push_back({at, at + n});
+        return;
+    }
+    if (n == 1) {
+        find_folded_byte(text, needle[0], out);
         return;
     }
     thread_local SparseFold f;

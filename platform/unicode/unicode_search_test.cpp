@@ -219,10 +219,10 @@ std::vector<ByteRange> reference_find(std::string_view text, std::string_view qu
 
 TEST(SearchFold, FindAllAgreesWithTheFoldedMapOnRandomInput) {
     // Letters in both cases, the bytes beside A-Z and a-z, CR LF, and characters that fold to
-    // more bytes or to ASCII (ß, ﬁ, İ, the Kelvin sign), to other letters (Σ, é) or read as U+FFFD.
+    // more bytes or to ASCII (ß, ﬁ, İ, the Kelvin sign, the long s), to other letters (Σ, é) or read as U+FFFD.
     const std::vector<std::string> pieces = {
         "a", "A", "e", "E", "s", "S", "z", "Z", "@", "[", "`", "{", " ", "\r", "\n", "i", "k",
-        "\xC3\x9F", "\xEF\xAC\x81", "\xC4\xB0", "\xE2\x84\xAA", "\xCE\xA3", "\xC3\xA9", "\xC3\x89", "\xFF"};
+        "\xC3\x9F", "\xEF\xAC\x81", "\xC4\xB0", "\xE2\x84\xAA", "\xC5\xBF", "\xCE\xA3", "\xC3\xA9", "\xC3\x89", "\xFF"};
     std::mt19937 rng(18);
     for (int round = 0; round < 20000; ++round) {
         // Mostly ASCII texts, long enough to be lowered eight bytes at a time.
