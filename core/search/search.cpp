@@ -240,8 +240,14 @@ struct Searcher {
                 }
                 return unicode::is_grapheme_boundary(runs, at);
             };
+            // With plain edges a hit's own end bytes are no LF first, no CR last: two ASCII
+            // bytes around each end settle it.
+            auto plain_ascii_at = [&](std::size_t at) {
+                return at == 0 || at >= text.size() || (bytes[at - 1] | bytes[at]) < 0x80;
+            };
             for (const unicode::ByteRange& hit : hits) {
-                if (!is_boundary(hit.start) || !is_boundary(hit.end) || (any && last_end > hit.start))
+                const bool quick = plain_edges && plain_ascii_at(hit.start) && plain_ascii_at(hit.end);
+                if ((!quick && (!is_boundary(hit.start) || !is_boundary(hit.end))) || (any && last_end > hit.start))
                     continue;
                 push(Pending{key, hit.start, hit.end});
                 any = true;
