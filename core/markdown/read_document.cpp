@@ -74,6 +74,7 @@ Document parse_markdown(std::string_view input) {
         parsed.emplace_back(std::move(kept), std::move(segment.kind));
         cursor = segment.end;
     }
+    std::vector<Segment>().swap(segments);  // moved from: let go before the document is built
     std::string trailing(from.substr(back(cursor)));
     Document document = Document::from_parsed_blocks(std::move(parsed), std::move(trailing));
     document.set_line_endings(crlf, bom);

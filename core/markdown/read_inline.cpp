@@ -300,7 +300,10 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     if (!walk.walk())
         return std::nullopt;
     // The walk's runs are normal but for atoms, which InlineRun::of_atom already spells.
-    return RichText::from_runs(prepare_runs(std::move(walk.runs), context));
+    RichText rt = RichText::from_runs(prepare_runs(std::move(walk.runs), context));
+    // A document keeps every field's runs: none keeps the room its vector grew into.
+    rt.runs.shrink_to_fit();
+    return rt;
 }
 
 std::string plain_text_of(EventSpan events) {

@@ -137,6 +137,20 @@ struct Segmenter {
     void run() {
         Settling settling{te, chain_has_links(&te.scope)};
         EventSpan events = te.events;
+        // One segment per top-level group, and room for the gaps between: reserved at once, so
+        // that a large read does not hold the list twice while it grows.
+        std::size_t groups = 0, depth = 0;
+        for (const markdown::Event& e : events) {
+            if (e.kind == markdown::EventKind::Start) {
+                groups += depth == 0;
+                ++depth;
+            } else if (e.kind == markdown::EventKind::End) {
+                --depth;
+            } else {
+                groups += depth == 0;
+            }
+        }
+        out.reserve(out.size() + groups + groups / 8 + 4);
         for (std::size_t i = 0; i < events.size();) {
             std::size_t j = group_end(events, i);
             EventSpan group = events.subspan(i, j - i);

@@ -89,6 +89,7 @@ Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
         blocks.reserve(kinds.size());
         for (BlockKind& kind : kinds)
             blocks.push_back(fresh_block(doc, BlockKind::sanitized(std::move(kind))));
+        std::vector<BlockKind>().swap(kinds);  // moved from: its storage goes before the blocks are placed
     } else {
         for (const BlockKind& kind : kinds) {
             std::size_t count = kind.field_count();
@@ -115,25 +116,32 @@ Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
 }
 
 Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing) {
+    // The pairs are split and let go before the blocks are built, so that the kinds are not held
+    // twice at the peak of a large read.
     std::vector<BlockKind> kinds;
+    std::vector<KeptText> texts;
     kinds.reserve(parsed.size());
-    for (auto& entry : parsed)
+    texts.reserve(parsed.size());
+    for (auto& entry : parsed) {
         kinds.push_back(std::move(entry.second));
+        texts.push_back(std::move(entry.first));
+    }
+    std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
     Document doc = from_kinds(false, std::move(kinds));
-    if (parsed.empty()) {
+    if (texts.empty()) {
         doc.blocks_[0].source = std::move(trailing);
         return doc;
     }
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         Block& block = doc.blocks_[i];
-        KeptText& kept = parsed[i].first;
+        KeptText& kept = texts[i];
         block.source = std::move(kept.source);
         if (i == 0)
             block.origin = SourceOrigin::Start{std::move(kept.gap)};
         else
             block.origin = SourceOrigin::After{doc.blocks_[i - 1].id, std::move(kept.gap)};
     }
-    doc.tail_ = SourceOrigin::After{doc.blocks_[parsed.size() - 1].id, std::move(trailing)};
+    doc.tail_ = SourceOrigin::After{doc.blocks_[texts.size() - 1].id, std::move(trailing)};
     return doc;
 }
 
@@ -200,10 +208,16 @@ void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
         ++index_writes_;
         items.push_back(std::make_unique<Block>(std::move(fresh[k])));
     }
+    std::vector<Block>().swap(fresh);  // moved from: let go before the lists grow
     auto where = static_cast<std::ptrdiff_t>(at);
-    blocks_.items_.insert(blocks_.items_.begin() + where, std::make_move_iterator(items.begin()),
-                          std::make_move_iterator(items.end()));
-    blocks_.keys_.insert(blocks_.keys_.begin() + where, keys.begin(), keys.end());
+    if (blocks_.items_.empty()) {
+        blocks_.items_ = std::move(items);
+        blocks_.keys_ = std::move(keys);
+    } else {
+        blocks_.items_.insert(blocks_.items_.begin() + where, std::make_move_iterator(items.begin()),
+                              std::make_move_iterator(items.end()));
+        blocks_.keys_.insert(blocks_.keys_.begin() + where, keys.begin(), keys.end());
+    }
     notes_.refresh_positions(*this);
 }
 

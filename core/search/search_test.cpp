@@ -6,11 +6,13 @@
 #include "core/model/testing/builders.hpp"
 
 #include <ostream>
+#include <random>
 
 #include "core/model/label.hpp"
 #include "core/model/document.hpp"
 #include "core/model/testing/print.hpp"
 #include "core/model/testing/random_kinds.hpp"
+#include "platform/unicode/search_fold.hpp"
 
 namespace morv::search {
 
@@ -154,6 +156,38 @@ TEST(Search, EmptyQueryAndNoMatch) {
 // Over random documents: every hit lies in its field on grapheme boundaries, hits in one field
 // go left to right without overlap, body hits come before footnote hits, and a case-sensitive
 // hit outside atoms spells the query.
+// Hits next to characters on both sides of U+0300, joiners, prepends, CR LF and ill-formed bytes,
+// in one run and across runs: exactly the query's occurrences whose two ends the segmenter
+// finds on cluster boundaries.
+TEST(Search, HitsKeptExactlyWhereTheSegmenterFindsBoundaries) {
+    const std::vector<std::string> pieces = {
+        "a", "e", "E", " ", "\r", "\n", "\xC3\xA9", "\xCB\xBF", "\xCC\x80", "\xCD\xAF", "\xC2\xA9",
+        "\xC2\xAD", "\xC2\x85", "\xD8\x80", "\xE2\x80\x8D", "\xF0\x9F\x98\x80", "\xE0\xA4\x95\xE0\xA5\x8D",
+        "\xFF", "\xC3", "\xA9", "\xE1\x84\x80", "\xE1\x85\xA1", "\xC3\x9F"};
+    const char* queries[] = {"e", "a", "ae", "\xC3\xA9", "ss", "\r"};
+    std::mt19937 rng(300);
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<InlineRun> runs;
+        for (std::size_t r = 1 + (round % 3 == 0 ? rng() % 3 : 0); r > 0; --r) {
+            std::string s;
+            for (std::size_t i = rng() % 12; i > 0; --i)
+                s += pieces[rng() % pieces.size()];
+            runs.push_back(InlineRun{s, MarkSet(r % 2 ? MarkSet::BOLD : 0), {}, {}});
+        }
+        Document doc = Document::from_kinds(false, {para(std::vector<InlineRun>(runs))});
+        const FieldRef f = *doc.blocks().front().kind.field(S::body());
+        const std::string text = f.text();
+        for (const char* query : queries)
+            for (bool case_sensitive : {false, true}) {
+                std::vector<SearchMatch> want;
+                for (const unicode::ByteRange& r : unicode::SearchQuery(query, case_sensitive).find_all(text))
+                    if (f.is_grapheme_boundary(r.start) && f.is_grapheme_boundary(r.end))
+                        want.push_back(SearchMatch{doc.blocks().front().id, S::body(), MatchRange{r.start, r.end}});
+                ASSERT_EQ(find(doc, query, case_sensitive), want) << "query \"" << query << "\" in \"" << text << "\"";
+            }
+    }
+}
+
 TEST(Search, RandomDocumentsGiveWellFormedHits) {
     const char* queries[] = {"a", "b", "ab", "ss", "\xC3\xA9", "1", "[^", "$x", "Z", "a b", "\xF0\x9F\x98\x80", "\xC3\x9F"};
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {

@@ -56,6 +56,8 @@ public:
     // text in its folded form, where an occurrence counts only when both its ends map back to
     // source offsets; one that starts or ends inside a character's expansion is dropped.
     void find_all(std::string_view text, std::vector<ByteRange>& out) const;
+    // The same, told whether `text` is all ASCII (is_ascii) by a caller that knows.
+    void find_all(std::string_view text, std::vector<ByteRange>& out, bool text_is_ascii) const;
     std::vector<ByteRange> find_all(std::string_view text) const;
 
     // True when the text (folded too, when case-insensitive) contains the query anywhere, even
@@ -65,6 +67,7 @@ public:
 private:
     TwoWaySearcher searcher_;
     bool case_sensitive_;
+    bool ascii_needle_;
 };
 
 }  // namespace morv::unicode

@@ -191,6 +191,59 @@ TEST(SearchFold, EveryCodePointAgainstTheCharacterDatabase) {
     EXPECT_GT(changed, 1400u);  // the file was really read
 }
 
+// The occurrences as the folded text and its byte-by-byte map give them: every case of the
+// prepared query (one byte or more, ASCII or folded text, a map kept only at expansions) agrees.
+std::vector<ByteRange> reference_find(std::string_view text, std::string_view query, bool case_sensitive) {
+    std::vector<ByteRange> out;
+    const std::string needle = case_sensitive ? std::string(query) : search_fold(query);
+    if (needle.empty())
+        return out;
+    if (case_sensitive) {
+        for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size()))
+            out.push_back({at, at + needle.size()});
+        return out;
+    }
+    const FoldedText f = search_fold_mapped(text);
+    const std::string_view hay = f.text;
+    for (std::size_t at = hay.find(needle); at != std::string_view::npos;) {
+        const std::size_t start = f.source[at], end = f.source[at + needle.size()];
+        if (start != NO_SOURCE && end != NO_SOURCE) {
+            out.push_back({start, end});
+            at = hay.find(needle, at + needle.size());
+        } else {
+            at = hay.find(needle, at + utf8::decode(hay, at).size);
+        }
+    }
+    return out;
+}
+
+TEST(SearchFold, FindAllAgreesWithTheFoldedMapOnRandomInput) {
+    // Letters in both cases, the bytes beside A-Z and a-z, CR LF, and characters that fold to
+    // more bytes or to ASCII (ß, ﬁ, İ, the Kelvin sign, the long s), to other letters (Σ, é) or read as U+FFFD.
+    const std::vector<std::string> pieces = {
+        "a", "A", "e", "E", "s", "S", "z", "Z", "@", "[", "`", "{", " ", "\r", "\n", "i", "k",
+        "\xC3\x9F", "\xEF\xAC\x81", "\xC4\xB0", "\xE2\x84\xAA", "\xC5\xBF", "\xCE\xA3", "\xC3\xA9", "\xC3\x89", "\xFF"};
+    std::mt19937 rng(18);
+    for (int round = 0; round < 20000; ++round) {
+        // Mostly ASCII texts, long enough to be lowered eight bytes at a time.
+        const std::size_t usable = round % 2 == 0 ? 17 : pieces.size();
+        auto make = [&](std::size_t n) {
+            std::string s;
+            for (std::size_t i = 0; i < n; ++i)
+                s += pieces[rng() % usable];
+            return s;
+        };
+        const std::string text = make(rng() % 40);
+        const std::string query = make(1 + rng() % 3);
+        for (bool case_sensitive : {false, true})
+            ASSERT_EQ(SearchQuery(query, case_sensitive).find_all(text), reference_find(text, query, case_sensitive))
+                << "text \"" << text << "\" query \"" << query << "\" case_sensitive " << case_sensitive;
+        // Non-ASCII queries over ASCII text, and ASCII queries over non-ASCII text.
+        const std::string other = make(1 + rng() % 2) + pieces[17 + rng() % (pieces.size() - 17)];
+        ASSERT_EQ(SearchQuery(other, false).find_all(text), reference_find(text, other, false));
+    }
+}
+
 TEST(TwoWay, AgreesWithFindOnRandomInput) {
     std::mt19937 rng(113);
     for (int round = 0; round < 200000; ++round) {
