@@ -22,6 +22,7 @@
 #include "app/shell/keys/key_trace.hpp"
 #include "app/shell/pointer/pointer_state.hpp"
 #include "app/ui/mod/chrome.hpp"
+#include "app/ui/topbar/topbar.hpp"
 #include "app/ui/ui_action.hpp"
 #include "app/recent.hpp"
 #include "app/shell/disk_stamp.hpp"
@@ -206,6 +207,19 @@ struct EditorWindow {
     const EditorTab& active() const { return tabs[active_tab]; }
 };
 
+// Where a dragged tab would land: a window and the insertion index in its tab list.
+struct TabDrop {
+    WindowId window;
+    std::size_t index = 0;
+    friend bool operator==(const TabDrop&, const TabDrop&) = default;
+};
+// A tab of `source` dragged over `target`'s strip, to be inserted at `index`.
+struct TabDropIndicator {
+    WindowId source, target;
+    std::size_t index = 0;
+    friend bool operator==(const TabDropIndicator&, const TabDropIndicator&) = default;
+};
+
 // What create_native_window makes.
 struct NativeWindow {
     WindowSurface surface;
@@ -237,6 +251,7 @@ struct EditorApp {
     bool passed = true;
     std::optional<WindowId> active_window;
     std::uint64_t activation_counter = 0;
+    std::optional<TabDropIndicator> tab_drop_indicator;
     // The last-input cell the export threads yield through.
     std::shared_ptr<InputClock> input_clock;
     // The remote image cache as last reported (files, bytes), and its clearing in progress.
@@ -374,6 +389,26 @@ std::vector<WindowId> front_to_back(std::span<const WindowFacts> windows_in_crea
 // another desktop.
 std::optional<WindowId> next_window_on_active_space(std::span<const WindowFacts> windows_in_creation_order,
                                                     WindowId closing);
+// What the window system says of every window, in creation order.
+std::vector<WindowFacts> window_facts(const EditorApp& app);
+std::vector<WindowId> ordered_windows(const EditorApp& app);
+
+// ---- tabs dragged between windows ----
+
+// The window's tab strip as its top bar draws it.
+ui::HeaderGeometry window_tab_strip(const EditorWindow& window);
+// The first window of `front_to_back`, other than the source, that shows its tab strip, is
+// visible on this desktop and has the pointer (screen pixels) within its width and 56 points
+// below its inner top; with the index where a dropped tab would go.
+std::optional<TabDrop> tab_drop_target(EditorApp& app, std::span<const WindowId> front_to_back, WindowId source,
+                                       window::PhysicalPosition pointer);
+// tab_drop_target at the pointer, over the windows front to back.
+std::optional<TabDrop> window_under_mouse(EditorApp& app, window::EventLoop& loop, WindowId source);
+// Moves the drop marker: off the window that showed it, onto the new target when its strip is
+// shown; each changed window is redrawn.
+void set_tab_drop_indicator(EditorApp& app, std::optional<TabDropIndicator> indicator);
+// Clears the marker when the window is the drag's source or target.
+void clear_tab_drop_indicator_of(EditorApp& app, WindowId id);
 
 // ---- documents ----
 

@@ -44,15 +44,38 @@ void run_tab_action(EditorApp& app, window::EventLoop& loop, WindowId id, const 
     } else if (auto* detach = std::get_if<WindowAction::Detach>(&action.value)) {
         if (auto ok = detach_tab_to_new_window(app, loop, id, detach->tab, detach->position); !ok)
             fmt::print(app.env->err, "morv: {}\n", ok.error().text);
+    } else if (auto* over = std::get_if<WindowAction::DragOver>(&action.value)) {
+        std::optional<TabDropIndicator> next;
+        if (over->outside)
+            if (auto drop = window_under_mouse(app, loop, id))
+                next = TabDropIndicator{id, drop->window, drop->index};
+        set_tab_drop_indicator(app, next);
     } else if (auto* drop = std::get_if<WindowAction::Drop>(&action.value)) {
-        // A tab dropped outside its window becomes a window of its own; dropping onto another
-        // window's strip joins that window once windows know their stacking order.
-        EditorWindow* window = app.find(id);
-        if (window && window->tabs.size() > 1)
+        // Onto another window's strip the tab joins that window; elsewhere it becomes a window
+        // of its own, unless it is the window's only tab.
+        const auto target = window_under_mouse(app, loop, id);
+        set_tab_drop_indicator(app, std::nullopt);
+        if (target) {
+            merge_tab(app, loop, id, drop->tab, target->window, target->index);
+            if (EditorWindow* joined = app.find(target->window))
+                joined->window.focus();
+        } else if (EditorWindow* window = app.find(id); window && window->tabs.size() > 1) {
             if (auto ok = detach_tab_to_new_window(app, loop, id, drop->tab, drop->position); !ok)
                 fmt::print(app.env->err, "morv: {}\n", ok.error().text);
+        }
     }
-    // DragOver shows the drop indicator with the tab strip's drawing.
+}
+
+// A marker whose drag has ended without a drop (its window gone, or no tab dragged any more).
+void clear_stale_drop_indicator(EditorApp& app, WindowId id) {
+    const auto& shown = app.tab_drop_indicator;
+    if (!shown)
+        return;
+    const EditorWindow* source = app.find(shown->source);
+    const bool dragging = source && source->pointer.drag &&
+                          std::holds_alternative<PointerDrag::TabDrag>(source->pointer.drag->value);
+    if (!source || (shown->source == id && !dragging))
+        set_tab_drop_indicator(app, std::nullopt);
 }
 
 }  // namespace
@@ -83,6 +106,8 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
         window = app.find(id);
         if (!window)
             return;
+    } else {
+        clear_stale_drop_indicator(app, id);
     }
     if (auto command = std::exchange(window->pending_command, std::nullopt))
         handle_app_command(app, loop, id, *command);

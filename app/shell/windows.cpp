@@ -146,11 +146,7 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
         if (!window)
             return;  // closed meanwhile
     }
-    std::vector<WindowFacts> facts;
-    for (auto other : app.window_order)
-        if (auto* w = app.find(other))
-            facts.push_back(WindowFacts{other, std::nullopt, w->activation_stamp, false, true});
-    const std::optional<WindowId> next = next_window_on_active_space(facts, id);
+    const std::optional<WindowId> next = next_window_on_active_space(window_facts(app), id);
     auto os_window = window->window;
     if (window->trace)
         print_key_trace(*window->trace, app.env ? app.env->err : stderr);
@@ -159,9 +155,14 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
     std::erase(app.window_order, id);
     if (app.active_window == id) {
         app.active_window = next;
-        if (!next && !app.window_order.empty())
+        if (next) {
+            if (EditorWindow* focused = app.find(*next))
+                focused->window.focus();
+        } else if (!app.window_order.empty()) {
             app.active_window = app.window_order.back();
+        }
     }
+    clear_tab_drop_indicator_of(app, id);
     // The last window closed quits.
     if (app.windows.empty())
         loop.exit();

@@ -81,6 +81,20 @@ public:
     void set_fullscreen(WindowState& window, bool fullscreen) override { window.fullscreen = fullscreen; }
     void focus(WindowState& window) override { core_.queue(window.id, Focused{true}); }
     void* menu_slot(const WindowState&) const override { return nullptr; }
+
+    // No decorations: the inner area starts at the window's position.
+    std::optional<PhysicalPosition> inner_position(const WindowState& window) const override { return window.position; }
+
+    std::optional<std::size_t> stacking_position(const WindowState& window) const override {
+        const auto& order = core_.headless_stacking;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == window.id)
+                return i;
+        return std::nullopt;
+    }
+
+    bool on_active_desktop(const WindowState&) const override { return true; }
+    std::optional<PhysicalPosition> pointer_position() const override { return core_.headless_pointer; }
     std::vector<Monitor> monitors() const override { return core_.headless_monitors; }
     void set_ime_cursor_area(WindowState&) override {}
     void set_cursor(WindowState&) override {}

@@ -334,6 +334,18 @@ void EventLoop::set_title_bar_action(TitleBarAction action) {
 
 std::uint64_t EventLoop::move_drags() const { return core_->headless_move_drags; }
 
+void EventLoop::set_pointer_position(std::optional<PhysicalPosition> position) {
+    check(core_->backend->headless(), "only a headless loop has a fake pointer");
+    core_->headless_pointer = position;
+}
+
+void EventLoop::set_stacking_order(std::vector<WindowId> front_to_back) {
+    check(core_->backend->headless(), "only a headless loop has a fake window manager");
+    core_->headless_stacking = std::move(front_to_back);
+}
+
+std::optional<PhysicalPosition> EventLoop::pointer_position() const { return core_->backend->pointer_position(); }
+
 // ---- Window ----
 
 namespace {
@@ -362,6 +374,13 @@ double Window::scale_factor() const { return state_ ? state_->scale : 1.0; }
 std::optional<PhysicalPosition> Window::outer_position() const {
     return state_ ? state_->position : std::nullopt;
 }
+std::optional<PhysicalPosition> Window::inner_position() const {
+    return usable(state_) ? state_->loop->backend->inner_position(*state_) : std::nullopt;
+}
+std::optional<std::size_t> Window::stacking_position() const {
+    return usable(state_) ? state_->loop->backend->stacking_position(*state_) : std::nullopt;
+}
+bool Window::on_active_desktop() const { return !usable(state_) || state_->loop->backend->on_active_desktop(*state_); }
 bool Window::fullscreen() const { return state_ && state_->fullscreen; }
 bool Window::occluded() const { return state_ && state_->occluded; }
 bool Window::closed() const { return !usable(state_); }

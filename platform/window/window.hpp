@@ -236,6 +236,14 @@ public:
     double scale_factor() const;
     std::optional<PhysicalPosition> outer_position() const;
     void set_outer_position(PhysicalPosition position);
+    // The inner area's top-left corner on the screen in physical pixels (below a title bar the
+    // window manager draws).
+    std::optional<PhysicalPosition> inner_position() const;
+    // The window's place in the window manager's stacking order, front 0; none without a window
+    // manager that publishes one.
+    std::optional<std::size_t> stacking_position() const;
+    // Whether the window is on the desktop shown now (or on all of them); true when unknown.
+    bool on_active_desktop() const;
     std::optional<Monitor> current_monitor() const;
     bool fullscreen() const;
     bool occluded() const;
@@ -327,6 +335,8 @@ public:
     Result<Window> create_window(const WindowAttributes& attributes);
     std::vector<Monitor> available_monitors() const;
     std::optional<Monitor> primary_monitor() const;
+    // The pointer on the screen in physical pixels; none when no pointer is known.
+    std::optional<PhysicalPosition> pointer_position() const;
 
     // Runs the loop without delivering anything to the handler until `done` answers true (asked
     // after every wake-up) or the loop is asked to exit.
@@ -346,6 +356,10 @@ public:
     // were handed to it.
     void set_title_bar_action(TitleBarAction action);
     std::uint64_t move_drags() const;
+    // Where the fake pointer is, and the fake window manager's stacking order, front first
+    // (empty: no window manager).
+    void set_pointer_position(std::optional<PhysicalPosition> position);
+    void set_stacking_order(std::vector<WindowId> front_to_back);
 
 private:
     EventLoop() = default;

@@ -309,6 +309,64 @@ public:
     // The menu layer packs its bar at the start of this box, above the drawing area.
     void* menu_slot(const WindowState& state) const override { return state.native ? record(state).box : nullptr; }
 
+    std::optional<PhysicalPosition> inner_position(const WindowState& state) const override {
+        if (!state.native)
+            return std::nullopt;
+        GdkWindow* area = gtk_widget_get_window(record(state).area);
+        if (!area)
+            return std::nullopt;
+        int x = 0, y = 0;
+        gdk_window_get_origin(area, &x, &y);
+        const double s = state.scale > 0 ? state.scale : 1.0;
+        return PhysicalPosition{std::int32_t(std::lround(x * s)), std::int32_t(std::lround(y * s))};
+    }
+
+    // From the window manager's _NET_CLIENT_LIST_STACKING, which GDK lists bottom first; none
+    // when no window manager publishes it (bare X).
+    std::optional<std::size_t> stacking_position(const WindowState& state) const override {
+        if (!state.native)
+            return std::nullopt;
+        GdkWindow* own = gtk_widget_get_window(record(state).window);
+        GdkScreen* screen = gdk_screen_get_default();
+        if (!own || !screen)
+            return std::nullopt;
+        GList* stack = gdk_screen_get_window_stack(screen);
+        std::optional<std::size_t> position;
+        const guint length = g_list_length(stack);
+        std::size_t i = 0;
+        for (GList* l = stack; l; l = l->next, ++i)
+            if (GDK_IS_X11_WINDOW(l->data) && gdk_x11_window_get_xid(GDK_WINDOW(l->data)) == gdk_x11_window_get_xid(own))
+                position = length - 1 - i;
+        g_list_free_full(stack, g_object_unref);
+        return position;
+    }
+
+    // _NET_WM_DESKTOP against _NET_CURRENT_DESKTOP; GDK answers 0 for both when they are unknown,
+    // and 0xFFFFFFFF marks a window shown on every desktop.
+    bool on_active_desktop(const WindowState& state) const override {
+        if (!state.native)
+            return true;
+        GdkWindow* own = gtk_widget_get_window(record(state).window);
+        GdkScreen* screen = gdk_screen_get_default();
+        if (!own || !screen || !GDK_IS_X11_WINDOW(own) || !GDK_IS_X11_SCREEN(screen))
+            return true;
+        const guint32 desktop = gdk_x11_window_get_desktop(own);
+        return desktop == 0xFFFFFFFFu || desktop == gdk_x11_screen_get_current_desktop(screen);
+    }
+
+    std::optional<PhysicalPosition> pointer_position() const override {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer)
+            return std::nullopt;
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+        const int s = monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+        return PhysicalPosition{x * s, y * s};
+    }
+
     std::vector<Monitor> monitors() const override {
         std::vector<Monitor> result;
         GdkDisplay* display = gdk_display_get_default();

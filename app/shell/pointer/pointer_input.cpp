@@ -208,6 +208,81 @@ bool beyond_slop(float x, float y, float px, float py) {
 
 }  // namespace
 
+namespace {
+
+// Where a window made from a dragged tab goes: its corner 60 points left of and 20 points above
+// the pointer, in physical pixels; none while the window's position is unknown.
+std::optional<window::PhysicalPosition> tear_off_position(const EditorWindow& window, float x, float y) {
+    auto outer = window.window.outer_position();
+    if (!outer)
+        return std::nullopt;
+    double s = window.window.scale_factor();
+    if (!(s > 0) || !std::isfinite(s))
+        s = 1;
+    return window::PhysicalPosition{std::int32_t(outer->x + std::lround(x * s) - std::int32_t(60 * s)),
+                                    std::int32_t(outer->y + std::lround(y * s) - std::int32_t(20 * s))};
+}
+
+void mark_dragged_tab(EditorWindow& window, std::size_t index) {
+    if (window.chrome->dragged_tab != index) {
+        window.chrome->dragged_tab = index;
+        window.chrome->bump();
+        request_window_redraw(window);
+    }
+}
+
+// A pressed tab followed by the pointer: torn off below or above the strip (separate windows),
+// or dragged out toward another window (tabs in one window); inside the strip it changes places
+// with a neighbour whose centre it passed, one swap per motion.
+void drag_tab(EditorWindow& window, PointerDrag::TabDrag& d, float x, float y) {
+    auto& p = window.pointer;
+    d.current_x = x;
+    d.current_y = y;
+    if (!window.always_show_tabs) {
+        if ((y > TEAR_OFF_BELOW || y < TEAR_OFF_ABOVE) && window.tabs.size() > 1) {
+            p.pending_window_action = WindowAction{WindowAction::Detach{d.tab, tear_off_position(window, x, y)}};
+            p.drag.reset();
+            window.chrome->dragged_tab.reset();
+            window.chrome->bump();
+            request_window_redraw(window);
+            return;
+        }
+    } else {
+        const Rect viewport = window.active().view.viewport();
+        const bool outside = y > TEAR_OFF_BELOW || y < TEAR_OFF_ABOVE || x < 0 || x > viewport.width ||
+                             y > viewport.height;
+        if (outside) {
+            mark_dragged_tab(window, d.tab);
+            p.pending_window_action = WindowAction{WindowAction::DragOver{true, x, y}};
+            request_window_redraw(window);
+            d.moved = true;
+            d.outside = true;
+            return;
+        }
+        if (d.outside) {
+            p.pending_window_action = WindowAction{WindowAction::DragOver{false, x, y}};
+            request_window_redraw(window);
+            d.outside = false;
+        }
+    }
+    if (!d.moved && std::fabs(x - d.x) <= CLICK_SLOP)
+        return;
+    d.moved = true;
+    if (window.tabs.size() > 1 && d.tab < window.tabs.size()) {
+        const ui::HeaderGeometry strip = window_tab_strip(window);
+        if (d.tab > 0 && ui::tab_center_x(strip, d.tab - 1) > x) {
+            reorder_tabs(window, d.tab, d.tab - 1);
+            --d.tab;
+        } else if (d.tab + 1 < window.tabs.size() && ui::tab_center_x(strip, d.tab + 1) < x) {
+            reorder_tabs(window, d.tab, d.tab + 1);
+            ++d.tab;
+        }
+    }
+    mark_dragged_tab(window, d.tab);
+}
+
+}  // namespace
+
 std::optional<std::pair<float, float>> pointer_point(const EditorWindow& window) {
     if (!window.pointer.cursor_position)
         return std::nullopt;
@@ -351,28 +426,7 @@ void handle_cursor_moved(EditorApp& app, EditorWindow& window, Instant now, doub
                            if (beyond_slop(x, y, d.x, d.y))
                                d.moved = true;
                        },
-                       [&](PointerDrag::TabDrag& d) {
-                           d.current_x = x;
-                           d.current_y = y;
-                           if (!window.always_show_tabs && (y > TEAR_OFF_BELOW || y < TEAR_OFF_ABOVE) &&
-                               window.tabs.size() > 1) {
-                               std::optional<window::PhysicalPosition> at;
-                               if (auto outer = window.window.outer_position()) {
-                                   const double s = window.window.scale_factor();
-                                   at = window::PhysicalPosition{
-                                       std::int32_t(outer->x + std::lround(x * s) - std::int32_t(60 * s)),
-                                       std::int32_t(outer->y + std::lround(y * s) - std::int32_t(20 * s))};
-                               }
-                               p.pending_window_action = WindowAction{WindowAction::Detach{d.tab, at}};
-                               p.drag.reset();
-                               window.chrome->dragged_tab.reset();
-                               window.chrome->bump();
-                               request_window_redraw(window);
-                               return;
-                           }
-                           if (!d.moved && std::fabs(x - d.x) > CLICK_SLOP)
-                               d.moved = true;
-                       },
+                       [&](PointerDrag::TabDrag& d) { drag_tab(window, d, x, y); },
                    },
                    p.drag->value);
     } else if (window.chrome->tick_fade(now, x, y)) {
@@ -462,7 +516,8 @@ void finish_pointer_drag(EditorWindow& window, Instant now) {
         window.chrome->dragged_tab.reset();
         window.chrome->bump();
         if (t.outside)
-            p.pending_window_action = WindowAction{WindowAction::Drop{t.tab, std::nullopt, t.current_x, t.current_y}};
+            p.pending_window_action = WindowAction{
+                WindowAction::Drop{t.tab, tear_off_position(window, t.current_x, t.current_y), t.current_x, t.current_y}};
         request_window_redraw(window);
     }
     (void)tab;

@@ -74,6 +74,11 @@ float drawer_rect_width(float window_width) { return std::clamp(window_width - 1
 
 }  // namespace
 
+HeaderGeometry tab_strip_geometry(const Chrome& chrome, float width, float content_width, float left_inset) {
+    return header_layout(topbar_buttons_from_options(chrome.header_options), chrome.tabs().size(), width,
+                         content_width, left_inset, chrome.tab_scroll);
+}
+
 OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& in,
                                    const HeaderKey& header) {
     // 1-3. The top bar, repainted only when its key or colours changed.

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "app/ui/mod/chrome.hpp"
+#include "app/ui/topbar/topbar.hpp"
 
 namespace morv::ui {
 
@@ -19,6 +20,10 @@ inline constexpr float BANNER_HEIGHT = 38;
 // inputs as the record the next update compares against.
 OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& inputs,
                                    const HeaderKey& header);
+
+// The tab strip as the top bar draws it for a window `width` points wide whose bar spans
+// `content_width` (the view's width less the drawer), at the chrome's tab scroll.
+HeaderGeometry tab_strip_geometry(const Chrome& chrome, float width, float content_width, float left_inset = 0);
 
 // ---- the elements the build draws itself ----
 

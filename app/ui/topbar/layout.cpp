@@ -100,6 +100,18 @@ std::pair<float, float> tab_span(const HeaderGeometry& g, std::size_t index) {
     return {x, round_point(g.tab_width)};
 }
 
+float tab_center_x(const HeaderGeometry& g, std::size_t index) {
+    const auto [left, width] = tab_span(g, index);
+    return left + width / 2;
+}
+
+std::size_t tab_insertion_index(const HeaderGeometry& g, std::size_t tab_count, float x) {
+    for (std::size_t i = 0; i < tab_count; ++i)
+        if (tab_center_x(g, i) > x)
+            return i;
+    return tab_count;
+}
+
 std::pair<std::string_view, std::string_view> split_title_extension(std::string_view title) {
     const std::size_t p = title.rfind('.');
     if (p == std::string_view::npos || p == 0 || p + 1 >= title.size() || title.size() - p > 10)

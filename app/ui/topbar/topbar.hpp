@@ -71,6 +71,11 @@ HeaderGeometry header_layout(const TopbarButtons& buttons, std::size_t tab_count
 float tab_strip_scroll_for(const HeaderGeometry& geometry, std::size_t index);
 // The left edge and the rounded width of tab `index`.
 std::pair<float, float> tab_span(const HeaderGeometry& geometry, std::size_t index);
+// The centre of tab `index`: its left edge plus half its rounded width.
+float tab_center_x(const HeaderGeometry& geometry, std::size_t index);
+// Where a tab dropped at `x` goes: the first of `tab_count` tabs whose centre lies right of x,
+// else the end.
+std::size_t tab_insertion_index(const HeaderGeometry& geometry, std::size_t tab_count, float x);
 
 // The title cut before its last dot when that dot is neither first nor last and at most 10
 // bytes from the end: (stem, extension with its dot); else (title, "").

@@ -38,6 +38,11 @@ public:
     virtual void set_fullscreen(WindowState& window, bool fullscreen) = 0;
     virtual void focus(WindowState& window) = 0;
     virtual void* menu_slot(const WindowState& window) const = 0;
+    // The drawing area's top-left corner on the screen, in physical pixels.
+    virtual std::optional<PhysicalPosition> inner_position(const WindowState& window) const = 0;
+    virtual std::optional<std::size_t> stacking_position(const WindowState& window) const = 0;
+    virtual bool on_active_desktop(const WindowState& window) const = 0;
+    virtual std::optional<PhysicalPosition> pointer_position() const = 0;
 };
 
 struct WindowState {
@@ -93,6 +98,8 @@ struct LoopCore {
     std::vector<Monitor> headless_monitors;
     std::uint64_t headless_move_drags = 0;
     TitleBarAction headless_title_bar_action = TitleBarAction::ToggleMaximize;
+    std::optional<PhysicalPosition> headless_pointer;
+    std::vector<WindowId> headless_stacking;  // front first; empty: no window manager
 
     LoopCore();
     LoopCore(const LoopCore&) = delete;
