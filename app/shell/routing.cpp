@@ -42,6 +42,7 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         tab.engine.clear_input_rules();
         window.modifiers = 0;
         window.pointer.last_title_bar_press.reset();
+        window.pointer.title_bar_held.reset();
         window.pointer.last_click.reset();
         window.pointer.cursor_position.reset();
         end_pointer_drags(window);
@@ -202,6 +203,7 @@ void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& wind
         if (e.pressed) {
             handle_mouse_input(app, window, now);
         } else {
+            p.title_bar_held.reset();
             const bool selecting = p.drag && std::holds_alternative<PointerDrag::Selecting>(p.drag->value);
             finish_pointer_drag(window, now);
             end_pointer_drags(window);

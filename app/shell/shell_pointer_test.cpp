@@ -229,9 +229,23 @@ TEST_F(ShellPointer, TheTitleAreaFollowsTheDesktopsDoubleClickSetting) {
             w.chrome->hit_regions = {ui::HitRegion{Rect{0, 0, 400, 40}, ui::HitTarget::of(ui::HitKind::WindowDrag)}};
         };
         drag_region();
+        // A press held and moved past the slop hands the move to the window manager; a click
+        // does not, so that a second click can still reach the window.
         const auto drags = loop.move_drags();
+        move(app, loop, w, 100, 20);
+        button(app, loop, w, true);
+        move(app, loop, w, 104, 24);
+        EXPECT_EQ(loop.move_drags(), drags);
+        move(app, loop, w, 130, 24);
+        EXPECT_EQ(loop.move_drags(), drags + 1);
+        move(app, loop, w, 160, 24);
+        EXPECT_EQ(loop.move_drags(), drags + 1);  // once per press
+        button(app, loop, w, false);
+        loop.advance_clock(1s);
         click(app, loop, w, 100, 20);
-        EXPECT_EQ(loop.move_drags(), drags + 1);  // a single press moves the window
+        EXPECT_EQ(loop.move_drags(), drags + 1);
+        move(app, loop, w, 140, 20);  // after the release: no move
+        EXPECT_EQ(loop.move_drags(), drags + 1);
         loop.advance_clock(200ms);
         click(app, loop, w, 102, 21);
         EXPECT_TRUE(w.window.maximized());

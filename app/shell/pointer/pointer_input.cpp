@@ -344,7 +344,7 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
             return;
         }
         p.last_title_bar_press = PressMemory{now, x, y, 1};
-        window.window.begin_move_drag();
+        p.title_bar_held = std::pair{x, y};
         return;
     }
 
@@ -399,6 +399,12 @@ void handle_cursor_moved(EditorApp& app, EditorWindow& window, Instant now, doub
     auto& p = window.pointer;
     p.cursor_position = std::pair{px, py};
     const auto [x, y] = *pointer_point(window);
+    if (p.title_bar_held && beyond_slop(x, y, p.title_bar_held->first, p.title_bar_held->second)) {
+        p.title_bar_held.reset();
+        p.last_title_bar_press.reset();
+        window.window.begin_move_drag();
+        return;
+    }
     EditorTab& tab = window.active();
     if (p.drag) {
         std::visit(Overloaded{

@@ -107,6 +107,9 @@ struct PointerState {
     std::optional<PressMemory> last_click;
     std::optional<PressMemory> last_chrome_press;
     std::optional<PressMemory> last_title_bar_press;
+    // A press in the title area still held: the window manager takes the move once the pointer
+    // leaves the slop, so a click or a double click stays ours.
+    std::optional<std::pair<float, float>> title_bar_held;
     std::optional<BorderRelease> last_border_release;
     bool scrollbar_hot = false;
     std::optional<window::Instant> drag_autoscroll_deadline;
