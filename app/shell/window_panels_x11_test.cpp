@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,26 @@ TEST_F(WindowPanels, TheFindBarStepsToTheNextMatch) {
     // The selection is on the second "foo": typing over it shows which one.
     xdo({"type", "--delay", "60", "bar"});
     expect_saved([](const std::string& t) { return t == "foo one\n\nbar two\n\nfoo three\n"; });
+    expect_clean_exit_on_sigterm();
+}
+
+// The open palette as a person sees it: the picture is kept as palette/open_palette.png beside
+// the test for a look, and Tesseract must read the query's commands in it.
+TEST_F(WindowPanels, TheOpenPaletteIsDrawnOverTheDocument) {
+    open("v.md", "# Notes\n\nSome words under the palette.\n");
+    xdo({"key", "ctrl+k"});
+    xdo({"type", "--delay", "60", "heading"});
+    std::string text;
+    const stdfs::path picture = stdfs::current_path() / "palette" / "open_palette.png";
+    stdfs::create_directories(picture.parent_path());
+    EXPECT_TRUE(eventually(60s, [&] {
+        auto a = area();
+        if (!a || !tool({"import", "-window", a->id, picture.string()}))
+            return false;
+        text = tool({"tesseract", picture.string(), "-"}, 60s).value_or("");
+        return text.find("Heading 1") != std::string::npos && text.find("Heading 2") != std::string::npos;
+    })) << "Tesseract read:\n" << text;
+    std::cout << "[ picture  ] " << picture.string() << "\n";
     expect_clean_exit_on_sigterm();
 }
 
