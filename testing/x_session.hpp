@@ -185,6 +185,12 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// A word Tesseract read, with its box in the coordinates of the window it was read from.
+struct Word {
+    std::string text;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
 // A screenshot: RGB bytes, row by row.
 struct Shot {
     int width = 0, height = 0;
@@ -478,6 +484,30 @@ protected:
             std::sscanf(size->c_str(), "%d %d", &shot.width, &shot.height);
         }
         return shot;
+    }
+
+    // The words Tesseract reads in a screenshot of a window (the tool's "tsv" word boxes).
+    std::vector<Word> words(const std::string& window) {
+        auto png = (dir_ / "words.png").string();
+        std::vector<Word> out;
+        if (!tool({"import", "-window", window, png}))
+            return out;
+        auto tsv = tool({"tesseract", png, "-", "tsv"}, 60s);
+        if (!tsv)
+            return out;
+        std::istringstream lines(*tsv);
+        std::string line;
+        std::getline(lines, line);  // the header
+        while (std::getline(lines, line)) {
+            std::vector<std::string> f;
+            std::istringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, '\t');)
+                f.push_back(cell);
+            if (f.size() < 12 || f[11].empty())
+                continue;
+            out.push_back({f[11], std::stoi(f[6]), std::stoi(f[7]), std::stoi(f[8]), std::stoi(f[9])});
+        }
+        return out;
     }
 
     // Pixels of the text column that are ink: the document is drawn.

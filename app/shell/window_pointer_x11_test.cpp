@@ -19,12 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace stdfs = std::filesystem;
 using testing::read_text;
+using testing::Word;
 using testing::XSession;
-
-struct Word {
-    std::string text;
-    int left = 0, top = 0, width = 0, height = 0;
-};
 
 class WindowPointer : public XSession {
 protected:
@@ -38,29 +34,7 @@ protected:
         args.insert(args.begin(), "xdotool");
         ASSERT_TRUE(tool(args)) << last_tool_error_;
     }
-    // The words Tesseract reads in a screenshot of the window, in window coordinates.
-    std::vector<Word> words() {
-        auto png = (dir_ / "words.png").string();
-        std::vector<Word> out;
-        if (!tool({"import", "-window", window_, png}))
-            return out;
-        auto tsv = tool({"tesseract", png, "-", "tsv"}, 60s);
-        if (!tsv)
-            return out;
-        std::istringstream lines(*tsv);
-        std::string line;
-        std::getline(lines, line);  // the header
-        while (std::getline(lines, line)) {
-            std::vector<std::string> f;
-            std::istringstream cells(line);
-            for (std::string cell; std::getline(cells, cell, '\t');)
-                f.push_back(cell);
-            if (f.size() < 12 || f[11].empty())
-                continue;
-            out.push_back({f[11], std::stoi(f[6]), std::stoi(f[7]), std::stoi(f[8]), std::stoi(f[9])});
-        }
-        return out;
-    }
+    std::vector<Word> words() { return XSession::words(window_); }
     std::optional<Word> find_word(const std::string& text) {
         std::optional<Word> found;
         eventually(60s, [&] {

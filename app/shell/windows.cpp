@@ -76,6 +76,8 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     window.session_id = native.session_id;
     window.restored_frame = frame;
     window.caret_blink_at = loop.now() + CARET_BLINK;
+    if (app.preferences)
+        window.always_show_tabs = app.preferences->window_behavior == WindowBehavior::TabsInOneWindow;
     sync_window_title(window);
     auto id = window.window.id();
     if (app.menus)
