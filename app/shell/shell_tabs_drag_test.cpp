@@ -27,13 +27,7 @@ std::vector<std::string> names(const EditorWindow& window) {
 class ShellTabDrag : public ShellTest {
 protected:
     void with_window(std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> look) {
-        const std::string a = file("a.md", "# A\n\nFirst.\n");
-        bool looked = false;
-        auto once = [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
-            if (!std::exchange(looked, true))
-                look(app, loop, w);
-        };
-        ASSERT_EQ(run_until_first_frame({a}, once), 0) << err.text();
+        with_first_window(std::move(look));
     }
     static void move(EditorApp& app, window::EventLoop& loop, WindowId id, float x, float y) {
         app_window_event(app, loop, id, window::CursorMoved{x, y});

@@ -67,14 +67,7 @@ class ShellTabs : public ShellTest {
 protected:
     // Runs the application to its first frame and hands the first window to `look`.
     void with_window(std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> look) {
-        const std::string a = file("a.md", "# A\n\nFirst.\n");
-        // Frames drawn while looking come back through the same hook: look once.
-        bool looked = false;
-        auto once = [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
-            if (!std::exchange(looked, true))
-                look(app, loop, w);
-        };
-        ASSERT_EQ(run_until_first_frame({a}, once), 0) << err.text();
+        with_first_window(std::move(look));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -77,6 +78,18 @@ protected:
             loop.exit();
         };
         return run(std::move(args));
+    }
+
+    // Runs on a.md ("# A", "First.") to its first frame and hands the first window to `look`
+    // once (frames drawn while looking come back through the same hook).
+    void with_first_window(std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> look) {
+        const std::string a = file("a.md", "# A\n\nFirst.\n");
+        bool looked = false;
+        auto once = [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+            if (!std::exchange(looked, true))
+                look(app, loop, w);
+        };
+        ASSERT_EQ(run_until_first_frame({a}, once), 0) << err.text();
     }
 
     AppEnvironment env;
