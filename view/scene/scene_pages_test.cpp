@@ -355,6 +355,35 @@ TEST(ScenePages, ARepeatedTableHeaderIsACopyOfTheSameBake) {
     }
 }
 
+TEST(ScenePages, ABlockShownAtASecondScaleHasABakeOfItsOwnForTheFrame) {
+    PagedScene s(parse_markdown(words(80) + "\n"), Rect{0, 0, 1000, 800}, 1, 0.5f);
+    const float h = s.layout(0).height;
+    // Whole on page 0, and squeezed to half its size on page 1.
+    s.place({PageOf{0, {Piece{0, 0, h, 0}}}, PageOf{1, {Piece{0, 0, h, 0, 0.5f}}}});
+    s.build();
+    EXPECT_EQ(s.view.scene_generation(), 2u);
+    EXPECT_EQ(s.layout(0).baked->scale, 0.5f) << "the layout keeps the bake at the page scale";
+    const auto& slices = s.view.page_placements();
+    ASSERT_EQ(slices.size(), 2u);
+    const Band page0 = s.band(slices[0]), page1 = s.band(slices[1]);
+    double height0 = 0, height1 = 0;
+    std::size_t n0 = 0, n1 = 0;
+    for (const gpu::Instance& g : s.out) {
+        if (!is_kind(g, gpu::InstanceKind::MaskGlyph))
+            continue;
+        if (inside(g, page0))
+            height0 += g.size[1], ++n0;
+        else if (inside(g, page1))
+            height1 += g.size[1], ++n1;
+    }
+    ASSERT_GT(n0, 50u);
+    EXPECT_EQ(n1, n0) << "the same text on both pages";
+    EXPECT_LT(height1, 0.7 * height0);
+    // The next frame reuses the layout's bake and bakes only the other scale again.
+    s.build();
+    EXPECT_EQ(s.view.scene_generation(), 3u);
+}
+
 TEST(ScenePages, WithoutPlacedPagesTheFlowIsDrawnAsBefore) {
     const std::string md = words(40) + "\n\n" + words(60) + "\n\n" + words(30) + "\n";
     PagedScene paged(parse_markdown(md));
