@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,13 @@ TEST(ScenePages, UnusableSlicesAreSkipped) {
     s.view.set_placed_pages(pages, {slices[0]});
     s.build();
     EXPECT_EQ(with_bad.size(), s.out.size());
+    // A page scale or pan that is not a number is not kept.
+    s.view.set_page_view(std::nanf(""), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(s.view.classic().page_scale, 1);
+    EXPECT_EQ(s.view.classic().pan, 0);
+    s.view.set_page_view(-2, 5);
+    EXPECT_EQ(s.view.classic().page_scale, 1);
+    EXPECT_EQ(s.view.classic().pan, 5);
 }
 
 }  // namespace
