@@ -184,9 +184,11 @@ bool drawn_at_two_scales(const std::vector<Visible>& visible, std::size_t first,
     const Placement& run = visible[first].placement;
     if (run.scale == page_scale)
         return false;
-    for (std::size_t i = 0; i < visible.size(); ++i)
-        if ((i < first || i >= end) && visible[i].placement.index == run.index && visible[i].placement.scale != run.scale)
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const Placement& other = visible[i].placement;
+        if ((i < first || i >= end) && other.index == run.index && other.scale != run.scale)
             return true;
+    }
     return false;
 }
 
