@@ -27,9 +27,11 @@
 // user does reaches them.
 //
 // Classic Page mode: the view stores the mode and its page settings but lays out as Responsive
-// until pagination on screen is built.
+// until pagination on screen is built; pages placed by hand (`set_placed_pages`) are what the
+// scene draws in that mode.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -87,6 +89,20 @@ public:
     void set_goal_x(std::optional<float> x) { goal_x_ = x; }
     // Toggling page numbers raises the Classic revision.
     void set_page_numbers(bool on);
+    // The pages placed around the viewport and their visible slices, as the page placing found
+    // them; they replace the Classic state's and raise its revision.
+    void set_placed_pages(std::vector<classic::PlacedPage> pages, std::vector<PageSlice> slices) {
+        classic_.placed = std::move(pages);
+        classic_.slices = std::move(slices);
+        ++classic_.revision;
+    }
+    // The page column's scale and horizontal pan; a scale that is not a positive number counts
+    // as 1 and a pan that is not finite as 0.
+    void set_page_view(float scale, float pan) {
+        classic_.page_scale = std::isfinite(scale) && scale > 0 ? scale : 1.f;
+        classic_.pan = std::isfinite(pan) ? pan : 0.f;
+        ++classic_.revision;
+    }
 
     CanvasGeometry canvas_geometry() const;
     Palette palette() const { return effective_palette(theme_, custom_palette_); }
@@ -125,6 +141,8 @@ public:
     // Shapes the caret's block (keeping the anchor) unless its layout is current.
     void settle_around_caret(const Document& document, std::size_t display_index);
     std::vector<Placement> visible_blocks() const;
+    // The visible slices of the placed Classic pages, in page order.
+    const std::vector<PageSlice>& page_placements() const { return classic_.slices; }
     std::optional<Placement> placement_at(std::size_t display_index, float y) const;
     // The track and thumb; none without a scroll range.
     std::optional<std::pair<Rect, Rect>> scrollbar() const;

@@ -20,7 +20,9 @@
 #include "core/model/sub_target.hpp"
 #include "core/model/text_point.hpp"
 #include "core/search/search.hpp"
+#include "platform/text/layout.hpp"
 #include "view/pagination/page_setup.hpp"
+#include "view/pagination/page_work.hpp"
 #include "view/rect.hpp"
 
 namespace morv {
@@ -147,13 +149,46 @@ struct TableColumnState {
     std::unordered_set<BlockId, IdHasher> widths_changed;
 };
 
+namespace classic {
+
+// One page laid out for display: its index (from 0), the page breaker's page (its fragments,
+// start and next), its page-number label when numbers are shown, and whether that label must be
+// shaped again.
+struct PlacedPage {
+    std::uint64_t index = 0;
+    pagination::Page page;
+    std::optional<text::Layout> label;
+    bool label_stale = false;
+};
+
+}  // namespace classic
+
+// One visible slice of a display block on a placed page. The block shows its block-local range
+// [start, end); its origin lands `y` points below the viewport top (scaled units) and at the x
+// of the page's content area (window points, on the pixel grid); `scale` is the page scale
+// times the fragment scale.
+struct PageSlice {
+    std::uint64_t page = 0;
+    std::uint64_t unit = 0;  // display index
+    float start = 0, end = 0;
+    double y = 0;
+    float x = 0;
+    float scale = 1;
+    bool repeated_header = false;
+
+    friend bool operator==(const PageSlice&, const PageSlice&) = default;
+};
+
 // The Classic Page settings a view stores. Pagination on screen is not built yet: a view in
-// Classic mode keeps these and lays out as Responsive.
+// Classic mode keeps these and lays out as Responsive; the placed pages and their slices are
+// plain values handed to the view by whoever places pages, and the scene draws them.
 struct ClassicState {
     pagination::PageSetup page;
     float page_scale = 1;
     float pan = 0;
     bool page_numbers = true;
+    std::vector<classic::PlacedPage> placed;
+    std::vector<PageSlice> slices;  // of the placed pages, in page order
     std::optional<ScrollAnchor> pending_anchor;
     std::optional<ScrollAnchor> pending_target;
     std::uint64_t revision = 0;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "base/check.hpp"
 #include "view/scene/overlays.hpp"
@@ -30,10 +33,30 @@ struct Visible {
     float top, bottom;  // block-local
 };
 
+// Whether the frame draws Classic pages: the view is in Classic Page mode and pages are placed.
+bool classic_frame(const EditorView& view) {
+    return view.layout_mode() == LayoutMode::Classic && !view.classic().placed.empty();
+}
+
+// The placements of a frame: the flow's, or one clipped page piece per usable page slice.
+std::vector<Placement> frame_placements(const EditorView& view) {
+    if (!classic_frame(view))
+        return view.visible_blocks();
+    std::vector<Placement> out;
+    for (const PageSlice& slice : view.page_placements()) {
+        if (!std::isfinite(slice.y) || !std::isfinite(slice.x) || !std::isfinite(slice.start) ||
+            !std::isfinite(slice.end) || !std::isfinite(slice.scale) || !(slice.scale > 0))
+            continue;
+        out.push_back(Placement{1, slice.page, slice.unit, slice.start, slice.end, slice.y, slice.x, slice.scale,
+                                static_cast<std::uint8_t>(slice.repeated_header), 1});
+    }
+    return out;
+}
+
 // Visible placements with their visible block-local ranges; clipped ones left empty are dropped.
 std::vector<Visible> visible_fragments(const EditorView& view) {
     std::vector<Visible> out;
-    for (const Placement& p : view.visible_blocks()) {
+    for (const Placement& p : frame_placements(view)) {
         float top = static_cast<float>(-p.top / p.scale);
         float bottom = static_cast<float>((view.viewport().height - p.top) / p.scale);
         if (p.clipped) {
@@ -91,6 +114,7 @@ struct Frame {
     Palette palette;
     float s = 1;
     double residue = 0;
+    float p = 1;  // page scale; 1 outside Classic pages
 };
 
 // Brings the bake of one fragment's block up to date; an atlas that is full ends it.
@@ -137,7 +161,35 @@ FragmentPlacement place(const Frame& f, const Placement& p) {
         out.clip_top = std::ceil(out.origin_y + p.y_from * k);
         out.clip_bottom = std::floor(out.origin_y + p.y_to * k);
     }
+    if (p.kind == 1) {
+        // A page piece never draws outside its page's content box.
+        const pagination::PageSetup& setup = f.view.classic().page;
+        const double paper = pagination::paper_dimensions(setup.paper).height;
+        const double page_top = static_cast<double>(p.page) * (paper + setup.page_gap) + 68;
+        const double scroll = f.view.scroll();
+        const double content_top = ((page_top + setup.margin_top) * f.p - scroll) * f.s + f.residue;
+        const double content_bottom = ((page_top + paper - setup.margin_bottom) * f.p - scroll) * f.s + f.residue;
+        out.clip_top = std::max(out.clip_top, static_cast<float>(std::ceil(content_top)));
+        out.clip_bottom = std::min(out.clip_bottom, static_cast<float>(std::floor(content_bottom)));
+    }
     return out;
+}
+
+// Bakes of blocks drawn at a second scale in this frame, by display index and scale bits.
+using SideBakes = std::map<std::pair<std::uint64_t, std::uint32_t>, std::shared_ptr<BakedBlock>>;
+
+// Whether the run [first, end) of one block at one scale needs a bake of its own: its scale is
+// not the page scale and the block is also listed at another scale.
+bool drawn_at_two_scales(const std::vector<Visible>& visible, std::size_t first, std::size_t end, float page_scale) {
+    const Placement& run = visible[first].placement;
+    if (run.scale == page_scale)
+        return false;
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const Placement& other = visible[i].placement;
+        if ((i < first || i >= end) && other.index == run.index && other.scale != run.scale)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -145,7 +197,9 @@ FragmentPlacement place(const Frame& f, const Placement& p) {
 AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, AtlasUpload& upload, AtlasFonts& fonts,
                       EditorView& view, const Document& document, const Selection& selection, const SceneFrame& frame) {
     instances.clear();
-    Frame f{view, document, selection, frame, scene_palette(view.theme(), view.custom_palette()), view.dpr(), 0};
+    const bool classic = classic_frame(view);
+    Frame f{view, document, selection, frame, scene_palette(view.theme(), view.custom_palette()), view.dpr(), 0,
+            classic ? view.classic().page_scale : 1.f};
     const Rect& viewport = view.viewport();
     if (!(viewport.width > 0) || !(viewport.height > 0) || !std::isfinite(f.s) || !(f.s > 0) || frame.width == 0 ||
         frame.height == 0)
@@ -154,6 +208,7 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
 
     // Bake every visible block once per scale it appears at.
     const std::vector<Visible> visible = visible_fragments(view);
+    SideBakes side_bakes;
     for (std::size_t i = 0; i < visible.size();) {
         std::size_t j = i + 1;
         float top = visible[i].top, bottom = visible[i].bottom;
@@ -163,11 +218,23 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
             bottom = std::max(bottom, visible[j].bottom);
             ++j;
         }
-        CachedBlockLayout* layout = view.layout_for_scene(view.block_id_at(document, visible[i].placement.index));
+        const Placement& run = visible[i].placement;
+        CachedBlockLayout* layout = view.layout_for_scene(view.block_id_at(document, run.index));
         if (!layout)
             fatal("settled visible block");
-        if (auto full = bake(f, *layout, visible[i].placement.scale, top, bottom, atlas, upload, fonts))
+        if (drawn_at_two_scales(visible, i, j, f.p)) {
+            // The layout's own bake stays at the other scale; this one is kept for the frame.
+            std::shared_ptr<BakedBlock>& side = side_bakes[{run.index, float_bits(run.scale)}];
+            if (!side)
+                side = std::make_shared<BakedBlock>();
+            std::swap(side, layout->baked);
+            auto full = bake(f, *layout, run.scale, top, bottom, atlas, upload, fonts);
+            std::swap(side, layout->baked);
+            if (full)
+                return full;
+        } else if (auto full = bake(f, *layout, run.scale, top, bottom, atlas, upload, fonts)) {
             return full;
+        }
         i = j;
     }
 
@@ -177,7 +244,10 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
     for (const Visible& v : visible) {
         fragments.push_back(place(f, v.placement));
         ranges.push_back(LocalRange{v.top, v.bottom});
-        bakes.push_back(view.layout_of(view.block_id_at(document, v.placement.index))->baked.get());
+        const auto side = side_bakes.find({v.placement.index, float_bits(v.placement.scale)});
+        bakes.push_back(side != side_bakes.end()
+                            ? side->second.get()
+                            : view.layout_of(view.block_id_at(document, v.placement.index))->baked.get());
     }
 
     const bool figures = !frame.figure_indices.empty();
@@ -196,7 +266,20 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
         }
     };
 
-    instances.push_back(canvas_instance(viewport, f.s, f.palette.paper, figures));
+    if (classic) {
+        // The matte canvas, the sheets of the placed pages and their numbers, under the content.
+        const ClassicState& state = view.classic();
+        std::vector<SheetPage> pages;
+        pages.reserve(state.placed.size());
+        for (const classic::PlacedPage& page : state.placed)
+            pages.push_back(SheetPage{page.index, page.label ? &*page.label : nullptr});
+        const SheetFrame sheets{f.s, f.p, state.pan, viewport, view.side_inset(), view.scroll(), state.page, figures};
+        PaintContext paint{f.palette, f.s, atlas, upload, fonts};
+        if (auto full = paint_page_sheets(instances, sheets, pages, f.palette, paint))
+            return full;
+    } else {
+        instances.push_back(canvas_instance(viewport, f.s, f.palette.paper, figures));
+    }
     SceneOverlays overlays{view, document, selection, frame, f.palette, f.s, fragments, ranges};
     overlays.focus_mark(instances);
     for (std::size_t i = 0; i < fragments.size(); ++i)

@@ -7,10 +7,15 @@
 // or when the visible range leaves the baked range (long blocks are baked around what is seen,
 // with a margin of 160 points).
 //
-// The paint order of a frame: the canvas; the focus mark of a selected atomic block; pass 1 (the
-// blocks' backgrounds); the flash, the selection, search hits and the formula frame; pass 2
-// (fills and strokes); the cell-range outline, the column guide and composition boxes; pass 3
-// (glyphs); composition underlines, the caret and the scroll bar.
+// In Classic Page mode, once pages are placed, the blocks come from the page slices instead of
+// the flow: a block split over two pages is still baked once and copied onto each page, every
+// copy cut to its slice and to its page's content box.
+//
+// The paint order of a frame: the canvas (in Classic Page mode the matte canvas, the page sheets
+// and their numbers); the focus mark of a selected atomic block; pass 1 (the blocks'
+// backgrounds); the flash, the selection, search hits and the formula frame; pass 2 (fills and
+// strokes); the cell-range outline, the column guide and composition boxes; pass 3 (glyphs);
+// composition underlines, the caret and the scroll bar.
 #pragma once
 
 #include <cstdint>
