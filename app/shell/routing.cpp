@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/app_commands.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/ui/mod/input_routing.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
@@ -212,8 +213,10 @@ void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& wind
         }
         break;
     case window::MouseButton::Right:
-        if (e.pressed)
+        if (e.pressed) {
             handle_secondary_press(window);
+            open_spelling_popover(app, window.window.id(), now);
+        }
         break;
     case window::MouseButton::Middle:
         if (e.pressed) {
