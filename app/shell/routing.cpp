@@ -33,6 +33,8 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
 }
 
 void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, bool gained) {
+    if (window.focused != gained)
+        forget_spell_request(app, window);
     window.focused = gained;
     if (!gained) {
         // The composition ends, the rule record and the held modifiers go, and the typing so
@@ -297,6 +299,8 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    [&](const window::Focused& e) { on_focus(app, loop, *window, e.gained); },
                    [&](const window::Occluded& e) {
                        bool was = window->occluded;
+                       if (was != e.occluded)
+                           forget_spell_request(app, *window);
                        window->occluded = e.occluded;
                        if (was && !e.occluded)
                            request_window_redraw(*window);

@@ -282,6 +282,15 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
             EXPECT_EQ(app.spell->in_flight()->id, id);
             answer(app, loop, {});
         }
+        // A window whose focus changes drops its active tab's queued requests.
+        SpellRequest queued;
+        queued.chunk = *spell_mask_ranges(RichText::plain("word").runs, 0, 4);
+        queued.id = app.spell->take_request_id();
+        queued.tab = theirs;
+        app.spell->enqueue(std::move(queued));
+        ASSERT_FALSE(second.focused);
+        app_window_event(app, loop, *second_id, window::Focused{true});
+        EXPECT_EQ(app.spell->queued(), 0u);
         // Unknown windows are ignored.
         unregister_window(app, first_id);
         EXPECT_EQ(app.windows.size(), 1u);

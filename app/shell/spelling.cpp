@@ -205,6 +205,13 @@ void publish_spell_status(EditorApp& app) {
     }
 }
 
+void forget_spell_request(EditorApp& app, EditorWindow& window) {
+    EditorTab& tab = window.active();
+    if (app.spell)
+        cancel_spell_jobs(*app.spell, tab.id);
+    tab.spelling.fields.reset();
+}
+
 void retire_tab_spelling(EditorApp& app, EditorTab& tab) {
     if (!app.spell)
         return;

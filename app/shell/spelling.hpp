@@ -33,6 +33,9 @@ void set_spellcheck_everywhere(EditorApp& app, bool on);
 void publish_spell_status(EditorApp& app);
 // Removes the queued requests of one tab, the others keeping their order; all without a tab.
 void cancel_spell_jobs(SpellService& service, std::optional<TabId> tab);
+// The window's focus or visibility changed: its active tab's queued requests go and its pass
+// starts over from the fields then visible.
+void forget_spell_request(EditorApp& app, EditorWindow& window);
 // Cancels a tab's queued requests and closes its checker documents (a tab that goes away).
 void retire_tab_spelling(EditorApp& app, EditorTab& tab);
 // Takes a window out of the application: its tabs' spelling ends, it leaves the window order,
