@@ -317,7 +317,7 @@ void apply_spelling_request(EditorApp& app, EditorWindow& window) {
     for (auto& [id, w] : app.windows)
         for (std::size_t i = 0; i < w.tabs.size(); ++i) {
             EditorTab& tab = w.tabs[i];
-            if (forget_misspelled_word(tab.spelling, tab.view, tab.engine.document(), request->word) &&
+            if (forget_misspelled_word(tab.view, tab.engine.document(), request->word) &&
                 i == w.active_tab)
                 request_window_redraw(w);
         }

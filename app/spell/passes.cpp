@@ -322,8 +322,7 @@ std::optional<std::pair<EditCommand, EditCommand>> spell_correction_command(cons
                                                EditCommand{EditCommand::InsertText{std::string(guess)}}};
 }
 
-bool forget_misspelled_word(TabSpellState& state, EditorView& view, const Document& document, std::string_view word) {
-    (void)state;
+bool forget_misspelled_word(EditorView& view, const Document& document, std::string_view word) {
     bool changed = false;
     std::vector<std::pair<BlockId, BlockSpell>> updates;
     for (const auto& [id, results] : view.spelling().results) {

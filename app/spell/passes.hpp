@@ -80,9 +80,8 @@ std::optional<std::pair<EditCommand, EditCommand>> spell_correction_command(cons
                                                                            std::size_t end, std::string_view word,
                                                                            std::string_view guess);
 
-// Drops a learned or ignored word from the view's misspellings and the tab's checked records;
-// true when the view showed it.
-bool forget_misspelled_word(TabSpellState& state, EditorView& view, const Document& document, std::string_view word);
+// Drops a learned or ignored word from the view's misspellings; true when the view showed it.
+bool forget_misspelled_word(EditorView& view, const Document& document, std::string_view word);
 
 // Empties what the tab's pass knows and the view shows (the tag and the generation stay).
 void clear_spell_pass(TabSpellState& state, EditorView& view);
