@@ -10,8 +10,10 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/commands/command.hpp"
+#include "app/spell/mod.hpp"
 #include "view/images.hpp"
 
 #include "platform/window/window.hpp"
@@ -31,10 +33,14 @@ struct AppEvent {
     struct TextInput {
         std::string text;
     };
-    // A reply of the system spell checker for a tab (its contents join with the spelling
-    // replies).
+    // A reply of the system spell checker: a checking request's answer, or the suggestions for
+    // the spelling menu's word.
     struct Spelling {
-        std::uint64_t tab = 0;
+        struct Suggestions {
+            std::vector<std::string> words;
+            std::uint64_t id = 0;
+        };
+        std::variant<SpellResultsEvent, Suggestions> reply;
     };
     // Image replies carry the asking tab and the document generation it showed.
     struct ImageDimensions {

@@ -1,5 +1,6 @@
 // Closing tabs and windows with unsaved changes: the question, and the save it may lead to.
 #include "app/shell/editor_app.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/shell/files.hpp"
 
 namespace morv {
@@ -35,7 +36,8 @@ void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t
     window = app.find(id);
     if (!window)
         return;
-    remove_tab(*window, index, loop.now());
+    if (std::optional<EditorTab> removed = remove_tab(*window, index, loop.now()))
+        retire_tab_spelling(app, *removed);
     refresh_window(app, loop, id);
 }
 

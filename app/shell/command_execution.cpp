@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
 #include "app/ui/drawer/drawer.hpp"
@@ -448,7 +449,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         return;
     case ToggleSpellcheck: {
         bool on = !tab.view.spelling().enabled;
-        tab.view.set_spelling_enabled(on);
+        set_tab_spellcheck(window, on);
         queue_switch(window, Which::Spellcheck, on);
         request_window_redraw(window);
         return;

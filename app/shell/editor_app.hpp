@@ -25,6 +25,7 @@
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/ui_action.hpp"
 #include "app/recent.hpp"
+#include "app/spell/mod.hpp"
 #include "app/shell/disk_stamp.hpp"
 #include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
@@ -65,6 +66,8 @@ struct AppEnvironment {
     std::function<void(EditorApp&, window::EventLoop&)> on_launched;
     std::function<void(EditorApp&, window::EventLoop&, WindowId)> on_presented;
     std::function<void(EditorApp&, window::EventLoop&)> on_about_to_wait;
+    // The system spell checker the spelling service talks to; unset, Enchant (none headless).
+    std::function<std::unique_ptr<spell::Checker>()> spell_checker;
 };
 
 // The four flags of the preferences every window shares.
@@ -125,6 +128,9 @@ struct EditorTab {
     std::optional<ScrollAnimation> scroll_animation;
     // Image loads in flight, by source; a reply frees its source for another request.
     std::vector<std::string> image_requests;
+    // Spelling: the pass's state and the checker documents waiting to be closed.
+    TabSpellState spelling;
+    std::vector<spell::DocumentTag> spell_tags;
 
 private:
     explicit EditorTab(Document document);
@@ -257,6 +263,7 @@ struct EditorApp {
     // The remote image cache as last reported (files, bytes), and its clearing in progress.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> remote_cache_status;
     bool remote_cache_clearing = false;
+    std::unique_ptr<SpellService> spell;
 
     bool full_application() const { return preferences.has_value(); }
     EditorWindow* find(WindowId id) {

@@ -102,6 +102,20 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     // The recent documents of the user's own support folder; headless runs start with none.
     if (full && !env.headless)
         app.recent = load_recent_documents();
+    // The spelling service, answering through the loop; headless runs have no checker unless the
+    // environment gives one.
+    {
+        std::unique_ptr<spell::Checker> checker;
+        if (env.spell_checker)
+            checker = env.spell_checker();
+        else if (!env.headless)
+            checker = std::make_unique<spell::EnchantChecker>();
+        AppProxy proxy = app.proxy;
+        SpellProxy post = [proxy](SpellResultsEvent results) {
+            return !proxy.post(AppEvent{AppEvent::Spelling{std::move(results)}}).has_value();
+        };
+        app.spell = std::make_unique<SpellService>(std::move(post), std::move(checker));
+    }
     // The shared last-input cell, on the loop's clock.
     app.input_clock = std::make_shared<InputClock>(loop->now());
     app.launch = std::move(launch);
@@ -112,6 +126,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     Result<bool> outcome = app.run_error ? Result<bool>(std::unexpected(*app.run_error)) : Result<bool>(app.passed);
     // Windows and their surfaces before the GPU context, everything before the loop.
     app.menus.reset();
+    app.spell.reset();  // its checker's thread may still post to the loop
     app.windows.clear();
     app.window_order.clear();
     app.gpu.reset();

@@ -7,6 +7,7 @@
 #include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
 #include "app/shell/idle.hpp"
+#include "app/shell/spelling.hpp"
 
 namespace morv {
 
@@ -126,8 +127,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 if (app.full_application())
                     on_text_input(app, loop, std::move(input.text));
             },
-            // The spelling replies' handling comes with the spelling coordination.
-            [&](AppEvent::Spelling&) {},
+            [&](AppEvent::Spelling& reply) { handle_spelling_reply(app, std::move(reply)); },
             [&](AppEvent::ImageDimensions& e) {
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
                     tab.view.set_image_dimensions(tab.engine.document(), e.source, e.width, e.height);

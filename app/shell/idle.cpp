@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app/shell/spelling.hpp"
+
 namespace morv {
 
 namespace {
@@ -162,11 +164,13 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
 
 void idle_step(EditorApp& app, window::EventLoop& loop) {
     const Instant now = loop.now();
-    // Hot Exit staging, export slices and spelling passes join with their owners: without a
-    // session saver Hot Exit is never active, and no tab has an export job or a spelling pass.
+    // Hot Exit staging and export slices join with their owners: without a session saver Hot
+    // Exit is never active, and no tab has an export job.
     Earliest earliest;
     for (auto& [id, window] : app.windows)
         earliest.consider(tick_window(window, now));
+    if (const std::optional<Instant> spelling = schedule_spell_checks(app, now))
+        earliest.consider(std::max(*spelling, now + MIN_WAIT));
     loop.set_control_flow(earliest.at ? window::ControlFlow::wait_until(*earliest.at) : window::ControlFlow::wait());
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/app_commands.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/ui/mod/input_routing.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
@@ -32,6 +33,8 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
 }
 
 void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, bool gained) {
+    if (window.focused != gained)
+        forget_spell_request(app, window);
     window.focused = gained;
     if (!gained) {
         // The composition ends, the rule record and the held modifiers go, and the typing so
@@ -214,8 +217,10 @@ void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& wind
         }
         break;
     case window::MouseButton::Right:
-        if (e.pressed)
+        if (e.pressed) {
             handle_secondary_press(window);
+            open_spelling_popover(app, window.window.id(), now);
+        }
         break;
     case window::MouseButton::Middle:
         if (e.pressed) {
@@ -296,6 +301,8 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    [&](const window::Focused& e) { on_focus(app, loop, *window, e.gained); },
                    [&](const window::Occluded& e) {
                        bool was = window->occluded;
+                       if (was != e.occluded)
+                           forget_spell_request(app, *window);
                        window->occluded = e.occluded;
                        if (was && !e.occluded)
                            request_window_redraw(*window);

@@ -130,7 +130,7 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
         EXPECT_FALSE(find_reply_tab(app, gone));
         send(app, loop, AppEvent::ImageDimensions{"pic.png", gone, 0, 1, 1});
         send(app, loop, AppEvent::ImageFailed{"pic.png", "x", gone, 0});
-        send(app, loop, AppEvent::Spelling{gone});
+        send(app, loop, AppEvent::Spelling{SpellResultsEvent{{{0, 1}}, true, gone, std::nullopt}});
         send(app, loop, AppEvent::ExportDestination{std::filesystem::path("/tmp/x.pdf"), gone, 1});
         send(app, loop, AppEvent::ExportFinished{std::nullopt, "failed", gone, 1});
         send(app, loop, AppEvent::RemoteImageDone{"https://example.com/a.png", nullptr});

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/shell/files.hpp"
 
 namespace morv {
@@ -64,7 +65,7 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
                 chrome.bump();
             }
             break;
-        case Which::Spellcheck: tab.view.set_spelling_enabled(change.value != 0); break;
+        case Which::Spellcheck: set_tab_spellcheck(window, change.value != 0); break;
         case Which::PageNumbers:
             if (tab.view.classic().page_numbers != (change.value != 0))
                 tab.view.set_page_numbers(change.value != 0);
@@ -168,7 +169,7 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 [&](ui::UiAction::CloseTabAt& a) {
                     window.pointer.pending_window_action = WindowAction{WindowAction::Close{a.index}};
                 },
-                [&](ui::UiAction::CorrectSpelling&) {},  // with live spelling
+                [&](ui::UiAction::CorrectSpelling& a) { correct_spelling(window, a.correction, now); },
                 [&](ui::UiAction::IgnoreWord& a) {
                     window.spelling_request = EditorWindow::SpellingRequest{false, a.word};
                 },

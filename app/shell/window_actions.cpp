@@ -2,6 +2,7 @@
 // (a tab-strip action, an application command, preference changes) are carried out here, once
 // the event's own handling is over.
 #include "app/shell/app_commands.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/shell/editor_app.hpp"
 
 namespace morv {
@@ -101,6 +102,7 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
     } else {
         window->pending_settings.clear();
     }
+    apply_spelling_request(app, *window);
     if (auto action = std::exchange(window->pointer.pending_window_action, std::nullopt)) {
         run_tab_action(app, loop, id, *action);
         window = app.find(id);

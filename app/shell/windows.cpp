@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/spelling.hpp"
 
 namespace morv {
 
@@ -152,17 +153,13 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
     auto os_window = window->window;
     if (window->trace)
         print_key_trace(*window->trace, app.env ? app.env->err : stderr);
-    app.windows.erase(id);  // the surface goes before the X window it presents to
+    const bool was_active = app.active_window == id;
+    unregister_window(app, id);  // the surface goes before the X window it presents to
     os_window.close();
-    std::erase(app.window_order, id);
-    if (app.active_window == id) {
+    if (was_active && next) {
         app.active_window = next;
-        if (next) {
-            if (EditorWindow* focused = app.find(*next))
-                focused->window.focus();
-        } else if (!app.window_order.empty()) {
-            app.active_window = app.window_order.back();
-        }
+        if (EditorWindow* focused = app.find(*next))
+            focused->window.focus();
     }
     clear_tab_drop_indicator_of(app, id);
     // The last window closed quits.

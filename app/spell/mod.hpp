@@ -58,8 +58,21 @@ struct SpellSnapshot {
     friend bool operator==(const SpellSnapshot&, const SpellSnapshot&) = default;
 };
 
-// The spelling state of one tab, as far as submitting reads and writes it; the passes keep
-// the rest of their own beside it.
+// One rich-text field a pass looks at.
+struct SpellFieldKey {
+    BlockId block;
+    SubTarget sub;
+    friend bool operator==(const SpellFieldKey&, const SpellFieldKey&) = default;
+};
+
+// What was checked of one field since its text was last seen to change.
+struct CheckedField {
+    SpellFieldKey key;
+    std::string text;                  // the field's text the ranges belong to
+    std::vector<SpellRange> checked;   // sorted, merged
+};
+
+// The spelling state of one tab: what submitting reads and writes, and the pass's own records.
 struct TabSpellState {
     std::optional<spell::DocumentTag> tag;   // made at the tab's first submission
     std::optional<SpellSnapshot> snapshot;   // the one the current pass was armed for
@@ -67,6 +80,13 @@ struct TabSpellState {
     std::optional<SpellInstant> changed_at;  // the last change of the snapshot
     std::uint64_t generation = 0;            // moves on when the tab's document is replaced
     bool armed = false;                      // a change armed a pass; cleared by a submission
+    // The fields of the current pass, the one being worked on and where in it work goes on.
+    std::optional<std::vector<SpellFieldKey>> fields;
+    std::size_t next = 0;
+    std::size_t resume = 0;
+    std::vector<CheckedField> checked;
+    std::uint64_t build_steps = 0;
+    bool redraw_wanted = false;  // an answer changed the view while a pass was armed
 };
 
 // One chunk of one field to check.

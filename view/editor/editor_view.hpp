@@ -123,6 +123,12 @@ public:
     // Writers of the spelling passes and of table column widths.
     void set_spelling_enabled(bool on) { spelling_.enabled = on; }
     void record_spelling(BlockId block, BlockSpell results);
+    // Forgets every misspelling and block record; the storage is kept.
+    void clear_spelling() {
+        spelling_.results.clear();
+        spelling_.derived.clear();
+        spelling_.block_revisions.clear();
+    }
 
     // --- Shaping, reflow and the scroll anchor ------------------------------------------
 

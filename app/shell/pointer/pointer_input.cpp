@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/spelling.hpp"
 #include "app/ui/mod/input_routing.hpp"
 #include "core/snapshot/snapshot.hpp"
 
@@ -318,6 +319,7 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
         !region_at(window, point->first, point->second) && inside(tab.view.viewport(), point->first, point->second) &&
         !on_track(tab.view, point->first, point->second)) {
         handle_secondary_press(window);
+        open_spelling_popover(app, window.window.id(), now);
         return;
     }
     if (!point) {

@@ -1,5 +1,7 @@
 #include "app/ui/mod/input_routing.hpp"
 
+#include "app/ui/mod/spell_menu.hpp"
+
 #include "app/ui/find_bar.hpp"
 #include "app/ui/palette.hpp"
 #include "app/ui/slash_menu.hpp"
@@ -47,14 +49,8 @@ UiResponse spelling_menu_key(Chrome& chrome, const ChromeKey& key) {
             const std::size_t row = *menu.highlighted;
             std::vector<UiAction> actions;
             if (row < menu.suggestions.size()) {
-                SpellingCorrection c;
-                c.block = menu.target.block;
-                c.sub = menu.target.sub;
-                c.start = menu.target.start;
-                c.end = menu.target.end;
-                c.word = menu.target.word;
-                c.guess = menu.suggestions[row];
-                actions.push_back(UiAction{UiAction::CorrectSpelling{std::move(c)}});
+                actions.push_back(
+                    UiAction{UiAction::CorrectSpelling{spelling_correction(menu.target, menu.suggestions[row])}});
             } else if (row == menu.suggestions.size()) {
                 actions.push_back(UiAction{UiAction::IgnoreWord{menu.target.word}});
             } else {
@@ -521,7 +517,7 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     if (chrome.menu) {
         if (inside(chrome.widgets.spell_menu, x, y)) {
             if (target && target->kind == HitKind::SpellingRow)
-                return taken();  // the rows act with the spelling popover
+                return choose_menu_row(chrome, target->a, target->b);
             return taken();
         }
         chrome.menu.reset();
