@@ -1048,11 +1048,40 @@ bool settle_inline_field(RichText& text, InlineContext context, const LabelScope
     return settle_field(text, context, InlineEnv{context, &labels, &reader}, first_text);
 }
 
+bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context) {
+    if (runs.empty())
+        return false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const InlineRun& run = runs[i];
+        if (run.atom ? run.text != OBJECT_REPLACEMENT : run.text.empty())
+            return false;
+        if (i > 0 && same_style(runs[i - 1], run))
+            return false;
+        if (run.atom) {
+            if (std::holds_alternative<InlineMath>(*run.atom))
+                return false;
+            continue;
+        }
+        if (run.marks.intersects(MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE) ||
+            (run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
+            run.text.find('\n') != std::string::npos)
+            return false;
+    }
+    const InlineRun& first = runs.front();
+    if (context == InlineContext::Body && is_prose(first) && is_line_blank(first.text.front()))
+        return false;
+    const InlineRun& last = runs.back();
+    return !is_prose(last) || !is_line_blank(last.text.back());
+}
+
 std::optional<std::string> first_inline_text(const RichText& text, InlineContext context) {
+    static const std::set<std::size_t> none;
+    if (plainly_prepared(text.runs, context))
+        return render_tokens(build_tokens(text.runs, OPTION_ROWS[0], false), context, OPTION_ROWS[0],
+                             EscapeMode::Minimal, none);
     std::vector<InlineRun> prepared = prepare_runs(text, context);
     if (prepared != text.runs)
         return std::nullopt;
-    static const std::set<std::size_t> none;
     return render_tokens(build_tokens(prepared, OPTION_ROWS[0], false), context, OPTION_ROWS[0], EscapeMode::Minimal,
                          none);
 }
