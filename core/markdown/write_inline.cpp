@@ -3,6 +3,9 @@
 #include "core/markdown/write_inline.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "core/model/label.hpp"
 #include "core/model/sanitize.hpp"
@@ -364,12 +367,18 @@ std::string write_code_span(std::string_view text) {
 
 namespace {
 
+// Characters are the bytes other than continuation bytes (10xxxxxx), counted eight at a time.
 std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    std::size_t i = 0, continuation = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & HIGH));
+    }
+    for (; i < text.size(); ++i)
+        continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    return text.size() - continuation;
 }
 
 bool is_uri_scheme_url(std::string_view url) {
