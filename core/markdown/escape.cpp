@@ -1,6 +1,5 @@
 // Character-level forms of inline Markdown: rendering tokens with escapes, line-start guards,
 // link destinations, entity guards, images and math atoms.
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -94,7 +93,8 @@ std::size_t char_count(std::string_view text) {
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + i, 8);
-        continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & HIGH));
+        // One per continuation byte in each byte's low bit, summed into the top byte.
+        continuation += static_cast<std::size_t>((((w & ~(w << 1) & HIGH) >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; i < text.size(); ++i)
         continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;

@@ -3,7 +3,6 @@
 #include "core/markdown/write_inline.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -374,7 +373,8 @@ std::size_t char_count(std::string_view text) {
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + i, 8);
-        continuation += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & HIGH));
+        // One per continuation byte in each byte's low bit, summed into the top byte.
+        continuation += static_cast<std::size_t>((((w & ~(w << 1) & HIGH) >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; i < text.size(); ++i)
         continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
