@@ -213,6 +213,11 @@ std::string escape_line_start(std::string_view line, bool several_lines) {
 std::string render_tokens(const std::vector<Token>& tokens, InlineContext context, const OptionSet& options,
                           EscapeMode mode, const std::set<std::size_t>& forced) {
     std::string out;
+    // The tokens' own texts with room for a few escapes: the text rarely grows past it.
+    std::size_t size = 0;
+    for (const Token& token : tokens)
+        size += token.text.size();
+    out.reserve(size + size / 8 + 8);
     std::size_t position = 0;
     std::size_t previous_raw_start = 0;  // where the last raw token began in `out`
     bool can_escape = mode != EscapeMode::Minimal || !forced.empty();

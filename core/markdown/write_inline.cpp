@@ -571,6 +571,8 @@ struct TokenBuilder {
 
 std::vector<Token> build_tokens(const std::vector<InlineRun>& runs, const OptionSet& options, bool tagged_math) {
     TokenBuilder builder{runs, options, tagged_math, {}};
+    // A run gives a token and about as many delimiters at most, which spares the regrowth.
+    builder.tokens.reserve(2 * runs.size() + 2);
     builder.span(0, runs.size(), MarkSet{}, false);
     return std::move(builder.tokens);
 }
