@@ -1,6 +1,8 @@
 // Character-level forms of inline Markdown: rendering tokens with escapes, line-start guards,
 // link destinations, entity guards, images and math atoms.
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "core/markdown/write_inline.hpp"
 #include "platform/unicode/unicode.hpp"
@@ -83,12 +85,36 @@ bool is_tagged_math_span(std::string_view raw) { return raw.size() > 10 && raw.s
 
 bool all_of(std::string_view text, std::string_view set) { return text.find_first_not_of(set) == std::string_view::npos; }
 
+constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+
+// Characters are the bytes other than continuation bytes (10xxxxxx), counted eight at a time.
 std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
+    std::size_t i = 0, continuation = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        // One per continuation byte in each byte's low bit, summed into the top byte.
+        continuation += static_cast<std::size_t>((((w & ~(w << 1) & HIGH) >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i)
+        continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    return text.size() - continuation;
+}
+
+// The first line feed or carriage return at or after `from`, or the end: eight bytes at a time
+// up to the word that holds one.
+std::size_t next_line_break(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        const std::uint64_t lf = w ^ (ONES * '\n'), cr = w ^ (ONES * '\r');
+        if ((((lf - ONES) & ~lf) | ((cr - ONES) & ~cr)) & HIGH)
+            break;
+    }
+    while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+        ++i;
+    return i;
 }
 
 // Whether escape_line_start may change a line: only these first characters can begin a block.
@@ -187,6 +213,11 @@ std::string escape_line_start(std::string_view line, bool several_lines) {
 std::string render_tokens(const std::vector<Token>& tokens, InlineContext context, const OptionSet& options,
                           EscapeMode mode, const std::set<std::size_t>& forced) {
     std::string out;
+    // The tokens' own texts with room for a few escapes: the text rarely grows past it.
+    std::size_t size = 0;
+    for (const Token& token : tokens)
+        size += token.text.size();
+    out.reserve(size + size / 8 + 8);
     std::size_t position = 0;
     std::size_t previous_raw_start = 0;  // where the last raw token began in `out`
     bool can_escape = mode != EscapeMode::Minimal || !forced.empty();
@@ -226,9 +257,7 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
             // Where nothing can be escaped, the characters up to the next line break are copied
             // as they are.
             if (!can_escape && !options.boundary_refs && (i > 0 || !after_note)) {
-                std::size_t stop = i;
-                while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
-                    ++stop;
+                const std::size_t stop = next_line_break(text, i);
                 if (stop > i) {
                     std::string_view stretch = text.substr(i, stop - i);
                     out.append(stretch);

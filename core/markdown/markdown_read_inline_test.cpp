@@ -159,6 +159,14 @@ TEST(Inline, LinkLabelKeys) {
     EXPECT_EQ(normalize_link_label("  Foo \t\n BAR  "), "foo bar");
     EXPECT_EQ(normalize_link_label("Stra\xC3\x9F" "e"), "strasse");  // ß upper-cases to SS
     EXPECT_EQ(normalize_link_label("a\xE2\x80\x83" "b"), "a b");      // em space is white space
+    // Every ASCII character keys alike in an ASCII label and beside a character beyond ASCII
+    // (where the label takes the full case mapping): "\xC3\x89" folds to "\xC3\xA9".
+    for (int c = 0; c < 128; ++c) {
+        const std::string ascii = std::string("Ab") + static_cast<char>(c) + "Cd";
+        EXPECT_EQ(normalize_link_label(ascii + "\xC3\x89"), normalize_link_label(ascii) + "\xC3\xA9") << "byte " << c;
+        const std::string edge(2, static_cast<char>(c));
+        EXPECT_EQ(normalize_link_label("\xC3\x89" + edge), "\xC3\xA9" + normalize_link_label(edge)) << "byte " << c;
+    }
 }
 
 TEST(Inline, NoteLabels) {

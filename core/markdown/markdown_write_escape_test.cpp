@@ -59,6 +59,26 @@ TEST(Escape, PositionsCountCodeCharacters) {
     EXPECT_EQ(render(runs, EscapeMode::Minimal, InlineContext::Body, OPTION_ROWS[0], {2}), "`ab`\\*x");
 }
 
+// Line breaks and carriage returns at every offset of a long stretch copied as it is, and
+// positions counted in characters across long stretches of two-byte characters.
+TEST(Escape, LongStretchesKeepBreaksAndCountCharacters) {
+    for (std::size_t n = 0; n < 24; ++n) {
+        const std::string lead = "x" + std::string(n, 'a');
+        EXPECT_EQ(render({text_run(lead + "\rb")}, EscapeMode::Minimal), lead + "&#13;b") << n;
+        EXPECT_EQ(render({text_run(lead + "\nb")}, EscapeMode::Minimal), lead + "\\\nb") << n;
+        std::string accents;
+        for (std::size_t i = 0; i < n; ++i)
+            accents += "\xC3\xA9";
+        std::vector<InlineRun> runs{text_run(accents + "q", MarkSet(MarkSet::CODE)), text_run("*x")};
+        EXPECT_EQ(render(runs, EscapeMode::Minimal, InlineContext::Body, OPTION_ROWS[0], {n + 1}),
+                  "`" + accents + "q`\\*x")
+            << n;
+        EXPECT_EQ(render({text_run(accents + "*x")}, EscapeMode::Minimal, InlineContext::Body, OPTION_ROWS[0], {n}),
+                  accents + "\\*x")
+            << n;
+    }
+}
+
 TEST(Escape, BareUrlsLeftAloneOrWrittenAsReferences) {
     std::vector<InlineRun> runs{text_run("see https://x.org/a_b*c now_")};
     EXPECT_EQ(render(runs, EscapeMode::FullExceptUrls), "see https://x.org/a_b*c now\\_");

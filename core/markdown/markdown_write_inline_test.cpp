@@ -2,6 +2,8 @@
 // text that reads back, and the fixed point.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/markdown/testing/fake_reader.hpp"
 #include "core/markdown/write_inline.hpp"
 
@@ -75,6 +77,44 @@ TEST(PrepareRuns, MarksNeverBeginOrEndWithWhiteSpace) {
     // White space inside code stays marked.
     auto code = prepare_runs(rich({text_run(" c ", MarkSet(MarkSet::CODE | MarkSet::BOLD))}), InlineContext::Body);
     EXPECT_EQ(code, (std::vector<InlineRun>{text_run(" c ", MarkSet(MarkSet::CODE | MarkSet::BOLD))}));
+}
+
+// Runs taken for prepared are the runs prepare_runs gives, and the first text is offered exactly
+// when preparing leaves the runs as they are, over fields of blanks, line feeds, marks, raw
+// HTML, links and every atom in each context.
+TEST(FirstInlineText, PlainlyPreparedRunsAndTheOfferedFirstText) {
+    const char* texts[] = {"a", " ", "\t", "\n", "b c", " x ", "y ", " z", "`", "<b>", "\r", ""};
+    const std::uint8_t marks[] = {0, 0, 0, MarkSet::CODE, MarkSet::VERBATIM, MarkSet::VERBATIM | MarkSet::CODE,
+                                  MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE, MarkSet::CODE | MarkSet::BOLD};
+    const InlineAtom atoms[] = {InlineImage{"p.png", "alt", "", std::nullopt}, FootnoteRef{"n", "n"},
+                                InlineMath{" x ", false}, InlineMath{"\ny\n", true}};
+    std::mt19937 rng(18);
+    for (int round = 0; round < 6000; ++round) {
+        std::vector<InlineRun> runs;
+        for (std::size_t n = 1 + rng() % 5; n > 0; --n) {
+            std::optional<std::string> link;
+            if (rng() % 5 == 0)
+                link = "https://e.x/" + std::to_string(rng() % 2);
+            if (rng() % 6 == 0)
+                runs.push_back(InlineRun::of_atom(atoms[rng() % std::size(atoms)], MarkSet(marks[rng() % std::size(marks)]), link));
+            else
+                runs.push_back(text_run(texts[rng() % std::size(texts)], MarkSet(marks[rng() % std::size(marks)]), link));
+        }
+        // Runs as given, not normal, are never taken for prepared when preparing changes them.
+        for (InlineContext context : {InlineContext::Body, InlineContext::Heading, InlineContext::TableCell})
+            if (plainly_prepared(runs, context)) {
+                ASSERT_EQ(prepare_runs(std::vector<InlineRun>(runs), context), runs) << "\"" << RichText{runs}.text() << "\"";
+            }
+        const RichText text = rich(std::move(runs));
+        for (InlineContext context : {InlineContext::Body, InlineContext::Heading, InlineContext::TableCell}) {
+            const std::vector<InlineRun> prepared = prepare_runs(text, context);
+            const std::optional<std::string> first = first_inline_text(text, context);
+            ASSERT_EQ(first.has_value(), prepared == text.runs) << "\"" << text.text() << "\" in context " << int(context);
+            if (plainly_prepared(text.runs, context)) {
+                EXPECT_EQ(prepared, text.runs);
+            }
+        }
+    }
 }
 
 TEST(StyledChars, WhiteSpaceOutsideCodeIgnored) {

@@ -147,7 +147,7 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
     if (at > end)
         return std::nullopt;
     line.append(text.substr(at, end - at));
-    if (std::ranges::any_of(line, [](char c) { return c == '\n' || c == '\r'; }))
+    if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos)
         return std::nullopt;
     if (line.starts_with('[') && line.find("]:") != std::string::npos)
         return std::nullopt;

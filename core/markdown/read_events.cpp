@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "core/model/label.hpp"
@@ -17,6 +18,29 @@ std::string_view trim_blank_end(std::string_view text) {
 }
 
 std::string normalize_link_label(std::string_view label) {
+    // ASCII folds to its lower case, so an ASCII label needs no case mapping: the common case.
+    if (std::ranges::all_of(label, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        static const std::array<bool, 128> white = [] {
+            std::array<bool, 128> t{};
+            for (char32_t c = 0; c < 128; ++c)
+                t[c] = is_white(c);
+            return t;
+        }();
+        std::string out;
+        out.reserve(label.size());
+        bool pending = false;
+        for (char c : label) {
+            if (white[static_cast<unsigned char>(c)]) {
+                pending = !out.empty();
+                continue;
+            }
+            if (pending)
+                out.push_back(' ');
+            pending = false;
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        }
+        return out;
+    }
     std::string joined;
     bool pending = false;
     for (std::size_t i = 0; i < label.size();) {

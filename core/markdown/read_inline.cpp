@@ -297,10 +297,15 @@ struct InlineWalk {
 
 std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context) {
     InlineWalk walk{text, events, context, 0, 0, 0, std::nullopt, {}};
+    // No more runs than events: the vector never regrows while the walk fills it.
+    walk.runs.reserve(events.size());
     if (!walk.walk())
         return std::nullopt;
     // The walk's runs are normal but for atoms, which InlineRun::of_atom already spells.
-    RichText rt = RichText::from_runs(prepare_runs(std::move(walk.runs), context));
+    std::vector<InlineRun> runs = std::move(walk.runs);
+    if (!plainly_prepared(runs, context))
+        runs = prepare_runs(std::move(runs), context);
+    RichText rt = RichText::from_runs(std::move(runs));
     // A document keeps every field's runs: none keeps the room its vector grew into.
     rt.runs.shrink_to_fit();
     return rt;

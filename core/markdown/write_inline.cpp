@@ -3,6 +3,8 @@
 #include "core/markdown/write_inline.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/model/label.hpp"
 #include "core/model/sanitize.hpp"
@@ -364,12 +366,19 @@ std::string write_code_span(std::string_view text) {
 
 namespace {
 
+// Characters are the bytes other than continuation bytes (10xxxxxx), counted eight at a time.
 std::size_t char_count(std::string_view text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    std::size_t i = 0, continuation = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        // One per continuation byte in each byte's low bit, summed into the top byte.
+        continuation += static_cast<std::size_t>((((w & ~(w << 1) & HIGH) >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i)
+        continuation += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    return text.size() - continuation;
 }
 
 bool is_uri_scheme_url(std::string_view url) {
@@ -562,6 +571,8 @@ struct TokenBuilder {
 
 std::vector<Token> build_tokens(const std::vector<InlineRun>& runs, const OptionSet& options, bool tagged_math) {
     TokenBuilder builder{runs, options, tagged_math, {}};
+    // A run gives a token and about as many delimiters at most, which spares the regrowth.
+    builder.tokens.reserve(2 * runs.size() + 2);
     builder.span(0, runs.size(), MarkSet{}, false);
     return std::move(builder.tokens);
 }
@@ -1048,11 +1059,40 @@ bool settle_inline_field(RichText& text, InlineContext context, const LabelScope
     return settle_field(text, context, InlineEnv{context, &labels, &reader}, first_text);
 }
 
+bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context) {
+    if (runs.empty())
+        return false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const InlineRun& run = runs[i];
+        if (run.atom ? run.text != OBJECT_REPLACEMENT : run.text.empty())
+            return false;
+        if (i > 0 && same_style(runs[i - 1], run))
+            return false;
+        if (run.atom) {
+            if (std::holds_alternative<InlineMath>(*run.atom))
+                return false;
+            continue;
+        }
+        if (run.marks.intersects(MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE) ||
+            (run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
+            run.text.find('\n') != std::string::npos)
+            return false;
+    }
+    const InlineRun& first = runs.front();
+    if (context == InlineContext::Body && is_prose(first) && is_line_blank(first.text.front()))
+        return false;
+    const InlineRun& last = runs.back();
+    return !is_prose(last) || !is_line_blank(last.text.back());
+}
+
 std::optional<std::string> first_inline_text(const RichText& text, InlineContext context) {
+    static const std::set<std::size_t> none;
+    if (plainly_prepared(text.runs, context))
+        return render_tokens(build_tokens(text.runs, OPTION_ROWS[0], false), context, OPTION_ROWS[0],
+                             EscapeMode::Minimal, none);
     std::vector<InlineRun> prepared = prepare_runs(text, context);
     if (prepared != text.runs)
         return std::nullopt;
-    static const std::set<std::size_t> none;
     return render_tokens(build_tokens(prepared, OPTION_ROWS[0], false), context, OPTION_ROWS[0], EscapeMode::Minimal,
                          none);
 }

@@ -10,13 +10,16 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "base/check.hpp"
 #include "core/model/marks.hpp"
 
 namespace morv {
@@ -54,11 +57,72 @@ struct InlineMath {
 // Variant order is the atom's variant number: Image, FootnoteRef, Math.
 using InlineAtom = std::variant<InlineImage, FootnoteRef, InlineMath>;
 
+// An optional atom kept behind a pointer: few runs hold one, and held in place an image's
+// strings would make every run of every field about three times its size. Reads as
+// std::optional<InlineAtom>; copies copy the atom, equality compares it.
+class AtomSlot {
+public:
+    AtomSlot() = default;
+    AtomSlot(std::nullopt_t) {}
+    AtomSlot(InlineAtom atom) : atom_(std::make_unique<InlineAtom>(std::move(atom))) {}
+    AtomSlot(std::optional<InlineAtom> atom)
+        : atom_(atom ? std::make_unique<InlineAtom>(std::move(*atom)) : nullptr) {}
+    template <class T>
+        requires(!std::is_same_v<std::remove_cvref_t<T>, InlineAtom> &&
+                 std::is_constructible_v<InlineAtom, T &&> && !std::is_same_v<std::remove_cvref_t<T>, AtomSlot> &&
+                 !std::is_same_v<std::remove_cvref_t<T>, std::optional<InlineAtom>>)
+    AtomSlot(T&& alternative) : atom_(std::make_unique<InlineAtom>(std::forward<T>(alternative))) {}
+
+    AtomSlot(const AtomSlot& other) : atom_(other.atom_ ? std::make_unique<InlineAtom>(*other.atom_) : nullptr) {}
+    AtomSlot(AtomSlot&&) noexcept = default;
+    AtomSlot& operator=(const AtomSlot& other) {
+        if (this != &other)
+            atom_ = other.atom_ ? std::make_unique<InlineAtom>(*other.atom_) : nullptr;
+        return *this;
+    }
+    AtomSlot& operator=(AtomSlot&&) noexcept = default;
+    AtomSlot& operator=(std::nullopt_t) {
+        atom_.reset();
+        return *this;
+    }
+
+    bool has_value() const { return atom_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    void reset() { atom_.reset(); }
+    template <class... Args>
+    InlineAtom& emplace(Args&&... args) {
+        atom_ = std::make_unique<InlineAtom>(std::forward<Args>(args)...);
+        return *atom_;
+    }
+
+    // Asking for the atom of a run without one is a broken invariant.
+    const InlineAtom& operator*() const { return *checked(); }
+    InlineAtom& operator*() { return *checked(); }
+    const InlineAtom* operator->() const { return checked(); }
+    InlineAtom* operator->() { return checked(); }
+    const InlineAtom& value() const { return *checked(); }
+    InlineAtom& value() { return *checked(); }
+
+    friend bool operator==(const AtomSlot& a, const AtomSlot& b) {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a.atom_ == *b.atom_);
+    }
+    friend bool operator==(const AtomSlot& a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(const AtomSlot& a, const InlineAtom& b) { return a.has_value() && *a.atom_ == b; }
+
+private:
+    InlineAtom* checked() const {
+        check(atom_ != nullptr, "a run without an atom was asked for its atom");
+        return atom_.get();
+    }
+
+    std::unique_ptr<InlineAtom> atom_;
+};
+
 struct InlineRun {
     std::string text;
     MarkSet marks;
     std::optional<std::string> link;
-    std::optional<InlineAtom> atom;
+    AtomSlot atom;
 
     friend bool operator==(const InlineRun&, const InlineRun&) = default;
 

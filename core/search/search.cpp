@@ -1,10 +1,19 @@
 #include "core/search/search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <bit>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/utf8.hpp"
 
 #include "core/model/document.hpp"
 #include "platform/unicode/grapheme.hpp"
@@ -66,11 +75,135 @@ struct BoundaryWalk {
     }
 };
 
+// The bytes of a text equal to `a` or `b`, or (with `high`) 0x80 or above, sixteen at a time as
+// bit masks: in prose a common letter is a few bytes apart, where a memchr call per hit costs
+// more than the scan.
+class ByteScan {
+public:
+    static constexpr std::size_t BLOCK = 16;
+
+    ByteScan(std::string_view text, unsigned char a, unsigned char b, bool high)
+        : p_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), a_(a), b_(b), high_(high) {
+#if defined(__SSE2__)
+        va_ = _mm_set1_epi8(static_cast<char>(a));
+        vb_ = _mm_set1_epi8(static_cast<char>(b));
+#endif
+    }
+
+    // Bit i for byte `base + i`, of the bytes from `base` (below the length) to the block's end.
+    [[gnu::always_inline]] unsigned mask_at(std::size_t base) const {
+#if defined(__SSE2__)
+        if (n_ >= BLOCK) {
+            // The last block overlaps the one before; its bytes before `base` are shifted out.
+            const std::size_t at = base + BLOCK <= n_ ? base : n_ - BLOCK;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + at));
+            unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va_), _mm_cmpeq_epi8(v, vb_))));
+            if (high_)
+                mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+            return mask >> (base - at);
+        }
+#endif
+        unsigned mask = 0;
+        for (std::size_t i = base; i < n_ && i < base + BLOCK; ++i) {
+            const unsigned char c = p_[i];
+            if (c == a_ || c == b_ || (high_ && c >= 0x80))
+                mask |= 1u << (i - base);
+        }
+        return mask;
+    }
+
+private:
+    const unsigned char* p_;
+    std::size_t n_;
+    unsigned char a_, b_;
+    bool high_;
+#if defined(__SSE2__)
+    __m128i va_, vb_;
+#endif
+};
+
+// Matches in find order, written straight into chunks of raw storage that never move: a push is
+// a bounds test and one record's copy, with no value-initialisation, no call and no regrowth.
+class MatchBuffer {
+public:
+    MatchBuffer() = default;
+    MatchBuffer(const MatchBuffer&) = delete;
+    MatchBuffer& operator=(const MatchBuffer&) = delete;
+    ~MatchBuffer() {
+        for (SearchMatch* chunk : chunks_)
+            alloc_.deallocate(chunk, CHUNK);
+    }
+
+    bool empty() const { return chunks_.empty(); }
+    const SearchMatch& back() const { return end_[-1]; }  // a chunk is made only to push into it
+
+    [[gnu::always_inline]] void push(const SearchMatch& proto, std::size_t start, std::size_t end) {
+        if (end_ == cap_) [[unlikely]]
+            new_chunk();
+        ::new (static_cast<void*>(end_++)) SearchMatch{proto.block, proto.sub, MatchRange{start, end}};
+    }
+
+    std::vector<SearchMatch> take() const {
+        std::vector<SearchMatch> out;
+        if (chunks_.empty())
+            return out;
+        out.reserve((chunks_.size() - 1) * CHUNK + static_cast<std::size_t>(end_ - chunks_.back()));
+        for (SearchMatch* chunk : chunks_)
+            out.insert(out.end(), chunk, chunk == chunks_.back() ? end_ : chunk + CHUNK);
+        return out;
+    }
+
+private:
+    static_assert(std::is_trivially_destructible_v<SearchMatch>);
+    static constexpr std::size_t CHUNK = 4096;
+
+    [[gnu::noinline]] void new_chunk() {
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(alloc_.allocate(CHUNK));
+        end_ = chunks_.back();
+        cap_ = end_ + CHUNK;
+    }
+
+    std::allocator<SearchMatch> alloc_;
+    std::vector<SearchMatch*> chunks_;
+    SearchMatch* end_ = nullptr;  // the free end of the last chunk
+    SearchMatch* cap_ = nullptr;
+};
+
+// Whether a non-ASCII character folds to exactly the one ASCII byte searched for (the Kelvin sign
+// to k, the long s to s): asked once per distinct character of a search.
+class FoldsToByte {
+public:
+    explicit FoldsToByte(char lower) : lower_(lower) {}
+
+    bool operator()(char32_t cp) {
+        Entry& e = cache_[cp % cache_.size()];
+        if (e.cp != cp) {
+            one_.clear();
+            unicode::append_search_fold(one_, cp);
+            e = Entry{cp, one_.size() == 1 && one_[0] == lower_};
+        }
+        return e.folds;
+    }
+
+private:
+    struct Entry {
+        char32_t cp = 0;  // no ASCII character is asked
+        bool folds = false;
+    };
+    char lower_;
+    std::string one_;
+    std::array<Entry, 64> cache_{};
+};
+
 // Scratch space reused across fields.
 struct Searcher {
-    explicit Searcher(const unicode::SearchQuery& q) : query(q) {}
+    Searcher(const unicode::SearchQuery& q, bool sensitive) : query(q), case_sensitive(sensitive) {}
 
     const unicode::SearchQuery& query;
+    const bool case_sensitive;
+    MatchBuffer out;
     std::string display;
     std::vector<AtomSpan> spans;
     std::vector<unicode::TextRun> runs;
@@ -78,6 +211,28 @@ struct Searcher {
     // The pattern neither begins with LF nor ends with CR: in ASCII text a hit then never ends or
     // begins inside CR LF (its own first byte is no LF, its last no CR, in either case).
     bool plain_edges = !query.pattern().starts_with('\n') && !query.pattern().ends_with('\r');
+    // A one-byte ASCII pattern other than CR and LF: searched in one pass that keeps its hits
+    // as it finds them.
+    bool one_byte = query.pattern().size() == 1 && static_cast<unsigned char>(query.pattern()[0]) < 0x80 && plain_edges;
+    FoldsToByte folds{one_byte ? query.pattern()[0] : '\0'};
+
+    // The field at hand: its runs for the segmenter are gathered only when a hit asks it.
+    const RichText* field_rich = nullptr;
+    const std::string* field_code = nullptr;
+    bool runs_ready = false;
+
+    std::span<const unicode::TextRun> field_runs() {
+        if (!runs_ready) {
+            runs.clear();
+            if (field_rich)
+                for (const InlineRun& run : field_rich->runs)
+                    runs.push_back(unicode::TextRun{run.text, run.atom.has_value()});
+            else
+                runs.push_back(unicode::TextRun{*field_code, false});
+            runs_ready = true;
+        }
+        return runs;
+    }
 
     // A display offset as a field offset; `is_end` for the end of a hit.
     std::size_t to_field(std::size_t d, bool is_end) const {
@@ -93,81 +248,84 @@ struct Searcher {
         return d - s.display_end + s.field_end;
     }
 
-    // The matches, gathered compactly and built once at the end: plain records in blocks that
-    // never move cost a fraction of a push of a whole match per hit.
-    struct Pending {
-        std::size_t key;  // into `keys`
-        std::size_t start, end;
-    };
-    struct Key {
-        BlockId block;
-        SubTarget sub;
-    };
-    static constexpr std::size_t CHUNK = 4096;
-    std::vector<Key> keys;
-    std::vector<std::unique_ptr<Pending[]>> chunks;
-    Pending* next = nullptr;  // the free end of the last chunk
-    Pending* chunk_end = nullptr;
-
-    [[gnu::noinline]] void new_chunk() {
-        chunks.push_back(std::make_unique_for_overwrite<Pending[]>(CHUNK));
-        next = chunks.back().get();
-        chunk_end = next + CHUNK;
-    }
-    [[gnu::always_inline]] void push(const Pending& p) {
-        if (next == chunk_end)
-            new_chunk();
-        *next++ = p;
-    }
-    std::size_t count() const {
-        return chunks.empty() ? 0 : (chunks.size() - 1) * CHUNK + static_cast<std::size_t>(next - chunks.back().get());
-    }
-
-    // The key of this field, shared with the matches before when they are in it.
-    std::size_t key_for(BlockId block, const SubTarget& sub) {
-        if (keys.empty() || keys.back().block != block || keys.back().sub != sub)
-            keys.push_back(Key{block, sub});
-        return keys.size() - 1;
-    }
-    void add(BlockId block, const SubTarget& sub, MatchRange range) {
-        push(Pending{key_for(block, sub), range.start, range.end});
-    }
+    void add(BlockId block, const SubTarget& sub, MatchRange range) { out.push(SearchMatch{block, sub, {}}, range.start, range.end); }
     // Where the last match ended when it is in this field.
     std::optional<std::size_t> last_end_in(BlockId block, const SubTarget& sub) const {
-        if (chunks.empty())
+        if (out.empty() || out.back().block != block || out.back().sub != sub)
             return std::nullopt;
-        const Pending& last = next[-1];  // a chunk is made only to push into it
-        const Key& k = keys[last.key];
-        if (k.block != block || k.sub != sub)
-            return std::nullopt;
-        return last.end;
+        return out.back().range.end;
     }
-    void build(std::vector<SearchMatch>& matches) const {
-        matches.resize(count());
-        SearchMatch* dst = matches.data();
-        for (std::size_t c = 0; c < chunks.size(); ++c) {
-            const Pending* end = c + 1 < chunks.size() ? chunks[c].get() + CHUNK : next;
-            for (const Pending* at = chunks[c].get(); at != end; ++at, ++dst) {
-                const Pending& p = *at;
-                const Key& k = keys[p.key];
-                dst->block = k.block;
-                dst->sub = k.sub;
-                dst->range = MatchRange{p.start, p.end};
+
+    // A grapheme boundary of a field whose display text is its own. Two characters below U+0300
+    // other than CR LF always part: none of them extends, joins, prepends or pairs (the first
+    // marks start at U+0300). Within one run a two-byte sequence below U+0300 reads as written;
+    // other offsets ask the segmenter.
+    bool is_boundary(std::string_view text, bool one_run, std::size_t at) {
+        if (at == 0 || at >= text.size())
+            return true;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        auto is_lead_below_0300 = [](unsigned char b) { return b >= 0xC2 && b < 0xCC; };
+        auto is_continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+        const unsigned char before = bytes[at - 1], after = bytes[at];
+        if ((before | after) < 0x80)
+            return !(before == '\r' && after == '\n');
+        if (one_run) {
+            const bool small_before =
+                before < 0x80 || (at >= 2 && is_continuation(before) && is_lead_below_0300(bytes[at - 2]));
+            const bool small_after =
+                after < 0x80 || (is_lead_below_0300(after) && at + 1 < text.size() && is_continuation(bytes[at + 1]));
+            if (small_before && small_after)
+                return true;
+        }
+        return unicode::is_grapheme_boundary(field_runs(), at);
+    }
+
+    // A one-byte pattern in a field without atoms: the byte itself (in either case when
+    // case-insensitive, with the characters whose whole fold it is), each hit kept when both its
+    // ends are grapheme boundaries. Next to ASCII on both sides a hit always stands.
+    void find_one_byte(const SearchMatch& proto, std::string_view text, bool one_run, std::size_t min_start) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
+        const auto lower = static_cast<unsigned char>(query.pattern()[0]);
+        const unsigned char upper = !case_sensitive && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
+        const ByteScan scan(text, lower, upper, !case_sensitive);
+        std::size_t skip_to = min_start;  // hits start here or later
+        for (std::size_t base = 0; base < n; base += ByteScan::BLOCK) {
+            for (unsigned mask = scan.mask_at(base); mask != 0; mask &= mask - 1) {
+                const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(mask));
+                if (at < skip_to)
+                    continue;
+                if (bytes[at] < 0x80) {
+                    const std::size_t end = at + 1;
+                    if (((at == 0 || bytes[at - 1] < 0x80) && (end == n || bytes[end] < 0x80)) ||
+                        (is_boundary(text, one_run, at) && is_boundary(text, one_run, end)))
+                        out.push(proto, at, end);
+                    continue;
+                }
+                // A character beyond ASCII (only asked when case-insensitive): its other bytes
+                // are passed over.
+                const utf8::Decoded d = utf8::decode(text, at);
+                const std::size_t end = at + d.size;
+                skip_to = end;
+                if (folds(d.cp) && is_boundary(text, one_run, at) && is_boundary(text, one_run, end))
+                    out.push(proto, at, end);
             }
         }
     }
 
     void field(BlockId block, const SubTarget& sub, const FieldRef& f) {
         spans.clear();
-        runs.clear();
+        runs_ready = false;
+        field_rich = f.rich();
+        field_code = f.plain();
         std::string_view text;
-        if (const RichText* rt = f.rich()) {
+        bool one_run = true;
+        if (const RichText* rt = field_rich) {
             bool atoms = false;
-            for (const InlineRun& run : rt->runs) {
-                runs.push_back(unicode::TextRun{run.text, run.atom.has_value()});
+            for (const InlineRun& run : rt->runs)
                 atoms = atoms || run.atom.has_value();
-            }
-            if (!atoms && rt->runs.size() == 1) {
+            one_run = rt->runs.size() == 1;
+            if (!atoms && one_run) {
                 text = rt->runs[0].text;
             } else {
                 display.clear();
@@ -185,86 +343,56 @@ struct Searcher {
                 }
                 text = display;
             }
-        } else if (const std::string* code = f.plain()) {
-            runs.push_back(unicode::TextRun{*code, false});
-            text = *code;
+        } else if (field_code) {
+            text = *field_code;
         } else {
             return;
         }
         if (text.empty())
             return;
 
+        // Where the last match in this field ended: hits inside one atom's spelling map to the
+        // same range and count once.
+        const std::optional<std::size_t> before = last_end_in(block, sub);
+        std::size_t last_end = before.value_or(0);
+        const SearchMatch proto{block, sub, {}};
+        if (spans.empty() && one_byte) {
+            find_one_byte(proto, text, one_run, last_end);
+            return;
+        }
+
         hits.clear();
         const bool ascii = unicode::is_ascii(text);
         query.find_all(text, hits, ascii);
         if (hits.empty())
             return;
-        // Where the last match in this field ended: hits inside one atom's spelling map to the
-        // same range and count once.
-        const std::optional<std::size_t> before = last_end_in(block, sub);
-        bool any = before.has_value();
-        std::size_t last_end = before.value_or(0);
-        const std::size_t key = key_for(block, sub);
-        if (spans.empty() && ascii && plain_edges) {
-            // ASCII throughout, and neither end of a hit next to CR LF's seam: every hit stands.
-            auto at = hits.begin();
-            if (any)
-                while (at != hits.end() && at->start < last_end)
-                    ++at;
-            for (; at != hits.end(); ++at)
-                push(Pending{key, at->start, at->end});
-            return;
-        }
         if (spans.empty()) {
-            // The display text is the field's. Two characters below U+0300 other than CR LF
-            // always part: none of them extends, joins, prepends or pairs (the first marks
-            // start at U+0300). Within one run a two-byte sequence below U+0300 reads as written;
-            // other hits ask the segmenter.
+            const bool all_stand = ascii && plain_edges;
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-            const bool one_run = runs.size() == 1;
-            auto is_lead_below_0300 = [](unsigned char b) { return b >= 0xC2 && b < 0xCC; };
-            auto is_continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-            auto is_boundary = [&](std::size_t at) {
-                if (at == 0 || at >= text.size())
-                    return true;
-                const unsigned char before = bytes[at - 1], after = bytes[at];
-                if ((before | after) < 0x80)
-                    return !(before == '\r' && after == '\n');
-                if (one_run) {
-                    const bool small_before =
-                        before < 0x80 || (at >= 2 && is_continuation(before) && is_lead_below_0300(bytes[at - 2]));
-                    const bool small_after = after < 0x80 || (is_lead_below_0300(after) && at + 1 < text.size() &&
-                                                              is_continuation(bytes[at + 1]));
-                    if (small_before && small_after)
-                        return true;
-                }
-                return unicode::is_grapheme_boundary(runs, at);
-            };
             // With plain edges a hit's own end bytes are no LF first, no CR last: two ASCII
             // bytes around each end settle it.
             auto plain_ascii_at = [&](std::size_t at) {
                 return at == 0 || at >= text.size() || (bytes[at - 1] | bytes[at]) < 0x80;
             };
             for (const unicode::ByteRange& hit : hits) {
-                const bool quick = plain_edges && plain_ascii_at(hit.start) && plain_ascii_at(hit.end);
-                if ((!quick && (!is_boundary(hit.start) || !is_boundary(hit.end))) || (any && last_end > hit.start))
+                const bool quick = all_stand || (plain_edges && plain_ascii_at(hit.start) && plain_ascii_at(hit.end));
+                if (hit.start < last_end ||
+                    (!quick && (!is_boundary(text, one_run, hit.start) || !is_boundary(text, one_run, hit.end))))
                     continue;
-                push(Pending{key, hit.start, hit.end});
-                any = true;
+                out.push(proto, hit.start, hit.end);
                 last_end = hit.end;
             }
             return;
         }
-        BoundaryWalk walk{runs};
+        BoundaryWalk walk{field_runs()};
         for (const unicode::ByteRange& hit : hits) {
             const std::size_t start = to_field(hit.start, false);
             const std::size_t end = to_field(hit.end, true);
             if (!walk.is_boundary(start) || !walk.is_boundary(end))
                 continue;
-            if (any && last_end > start)
+            if (start < last_end)
                 continue;
-            push(Pending{key, start, end});
-            any = true;
+            out.push(proto, start, end);
             last_end = end;
         }
     }
@@ -277,7 +405,7 @@ std::vector<SearchMatch> search(const Document& document, std::string_view query
     const unicode::SearchQuery q(query, case_sensitive);
     if (q.empty())
         return out;
-    Searcher s(q);
+    Searcher s(q, case_sensitive);
 
     for (const Block& block : document.blocks()) {
         const BlockKind& kind = block.kind;
@@ -308,8 +436,7 @@ std::vector<SearchMatch> search(const Document& document, std::string_view query
                 s.field(target.block(), sub, *f);
         }
     }
-    s.build(out);
-    return out;
+    return s.out.take();
 }
 
 }  // namespace morv::search

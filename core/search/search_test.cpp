@@ -188,6 +188,40 @@ TEST(Search, HitsKeptExactlyWhereTheSegmenterFindsBoundaries) {
     }
 }
 
+// One-letter queries over texts longer than a scan block, with the characters whose whole fold is
+// one ASCII letter (Kelvin sign, long s, dotless i) and marks after the letter: exactly the
+// occurrences the segmenter keeps, in one run and across runs, starting past earlier matches.
+TEST(Search, OneByteQueriesOverLongTextsKeepExactlyTheBoundaryHits) {
+    const std::vector<std::string> pieces = {
+        "e", "E", "k", "K", "s", "i", "x", " ", "\r\n", "\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB1", "\xCC\x81",
+        "\xC3\xA9", "\xE2\x80\x8D", "\xF0\x9F\x98\x80", "\xFF", "\xC3", "\xE1\x84\x80", "abcdefghijklmnop"};
+    const char* queries[] = {"e", "k", "K", "s", "i", "1", " "};
+    std::mt19937 rng(301);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<InlineRun> runs;
+        for (std::size_t r = 1 + (round % 4 == 0 ? rng() % 3 : 0); r > 0; --r) {
+            std::string s;
+            for (std::size_t i = rng() % 40; i > 0; --i)
+                s += pieces[rng() % pieces.size()];
+            runs.push_back(InlineRun{s, MarkSet(r % 2 ? MarkSet::ITALIC : 0), {}, {}});
+        }
+        Document doc = Document::from_kinds(false, {para(std::vector<InlineRun>(runs)), K::CodeBlock{"", runs[0].text}});
+        for (const char* query : queries)
+            for (bool case_sensitive : {false, true}) {
+                std::vector<SearchMatch> want;
+                for (const Block& block : doc.blocks()) {
+                    const FieldRef f = *block.kind.field(S::body());
+                    const std::string text = f.text();
+                    for (const unicode::ByteRange& r : unicode::SearchQuery(query, case_sensitive).find_all(text))
+                        if (f.is_grapheme_boundary(r.start) && f.is_grapheme_boundary(r.end))
+                            want.push_back(SearchMatch{block.id, S::body(), MatchRange{r.start, r.end}});
+                }
+                ASSERT_EQ(find(doc, query, case_sensitive), want)
+                    << "query \"" << query << "\" in \"" << doc.blocks().front().kind.field(S::body())->text() << "\"";
+            }
+    }
+}
+
 TEST(Search, RandomDocumentsGiveWellFormedHits) {
     const char* queries[] = {"a", "b", "ab", "ss", "\xC3\xA9", "1", "[^", "$x", "Z", "a b", "\xF0\x9F\x98\x80", "\xC3\x9F"};
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
