@@ -63,7 +63,7 @@ void new_tab(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> so
         new_document(app, loop, source);
         return;
     }
-    append_tab(*window, EditorTab::create(Document::from_kinds(false, {})), loop.now());
+    append_tab(*window, EditorTab::create(Document::from_kinds(false, {}), *app.settings), loop.now());
     refresh_window(app, loop, *source);
     arm_hot_exit_deadline(app);
 }

@@ -43,6 +43,12 @@ EditorTab EditorTab::create(Document document) {
     return tab;
 }
 
+EditorTab EditorTab::create(Document document, const SharedSettings& settings) {
+    EditorTab tab = create(std::move(document));
+    tab.view.set_spelling_enabled(settings.spellcheck);
+    return tab;
+}
+
 std::string display_name_for_path(const std::optional<std::filesystem::path>& path) {
     if (path) {
         auto name = path->filename().native();

@@ -83,6 +83,8 @@ struct SharedSettings {
 struct EditorTab {
     // EditorTab::new: the engine over the document, a fresh TabId and document generation.
     static EditorTab create(Document document);
+    // The same for a tab the user opens: its view's spell checking follows the settings.
+    static EditorTab create(Document document, const SharedSettings& settings);
 
     EditorEngine engine;
     EditorView view;
@@ -149,7 +151,7 @@ struct EditorWindow {
     window::Window window;
     WindowSurface surface;
     std::unique_ptr<NativeDialogs> dialogs;
-    std::shared_ptr<SharedSettings> settings;
+    std::shared_ptr<SharedSettings> settings = std::make_shared<SharedSettings>();
     std::vector<EditorTab> tabs;  // never empty
     std::size_t active_tab = 0;
     std::uint64_t session_id = 0;
@@ -239,7 +241,7 @@ struct EditorApp {
     std::vector<std::string> pending_paths;
     std::optional<Preferences> preferences;
     std::optional<RecentDocuments> recent;  // none without an application-support folder
-    std::shared_ptr<SharedSettings> settings;
+    std::shared_ptr<SharedSettings> settings = std::make_shared<SharedSettings>();
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;
     std::shared_ptr<GpuContext> gpu;

@@ -81,6 +81,7 @@ void replace_tab_document(EditorTab& tab, Document document) {
     const float dpr = tab.view.dpr();
     // A fresh engine and view with a new document generation; the tab keeps its identity.
     EditorTab fresh = EditorTab::create(std::move(document));
+    fresh.view.set_spelling_enabled(tab.view.spelling().enabled);
     tab.engine = std::move(fresh.engine);
     tab.view = std::move(fresh.view);
     tab.view.set_geometry(tab.engine.document(), viewport, dpr);
@@ -147,7 +148,7 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
             if (tab_reusable(window.active())) {
                 load_document_into_active_tab(window, std::move(document), path, stamp, now);
             } else {
-                EditorTab tab = EditorTab::create(std::move(document));
+                EditorTab tab = EditorTab::create(std::move(document), *window.settings);
                 tab.path = path;
                 tab.disk_stamp = stamp;
                 append_tab(window, std::move(tab), now);

@@ -2,6 +2,8 @@
 // into a window of its own and merging into another, and the window order.
 #include <gtest/gtest.h>
 
+#include "app/shell/app_commands.hpp"
+#include "app/shell/files.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "core/markdown/read.hpp"
 #include <fstream>
@@ -102,6 +104,21 @@ TEST_F(ShellTabs, SwitchReorderAppendAndRemoveKeepEveryTabsEngine) {
         EXPECT_TRUE(remove_tab(w, 0, now));
         EXPECT_FALSE(remove_tab(w, 0, now)) << "a window never holds no tab";
         EXPECT_EQ(w.tabs.size(), 1u);
+    });
+}
+
+TEST_F(ShellTabs, ANewTabsSpellingFollowsTheSettingsAndAReloadKeepsTheTabs) {
+    with_window([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        app.settings->spellcheck = true;
+        handle_app_command(app, loop, w.window.id(), CommandKind::NewTab);
+        EditorWindow& now = *app.find(app.window_order.back());
+        EXPECT_TRUE(now.active().view.spelling().enabled);
+        app.settings->spellcheck = false;
+        EXPECT_FALSE(EditorTab::create(parse_markdown("x\n"), *app.settings).view.spelling().enabled);
+        // A reload renews the engine and view; the tab's own switch stays.
+        replace_tab_document(now.active(), parse_markdown("reloaded\n"));
+        EXPECT_TRUE(now.active().view.spelling().enabled);
+        (void)loop;
     });
 }
 

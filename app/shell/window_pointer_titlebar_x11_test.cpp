@@ -84,16 +84,19 @@ TEST_F(WindowTitleBar, DraggingTheBarMovesTheWindow) {
     auto [x, y] = bar_point();
     xdo({"mousemove", std::to_string(x), std::to_string(y)});
     xdo({"mousedown", "1"});
-    // In steps, as a hand moves: the window manager follows motion after its grab.
-    for (int step = 1; step <= 10; ++step) {
-        xdo({"mousemove", std::to_string(x + 12 * step), std::to_string(y + 6 * step)});
-        std::this_thread::sleep_for(20ms);
-    }
+    // In steps, as a hand moves, until the window follows (the window manager takes the move
+    // once the press has left the slop, whenever the editor gets to that motion).
+    int step = 0;
+    const bool moved = eventually(15s, [&] {
+        if (step < 40) {
+            ++step;
+            xdo({"mousemove", std::to_string(x + 6 * step), std::to_string(y + 3 * step)});
+        }
+        auto now = geometry();
+        return now && now->x > before->x && now->y > before->y;
+    });
     xdo({"mouseup", "1"});
-    EXPECT_TRUE(eventually(10s, [&] {
-        auto after = geometry();
-        return after && (after->x != before->x || after->y != before->y);
-    })) << "the window stayed at " << before->x << ", " << before->y;
+    EXPECT_TRUE(moved) << "the window stayed at " << before->x << ", " << before->y;
     auto after = geometry();
     ASSERT_TRUE(after);
     EXPECT_GT(after->x, before->x);

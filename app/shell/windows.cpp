@@ -93,7 +93,7 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
 Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Document document,
                                  std::optional<WindowFrame> frame) {
     std::vector<EditorTab> tabs;
-    tabs.push_back(EditorTab::create(std::move(document)));
+    tabs.push_back(EditorTab::create(std::move(document), *app.settings));
     auto native = create_native_window(app, loop, frame, std::nullopt, std::nullopt);
     if (!native)
         return std::unexpected(native.error());
