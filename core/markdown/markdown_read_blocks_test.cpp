@@ -212,9 +212,9 @@ TEST(Blocks, Tables) {
     EXPECT_TRUE(one("a | b\n--|--\n1 | 2\n").is<K::Table>());
 }
 
-// A table falls back to raw Markdown, which must read alone as it read in place: its header line
-// came from the paragraph before, and alone that line may begin another block.
-TEST(Blocks, RawTableKeepsTheParagraphItsHeaderCameFrom) {
+// Raw Markdown must read alone as it read in place: a table whose header line came from the
+// paragraph before, or a paragraph going on after a link definition, keeps what it continues.
+TEST(Blocks, RawBlockKeepsTheBlockItContinues) {
     struct Case {
         std::string_view text;
         std::vector<BlockKind> want;
@@ -223,6 +223,8 @@ TEST(Blocks, RawTableKeepsTheParagraphItsHeaderCameFrom) {
         // "+" alone is an empty list item; the table and its paragraph stay one raw block.
         {"\x05\n+\n-|\nb|Q", {K::FencedEmbed{"raw-markdown", "\x05\n+\n-|\nb|Q"}}},
         {"  intro\n2. x\n|---|\n| 1 | 2 |\n", {K::FencedEmbed{"raw-markdown", "intro\n2. x\n|---|\n| 1 | 2 |"}}},
+        // A paragraph goes on after a link definition: "[^d]:" is text there, alone a note.
+        {"[f]:\"\n[^d]:<e\np>", {K::FencedEmbed{"raw-markdown", "[f]:\"\n[^d]:<e\np>"}}},
         // A header line that is a table row on its own keeps the paragraph apart.
         {"intro\n| a |\n|---|\n| 1 | 2 |\n",
          {K::Paragraph{plain("intro")}, K::FencedEmbed{"raw-markdown", "| a |\n|---|\n| 1 | 2 |"}}},

@@ -97,12 +97,17 @@ struct Segmenter {
         return same;
     }
 
-    // A table takes its header from the last line of a paragraph it interrupts. Kept raw on its
-    // own, that line may start another block ("+" an empty list item), so the raw block takes in
-    // the block it continues when it would not read alone as the table.
+    // Raw Markdown is its own text and must read alone as it read in place. A block that goes on
+    // from the one before may not: a table takes its header from the last line of a paragraph
+    // ("+" alone is an empty list item), a paragraph goes on after a link definition ("[^n]:"
+    // there is text, alone a note). Such a raw block takes in the block it continues.
     bool joins_block_before(EventSpan group, ByteRange source, const std::string& raw, std::size_t first) const {
-        if (out.size() <= first || !is_start_of(group.front(), Tag::Table))
+        if (out.size() <= first)
             return false;
+        const BlockKind& before = out.back().kind;
+        if (before.is<BlockKind::FootnoteDefinition>() || before.is<BlockKind::FootnoteContainer>())
+            return false;  // a note stays addressable; the writer parts it from what follows
+
         std::size_t before_end = out.back().end - shift;
         if (before_end > source.start)
             return false;
@@ -198,6 +203,7 @@ struct Segmenter {
                 built = Built::fallback();
             if (built.state == Built::State::Nothing)
                 continue;
+            gap_blocks(source.start);
             if (built.state == Built::State::Fallback) {
                 std::string raw = fallback_source(group, source);
                 if (joins_block_before(group, source, raw, first)) {
@@ -208,7 +214,6 @@ struct Segmenter {
                 }
                 built.kind = raw_block(std::move(raw), group, te.scope);
             }
-            gap_blocks(source.start);
             add(std::move(built.kind), source);
         }
         gap_blocks(text().size());
