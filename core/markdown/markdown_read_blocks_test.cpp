@@ -43,7 +43,8 @@ TEST(Blocks, DisplayMathParagraphs) {
 }
 
 // What the writer leaves out or cannot give back is not read in: a blank math block (written as
-// nothing) and white space at the start of a heading (Markdown strips it).
+// nothing) and white space at the start of a heading (Markdown strips it); and a math block in
+// a note is written back as one.
 TEST(Blocks, ReadOnlyWhatTheWriterGivesBack) {
     BlockKind empty_math = one("$$$$\n");
     ASSERT_TRUE(empty_math.is<K::Paragraph>()) << debug_string(empty_math);
@@ -51,7 +52,7 @@ TEST(Blocks, ReadOnlyWhatTheWriterGivesBack) {
     EXPECT_EQ(one(" $$  $$\n").is<K::MathBlock>(), false);
     EXPECT_EQ(one("\\\n-,Foo\\\n----\n"), (K::Heading{2, plain("-,Foo\\")}));
     EXPECT_EQ(one("a\\\nb\n---\n"), (K::Heading{2, plain("a b")}));
-    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n"}) {
+    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n", "[^-]:```morv-math\n\t\x00"}) {
         std::vector<BlockKind> kinds = read(text);
         std::string written = serialize_markdown_canonical(Document::from_kinds(false, kinds));
         EXPECT_EQ(read(written), kinds) << debug_quote(text) << " written as " << debug_quote(written);
