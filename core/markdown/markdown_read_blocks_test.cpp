@@ -52,7 +52,7 @@ TEST(Blocks, ReadOnlyWhatTheWriterGivesBack) {
     EXPECT_EQ(one(" $$  $$\n").is<K::MathBlock>(), false);
     EXPECT_EQ(one("\\\n-,Foo\\\n----\n"), (K::Heading{2, plain("-,Foo\\")}));
     EXPECT_EQ(one("a\\\nb\n---\n"), (K::Heading{2, plain("a b")}));
-    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n", "[^-]:```morv-math\n\t\x00"}) {
+    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n", "[^-]:```morv-math\n\t\x00", "&nbsp;$$$$\n"}) {
         std::vector<BlockKind> kinds = read(text);
         std::string written = serialize_markdown_canonical(Document::from_kinds(false, kinds));
         EXPECT_EQ(read(written), kinds) << debug_quote(text) << " written as " << debug_quote(written);

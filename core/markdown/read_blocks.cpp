@@ -205,8 +205,12 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
                                return e.kind == EventKind::DisplayMath;
                            });
         if (plain_atom && has_display)
-            if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display && is_math_figure(math->tex))
-                return Built::of(BlockKind::MathBlock{math->tex});
+            if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display) {
+                if (is_math_figure(math->tex))
+                    return Built::of(BlockKind::MathBlock{math->tex});
+                // Written back as the atom alone, as a figure is: the white space around it goes.
+                return Built::of(BlockKind::Paragraph{RichText::from_runs({*lone})});
+            }
     }
     if (settling && !settling->settle(*runs, inner(group), InlineContext::Body))
         return Built::unsettled();
