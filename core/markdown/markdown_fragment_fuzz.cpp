@@ -20,6 +20,7 @@
 #include "base/utf8.hpp"
 #include "core/markdown/plain_text.hpp"
 #include "core/markdown/read.hpp"
+#include "core/markdown/read_events.hpp"
 #include "core/markdown/write.hpp"
 #include "core/model/label.hpp"
 #include "core/model/sanitize.hpp"
@@ -119,10 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, std::set<std::string>> spellings;
     for (const std::string& label : known)
         spellings[normalize_label(label)].insert(label);
+    std::string normalized = normalize_line_endings(text);
+    // Labels spelled in sources the kinds keep whole (a container, raw Markdown) count too: a key
+    // spelled two ways there is not renamed to itself by any one spelling.
+    LabelScope known_scope;
+    for (const std::string& label : known)
+        known_scope.add_footnote(label);
+    with_events(normalized, &known_scope, [&](const TextEvents& te) {
+        for (const markdown::Event& e : te.events) {
+            bool definition = e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition;
+            if (!definition && e.kind != markdown::EventKind::FootnoteReference)
+                continue;
+            if (std::optional<std::string_view> written = note_label(std::string_view(normalized).substr(e.start)))
+                spellings[normalize_label(e.text)].insert(std::string(*written));
+        }
+    });
     for (const auto& [key, spelled] : spellings)
         if (spelled.size() == 1)
             same[key] = *spelled.begin();
-    std::string normalized = normalize_line_endings(text);
     if (relabel_footnote_source(normalized, {}, known) != normalized)
         fuzz::broken("relabelling without renames copies the source", text);
     if (relabel_footnote_source(normalized, same, {}) != normalized)

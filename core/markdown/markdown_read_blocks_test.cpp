@@ -42,6 +42,23 @@ TEST(Blocks, DisplayMathParagraphs) {
     EXPECT_TRUE(one("$$x$$\n", false).is<K::Paragraph>());
 }
 
+// What the writer leaves out or cannot give back is not read in: a blank math block (written as
+// nothing) and white space at the start of a heading (Markdown strips it); and a math block in
+// a note is written back as one.
+TEST(Blocks, ReadOnlyWhatTheWriterGivesBack) {
+    BlockKind empty_math = one("$$$$\n");
+    ASSERT_TRUE(empty_math.is<K::Paragraph>()) << debug_string(empty_math);
+    EXPECT_FALSE(is_blank_block(empty_math));
+    EXPECT_EQ(one(" $$  $$\n").is<K::MathBlock>(), false);
+    EXPECT_EQ(one("\\\n-,Foo\\\n----\n"), (K::Heading{2, plain("-,Foo\\")}));
+    EXPECT_EQ(one("a\\\nb\n---\n"), (K::Heading{2, plain("a b")}));
+    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n", "[^-]:```morv-math\n\t\x00", "&nbsp;$$$$\n"}) {
+        std::vector<BlockKind> kinds = read(text);
+        std::string written = serialize_markdown_canonical(Document::from_kinds(false, kinds));
+        EXPECT_EQ(read(written), kinds) << debug_quote(text) << " written as " << debug_quote(written);
+    }
+}
+
 TEST(Blocks, LoneImages) {
     EXPECT_EQ(one("  ![alt](a.png \"t\")  \n"), (K::Image{"a.png", "alt", "t"}));
     EXPECT_TRUE(one("[![alt](a.png)](https://x.example)\n").is<K::Paragraph>());
@@ -127,6 +144,29 @@ TEST(Blocks, FootnoteDefinitions) {
     EXPECT_EQ(children[1], (K::FencedEmbed{"raw-markdown", "- a\n\n  b"}));
 }
 
+// A link definition inside a note stays in it, as the note's last child too (the note is then
+// kept whole, as with one between its children); a list keeps its definitions after it.
+TEST(Blocks, LinkDefinitionInsideANoteStaysInIt) {
+    for (std::string_view text : {"[^1]:\n    [r]: /u\n", "[^1]: x\n\n    [r]: /u\n", "[^1]: x\n\n    [r]: /u\n\n    y\n"}) {
+        BlockKind kind = one(text);
+        const auto* c = kind.as<K::FootnoteContainer>();
+        ASSERT_NE(c, nullptr) << debug_quote(text);
+        EXPECT_EQ(c->source + "\n", text);
+    }
+    std::vector<BlockKind> list = read("- a\n\n  [r]: /u\n");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0].is<K::BulletList>());
+    EXPECT_EQ(list[1], (K::FencedEmbed{"raw-markdown", "[r]: /u"}));
+
+    // A definition pasted into a note is written inside it and read back there: one block.
+    Document doc = Document::from_kinds(
+        false, {K::Paragraph{RichText::from_runs({InlineRun::of_atom(FootnoteRef{"1", "1"})})},
+                K::FootnoteDefinition{FootnoteDef::make("1", {K::Paragraph{}, K::FencedEmbed{"raw-markdown", "[r]:/"},
+                                                               K::Paragraph{}})}});
+    std::string written = serialize_markdown(doc);
+    EXPECT_EQ(parse_markdown(written).blocks().size(), 2u) << debug_quote(written);
+}
+
 // The writer puts every line of a note's child four columns in. A child kept as source that
 // would read differently there is kept whole where it stands: a tab off its stop ("- \tx" at
 // column 6 is a list holding code, at column 4 a list holding "x"), or a line that belonged to a
@@ -171,6 +211,35 @@ TEST(Blocks, Tables) {
     ASSERT_EQ(t->data.rows.size(), 1u);
     EXPECT_EQ(t->data.rows[0], (std::vector<RichText>{plain("1"), RichText{}}));
     EXPECT_TRUE(one("a | b\n--|--\n1 | 2\n").is<K::Table>());
+}
+
+// Raw Markdown must read alone as it read in place: a table whose header line came from the
+// paragraph before, or a paragraph going on after a link definition, keeps what it continues.
+TEST(Blocks, RawBlockKeepsTheBlockItContinues) {
+    struct Case {
+        std::string_view text;
+        std::vector<BlockKind> want;
+    };
+    const Case cases[] = {
+        // "+" alone is an empty list item; the table and its paragraph stay one raw block.
+        {"\x05\n+\n-|\nb|Q", {K::FencedEmbed{"raw-markdown", "\x05\n+\n-|\nb|Q"}}},
+        {"  intro\n2. x\n|---|\n| 1 | 2 |\n", {K::FencedEmbed{"raw-markdown", "intro\n2. x\n|---|\n| 1 | 2 |"}}},
+        // A paragraph goes on after a link definition: "[^d]:" is text there, alone a note.
+        {"[f]:\"\n[^d]:<e\np>", {K::FencedEmbed{"raw-markdown", "[f]:\"\n[^d]:<e\np>"}}},
+        // A header line that is a table row on its own keeps the paragraph apart.
+        {"intro\n| a |\n|---|\n| 1 | 2 |\n",
+         {K::Paragraph{plain("intro")}, K::FencedEmbed{"raw-markdown", "| a |\n|---|\n| 1 | 2 |"}}},
+        // After a blank line nothing is joined.
+        {"intro\n\n+\n-|\nb|Q\n", {K::Paragraph{plain("intro")}, K::BulletList{{ListItem{0, RichText{}}}},
+                                   K::Paragraph{plain("-| b|Q")}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BlockKind> kinds = read(c.text);
+        EXPECT_EQ(kinds, c.want) << debug_quote(c.text);
+        // Copied as Markdown and pasted again, the blocks come back.
+        std::string copied = serialize_markdown_canonical(Document::from_kinds(false, kinds));
+        EXPECT_EQ(read(copied), kinds) << debug_quote(c.text) << " copied as " << debug_quote(copied);
+    }
 }
 
 TEST(Blocks, OtherConstructsFallBack) {

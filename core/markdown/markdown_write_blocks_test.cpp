@@ -177,6 +177,10 @@ TEST(WriteBlock, MathBlocks) {
         return r;
     };
     EXPECT_EQ(written(BlockKind::MathBlock{"x"}, {}, math_reader("$$\nx\n$$")), "$$\nx\n$$");
+    // In a note "$$" is display math in a paragraph: the math block keeps its fence there.
+    FootnoteDef note = FootnoteDef::make("m", {BlockKind::MathBlock{"x"}});
+    EXPECT_EQ(written(BlockKind::FootnoteDefinition{note}, {}, math_reader("$$\nx\n$$")),
+              "[^m]:\n    ```morv-math\n    x\n    ```");
     EXPECT_EQ(written(BlockKind::MathBlock{"x"}, {}, math_reader("$$ x $$")), "$$ x $$");
     EXPECT_EQ(written(BlockKind::MathBlock{"x"}, {}, math_reader("nothing")), "```morv-math\nx\n```");
     EXPECT_TRUE(math_reads_back("x", "$$\nx\n$$", math_reader("$$\nx\n$$")));

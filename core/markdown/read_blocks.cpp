@@ -173,6 +173,10 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
     return line;
 }
 
+// A math block of blank TeX is a blank block, which the writer leaves out: display math with
+// nothing in it ("$$$$") stays in its paragraph, where it is written back.
+bool is_math_figure(std::string_view tex) { return !unicode::is_all_white_space(tex); }
+
 Built paragraph(std::string_view text, EventSpan group, bool figures, const Settling* settling) {
     if (figures && group.size() == 3 && group[1].kind == EventKind::DisplayMath) {
         std::string_view tex = group[1].text;
@@ -183,7 +187,8 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
         } else if (tex.size() >= 2 && tex.front() == ' ' && tex.back() == ' ') {
             tex = tex.substr(1, tex.size() - 2);
         }
-        return Built::of(BlockKind::MathBlock{std::string(tex)});
+        if (is_math_figure(tex))
+            return Built::of(BlockKind::MathBlock{std::string(tex)});
     }
     std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Body);
     if (!runs)
@@ -200,8 +205,12 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
                                return e.kind == EventKind::DisplayMath;
                            });
         if (plain_atom && has_display)
-            if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display)
-                return Built::of(BlockKind::MathBlock{math->tex});
+            if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display) {
+                if (is_math_figure(math->tex))
+                    return Built::of(BlockKind::MathBlock{math->tex});
+                // Written back as the atom alone, as a figure is: the white space around it goes.
+                return Built::of(BlockKind::Paragraph{RichText::from_runs({*lone})});
+            }
     }
     if (settling && !settling->settle(*runs, inner(group), InlineContext::Body))
         return Built::unsettled();

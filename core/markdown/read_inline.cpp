@@ -279,10 +279,13 @@ struct InlineWalk {
                 footnote_reference(e);
                 break;
             case EventKind::SoftBreak:
-                push_text(" ", marks());
-                break;
             case EventKind::HardBreak:
-                push_text("\n", marks());
+                // A one-line field keeps no white space at its start, which the writer could
+                // not give back: a break that opens it (a backslash alone on a heading's first
+                // line) is nothing there.
+                if (single_line() && runs.empty())
+                    break;
+                push_text(e.kind == EventKind::SoftBreak ? " " : "\n", marks());
                 break;
             case EventKind::Rule:
             case EventKind::TaskListMarker:

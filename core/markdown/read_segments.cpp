@@ -28,6 +28,8 @@ bool is_container_tag(Tag tag) {
     return tag == Tag::BlockQuote || tag == Tag::List || tag == Tag::Item || tag == Tag::FootnoteDefinition;
 }
 
+bool is_start_of(const markdown::Event& e, Tag tag) { return e.kind == EventKind::Start && e.tag == tag; }
+
 bool is_gap_blank(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 BlockKind raw_markdown(std::string_view source) {
@@ -89,6 +91,32 @@ struct Segmenter {
         flush();
     }
 
+    bool reads_alone_as(EventSpan group, const std::string& candidate) const {
+        bool same = false;
+        with_events(candidate + "\n", &te.scope, [&](const TextEvents& again) { same = same_events(group, again.events); });
+        return same;
+    }
+
+    // Raw Markdown is its own text and must read alone as it read in place. A block that goes on
+    // from the one before may not: a table takes its header from the last line of a paragraph
+    // ("+" alone is an empty list item), a paragraph goes on after a link definition ("[^n]:"
+    // there is text, alone a note). Such a raw block takes in the block it continues.
+    bool joins_block_before(EventSpan group, ByteRange source, const std::string& raw, std::size_t first) const {
+        if (out.size() <= first)
+            return false;
+        const BlockKind& before = out.back().kind;
+        if (before.is<BlockKind::FootnoteDefinition>() || before.is<BlockKind::FootnoteContainer>())
+            return false;  // a note stays addressable; the writer parts it from what follows
+
+        std::size_t before_end = out.back().end - shift;
+        if (before_end > source.start)
+            return false;
+        std::string_view between = text().substr(before_end, source.start - before_end);
+        if (std::ranges::count(between, '\n') != 1 || !std::ranges::all_of(between, is_gap_blank))
+            return false;
+        return !reads_alone_as(group, raw);
+    }
+
     // The raw source of a group that falls back: its text without trailing blanks, de-indented
     // only where that reads the same.
     std::string fallback_source(EventSpan group, ByteRange range) const {
@@ -104,11 +132,7 @@ struct Segmenter {
             return std::string(raw.substr(e));
         if (e == 0)
             return std::string(raw);
-        auto reads_same = [&](const std::string& candidate) {
-            bool same = false;
-            with_events(candidate + "\n", &te.scope, [&](const TextEvents& again) { same = same_events(group, again.events); });
-            return same;
-        };
+        auto reads_same = [&](const std::string& candidate) { return reads_alone_as(group, candidate); };
         std::string whole(raw.substr(e));
         if (reads_same(whole))
             return whole;
@@ -135,6 +159,7 @@ struct Segmenter {
     }
 
     void run() {
+        const std::size_t first = out.size();
         Settling settling{te, chain_has_links(&te.scope)};
         EventSpan events = te.events;
         // One segment per top-level group, and room for the gaps between: reserved at once, so
@@ -158,6 +183,11 @@ struct Segmenter {
             ByteRange range = event_range(text(), group);
             bool definitions = false;
             std::size_t range_end = range.end;
+            // A link definition the parser holds inside a note stays there, after its last child
+            // too: split out it would come back as a block after the note, which the writer could
+            // not put back inside (a list has no blocks inside, and keeps them after it).
+            if (is_start_of(group.front(), Tag::FootnoteDefinition))
+                range_end = std::max(range_end, group.front().end);
             auto it = std::ranges::lower_bound(te.definition_spans, range.start, {}, &ByteRange::start);
             for (; it != te.definition_spans.end() && it->start < range_end; ++it) {
                 definitions = true;
@@ -173,9 +203,17 @@ struct Segmenter {
                 built = Built::fallback();
             if (built.state == Built::State::Nothing)
                 continue;
-            if (built.state == Built::State::Fallback)
-                built.kind = raw_block(fallback_source(group, source), group, te.scope);
             gap_blocks(source.start);
+            if (built.state == Built::State::Fallback) {
+                std::string raw = fallback_source(group, source);
+                if (joins_block_before(group, source, raw, first)) {
+                    source.start = out.back().start - shift;
+                    out.pop_back();
+                    std::string_view joined = trim_blank_end(text().substr(source.start, source.end - source.start));
+                    raw = std::string(joined.substr(std::min(joined.find_first_not_of(" \t"), joined.size())));
+                }
+                built.kind = raw_block(std::move(raw), group, te.scope);
+            }
             add(std::move(built.kind), source);
         }
         gap_blocks(text().size());

@@ -299,7 +299,11 @@ void write_footnote_definition(std::string& out, const FootnoteDef& def, const L
             }
         }
         std::string text;
-        write_block(text, child, parts[n].marker, labels, reader);
+        // In a note "$$" reads as display math inside a paragraph: a math block keeps its fence.
+        if (const auto* math = child.as<BlockKind::MathBlock>())
+            write_fence(text, "morv-math", strip_line_feeds(normalize_line_endings(math->tex)));
+        else
+            write_block(text, child, parts[n].marker, labels, reader);
         if (n > 0)
             out += '\n';
         append_note_child(out, text, same_line);
