@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -67,16 +68,100 @@ void check_runs(const BlockKind& kind, const SubTarget& sub, const RichText& rt,
 
 }  // namespace
 
-BlockList::BlockList(const BlockList& other) : keys_(other.keys_) {
-    items_.reserve(other.items_.size());
-    for (const auto& block : other.items_)
-        items_.push_back(std::make_unique<Block>(*block));
+BlockList::BlockList(const BlockList& other) {
+    slots_.reserve(other.size());
+    for (std::size_t i = 0; i < other.size(); ++i)
+        slots_.push_back(Slot{std::make_unique<Block>(other[i]), other.key(i)});
+    gap_begin_ = gap_end_ = slots_.size();
 }
 
 BlockList& BlockList::operator=(const BlockList& other) {
     if (this != &other)
         *this = BlockList(other);
     return *this;
+}
+
+BlockList::BlockList(BlockList&& other) noexcept
+    : slots_(std::move(other.slots_)),
+      gap_begin_(std::exchange(other.gap_begin_, 0)),
+      gap_end_(std::exchange(other.gap_end_, 0)) {
+    other.slots_.clear();
+}
+
+BlockList& BlockList::operator=(BlockList&& other) noexcept {
+    if (this != &other) {
+        slots_ = std::move(other.slots_);
+        other.slots_.clear();
+        gap_begin_ = std::exchange(other.gap_begin_, 0);
+        gap_end_ = std::exchange(other.gap_end_, 0);
+    }
+    return *this;
+}
+
+const Block& BlockList::at(std::size_t i) const {
+    if (i >= size())
+        throw std::out_of_range("block position out of range");
+    return (*this)[i];
+}
+
+std::optional<std::size_t> BlockList::find_key(std::uint64_t key) const {
+    std::size_t lo = 0, hi = size();
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (this->key(mid) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == size() || this->key(lo) != key)
+        return std::nullopt;
+    return lo;
+}
+
+void BlockList::open_gap(std::size_t at, std::size_t room) {
+    const std::size_t n = size();
+    check(at <= n, "gap position past the end");
+    if (gap_end_ - gap_begin_ < room) {
+        // Regrow with slack in proportion to the list, so growing costs amortised constant time.
+        std::vector<Slot> grown(n + room + std::max<std::size_t>(n / 2, 16));
+        for (std::size_t i = 0; i < at; ++i)
+            grown[i] = std::move(slots_[physical(i)]);
+        const std::size_t tail = n - at;
+        for (std::size_t i = 0; i < tail; ++i)
+            grown[grown.size() - tail + i] = std::move(slots_[physical(at + i)]);
+        slots_ = std::move(grown);
+        gap_begin_ = at;
+        gap_end_ = slots_.size() - tail;
+        return;
+    }
+    auto begin = slots_.begin();
+    auto gap_begin = static_cast<std::ptrdiff_t>(gap_begin_), gap_end = static_cast<std::ptrdiff_t>(gap_end_);
+    if (at < gap_begin_) {
+        auto count = gap_begin - static_cast<std::ptrdiff_t>(at);
+        std::move_backward(begin + gap_begin - count, begin + gap_begin, begin + gap_end);
+        gap_begin_ -= std::size_t(count);
+        gap_end_ -= std::size_t(count);
+    } else if (at > gap_begin_) {
+        auto count = static_cast<std::ptrdiff_t>(at) - gap_begin;
+        std::move(begin + gap_end, begin + gap_end + count, begin + gap_begin);
+        gap_begin_ += std::size_t(count);
+        gap_end_ += std::size_t(count);
+    }
+}
+
+void BlockList::splice_in(std::size_t at, std::vector<std::unique_ptr<Block>> items,
+                          const std::vector<std::uint64_t>& keys) {
+    open_gap(at, items.size());
+    for (std::size_t k = 0; k < items.size(); ++k)
+        slots_[gap_begin_ + k] = Slot{std::move(items[k]), keys[k]};
+    gap_begin_ += items.size();
+}
+
+void BlockList::erase(std::size_t first, std::size_t last) {
+    open_gap(last, 0);
+    for (std::size_t i = first; i < last; ++i)
+        slots_[i] = Slot{};
+    gap_begin_ = first;
 }
 
 BlockList::~BlockList() = default;
@@ -154,10 +239,9 @@ constexpr std::uint64_t MIN_KEY_GAP = std::uint64_t(1) << 24;
 }  // namespace
 
 std::vector<std::uint64_t> Document::keys_for_insert(std::size_t at, std::size_t count) {
-    std::vector<std::uint64_t>& keys = blocks_.keys_;
-    const std::size_t n = keys.size();
-    auto key_before = [&](std::size_t i) { return i > 0 ? keys[i - 1] : std::uint64_t(0); };
-    auto key_at = [&](std::size_t i) { return i < n ? keys[i] : std::numeric_limits<std::uint64_t>::max(); };
+    const std::size_t n = blocks_.size();
+    auto key_before = [&](std::size_t i) { return i > 0 ? blocks_.key(i - 1) : std::uint64_t(0); };
+    auto key_at = [&](std::size_t i) { return i < n ? blocks_.key(i) : std::numeric_limits<std::uint64_t>::max(); };
     std::vector<std::uint64_t> fresh(count);
     std::uint64_t lo = key_before(at), hi = key_at(at);
     if (hi - lo > count) {
@@ -183,8 +267,8 @@ std::vector<std::uint64_t> Document::keys_for_insert(std::size_t at, std::size_t
             if (i == at)
                 for (std::size_t k = 0; k < count; ++k)
                     fresh[k] = next += step;
-            keys[i] = next += step;
-            index_[blocks_[i].id] = keys[i];
+            blocks_.set_key(i, next += step);
+            index_[blocks_[i].id] = next;
             ++index_writes_;
         }
         if (to == at)
@@ -209,27 +293,17 @@ void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
         items.push_back(std::make_unique<Block>(std::move(fresh[k])));
     }
     std::vector<Block>().swap(fresh);  // moved from: let go before the lists grow
-    auto where = static_cast<std::ptrdiff_t>(at);
-    if (blocks_.items_.empty()) {
-        blocks_.items_ = std::move(items);
-        blocks_.keys_ = std::move(keys);
-    } else {
-        blocks_.items_.insert(blocks_.items_.begin() + where, std::make_move_iterator(items.begin()),
-                              std::make_move_iterator(items.end()));
-        blocks_.keys_.insert(blocks_.keys_.begin() + where, keys.begin(), keys.end());
-    }
+    blocks_.splice_in(at, std::move(items), keys);
     notes_.refresh_positions(*this);
 }
 
 std::vector<Block> Document::remove_blocks(std::size_t start, std::size_t end) {
     check(end <= blocks_.size() && start <= end, "removed range out of bounds");
-    auto first = static_cast<std::ptrdiff_t>(start), last = static_cast<std::ptrdiff_t>(end);
     std::vector<Block> removed;
     removed.reserve(end - start);
     for (std::size_t i = start; i < end; ++i)
         removed.push_back(std::move(blocks_[i]));
-    blocks_.items_.erase(blocks_.items_.begin() + first, blocks_.items_.begin() + last);
-    blocks_.keys_.erase(blocks_.keys_.begin() + first, blocks_.keys_.begin() + last);
+    blocks_.erase(start, end);
     for (const Block& b : removed) {
         index_.erase(b.id);
         notes_.remove_block(b.id);
@@ -242,10 +316,9 @@ std::optional<std::size_t> Document::index_of(BlockId id) const {
     auto it = index_.find(id);
     if (it == index_.end())
         return std::nullopt;
-    const std::vector<std::uint64_t>& keys = blocks_.keys_;
-    auto at = std::lower_bound(keys.begin(), keys.end(), it->second);
-    check(at != keys.end() && *at == it->second, "stale index entry");
-    return static_cast<std::size_t>(at - keys.begin());
+    std::optional<std::size_t> at = blocks_.find_key(it->second);
+    check(at.has_value(), "stale index entry");
+    return at;
 }
 
 const Block* Document::block(BlockId id) const {
@@ -308,9 +381,9 @@ void Document::assert_invariants() const {
         auto it = index_.find(b.id);
         if (it == index_.end())
             fatal(fmt::format("stale index for {}\n  left: None\n right: Some({})", b.id, i));
-        if (it->second != blocks_.keys_[i])
-            check_eq(it->second, blocks_.keys_[i], fmt::format("stale index for {}", b.id));
-        check(i == 0 || blocks_.keys_[i - 1] < blocks_.keys_[i], "block order keys out of order");
+        if (it->second != blocks_.key(i))
+            check_eq(it->second, blocks_.key(i), fmt::format("stale index for {}", b.id));
+        check(i == 0 || blocks_.key(i - 1) < blocks_.key(i), "block order keys out of order");
         check(b.id.value < next_id_, "id from the future");
         if (!has_fields(kind))
             fatal(fmt::format("{} has no fields", debug_string(kind)));

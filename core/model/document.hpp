@@ -74,11 +74,16 @@ struct Block {
 };
 
 // The blocks of a document in order, read like a vector. Each block lives in an allocation of
-// its own, so splicing blocks in or out moves pointers, never blocks, and each position carries
-// an order key that grows along the list with room left between neighbours: the id index maps
-// ids to keys, which no insertion or removal elsewhere changes.
+// its own, and the slots holding them keep a gap where the last splice happened: edits come in
+// runs at one place (Return, its undo, a paste), so splicing there moves no other slot, and
+// moving the gap costs only the distance to the next place. Each position carries an order key
+// that grows along the list with room left between neighbours: the id index maps ids to keys,
+// which no insertion or removal elsewhere changes.
 class BlockList {
-    using Items = std::vector<std::unique_ptr<Block>>;
+    struct Slot {
+        std::unique_ptr<Block> block;
+        std::uint64_t key = 0;  // strictly increasing along the list
+    };
 
 public:
     class iterator {
@@ -91,9 +96,9 @@ public:
         using reference = const Block&;
 
         iterator() = default;
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return at_->get(); }
-        reference operator[](difference_type n) const { return *at_[n]; }
+        reference operator*() const { return (*list_)[std::size_t(at_)]; }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return (*list_)[std::size_t(at_ + n)]; }
         iterator& operator++() { ++at_; return *this; }
         iterator operator++(int) { iterator t = *this; ++at_; return t; }
         iterator& operator--() { --at_; return *this; }
@@ -109,8 +114,9 @@ public:
 
     private:
         friend class BlockList;
-        explicit iterator(Items::const_iterator at) : at_(at) {}
-        Items::const_iterator at_;
+        iterator(const BlockList* list, difference_type at) : list_(list), at_(at) {}
+        const BlockList* list_ = nullptr;
+        difference_type at_ = 0;
     };
     using const_iterator = iterator;
     using reverse_iterator = std::reverse_iterator<iterator>;
@@ -120,31 +126,43 @@ public:
     BlockList() = default;
     BlockList(const BlockList& other);
     BlockList& operator=(const BlockList& other);
-    BlockList(BlockList&&) noexcept = default;
-    BlockList& operator=(BlockList&&) noexcept = default;
+    BlockList(BlockList&& other) noexcept;
+    BlockList& operator=(BlockList&& other) noexcept;
     ~BlockList();
 
-    std::size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    const Block& operator[](std::size_t i) const { return *items_[i]; }
-    Block& operator[](std::size_t i) { return *items_[i]; }
-    const Block& at(std::size_t i) const { return *items_.at(i); }
-    const Block& front() const { return *items_.front(); }
-    const Block& back() const { return *items_.back(); }
-    iterator begin() const { return iterator(items_.begin()); }
-    iterator end() const { return iterator(items_.end()); }
+    std::size_t size() const { return slots_.size() - (gap_end_ - gap_begin_); }
+    bool empty() const { return size() == 0; }
+    const Block& operator[](std::size_t i) const { return *slots_[physical(i)].block; }
+    Block& operator[](std::size_t i) { return *slots_[physical(i)].block; }
+    const Block& at(std::size_t i) const;
+    const Block& front() const { return (*this)[0]; }
+    const Block& back() const { return (*this)[size() - 1]; }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, std::ptrdiff_t(size())); }
     reverse_iterator rbegin() const { return reverse_iterator(end()); }
     reverse_iterator rend() const { return reverse_iterator(begin()); }
     void clear() {
-        items_.clear();
-        keys_.clear();
+        slots_.clear();
+        gap_begin_ = gap_end_ = 0;
     }
 
 private:
     friend class Document;
 
-    Items items_;
-    std::vector<std::uint64_t> keys_;  // strictly increasing, one per block
+    std::size_t physical(std::size_t i) const { return i < gap_begin_ ? i : i + (gap_end_ - gap_begin_); }
+    std::uint64_t key(std::size_t i) const { return slots_[physical(i)].key; }
+    void set_key(std::size_t i, std::uint64_t key) { slots_[physical(i)].key = key; }
+    // The position holding `key`, if any.
+    std::optional<std::size_t> find_key(std::uint64_t key) const;
+    // Moves the gap to position `at`, widening it to at least `room` slots.
+    void open_gap(std::size_t at, std::size_t room);
+    // Puts `items` with their `keys` in at `at`.
+    void splice_in(std::size_t at, std::vector<std::unique_ptr<Block>> items, const std::vector<std::uint64_t>& keys);
+    // Frees the slots of [first, last).
+    void erase(std::size_t first, std::size_t last);
+
+    std::vector<Slot> slots_;
+    std::size_t gap_begin_ = 0, gap_end_ = 0;  // the free slots are [gap_begin_, gap_end_)
 };
 
 // What the reader keeps of one parsed block: its source and the text before it.

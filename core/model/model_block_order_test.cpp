@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/model/testing/document_internals.hpp"
 
 namespace morv {
@@ -99,6 +101,61 @@ TEST(BlockOrder, CopiesAreDeep) {
     EXPECT_EQ(doc.blocks()[0].kind, K(K::Paragraph{RichText::plain("p0")}));
     expect_positions(doc);
     expect_positions(copy);
+}
+
+// Splices anywhere, in runs at one place and far apart, against a plain vector of ids: every
+// block stays in order with its own text, reading forward, backward and by position, and copies
+// and moves keep the same order.
+TEST(BlockOrder, SplicesAnywhereKeepTheOrderAVectorWould) {
+    Document doc = paragraphs(50);
+    std::vector<BlockId> model;
+    for (const Block& b : doc.blocks())
+        model.push_back(b.id);
+    std::mt19937 rng(7);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(rng); };
+    std::size_t place = 25;
+    for (int round = 0; round < 3000; ++round) {
+        if (round % 40 == 0)
+            place = pick(model.size());  // jump elsewhere, then stay near the new place
+        place = std::min(place + pick(2), model.size());
+        if (pick(2) == 0 && model.size() > 3) {
+            std::size_t start = std::min(place, model.size() - 1);
+            std::size_t end = std::min(model.size(), start + 1 + pick(3));
+            std::vector<Block> removed = doc.remove_blocks(start, end);
+            ASSERT_EQ(removed.size(), end - start);
+            for (std::size_t k = 0; k < removed.size(); ++k)
+                ASSERT_EQ(removed[k].id, model[start + k]);
+            model.erase(model.begin() + std::ptrdiff_t(start), model.begin() + std::ptrdiff_t(end));
+            place = start;
+        } else {
+            std::vector<Block> added;
+            for (std::size_t k = 0, count = 1 + pick(4); k < count; ++k)
+                added.push_back(fresh(doc, "r" + std::to_string(round) + "." + std::to_string(k)));
+            std::vector<BlockId> ids;
+            for (const Block& b : added)
+                ids.push_back(b.id);
+            doc.insert_blocks(place, std::move(added));
+            model.insert(model.begin() + std::ptrdiff_t(place), ids.begin(), ids.end());
+        }
+    }
+    auto expect_order = [&](const Document& d) {
+        ASSERT_EQ(d.blocks().size(), model.size());
+        std::size_t i = 0;
+        for (const Block& b : d.blocks())
+            ASSERT_EQ(b.id, model[i++]);
+        i = model.size();
+        for (auto it = d.blocks().rbegin(); it != d.blocks().rend(); ++it)
+            ASSERT_EQ(it->id, model[--i]);
+        expect_positions(d);
+    };
+    expect_order(doc);
+    Document copy = doc;
+    expect_order(copy);
+    Document moved = std::move(copy);
+    expect_order(moved);
+    moved.insert_blocks(moved.blocks().size(), {fresh(moved, "end")});
+    EXPECT_EQ(moved.blocks().back().kind, K(K::Paragraph{RichText::plain("end")}));
+    expect_order(doc);
 }
 
 }  // namespace
