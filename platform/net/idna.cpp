@@ -46,6 +46,10 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
         if ((info.errors & ~IGNORED_ERRORS) != 0)
             return fail("host name refused by IDNA");
         out.resize(static_cast<std::size_t>(length));
+        // The ASCII name is what gets parsed again (a saved reference, a redirect): a name that
+        // fits the cap only in Unicode would be refused then.
+        if (out.size() > MAX_IDNA_INPUT)
+            return fail("host name too long for IDNA");
         return out;
     }
     return fail("IDNA failed");

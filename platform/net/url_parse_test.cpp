@@ -161,8 +161,28 @@ TEST(UrlBadInput, LongInternationalNamesStopAtTheCap) {
     std::string under = "https://";
     while (under.size() + 2 + 5 < 8 + detail::MAX_IDNA_INPUT)
         under += "\xc3\xbc";
-    EXPECT_TRUE(parse_url(under + ".com/"));
+    auto accepted = parse_url(under + ".com/");
+    ASSERT_TRUE(accepted);
+    auto again = parse_url(accepted->href());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->href(), accepted->href());
     EXPECT_FALSE(parse_url(under + "\xc3\xbc\xc3\xbc.com/"));
+}
+
+// Short labels each take "xn--" and a suffix in ASCII: a name under the cap in UTF-8 can pass
+// it as written, and would then be refused when that text is parsed again.
+TEST(UrlBadInput, NamesLongerInAsciiThanTheCapAreRefused) {
+    std::string host;
+    while (host.size() + 8 < detail::MAX_IDNA_INPUT)
+        host += "a\xd0\xb6.";
+    host += "com";
+    auto url = parse_url("https://" + host + "/");
+    if (url) {
+        auto again = parse_url(url->href());
+        ASSERT_TRUE(again) << url->href().substr(0, 60);
+        EXPECT_EQ(again->href(), url->href());
+    }
+    EXPECT_FALSE(url);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace morv::net::detail {
 
 // Longest host text handed to UTS #46. Punycode is quadratic in a label's length; no name
-// that long can be resolved, and refusing it keeps parsing linear.
+// that long can be resolved, and refusing it keeps parsing linear. The ASCII result is held to
+// the same cap, so that every name accepted is accepted again as it is written.
 inline constexpr std::size_t MAX_IDNA_INPUT = 1024;
 
 // UTS #46 ToASCII, non-transitional, with CheckBidi and CheckJoiners, without STD3 rules,
