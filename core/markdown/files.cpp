@@ -2,6 +2,8 @@
 #include "core/markdown/write.hpp"
 #include "platform/fs/fs.hpp"
 
+#include <string_view>
+
 namespace morv {
 namespace {
 
@@ -28,12 +30,17 @@ std::string serialize_plain_text(const Document& document) {
             if (!first) {
                 if (!document.plain()) {
                     text += '\n';
-                } else if (auto* s = block.origin.as<SourceOrigin::Start>()) {
-                    text += s->gap;
-                } else if (auto* a = block.origin.as<SourceOrigin::After>()) {
-                    text += a->gap;
                 } else {
-                    text += document.crlf() ? "\r\n" : "\n";
+                    std::string_view gap = document.crlf() ? "\r\n" : "\n";
+                    if (auto* s = block.origin.as<SourceOrigin::Start>())
+                        gap = s->gap;
+                    else if (auto* a = block.origin.as<SourceOrigin::After>())
+                        gap = a->gap;
+                    // A line ending in a carriage return before a bare line feed would read back
+                    // as a CR LF break without that character: the break is written as CR LF.
+                    if (text.ends_with('\r') && gap.starts_with('\n'))
+                        text += '\r';
+                    text += gap;
                 }
             }
             text += piece;

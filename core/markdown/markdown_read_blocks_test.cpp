@@ -52,11 +52,23 @@ TEST(Blocks, ReadOnlyWhatTheWriterGivesBack) {
     EXPECT_EQ(one(" $$  $$\n").is<K::MathBlock>(), false);
     EXPECT_EQ(one("\\\n-,Foo\\\n----\n"), (K::Heading{2, plain("-,Foo\\")}));
     EXPECT_EQ(one("a\\\nb\n---\n"), (K::Heading{2, plain("a b")}));
-    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n", "[^-]:```morv-math\n\t\x00", "&nbsp;$$$$\n"}) {
+    // Inline HTML on a line that continues link definitions would open an HTML block where a
+    // written paragraph begins.
+    EXPECT_TRUE(is_raw(read("   [foh]:z\n      <script>foo]\n").back()));
+    for (std::string_view text : {"$$$$\n", "\\\n-,Foo\\\n----\n", "x\n\n$$$$\n\ny\n", "[^-]:```morv-math\n\t\x00", "&nbsp;$$$$\n",
+                                  "   [foh]:z\n      <script>foo]\n", "[foo]: /u\n<a>bar *b*\n", "[foo]: /u\n\n<a>bar\n"}) {
         std::vector<BlockKind> kinds = read(text);
         std::string written = serialize_markdown_canonical(Document::from_kinds(false, kinds));
         EXPECT_EQ(read(written), kinds) << debug_quote(text) << " written as " << debug_quote(written);
     }
+}
+
+// Only spaces and tabs make a line blank: a line of "\v" inside a link definition's label keeps
+// the definition one block, as the parser read it.
+TEST(Blocks, ALineOfOtherWhiteSpaceDoesNotSplitADefinition) {
+    std::vector<BlockKind> kinds = read("[-\n\x0B\n]:\"\n");
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0], (K::FencedEmbed{"raw-markdown", "[-\n\x0B\n]:\""}));
 }
 
 TEST(Blocks, LoneImages) {

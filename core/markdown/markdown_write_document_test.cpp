@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/markdown/testing/fake_reader.hpp"
+#include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
 #include "core/model/sanitize.hpp"
 #include "platform/fs/testing/scratch_folder.hpp"
@@ -223,6 +224,20 @@ TEST(SerializePlainText, PlainDocumentsKeepTheirBreaks) {
     EXPECT_EQ(serialize_plain_text(doc), "one\r\ntwo\n\r\nnew");
     doc.set_line_endings(doc.crlf(), true);
     EXPECT_EQ(serialize(doc, {}), "\xEF\xBB\xBFone\r\ntwo\n\r\nnew");
+}
+
+// A line may end in a carriage return of its own (split after one); the break after it keeps it.
+TEST(SerializePlainText, ALineEndingInACarriageReturnKeepsIt) {
+    for (bool crlf : {false, true}) {
+        Document doc = Document::from_kinds(true, {para("a\rb\r"), para("c\r"), para("d")});
+        doc.set_line_endings(crlf, false);
+        std::string text = serialize_plain_text(doc);
+        Document back = parse_plain_text(text);
+        ASSERT_EQ(back.blocks().size(), 3u) << debug_quote(text);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(back.blocks()[i].kind, doc.blocks()[i].kind) << debug_quote(text);
+        EXPECT_EQ(serialize_plain_text(back), text);
+    }
 }
 
 TEST(Files, SaveSerialisesAndOpenDispatchesByName) {

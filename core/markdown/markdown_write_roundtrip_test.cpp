@@ -49,6 +49,8 @@ const std::vector<SuiteInput>& edge_inputs() {
         {"lone carriage returns", "a\rb\r\r- c\r- d"},
         {"a list before a container that starts with one", "* a\n\n- c\n\n  [^n]: note\n\nx[^n]\n"},
         {"carriage returns from character references", "a &#13; b&#xD;\n\n# h&#13;i\n\n| x&#xd;y |\n| - |\n"},
+        {"inline HTML opening a paragraph after a definition", "   [foh]:z\n      <script>foo]\n"},
+        {"an inline tag opening a paragraph after a definition", "[foo]: /u\n<a>bar *b*\n"},
     };
     return cases;
 }

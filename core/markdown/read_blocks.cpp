@@ -177,6 +177,24 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
 // nothing in it ("$$$$") stays in its paragraph, where it is written back.
 bool is_math_figure(std::string_view tex) { return !unicode::is_all_white_space(tex); }
 
+// A paragraph right after link definitions, with no blank line between, was read as their
+// paragraph's continuation lines: its first line did not begin a block.
+bool continues_definitions(const Settling& settling, EventSpan group) {
+    const std::vector<ByteRange>& spans = settling.te.definition_spans;
+    if (spans.empty() || group.empty())
+        return false;
+    std::size_t start = group.front().start;
+    auto after = std::ranges::upper_bound(spans, start, {}, &ByteRange::start);
+    if (after == spans.begin())
+        return false;
+    const ByteRange& before = *std::prev(after);
+    if (before.end > start)
+        return true;
+    std::string_view between = settling.te.text.substr(before.end, start - before.end);
+    return std::ranges::count(between, '\n') <= 1 &&
+           between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 Built paragraph(std::string_view text, EventSpan group, bool figures, const Settling* settling) {
     if (figures && group.size() == 3 && group[1].kind == EventKind::DisplayMath) {
         std::string_view tex = group[1].text;
@@ -212,7 +230,7 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
                 return Built::of(BlockKind::Paragraph{RichText::from_runs({*lone})});
             }
     }
-    if (settling && !settling->settle(*runs, inner(group), InlineContext::Body))
+    if (settling && !settling->settle(*runs, inner(group), InlineContext::Body, !continues_definitions(*settling, group)))
         return Built::unsettled();
     return Built::of(BlockKind::Paragraph{std::move(*runs)});
 }
@@ -535,12 +553,14 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
     return *read_definition(text, events, scope, nullptr, movable);
 }
 
-bool Settling::settle(RichText& text, EventSpan events, InlineContext context) const {
+bool Settling::settle(RichText& text, EventSpan events, InlineContext context, bool at_block_start) const {
     // Unstyled text settles as it is.
     if (std::ranges::none_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; }))
         return true;
     std::optional<std::string> first = first_inline_text(text, context);
-    if (first)
+    // The source line proves the first text only where it stood as the written field will, at
+    // the start of a block: on a continuation line, "<a>" is inline HTML, at a start an HTML block.
+    if (first && at_block_start)
         if (std::optional<std::string> line = source_line(te.text, events, context, *this); line && *line == *first)
             return true;
     return settle_inline_field(text, context, te.scope, markdown_reader(), first ? &*first : nullptr);

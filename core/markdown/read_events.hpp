@@ -79,7 +79,8 @@ struct Settling {
     const TextEvents& te;
     bool chain_links = false;  // link definitions anywhere in the scope chain
 
-    bool settle(RichText& text, EventSpan events, InlineContext context) const;
+    // `at_block_start`: the field's first line began its block, as it does when written.
+    bool settle(RichText& text, EventSpan events, InlineContext context, bool at_block_start = true) const;
 };
 
 Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope,

@@ -32,6 +32,9 @@ bool is_start_of(const markdown::Event& e, Tag tag) { return e.kind == EventKind
 
 bool is_gap_blank(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// What ends a paragraph or a link definition: a line of spaces and tabs only ("\v" is text).
+bool is_blank_line_char(char c) { return c == '\n' || c == ' ' || c == '\t'; }
+
 BlockKind raw_markdown(std::string_view source) {
     return BlockKind::FencedEmbed{"raw-markdown", std::string(source)};
 }
@@ -78,7 +81,7 @@ struct Segmenter {
             std::size_t nl = t.find('\n', at);
             std::size_t line_end = nl == std::string_view::npos || nl >= to ? to : nl + 1;
             std::string_view line = t.substr(at, line_end - at);
-            bool blank = std::ranges::all_of(line, is_gap_blank);
+            bool blank = std::ranges::all_of(line, is_blank_line_char);
             if (blank) {
                 flush();
             } else {
