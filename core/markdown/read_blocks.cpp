@@ -539,10 +539,16 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context) c
     // Unstyled text settles as it is.
     if (std::ranges::none_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; }))
         return true;
+    if (!shortcuts)
+        return settle_inline_field(text, context, te.scope, markdown_reader());
+    std::optional<std::string> line = source_line(te.text, events, context, *this);
+    // Most fields are their source line as the writer would write them: that is checked against
+    // the runs without rendering them.
+    if (line && first_text_is(text.runs, context, *line))
+        return true;
     std::optional<std::string> first = first_inline_text(text, context);
-    if (first)
-        if (std::optional<std::string> line = source_line(te.text, events, context, *this); line && *line == *first)
-            return true;
+    if (first && line && *line == *first)
+        return true;
     return settle_inline_field(text, context, te.scope, markdown_reader(), first ? &*first : nullptr);
 }
 

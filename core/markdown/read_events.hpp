@@ -78,6 +78,7 @@ struct Built {
 struct Settling {
     const TextEvents& te;
     bool chain_links = false;  // link definitions anywhere in the scope chain
+    bool shortcuts = true;     // false: every styled field takes the full read-back
 
     bool settle(RichText& text, EventSpan events, InlineContext context) const;
 };
@@ -91,6 +92,14 @@ BlockKind raw_block(std::string raw_source, EventSpan group, const LabelScope& s
 // into the note): a tab that lands on another stop, an indentation measured from the label.
 FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope,
                                      bool* movable = nullptr);
+
+// parse_blocks settling with every styled field read back in full, none left as read on the
+// strength of its source: what the shortcuts must agree with.
+std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const LabelScope& scope, bool figures);
+
+// True only when first_inline_text(runs, context) is certainly `line`, found by walking the runs
+// against the line without rendering; false says nothing.
+bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line);
 
 // ---- Inline ----
 
