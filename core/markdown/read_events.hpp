@@ -79,6 +79,7 @@ struct Settling {
     const TextEvents& te;
     bool chain_links = false;  // link definitions anywhere in the scope chain
     bool shortcuts = true;     // false: every styled field takes the full read-back
+    mutable std::string line;  // the field's source line, its room kept from field to field
 
     bool settle(RichText& text, EventSpan events, InlineContext context) const;
 };

@@ -1,17 +1,17 @@
 // Whether a field's source line is the writer's first text for its runs, decided by walking the
 // runs against the line instead of rendering the text. This is the writer's first rendering
-// (build_tokens on the first option row, minimal escapes, nothing forced) spelled out for the
-// runs it copies as they are: runs as prepare_runs leaves them (plainly_prepared) hold no
-// emphasis, strong or strikethrough, no math and no line feed, so their text is plain
-// concatenation: text as it is, code in its fence, raw HTML and kept sources as they are, notes
-// as "[^label]", links as "[text](destination)". Whatever else the renderer could do (entities
-// after a note, autolinks, escapes at a line's start or a heading's end, a byte-order mark,
-// tagged math) answers false, which only sends the field the long way.
+// (build_tokens on the first option row, minimal escapes, nothing forced) spelled out for runs
+// as prepare_runs leaves them: text as it is, code in its fence, raw HTML and kept sources as
+// they are, notes as "[^label]", links as "[text](destination)" or autolinks, marks as "**",
+// "*" and "~~" around the longest spans. Whatever else the renderer could do (entities after a
+// note, white space moved out of a mark, escapes at a line's start or a heading's end, a
+// byte-order mark, math) answers false, which only sends the field the long way.
 #include <cstdint>
 #include <string>
 
 #include "core/markdown/read_events.hpp"
 #include "core/markdown/write.hpp"
+#include "platform/unicode/unicode.hpp"
 
 namespace morv {
 namespace {
@@ -58,6 +58,46 @@ bool bare_destination(std::string_view url) {
         if (c <= ' ' || c >= 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\' || c == '&')
             return false;
     return true;
+}
+
+// The writer's tests for a link it writes as an autolink, as it has them.
+bool is_uri_scheme_url(std::string_view url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon > 32)
+        return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(url[0]))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        char c = url[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (char c : url) {
+        if (c <= ' ' || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '|')
+            return false;
+    }
+    return true;
+}
+
+bool is_email_part(std::string_view part) {
+    if (part.empty())
+        return false;
+    for (char c : part)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+bool is_autolink_email(std::string_view text) {
+    std::size_t at = text.find('@');
+    if (at == std::string_view::npos)
+        return false;
+    std::string_view local = text.substr(0, at);
+    std::string_view domain = text.substr(at + 1);
+    if (!is_email_part(local) || !is_email_part(domain))
+        return false;
+    return domain.front() != '-' && domain.front() != '.' && domain.back() != '-' && domain.back() != '.';
 }
 
 struct RunMatcher {
@@ -112,10 +152,8 @@ struct RunMatcher {
         } else if (r.marks.contains(MarkSet::CODE)) {
             ok = !r.text.starts_with("morv-math:") && code(r.text);
         } else {
-            // Text: copied but for line breaks, and for an opening the renderer spells as an
-            // entity after a note.
-            if (r.text.find('\n') != std::string::npos || r.text.find('\r') != std::string::npos)
-                return false;
+            // Text: copied (line breaks, spelled otherwise, cannot match the line) but for an
+            // opening the renderer spells as an entity after a note.
             if (after_note && !r.text.empty() && (r.text[0] == '(' || r.text[0] == '[' || r.text[0] == ':'))
                 return false;
             ok = line.take(r.text);
@@ -124,48 +162,88 @@ struct RunMatcher {
         return ok;
     }
 
-    bool link(std::size_t lo, std::size_t hi) {
+    // The runs [lo, hi) as TokenBuilder::span gives them: at each run the longest of its link
+    // (outside a link) and its marks not yet open, a mark winning only when strictly longer.
+    bool span(std::size_t lo, std::size_t hi, MarkSet open, bool in_link) {
+        for (std::size_t i = lo; i < hi;) {
+            const InlineRun& r = runs[i];
+            std::size_t best = i;
+            int choice = -1;  // 0 link, else the mark
+            if (!in_link && r.link) {
+                best = i + 1;
+                while (best < hi && runs[best].link == r.link)
+                    ++best;
+                choice = 0;
+            }
+            for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE}) {
+                if (open.contains(mark) || !r.marks.contains(mark))
+                    continue;
+                std::size_t e = i;
+                while (e < hi && runs[e].marks.contains(mark))
+                    ++e;
+                if (e > best) {
+                    best = e;
+                    choice = mark;
+                }
+            }
+            bool ok = choice < 0 ? run(r) : choice == 0 ? link(i, best, open)
+                                                        : marked(i, best, open, static_cast<std::uint8_t>(choice), in_link);
+            if (!ok)
+                return false;
+            i = choice < 0 ? i + 1 : best;
+        }
+        return true;
+    }
+
+    bool link(std::size_t lo, std::size_t hi, MarkSet open) {
         const InlineRun& first = runs[lo];
         const std::string& url = *first.link;
-        // A lone plain run may be written as an autolink.
-        if (hi == lo + 1 && first.marks.empty() && !first.atom &&
-            (first.text == url || (url.starts_with("mailto:") && std::string_view(url).substr(7) == first.text)))
-            return false;
+        // A lone plain run that is its address is written as an autolink.
+        if (hi == lo + 1 && open.empty() && first.marks.empty() && !first.atom) {
+            if (first.text == url && is_uri_scheme_url(url)) {
+                after_note = false;
+                return line.take('<') && line.take(url) && line.take('>');
+            }
+            if (url.starts_with("mailto:") && std::string_view(url).substr(7) == first.text &&
+                is_autolink_email(first.text)) {
+                after_note = false;
+                return line.take('<') && line.take(first.text) && line.take('>');
+            }
+        }
         if (!line.take('['))
             return false;
         after_note = false;
-        for (std::size_t k = lo; k < hi; ++k)
-            if (!run(runs[k]))
-                return false;
+        if (!span(lo, hi, open, true))
+            return false;
         after_note = false;
         if (!line.take("]("))
             return false;
         return (bare_destination(url) ? line.take(url) : line.take(link_destination(url))) && line.take(')');
     }
 
-    bool all() {
-        for (std::size_t i = 0; i < runs.size();) {
-            if (!runs[i].link) {
-                if (!run(runs[i]))
-                    return false;
-                ++i;
-                continue;
-            }
-            std::size_t j = i + 1;
-            while (j < runs.size() && runs[j].link == runs[i].link)
-                ++j;
-            if (!link(i, j))
-                return false;
-            i = j;
-        }
-        return true;
+    // A marked span; one whose end runs begin or end with white space, which the renderer moves
+    // outside the delimiters, answers false.
+    bool marked(std::size_t lo, std::size_t hi, MarkSet open, std::uint8_t mark, bool in_link) {
+        auto prose = [](const InlineRun& r) { return !r.atom && !r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM); };
+        if (prose(runs[lo]) && unicode::trim_white_space_start(runs[lo].text).size() != runs[lo].text.size())
+            return false;
+        if (prose(runs[hi - 1]) && unicode::trim_white_space_end(runs[hi - 1].text).size() != runs[hi - 1].text.size())
+            return false;
+        std::string_view d = mark == MarkSet::BOLD ? "**" : mark == MarkSet::ITALIC ? "*" : "~~";
+        after_note = false;
+        if (!line.take(d) || !span(lo, hi, open.with(mark), in_link))
+            return false;
+        after_note = false;
+        return line.take(d);
     }
 };
 
 }  // namespace
 
 bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line) {
-    if (line.empty() || line.starts_with("\xEF\xBB\xBF") || !plainly_prepared(runs, context))
+    // The renderer spells line breaks otherwise: a line holding one is never a text's first text.
+    if (line.empty() || runs.empty() || line.starts_with("\xEF\xBB\xBF") || line.find('\n') != std::string_view::npos ||
+        line.find('\r') != std::string_view::npos)
         return false;
     // Where the renderer's last step could change the text: a body line that may begin a block, a
     // heading that ends with "#".
@@ -175,9 +253,12 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
         return false;
     if (context == InlineContext::Heading && line.back() == '#')
         return false;
+    // Runs that prepare_runs would change have no first text.
+    if (!plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
+        return false;
     LineCursor cursor{line, context == InlineContext::TableCell};
     RunMatcher matcher{runs, cursor};
-    return matcher.all() && cursor.at_end();
+    return matcher.span(0, runs.size(), MarkSet{}, false) && cursor.at_end();
 }
 
 }  // namespace morv
