@@ -93,7 +93,8 @@ bool source_line(std::string& line, std::string_view text, EventSpan events, Inl
     if (start > end || end > text.size())
         return false;
     line.clear();
-    std::vector<std::size_t> joins;  // where soft breaks became spaces
+    std::vector<std::size_t>& joins = settling.joins;  // where soft breaks became spaces
+    joins.clear();
     std::size_t at = start;
     std::size_t notes = 0;
     // The reference link being walked: the index of its end, where its text's "]" stands, and
@@ -112,7 +113,7 @@ bool source_line(std::string& line, std::string_view text, EventSpan events, Inl
         if (e.kind == EventKind::Start && (e.tag == Tag::Link || e.tag == Tag::Image) && by_reference) {
             std::size_t last = group_end(events, k) - 1;
             // The reader keeps a link whose text is empty as its source instead.
-            bool has_text = last < events.size() && !plain_text_of(events.subspan(k + 1, last - k - 1)).empty();
+            bool has_text = last < events.size() && has_plain_text(events.subspan(k + 1, last - k - 1));
             std::size_t close = last > k + 1 ? events[last - 1].end : e.start + 1;
             if (e.tag == Tag::Image || !e.title().empty() || !is_plain_destination(e.destination()) || !has_text ||
                 last >= events.size() || close >= e.end || text[close] != ']')

@@ -80,6 +80,7 @@ struct Settling {
     bool chain_links = false;  // link definitions anywhere in the scope chain
     bool shortcuts = true;     // false: every styled field takes the full read-back
     mutable std::string line;  // the field's source line, its room kept from field to field
+    mutable std::vector<std::size_t> joins;  // where its soft breaks became spaces
 
     bool settle(RichText& text, EventSpan events, InlineContext context) const;
 };
@@ -107,6 +108,8 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
 // The field's rich text prepared as the writer prepares it, or none when the model cannot hold it.
 std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context);
 std::string plain_text_of(EventSpan events);
+// Whether plain_text_of(events) is not empty, found without building it.
+bool has_plain_text(EventSpan events);
 
 // ---- Small text helpers ----
 

@@ -1,6 +1,7 @@
 // Inline runs from the events of one field. Link titles and raw HTML, which the model has no
 // field for, are kept as VERBATIM runs; anything else the model cannot hold is a failure, which
 // makes the enclosing block raw Markdown.
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -160,8 +161,7 @@ struct InlineWalk {
         const Event& e = events[i];
         std::size_t end = matching_end(i);
         EventSpan inside = events.subspan(i + 1, end - i - 1);
-        std::string plain = plain_text_of(inside);
-        if (e.title().empty() && !plain.empty()) {
+        if (e.title().empty() && has_plain_text(inside)) {
             link = e.link_type == markdown::LinkType::Email ? "mailto:" + std::string(e.destination())
                                                               : std::string(e.destination());
             return true;  // the inner events follow, carrying the link
@@ -174,7 +174,7 @@ struct InlineWalk {
             held = context == InlineContext::TableCell ? unescape_pipes(own) : std::string(own);
         } else {
             held = "[";
-            for (char c : without_object_replacement(plain)) {
+            for (char c : without_object_replacement(plain_text_of(inside))) {
                 if (is_ascii_punct(c))
                     held.push_back('\\');
                 held.push_back(c);
@@ -341,6 +341,27 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     // A document keeps every field's runs: none keeps the room its vector grew into.
     rt.runs.shrink_to_fit();
     return rt;
+}
+
+bool has_plain_text(EventSpan events) {
+    return std::ranges::any_of(events, [](const Event& e) {
+        switch (e.kind) {
+        case EventKind::Text:
+        case EventKind::Code:
+        case EventKind::InlineHtml:
+            return !e.text.empty();
+        case EventKind::Start:
+            return e.tag == Tag::Image;
+        case EventKind::InlineMath:
+        case EventKind::DisplayMath:
+        case EventKind::FootnoteReference:
+        case EventKind::SoftBreak:
+        case EventKind::HardBreak:
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 std::string plain_text_of(EventSpan events) {
