@@ -1,6 +1,8 @@
 // Blocks from the events of one top-level group. The model is narrower than Markdown; what it
 // cannot hold is reported as a fallback and read as raw Markdown by the caller.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
@@ -62,8 +64,18 @@ const InlineRun* lone_run(const RichText& text) {
     return found;
 }
 
+// Eight bytes at a time: a line is checked whole for most fields.
 bool is_ascii(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        high |= w;
+    }
+    for (; i < text.size(); ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 // A destination the parser reads back as written between parentheses, and the writer writes as
