@@ -93,9 +93,8 @@ bool is_plain_destination(std::string_view url) {
 // field's own events but for those links' type: a soft break and a space read alike
 // everywhere except inside a footnote label, and what else differs (line breaks left in code,
 // math or links, a line that could begin a link definition, labels the parser and the reader's
-// scope might key apart, notes the scope knows otherwise than the parser did) gives none,
-// leaving the field to the full read-back.
-// The line is built in `line`.
+// scope might key apart, notes the scope knows otherwise than the parser did) answers false,
+// leaving the field to the full read-back. The line is built in `line`.
 bool source_line(std::string& line, std::string_view text, EventSpan events, InlineContext context,
                  const Settling& settling) {
     if (events.empty())
