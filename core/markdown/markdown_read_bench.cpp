@@ -8,11 +8,19 @@
 // over the bare parse's; the goal is 2.5 or less) and `md4c_ratio` and `cmark_gfm_ratio` (their
 // time over parse_markdown's). BM_ReadPeakHeap prints the peak heap of one parse_markdown over
 // the input size. The doubling benchmarks print the time ratio of n and 2n (about 2 when linear).
+// BM_ReadInstructions runs this program again under `valgrind --tool=callgrind`, once per side and
+// input, and prints `per_bare_parse` in instructions, which the machine's load does not move.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/markdown/read.hpp"
 #include "core/markdown/testing/bench_documents.hpp"
@@ -182,4 +190,78 @@ void BM_ReadNestedImagesDoubling(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNestedImagesDoubling)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// ---- instructions, under callgrind ----
+
+// The one function whose instructions callgrind collects (--toggle-collect).
+[[gnu::noinline]] void morv_measured_read(bool bare, const std::string& text) {
+    if (bare) {
+        morv::markdown::Parsed parsed = morv::markdown::parse(text, morv::markdown::Options::all());
+        benchmark::DoNotOptimize(parsed.events.data());
+    } else {
+        morv::Document document = morv::parse_markdown(text);
+        benchmark::DoNotOptimize(&document.blocks().front());
+    }
+}
+
+// `--read-once INPUT SIDE`: one read of input 0 or 1 by "read" (parse_markdown) or "bare".
+int read_once(std::string_view input, std::string_view side) {
+    if ((input != "0" && input != "1") || (side != "read" && side != "bare"))
+        return 2;
+    const std::string& text = morv::testing::bench_input(morv::testing::BenchInput(input == "1"));
+    if (text.empty())
+        return 3;
+    morv_measured_read(side == "bare", text);
+    return 0;
+}
+
+// The instructions callgrind counted in one such run, or -1.
+double callgrind_instructions(int input, const char* side) {
+    std::string out =
+        (std::filesystem::temp_directory_path() / ("morv-read-callgrind-" + std::to_string(::getpid()))).string();
+    std::string command = "valgrind --tool=callgrind --callgrind-out-file=" + out +
+                          " '--toggle-collect=*morv_measured_read*' /proc/" + std::to_string(::getpid()) +
+                          "/exe --read-once " + std::to_string(input) + " " + side + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    std::ifstream in(out);
+    std::string line;
+    double total = -1;
+    while (std::getline(in, line))
+        if (line.starts_with("summary:") || line.starts_with("totals:"))
+            total = std::stod(line.substr(line.find(':') + 1));
+    std::filesystem::remove(out);
+    return status == 0 ? total : -1;
+}
+
+void BM_ReadInstructions(benchmark::State& state) {
+    const std::string* text = input_or_skip(state);
+    if (!text)
+        return;
+    if (std::system("valgrind --version >/dev/null 2>&1") != 0) {
+        state.SkipWithError("valgrind is not installed");
+        return;
+    }
+    double read = -1, bare = -1;
+    for (auto _ : state) {
+        read = callgrind_instructions(int(state.range(0)), "read");
+        bare = callgrind_instructions(int(state.range(0)), "bare");
+    }
+    if (read < 0 || bare < 0) {
+        state.SkipWithError("valgrind failed");
+        return;
+    }
+    state.counters["read_per_byte"] = read / double(text->size());
+    state.counters["bare_per_byte"] = bare / double(text->size());
+    state.counters["per_bare_parse"] = read / bare;
+}
+BENCHMARK(BM_ReadInstructions)->DenseRange(0, 1)->ArgNames({"input"})->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string_view(argv[1]) == "--read-once")
+        return read_once(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/markdown/read.hpp"
+#include "core/markdown/read_events.hpp"
 #include "core/markdown/testing/suites.hpp"
 #include "core/model/sanitize.hpp"
 #include "testing/bench_inputs.hpp"
@@ -41,6 +43,132 @@ std::size_t expect_settled(const std::string& text) {
         EXPECT_EQ(*settled, block.kind);
     }
     return held;
+}
+
+// The Debian documentation files, in name order; none when the package is not installed.
+std::vector<testing::SuiteInput> debian_documents() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::DEBIAN_DOCS_FOLDER, ec))
+        if (entry.path().extension() == ".md")
+            files.push_back(entry.path());
+    std::ranges::sort(files);
+    std::vector<testing::SuiteInput> out;
+    for (const auto& file : files)
+        out.push_back({file.string(), testing::read_file_bytes(file)});
+    return out;
+}
+
+// Every rich field of a kind with the context it is written in.
+void for_each_field(const BlockKind& kind, const std::function<void(const RichText&, InlineContext)>& f) {
+    using K = BlockKind;
+    if (const auto* p = kind.as<K::Paragraph>())
+        f(p->text, InlineContext::Body);
+    else if (const auto* h = kind.as<K::Heading>())
+        f(h->text, InlineContext::Heading);
+    else if (const auto* l = kind.as<K::BulletList>())
+        for (const ListItem& item : l->items)
+            f(item.text, InlineContext::Body);
+    else if (const auto* o = kind.as<K::OrderedList>())
+        for (const ListItem& item : o->items)
+            f(item.text, InlineContext::Body);
+    else if (const auto* t = kind.as<K::TaskList>())
+        for (const TaskItem& item : t->items)
+            f(item.text, InlineContext::Body);
+    else if (const auto* q = kind.as<K::BlockQuote>())
+        for (const RichText& text : q->paragraphs)
+            f(text, InlineContext::Body);
+    else if (const auto* c = kind.as<K::Callout>())
+        for (const RichText& text : c->paragraphs)
+            f(text, InlineContext::Body);
+    else if (const auto* table = kind.as<K::Table>()) {
+        for (const RichText& cell : table->data.header)
+            f(cell, InlineContext::TableCell);
+        for (const auto& row : table->data.rows)
+            for (const RichText& cell : row)
+                f(cell, InlineContext::TableCell);
+    } else if (const auto* note = kind.as<K::FootnoteDefinition>())
+        for (const BlockKind& child : note->def.children)
+            for_each_field(child, f);
+}
+
+// Fields left as read because their source is the writer's first text must be exactly what the
+// full read-back settles on: every block of every input read both ways, compared whole (text,
+// marks, links, atoms, and where each block's source lies).
+void expect_shortcuts_agree(const std::string& input) {
+    std::string text = normalize_line_endings(input);
+    std::vector<Segment> fast = parse_blocks(text, LabelScope{}, true, true);
+    std::vector<Segment> full = parse_blocks_settled_in_full(text, LabelScope{}, true);
+    ASSERT_EQ(fast.size(), full.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].kind, full[i].kind) << "block " << i << ": " << debug_string(fast[i].kind) << " / "
+                                              << debug_string(full[i].kind);
+        EXPECT_EQ(fast[i].start, full[i].start);
+        EXPECT_EQ(fast[i].end, full[i].end);
+    }
+}
+
+TEST(ReadSettle, ShortcutsGiveWhatTheFullReadBackGives) {
+    std::vector<testing::SuiteInput> inputs = testing::all_suite_inputs();
+    for (testing::SuiteInput& input : debian_documents())
+        inputs.push_back(std::move(input));
+    for (const testing::SuiteInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        expect_shortcuts_agree(input.text);
+    }
+}
+
+// The check that decides, without rendering, that a line is the writer's first text: whatever
+// line it accepts is that text. Tried on the first text itself, on near misses of it (a byte
+// dropped, changed or added, a backslash in front) and on the field's own source, for every
+// field of every input and for the forms the renderer spells otherwise.
+TEST(ReadSettle, FirstTextCheckAcceptsOnlyTheFirstText) {
+    std::vector<testing::SuiteInput> inputs = testing::all_suite_inputs();
+    for (testing::SuiteInput& input : debian_documents())
+        inputs.push_back(std::move(input));
+    for (std::string text : {
+             "[^1](x) and `a` [^1][y] *b*\n\n[^1]: n\n", "`a` [^1]:b\n\n[^1]: n\n",
+             "<http://a.b> `c`\n", "[x@y.z](mailto:x@y.z) `c`\n", "[http://a.b](http://a.b) `c`\n",
+             "`` a`b `` and ` `` ` and `` ` ``\n", "`a` [b](<c d>) [e](f&amp;g) [h](i&j) [k](l\\(m)\n",
+             "| `a\\|b` | [c](d) \\| e |\n|---|---|\n| `f` | g |\n", "# `a` b #\n", "# `a` \\#\n",
+             "`1`. a\n", "1\\. `a`\n", "\\- `a`\n", "\\# `a`\n", "\\> `a`\n", "\xEF\xBB\xBF`a` b\n",
+             "`morv-math:61` b\n", "`a` <span>b</span> `c`\n", "`a` ![b](c) d\n", "`a` ![b][c] d\n\n[c]: /u\n",
+             "`a` &#13; b\n", "`a`&#40;b\n", "[`a`](b)(c)\n", "[^1]`a`\n\n[^1]: n\n",
+         })
+        inputs.push_back({text, text});
+    std::size_t accepted = 0;
+    for (const testing::SuiteInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        Document document = parse_markdown(input.text);
+        for (const Block& block : document.blocks()) {
+            for_each_field(block.kind, [&](const RichText& field, InlineContext context) {
+                std::optional<std::string> first = first_inline_text(field, context);
+                const std::string source = block.source.value_or("");
+                std::vector<std::string> lines = {source, std::string(trim_blank_end(source))};
+                if (source.starts_with("# "))
+                    lines.push_back(source.substr(2));
+                if (first) {
+                    const std::string& f = *first;
+                    lines.push_back(f);
+                    lines.push_back(f + "x");
+                    lines.push_back("\\" + f);
+                    for (std::size_t at = 0; at < f.size(); ++at) {
+                        lines.push_back(f.substr(0, at) + f.substr(at + 1));
+                        lines.push_back(f.substr(0, at) + (f[at] == '|' ? "\\|" : f[at] == '&' ? "&amp;" : "\\") +
+                                        f.substr(at));
+                    }
+                }
+                for (const std::string& line : lines) {
+                    if (!first_text_is(field.runs, context, line))
+                        continue;
+                    ++accepted;
+                    ASSERT_TRUE(first.has_value()) << line;
+                    EXPECT_EQ(line, *first);
+                }
+            });
+        }
+    }
+    EXPECT_GT(accepted, inputs.size());
 }
 
 TEST(ReadSettle, EveryPublishedExampleAndFixtureIsReadSettled) {

@@ -1,6 +1,8 @@
 // Blocks from the events of one top-level group. The model is narrower than Markdown; what it
 // cannot hold is reported as a fallback and read as raw Markdown by the caller.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/model/label.hpp"
 #include "core/markdown/read.hpp"
@@ -62,8 +64,18 @@ const InlineRun* lone_run(const RichText& text) {
     return found;
 }
 
+// Eight bytes at a time: a line is checked whole for most fields.
 bool is_ascii(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        high |= w;
+    }
+    for (; i < text.size(); ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 // A destination the parser reads back as written between parentheses, and the writer writes as
@@ -81,19 +93,19 @@ bool is_plain_destination(std::string_view url) {
 // field's own events but for those links' type: a soft break and a space read alike
 // everywhere except inside a footnote label, and what else differs (line breaks left in code,
 // math or links, a line that could begin a link definition, labels the parser and the reader's
-// scope might key apart, notes the scope knows otherwise than the parser did) gives none,
-// leaving the field to the full read-back.
-std::optional<std::string> source_line(std::string_view text, EventSpan events, InlineContext context,
-                                       const Settling& settling) {
+// scope might key apart, notes the scope knows otherwise than the parser did) answers false,
+// leaving the field to the full read-back. The line is built in `line`.
+bool source_line(std::string& line, std::string_view text, EventSpan events, InlineContext context,
+                 const Settling& settling) {
     if (events.empty())
-        return std::nullopt;
+        return false;
     const LabelScope& scope = settling.te.scope;
     std::size_t start = events.front().start, end = events.back().end;
     if (start > end || end > text.size())
-        return std::nullopt;
-    std::string line;
-    line.reserve(end - start);
-    std::vector<std::size_t> joins;  // where soft breaks became spaces
+        return false;
+    line.clear();
+    std::vector<std::size_t>& joins = settling.joins;  // where soft breaks became spaces
+    joins.clear();
     std::size_t at = start;
     std::size_t notes = 0;
     // The reference link being walked: the index of its end, where its text's "]" stands, and
@@ -106,17 +118,17 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
     for (std::size_t k = 0; k < events.size(); ++k) {
         const Event& e = events[k];
         if (e.kind == EventKind::HardBreak)
-            return std::nullopt;
+            return false;
         bool by_reference = e.link_type == markdown::LinkType::Reference || e.link_type == markdown::LinkType::Collapsed ||
                             e.link_type == markdown::LinkType::Shortcut;
         if (e.kind == EventKind::Start && (e.tag == Tag::Link || e.tag == Tag::Image) && by_reference) {
             std::size_t last = group_end(events, k) - 1;
             // The reader keeps a link whose text is empty as its source instead.
-            bool has_text = last < events.size() && !plain_text_of(events.subspan(k + 1, last - k - 1)).empty();
+            bool has_text = last < events.size() && has_plain_text(events.subspan(k + 1, last - k - 1));
             std::size_t close = last > k + 1 ? events[last - 1].end : e.start + 1;
             if (e.tag == Tag::Image || !e.title().empty() || !is_plain_destination(e.destination()) || !has_text ||
                 last >= events.size() || close >= e.end || text[close] != ']')
-                return std::nullopt;
+                return false;
             reference = Reference{last, close, e.destination()};
         }
         if (reference && k == reference->end_event) {
@@ -128,14 +140,14 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
         }
         if (e.kind == EventKind::FootnoteReference) {
             if (!scope.knows_footnote(normalize_label(e.text)))
-                return std::nullopt;
+                return false;
             ++notes;
         }
         if (e.kind != EventKind::SoftBreak)
             continue;
         if (k + 1 == events.size() || events[k + 1].kind == EventKind::End || e.start < at || e.start >= text.size() ||
             text[e.start] != '\n' || events[k + 1].start <= e.start)
-            return std::nullopt;
+            return false;
         std::size_t before = e.start;
         while (before > at && (text[before - 1] == ' ' || text[before - 1] == '\t'))
             --before;
@@ -145,17 +157,17 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
         at = events[k + 1].start;
     }
     if (at > end)
-        return std::nullopt;
+        return false;
     line.append(text.substr(at, end - at));
     if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos)
-        return std::nullopt;
+        return false;
     if (line.starts_with('[') && line.find("]:") != std::string::npos)
-        return std::nullopt;
+        return false;
     if (context == InlineContext::Heading && line.ends_with('#'))
-        return std::nullopt;
+        return false;
     bool brackets = line.find('[') != std::string::npos;
     if (brackets && settling.chain_links && (!settling.te.ascii_link_labels || !is_ascii(line)))
-        return std::nullopt;
+        return false;
     // Every footnote label the scope knows must be a reference here, and no label may span a join.
     std::size_t known = 0;
     for (std::size_t p = line.find("[^"); p != std::string::npos; p = line.find("[^", p + 2)) {
@@ -164,13 +176,13 @@ std::optional<std::string> source_line(std::string_view text, EventSpan events, 
             continue;
         std::size_t label_end = p + 2 + label->size();
         if (std::ranges::any_of(joins, [&](std::size_t j) { return j > p && j < label_end; }))
-            return std::nullopt;
+            return false;
         if (scope.knows_footnote(normalize_label(*label)))
             ++known;
     }
     if (known != notes)
-        return std::nullopt;
-    return line;
+        return false;
+    return true;
 }
 
 // A math block of blank TeX is a blank block, which the writer leaves out: display math with
@@ -379,11 +391,13 @@ Built list(std::string_view text, EventSpan group, const Settling* settling) {
                 return Built::unsettled();
     if (any_task) {
         BlockKind::TaskList tasks;
+        tasks.items.reserve(records.size());
         for (ItemRecord& r : records)
             tasks.items.push_back(TaskItem{r.depth, r.task == Task::Checked, std::move(r.text)});
         return Built::of(std::move(tasks));
     }
     std::vector<ListItem> items;
+    items.reserve(records.size());
     for (ItemRecord& r : records)
         items.push_back(ListItem{r.depth, std::move(r.text)});
     if (ordered) {
@@ -557,12 +571,20 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context, b
     // Unstyled text settles as it is.
     if (std::ranges::none_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; }))
         return true;
-    std::optional<std::string> first = first_inline_text(text, context);
+    if (!shortcuts)
+        return settle_inline_field(text, context, te.scope, markdown_reader());
     // The source line proves the first text only where it stood as the written field will, at
     // the start of a block: on a continuation line, "<a>" is inline HTML, at a start an HTML block.
-    if (first && at_block_start)
-        if (std::optional<std::string> line = source_line(te.text, events, context, *this); line && *line == *first)
-            return true;
+    if (!at_block_start)
+        return settle_inline_field(text, context, te.scope, markdown_reader());
+    bool has_line = source_line(line, te.text, events, context, *this);
+    // Most fields are their source line as the writer would write them: that is checked against
+    // the runs without rendering them.
+    if (has_line && first_text_is(text.runs, context, line))
+        return true;
+    std::optional<std::string> first = first_inline_text(text, context);
+    if (first && has_line && line == *first)
+        return true;
     return settle_inline_field(text, context, te.scope, markdown_reader(), first ? &*first : nullptr);
 }
 

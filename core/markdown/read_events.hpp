@@ -78,6 +78,9 @@ struct Built {
 struct Settling {
     const TextEvents& te;
     bool chain_links = false;  // link definitions anywhere in the scope chain
+    bool shortcuts = true;     // false: every styled field takes the full read-back
+    mutable std::string line;  // the field's source line, its room kept from field to field
+    mutable std::vector<std::size_t> joins;  // where its soft breaks became spaces
 
     // `at_block_start`: the field's first line began its block, as it does when written.
     bool settle(RichText& text, EventSpan events, InlineContext context, bool at_block_start = true) const;
@@ -93,11 +96,21 @@ BlockKind raw_block(std::string raw_source, EventSpan group, const LabelScope& s
 FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, const LabelScope& scope,
                                      bool* movable = nullptr);
 
+// parse_blocks settling with every styled field read back in full, none left as read on the
+// strength of its source: what the shortcuts must agree with.
+std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const LabelScope& scope, bool figures);
+
+// True only when first_inline_text(runs, context) is certainly `line`, found by walking the runs
+// against the line without rendering; false says nothing.
+bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line);
+
 // ---- Inline ----
 
 // The field's rich text prepared as the writer prepares it, or none when the model cannot hold it.
 std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context);
 std::string plain_text_of(EventSpan events);
+// Whether plain_text_of(events) is not empty, found without building it.
+bool has_plain_text(EventSpan events);
 
 // ---- Small text helpers ----
 

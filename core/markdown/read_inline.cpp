@@ -1,6 +1,8 @@
 // Inline runs from the events of one field. Link titles and raw HTML, which the model has no
 // field for, are kept as VERBATIM runs; anything else the model cannot hold is a failure, which
 // makes the enclosing block raw Markdown.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/model/label.hpp"
@@ -102,6 +104,10 @@ struct InlineWalk {
     unsigned strike = 0;
     std::optional<std::string> link;
     std::vector<InlineRun> runs;
+    // The text of the last run while more may join it, given to the run at its size once the
+    // run is done, instead of regrowing the run's own string with every event.
+    std::string& pending;
+    bool open = false;  // the last run's text is `pending`
 
     MarkSet marks() const {
         MarkSet m;
@@ -123,15 +129,28 @@ struct InlineWalk {
         if (!runs.empty()) {
             InlineRun& last = runs.back();
             if (!last.atom && last.marks == m && last.link == link) {
-                last.text.append(run_text);
+                if (!open) {
+                    pending.assign(last.text);
+                    open = true;
+                }
+                pending.append(run_text);
                 return;
             }
         }
+        close();
         runs.push_back(InlineRun{std::string(run_text), m, link, std::nullopt});
     }
-    void push_math(std::string tex, bool display) {
-        runs.push_back(InlineRun::of_atom(InlineMath{std::move(tex), display}, MarkSet{}, link));
+    // The last run's text is complete.
+    void close() {
+        if (open)
+            runs.back().text = pending;
+        open = false;
     }
+    void push_atom(InlineAtom atom, MarkSet m) {
+        close();
+        runs.push_back(InlineRun::of_atom(std::move(atom), m, link));
+    }
+    void push_math(std::string tex, bool display) { push_atom(InlineMath{std::move(tex), display}, MarkSet{}); }
 
     std::string_view source_of(const Event& e) const { return text.substr(e.start, e.end - e.start); }
 
@@ -142,8 +161,7 @@ struct InlineWalk {
         const Event& e = events[i];
         std::size_t end = matching_end(i);
         EventSpan inside = events.subspan(i + 1, end - i - 1);
-        std::string plain = plain_text_of(inside);
-        if (e.title().empty() && !plain.empty()) {
+        if (e.title().empty() && has_plain_text(inside)) {
             link = e.link_type == markdown::LinkType::Email ? "mailto:" + std::string(e.destination())
                                                               : std::string(e.destination());
             return true;  // the inner events follow, carrying the link
@@ -156,7 +174,7 @@ struct InlineWalk {
             held = context == InlineContext::TableCell ? unescape_pipes(own) : std::string(own);
         } else {
             held = "[";
-            for (char c : without_object_replacement(plain)) {
+            for (char c : without_object_replacement(plain_text_of(inside))) {
                 if (is_ascii_punct(c))
                     held.push_back('\\');
                 held.push_back(c);
@@ -193,7 +211,7 @@ struct InlineWalk {
             if (own.find('\n') == std::string_view::npos)
                 image.source = context == InlineContext::TableCell ? unescape_pipes(own) : std::string(own);
         }
-        runs.push_back(InlineRun::of_atom(std::move(image), marks(), link));
+        push_atom(std::move(image), marks());
         i = end;
     }
 
@@ -216,7 +234,7 @@ struct InlineWalk {
         if (context == InlineContext::TableCell)
             label = unescape_pipes(label);
         std::string key = normalize_label(label);
-        runs.push_back(InlineRun::of_atom(FootnoteRef{std::move(label), std::move(key)}, marks(), link));
+        push_atom(FootnoteRef{std::move(label), std::move(key)}, marks());
     }
 
     bool walk() {
@@ -299,19 +317,51 @@ struct InlineWalk {
 }  // namespace
 
 std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context) {
-    InlineWalk walk{text, events, context, 0, 0, 0, std::nullopt, {}};
-    // No more runs than events: the vector never regrows while the walk fills it.
-    walk.runs.reserve(events.size());
-    if (!walk.walk())
+    // The walk fills a vector kept from field to field, and the field's own vector is allocated
+    // once, at its size: a document keeps every field's runs, none with room to spare.
+    static thread_local std::vector<InlineRun> scratch;
+    static thread_local std::string pending;
+    InlineWalk walk{text, events, context, 0, 0, 0, std::nullopt, std::move(scratch), pending};
+    walk.runs.clear();
+    bool read = walk.walk();
+    walk.close();
+    std::vector<InlineRun> runs;
+    if (read) {
+        runs.reserve(walk.runs.size());
+        std::move(walk.runs.begin(), walk.runs.end(), std::back_inserter(runs));
+    }
+    walk.runs.clear();
+    scratch = std::move(walk.runs);
+    if (!read)
         return std::nullopt;
     // The walk's runs are normal but for atoms, which InlineRun::of_atom already spells.
-    std::vector<InlineRun> runs = std::move(walk.runs);
     if (!plainly_prepared(runs, context))
         runs = prepare_runs(std::move(runs), context);
     RichText rt = RichText::from_runs(std::move(runs));
     // A document keeps every field's runs: none keeps the room its vector grew into.
     rt.runs.shrink_to_fit();
     return rt;
+}
+
+bool has_plain_text(EventSpan events) {
+    return std::ranges::any_of(events, [](const Event& e) {
+        switch (e.kind) {
+        case EventKind::Text:
+        case EventKind::Code:
+        case EventKind::InlineHtml:
+            return !e.text.empty();
+        case EventKind::Start:
+            return e.tag == Tag::Image;
+        case EventKind::InlineMath:
+        case EventKind::DisplayMath:
+        case EventKind::FootnoteReference:
+        case EventKind::SoftBreak:
+        case EventKind::HardBreak:
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 std::string plain_text_of(EventSpan events) {

@@ -43,6 +43,7 @@ struct Segmenter {
     const TextEvents& te;
     bool settle;
     bool figures;
+    bool shortcuts;  // see Settling
     std::size_t shift;  // offset of te.text in the text given to parse_blocks
     std::size_t limit;  // length of the real text (without an appended line feed)
     std::vector<Segment>& out;
@@ -163,7 +164,7 @@ struct Segmenter {
 
     void run() {
         const std::size_t first = out.size();
-        Settling settling{te, chain_has_links(&te.scope)};
+        Settling settling{te, chain_has_links(&te.scope), shortcuts};
         EventSpan events = te.events;
         // One segment per top-level group, and room for the gaps between: reserved at once, so
         // that a large read does not hold the list twice while it grows.
@@ -300,7 +301,10 @@ std::optional<std::size_t> front_matter_end(std::string_view text) {
     return std::nullopt;
 }
 
-std::vector<Segment> parse_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures) {
+namespace {
+
+std::vector<Segment> read_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures,
+                                 bool shortcuts) {
     std::vector<Segment> out;
     std::size_t shift = 0;
     if (std::optional<std::size_t> end = front_matter_end(text)) {
@@ -318,10 +322,20 @@ std::vector<Segment> parse_blocks(std::string_view text, const LabelScope& scope
     }
     std::size_t limit = text.size() - shift;
     with_events(rest, &scope, [&](const TextEvents& te) {
-        Segmenter segmenter{te, settle, figures, shift, limit, out};
+        Segmenter segmenter{te, settle, figures, shortcuts, shift, limit, out};
         segmenter.run();
     });
     return out;
+}
+
+}  // namespace
+
+std::vector<Segment> parse_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures) {
+    return read_blocks(text, scope, settle, figures, true);
+}
+
+std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const LabelScope& scope, bool figures) {
+    return read_blocks(text, scope, true, figures, false);
 }
 
 }  // namespace morv

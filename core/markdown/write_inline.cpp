@@ -736,6 +736,9 @@ bool same_style_run(const InlineRun* a, const InlineRun* b) {
 }  // namespace
 
 bool styled_chars_equal(const std::vector<InlineRun>& a, const std::vector<InlineRun>& b) {
+    // Equal runs have equal characters: the usual read-back, compared without decoding.
+    if (a == b)
+        return true;
     StyledCursor x{a}, y{b};
     const InlineRun* last_x = nullptr;
     const InlineRun* last_y = nullptr;

@@ -151,6 +151,16 @@ TableData TableData::rectangularize(TableData table) {
 }
 
 BlockKind BlockKind::fenced(std::string info, std::string body) {
+    // Printable ASCII, the common info string, has no control to blank and no white space but
+    // the space: trimmed in place, it is what embed_kind_of gives.
+    if (std::ranges::all_of(info, [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        std::size_t end = info.find_last_not_of(' ');
+        info.erase(end == std::string::npos ? 0 : end + 1);
+        info.erase(0, std::min(info.find_first_not_of(' '), info.size()));
+        if (std::string_view(info).substr(0, info.find(' ')) == "chart")
+            return FencedEmbed{std::move(info), std::move(body)};
+        return CodeBlock{std::move(info), std::move(body)};
+    }
     std::string cleaned = embed_kind_of(info);
     if (model::is_embed_info(cleaned))
         return FencedEmbed{std::move(cleaned), std::move(body)};

@@ -1,0 +1,264 @@
+// Whether a field's source line is the writer's first text for its runs, decided by walking the
+// runs against the line instead of rendering the text. This is the writer's first rendering
+// (build_tokens on the first option row, minimal escapes, nothing forced) spelled out for runs
+// as prepare_runs leaves them: text as it is, code in its fence, raw HTML and kept sources as
+// they are, notes as "[^label]", links as "[text](destination)" or autolinks, marks as "**",
+// "*" and "~~" around the longest spans. Whatever else the renderer could do (entities after a
+// note, white space moved out of a mark, escapes at a line's start or a heading's end, a
+// byte-order mark, math) answers false, which only sends the field the long way.
+#include <cstdint>
+#include <string>
+
+#include "core/markdown/read_events.hpp"
+#include "core/markdown/write.hpp"
+#include "platform/unicode/unicode.hpp"
+
+namespace morv {
+namespace {
+
+// The line, consumed piece by piece; a table cell's pipes stand escaped in it, as the renderer
+// escapes every pipe of a cell.
+struct LineCursor {
+    std::string_view line;
+    bool cell = false;
+    std::size_t at = 0;
+
+    bool take(std::string_view piece) {
+        if (!cell) {
+            if (line.size() - at < piece.size() || line.compare(at, piece.size(), piece) != 0)
+                return false;
+            at += piece.size();
+            return true;
+        }
+        for (std::size_t from = 0; from <= piece.size();) {
+            std::size_t pipe = piece.find('|', from);
+            std::string_view plain = piece.substr(from, pipe == std::string_view::npos ? std::string_view::npos : pipe - from);
+            if (line.size() - at < plain.size() || line.compare(at, plain.size(), plain) != 0)
+                return false;
+            at += plain.size();
+            if (pipe == std::string_view::npos)
+                return true;
+            if (line.size() - at < 2 || line[at] != '\\' || line[at + 1] != '|')
+                return false;
+            at += 2;
+            from = pipe + 1;
+        }
+        return true;
+    }
+    bool take(char c) { return take(std::string_view(&c, 1)); }
+    bool at_end() const { return at == line.size(); }
+};
+
+// A destination link_destination leaves as it is: printable ASCII without blank, parenthesis,
+// angle bracket, backslash or ampersand.
+bool bare_destination(std::string_view url) {
+    if (url.empty())
+        return false;
+    for (char c : url)
+        if (c <= ' ' || c >= 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\' || c == '&')
+            return false;
+    return true;
+}
+
+// The writer's tests for a link it writes as an autolink, as it has them.
+bool is_uri_scheme_url(std::string_view url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon > 32)
+        return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(url[0]))
+        return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        char c = url[i];
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    for (char c : url) {
+        if (c <= ' ' || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '\\' || c == '`' || c == '|')
+            return false;
+    }
+    return true;
+}
+
+bool is_email_part(std::string_view part) {
+    if (part.empty())
+        return false;
+    for (char c : part)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+bool is_autolink_email(std::string_view text) {
+    std::size_t at = text.find('@');
+    if (at == std::string_view::npos)
+        return false;
+    std::string_view local = text.substr(0, at);
+    std::string_view domain = text.substr(at + 1);
+    if (!is_email_part(local) || !is_email_part(domain))
+        return false;
+    return domain.front() != '-' && domain.front() != '.' && domain.back() != '-' && domain.back() != '.';
+}
+
+struct RunMatcher {
+    const std::vector<InlineRun>& runs;
+    LineCursor& line;
+    bool after_note = false;  // the piece before was a note's "[^label]"
+
+    // A code span as write_code_span spells it: the shortest fence that is no backtick run of
+    // the text, padded when the text begins or ends with a backtick or is spaces around more.
+    bool code(std::string_view text) {
+        std::uint64_t taken = 0;  // bit n: a run of exactly n backticks
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] != '`') {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < text.size() && text[j] == '`')
+                ++j;
+            if (j - i >= 63)
+                return false;
+            taken |= std::uint64_t{1} << (j - i);
+            i = j;
+        }
+        std::size_t fence = 1;
+        while (taken & (std::uint64_t{1} << fence))
+            ++fence;
+        bool pad = !text.empty() &&
+                   (text.front() == '`' || text.back() == '`' ||
+                    (text.front() == ' ' && text.back() == ' ' && text.find_first_not_of(' ') != std::string_view::npos));
+        static const std::string FENCES(64, '`');
+        std::string_view f = std::string_view(FENCES).substr(0, fence);
+        return line.take(f) && (!pad || line.take(' ')) && line.take(text) && (!pad || line.take(' ')) && line.take(f);
+    }
+
+    // One run outside a link's own brackets, as TokenBuilder::run gives it.
+    bool run(const InlineRun& r) {
+        bool note = false;
+        bool ok = true;
+        if (r.atom) {
+            if (const auto* ref = std::get_if<FootnoteRef>(&*r.atom)) {
+                ok = line.take("[^") && line.take(ref->label) && line.take(']');
+                note = true;
+            } else if (const auto* image = std::get_if<InlineImage>(&*r.atom); image && image->source) {
+                ok = !image->source->starts_with("[^") && line.take(*image->source);
+            } else {
+                return false;
+            }
+        } else if (r.marks.contains(MarkSet::VERBATIM)) {
+            // A raw piece opening with "[^" or a backtick changes what follows it or sits before it.
+            ok = !r.text.starts_with("[^") && !r.text.starts_with('`') && line.take(r.text);
+        } else if (r.marks.contains(MarkSet::CODE)) {
+            ok = !r.text.starts_with("morv-math:") && code(r.text);
+        } else {
+            // Text: copied (line breaks, spelled otherwise, cannot match the line) but for an
+            // opening the renderer spells as an entity after a note.
+            if (after_note && !r.text.empty() && (r.text[0] == '(' || r.text[0] == '[' || r.text[0] == ':'))
+                return false;
+            ok = line.take(r.text);
+        }
+        after_note = note;
+        return ok;
+    }
+
+    // The runs [lo, hi) as TokenBuilder::span gives them: at each run the longest of its link
+    // (outside a link) and its marks not yet open, a mark winning only when strictly longer.
+    bool span(std::size_t lo, std::size_t hi, MarkSet open, bool in_link) {
+        for (std::size_t i = lo; i < hi;) {
+            const InlineRun& r = runs[i];
+            std::size_t best = i;
+            int choice = -1;  // 0 link, else the mark
+            if (!in_link && r.link) {
+                best = i + 1;
+                while (best < hi && runs[best].link == r.link)
+                    ++best;
+                choice = 0;
+            }
+            for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE}) {
+                if (open.contains(mark) || !r.marks.contains(mark))
+                    continue;
+                std::size_t e = i;
+                while (e < hi && runs[e].marks.contains(mark))
+                    ++e;
+                if (e > best) {
+                    best = e;
+                    choice = mark;
+                }
+            }
+            bool ok = choice < 0 ? run(r) : choice == 0 ? link(i, best, open)
+                                                        : marked(i, best, open, static_cast<std::uint8_t>(choice), in_link);
+            if (!ok)
+                return false;
+            i = choice < 0 ? i + 1 : best;
+        }
+        return true;
+    }
+
+    bool link(std::size_t lo, std::size_t hi, MarkSet open) {
+        const InlineRun& first = runs[lo];
+        const std::string& url = *first.link;
+        // A lone plain run that is its address is written as an autolink.
+        if (hi == lo + 1 && open.empty() && first.marks.empty() && !first.atom) {
+            if (first.text == url && is_uri_scheme_url(url)) {
+                after_note = false;
+                return line.take('<') && line.take(url) && line.take('>');
+            }
+            if (url.starts_with("mailto:") && std::string_view(url).substr(7) == first.text &&
+                is_autolink_email(first.text)) {
+                after_note = false;
+                return line.take('<') && line.take(first.text) && line.take('>');
+            }
+        }
+        if (!line.take('['))
+            return false;
+        after_note = false;
+        if (!span(lo, hi, open, true))
+            return false;
+        after_note = false;
+        if (!line.take("]("))
+            return false;
+        return (bare_destination(url) ? line.take(url) : line.take(link_destination(url))) && line.take(')');
+    }
+
+    // A marked span; one whose end runs begin or end with white space, which the renderer moves
+    // outside the delimiters, answers false.
+    bool marked(std::size_t lo, std::size_t hi, MarkSet open, std::uint8_t mark, bool in_link) {
+        auto prose = [](const InlineRun& r) { return !r.atom && !r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM); };
+        if (prose(runs[lo]) && unicode::trim_white_space_start(runs[lo].text).size() != runs[lo].text.size())
+            return false;
+        if (prose(runs[hi - 1]) && unicode::trim_white_space_end(runs[hi - 1].text).size() != runs[hi - 1].text.size())
+            return false;
+        std::string_view d = mark == MarkSet::BOLD ? "**" : mark == MarkSet::ITALIC ? "*" : "~~";
+        after_note = false;
+        if (!line.take(d) || !span(lo, hi, open.with(mark), in_link))
+            return false;
+        after_note = false;
+        return line.take(d);
+    }
+};
+
+}  // namespace
+
+bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line) {
+    // The renderer spells line breaks otherwise: a line holding one is never a text's first text.
+    if (line.empty() || runs.empty() || line.starts_with("\xEF\xBB\xBF") || line.find('\n') != std::string_view::npos ||
+        line.find('\r') != std::string_view::npos)
+        return false;
+    // Where the renderer's last step could change the text: a body line that may begin a block, a
+    // heading that ends with "#".
+    char first = line.front();
+    if (context == InlineContext::Body &&
+        (first == '#' || first == '>' || first == '+' || first == '-' || (first >= '0' && first <= '9')))
+        return false;
+    if (context == InlineContext::Heading && line.back() == '#')
+        return false;
+    // Runs that prepare_runs would change have no first text.
+    if (!plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
+        return false;
+    LineCursor cursor{line, context == InlineContext::TableCell};
+    RunMatcher matcher{runs, cursor};
+    return matcher.span(0, runs.size(), MarkSet{}, false) && cursor.at_end();
+}
+
+}  // namespace morv
