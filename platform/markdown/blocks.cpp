@@ -254,7 +254,8 @@ private:
     std::size_t scan_footnote_start(std::size_t at, std::size_t& label_start, std::size_t& label_len) const;
     bool try_table(std::int32_t& container);
     void finalize_paragraph(std::int32_t b);
-    void paragraph_content(const Block& b, std::size_t skip_lines);
+    // A paragraph's or heading's lines as one text, with pieces_ mapping it to the source.
+    std::string_view paragraph_content(const Block& b);
     void check_alert(std::int32_t b);
     void finalize_list(Block& list);
 
@@ -1083,14 +1084,28 @@ bool BlockParser::try_table(std::int32_t& container) {
     return true;
 }
 
-void BlockParser::paragraph_content(const Block& b, std::size_t skip_lines) {
-    content_.clear();
+std::string_view BlockParser::paragraph_content(const Block& b) {
     pieces_.clear();
-    for (std::uint32_t i = std::uint32_t(skip_lines); i < b.line_count; ++i) {
-        const Line& l = lines_[b.first_line + i];
+    if (b.line_count == 0)
+        return {};
+    // Lines that follow one another in the source (no container prefix or indentation between
+    // them) are the source's own bytes: one piece, no copy.
+    const Line* lines = lines_.data() + b.first_line;
+    bool contiguous = true;
+    for (std::uint32_t i = 1; i < b.line_count && contiguous; ++i)
+        contiguous = lines[i].start == lines[i - 1].end;
+    if (contiguous) {
+        std::size_t start = lines[0].start, end = lines[b.line_count - 1].end;
+        pieces_.push_back({0, start, end - start});
+        return src_.substr(start, end - start);
+    }
+    content_.clear();
+    for (std::uint32_t i = 0; i < b.line_count; ++i) {
+        const Line& l = lines[i];
         pieces_.push_back({content_.size(), l.start, l.end - l.start});
         content_.append(src_.substr(l.start, l.end - l.start));
     }
+    return content_;
 }
 
 void BlockParser::check_alert(std::int32_t index) {
@@ -1137,14 +1152,18 @@ void BlockParser::finalize_paragraph(std::int32_t index) {
     }
     if (src_[lines_[b.first_line].start] != '[')
         return;
-    paragraph_content(b, 0);
-    std::size_t used = parse_reference_definitions(ctx_, content_, pieces_);
+    std::string_view content = paragraph_content(b);
+    std::size_t used = parse_reference_definitions(ctx_, content, pieces_);
     if (used == 0)
         return;
     // Drop the lines the definitions took (definitions end at line ends).
     std::uint32_t dropped = 0;
-    while (dropped < b.line_count && pieces_[dropped].content + pieces_[dropped].length <= used)
-        ++dropped;
+    for (std::size_t taken = 0; dropped < b.line_count; ++dropped) {
+        const Line& l = lines_[b.first_line + dropped];
+        taken += l.end - l.start;
+        if (taken > used)
+            break;
+    }
     b.first_line += dropped;
     b.line_count -= dropped;
     bool blank = true;
@@ -1238,8 +1257,8 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
                 auto& m = push(EventKind::TaskListMarker, blocks_[item].task_start, blocks_[item].task_start + 3);
                 m.checked = blocks_[item].task_checked;
             }
-            paragraph_content(b, 0);
-            parse_inlines(ctx_, content_, pieces_);
+            std::string_view content = paragraph_content(b);
+            parse_inlines(ctx_, content, pieces_);
             if (!tight) {
                 auto& e = push(EventKind::End, start, b.end);
                 e.tag = Tag::Paragraph;
@@ -1250,8 +1269,8 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             auto& s = push(EventKind::Start, b.start, b.end);
             s.tag = Tag::Heading;
             s.level = b.level;
-            paragraph_content(b, 0);
-            parse_inlines(ctx_, content_, pieces_);
+            std::string_view content = paragraph_content(b);
+            parse_inlines(ctx_, content, pieces_);
             auto& e = push(EventKind::End, b.start, b.end);
             e.tag = Tag::Heading;
             e.level = b.level;
@@ -1462,6 +1481,7 @@ void BlockParser::emit() {
 Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
     Parsed out;
     Context ctx{text, options, resolver, out, {}, {}, {}, {}};
+    ctx.has_nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));
     BlockParser parser(ctx);

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morv::markdown::detail {
 
@@ -51,10 +56,15 @@ enum class NodeType : std::uint8_t {
 
 struct Node {
     NodeType type = NodeType::Text;
+    LinkType link_type = LinkType::Inline;
     std::int32_t next = -1, prev = -1, first_child = -1, last_child = -1;
+    std::int32_t link = -1;  // a link or image: its payload in the parser's links
     std::size_t start = 0, end = 0;  // content coordinates
     std::string_view text;
-    LinkType link_type = LinkType::Inline;
+};
+
+// The rarer part of a link or image node, kept apart so that the many text nodes stay small.
+struct LinkPayload {
     std::string_view destination, title, id;
     const EventDetail* detail = nullptr;  // made when the link's Start is written
 };
@@ -90,56 +100,66 @@ struct Bracket {
 // leaf block; handing the buffers from one to the next keeps them from regrowing each time.
 struct InlineBuffers {
     std::vector<Node> nodes;
+    std::vector<LinkPayload> links;
     std::vector<Delim> delims;
     std::vector<Bracket> brackets;
     std::vector<std::pair<std::size_t, std::size_t>> backtick_runs;
     std::vector<std::int32_t> stack;
     std::string pending;
+    bool in_use = false;
 
     void clear() {
         nodes.clear();
+        links.clear();
         delims.clear();
         brackets.clear();
         backtick_runs.clear();
         stack.clear();
         pending.clear();
     }
+    // Very large buffers are let go rather than held for the thread's life.
+    void trim() {
+        if (nodes.capacity() > 1 << 16)
+            *this = InlineBuffers();
+    }
 };
 
-// A nested parse (a resolver that parses) finds the spare set taken and starts with empty ones.
-thread_local InlineBuffers spare_buffers;
+// One set serves every leaf of every parse on the thread; a nested parse (a resolver that
+// parses) finds it in use and takes a set of its own.
+thread_local InlineBuffers shared_buffers;
+
+// The bytes that may begin something other than plain text, per the options that add `~`
+// and `$`.
+using SpecialTable = std::array<bool, 256>;
+
+constexpr SpecialTable make_special(bool tilde, bool dollar) {
+    SpecialTable t{};
+    for (unsigned char c : std::string_view("\n\r`\\&<*_[]!"))
+        t[c] = true;
+    t['~'] = tilde;
+    t['$'] = dollar;
+    return t;
+}
+
+constexpr SpecialTable SPECIAL[4] = {make_special(false, false), make_special(true, false),
+                                     make_special(false, true), make_special(true, true)};
 
 class InlineParser {
 public:
-    InlineParser(Context& ctx, std::string_view s, std::span<const Piece> pieces)
-        : ctx_(ctx), s_(s), pieces_(pieces) {
-        InlineBuffers taken = std::move(spare_buffers);
-        taken.clear();
-        nodes_ = std::move(taken.nodes);
-        delims_ = std::move(taken.delims);
-        brackets_ = std::move(taken.brackets);
-        backtick_runs_ = std::move(taken.backtick_runs);
-        stack_ = std::move(taken.stack);
-        pending_ = std::move(taken.pending);
-        special_.fill(false);
-        for (unsigned char c : std::string_view("\n\r`\\&<*_[]!"))
-            special_[c] = true;
-        if (ctx.options.strikethrough)
-            special_['~'] = true;
-        if (ctx.options.math)
-            special_['$'] = true;
-    }
-
-    ~InlineParser() {
-        // Very large buffers are let go rather than held for the thread's life.
-        if (nodes_.capacity() > 1 << 16)
-            return;
-        spare_buffers.nodes = std::move(nodes_);
-        spare_buffers.delims = std::move(delims_);
-        spare_buffers.brackets = std::move(brackets_);
-        spare_buffers.backtick_runs = std::move(backtick_runs_);
-        spare_buffers.stack = std::move(stack_);
-        spare_buffers.pending = std::move(pending_);
+    InlineParser(Context& ctx, std::string_view s, std::span<const Piece> pieces, InlineBuffers& buffers)
+        : ctx_(ctx), s_(s), pieces_(pieces),
+          special_(SPECIAL[(ctx.options.strikethrough ? 1 : 0) + (ctx.options.math ? 2 : 0)]),
+          nodes_(buffers.nodes), links_(buffers.links), delims_(buffers.delims), brackets_(buffers.brackets),
+          backtick_runs_(buffers.backtick_runs), pending_(buffers.pending), stack_(buffers.stack) {
+        if (pieces_.size() == 1 && pieces_[0].content == 0) {
+            single_ = true;
+            single_source_ = pieces_[0].source;
+            single_length_ = pieces_[0].length;
+        }
+#if defined(__SSE2__)
+        tilde_ = _mm_set1_epi8(ctx.options.strikethrough ? '~' : '\n');
+        dollar_ = _mm_set1_epi8(ctx.options.math ? '$' : '\n');
+#endif
     }
     InlineParser(const InlineParser&) = delete;
     InlineParser& operator=(const InlineParser&) = delete;
@@ -151,25 +171,38 @@ private:
     std::string_view s_;
     std::span<const Piece> pieces_;
     std::size_t pos_ = 0;
-    std::array<bool, 256> special_;
-    std::vector<Node> nodes_;
+    const SpecialTable& special_;
+    std::vector<Node>& nodes_;
+    std::vector<LinkPayload>& links_;
     std::int32_t head_ = -1, tail_ = -1;
-    std::vector<Delim> delims_;
+    std::vector<Delim>& delims_;
     std::int32_t last_delim_ = -1;
-    std::vector<Bracket> brackets_;
+    std::vector<Bracket>& brackets_;
     std::size_t links_blocked_below_ = 0;  // non-image brackets below this index are inactive
     HtmlScanCache html_cache_;
     // backtick runs by length, found once on the first backtick
     bool backticks_scanned_ = false;
-    std::vector<std::pair<std::size_t, std::size_t>> backtick_runs_;  // (length, position)
+    std::vector<std::pair<std::size_t, std::size_t>>& backtick_runs_;  // (length, position)
     // math closers
     std::size_t display_from_ = std::string_view::npos, display_found_ = 0;
     std::size_t inline_from_ = std::string_view::npos, inline_found_ = 0;
     // pending coalesced text
-    std::string pending_;
-    std::vector<std::int32_t> stack_;  // the open containers while emitting
+    std::string& pending_;
+    std::vector<std::int32_t>& stack_;  // the open containers while emitting
     std::size_t pending_start_ = 0, pending_end_ = 0;
     bool has_pending_ = false;
+    // The pending text so far is the source's own bytes [pending_start_, pending_end_), and
+    // pending_ is not filled.
+    bool pending_own_ = false;
+    // A content that is one piece of the source maps by an offset.
+    bool single_ = false;
+    std::size_t single_source_ = 0, single_length_ = 0;
+#if defined(__SSE2__)
+    __m128i tilde_, dollar_;  // `~` and `$`, or a line feed when their option is off
+#endif
+
+    // The end of the plain text that starts at `from`: the next special byte, or the end.
+    std::size_t plain_end(std::size_t from) const;
 
     std::int32_t append(NodeType type, std::size_t start, std::size_t end, std::string_view text = {}) {
         auto index = std::int32_t(nodes_.size());
@@ -219,6 +252,8 @@ private:
     void push_container(EventKind kind, Node& node);
     // to_source, starting from the piece the last lookup found: lookups mostly move forward.
     std::size_t src(std::size_t at) const {
+        if (single_)
+            return single_source_ + std::min(at, single_length_);
         std::size_t n = pieces_.size();
         if (n == 0)
             return at;
@@ -268,6 +303,36 @@ char32_t InlineParser::char_at(std::size_t at) const {
     return utf8::decode(s_, at).cp;
 }
 
+std::size_t InlineParser::plain_end(std::size_t from) const {
+    std::size_t n = s_.size();
+    const char* p = s_.data();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: one compare per special byte, then the first hit's position.
+    const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), tick = _mm_set1_epi8('`'),
+                  backslash = _mm_set1_epi8('\\'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                  star = _mm_set1_epi8('*'), under = _mm_set1_epi8('_'), open = _mm_set1_epi8('['),
+                  close = _mm_set1_epi8(']'), bang = _mm_set1_epi8('!');
+    while (from + 16 <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, backslash))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, star), _mm_cmpeq_epi8(v, under))));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, bang),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, tilde_),
+                                                                   _mm_cmpeq_epi8(v, dollar_)))));
+        if (int bits = _mm_movemask_epi8(m))
+            return from + std::size_t(__builtin_ctz(unsigned(bits)));
+        from += 16;
+    }
+#endif
+    while (from < n && !special_[static_cast<unsigned char>(p[from])])
+        ++from;
+    return from;
+}
+
 void InlineParser::run() {
     std::size_t n = s_.size();
     while (pos_ < n) {
@@ -306,9 +371,7 @@ void InlineParser::run() {
                 }
                 [[fallthrough]];
             default: {
-                std::size_t end = pos_ + 1;
-                while (end < n && !special_[static_cast<unsigned char>(s_[end])])
-                    ++end;
+                std::size_t end = plain_end(pos_ + 1);
                 std::size_t text_end = end;
                 // Spaces before a line ending are not text (they may make a hard break).
                 if (end < n && is_line_end(s_[end]))
@@ -400,10 +463,10 @@ std::size_t InlineParser::find_backtick_closer(std::size_t length, std::size_t a
     if (!backticks_scanned_) {
         backticks_scanned_ = true;
         for (std::size_t i = 0; i < s_.size();) {
-            if (s_[i] != '`') {
-                ++i;
-                continue;
-            }
+            auto* tick = static_cast<const char*>(std::memchr(s_.data() + i, '`', s_.size() - i));
+            if (!tick)
+                break;
+            i = std::size_t(tick - s_.data());
             std::size_t j = i;
             while (j < s_.size() && s_[j] == '`')
                 ++j;
@@ -479,7 +542,8 @@ void InlineParser::handle_pointy() {
         auto link = append(NodeType::Link, pos_, pos_ + n);
         Node& l = nodes_[link];
         l.link_type = email ? LinkType::Email : LinkType::Autolink;
-        l.destination = kept;
+        l.link = std::int32_t(links_.size());
+        links_.push_back({kept, {}, {}, nullptr});
         // The link's one child is its text.
         auto index = std::int32_t(nodes_.size());
         Node& child = nodes_.emplace_back();
@@ -765,17 +829,19 @@ void InlineParser::make_link(const Bracket& opener, const LinkParts& parts) {
     l.first_child = first;
     l.last_child = last;
     l.link_type = parts.type;
-    l.id = parts.id.empty() ? std::string_view() : ctx_.out.keep(parts.id);
+    l.link = std::int32_t(links_.size());
+    LinkPayload& payload = links_.emplace_back();
+    payload.id = parts.id.empty() ? std::string_view() : ctx_.out.keep(parts.id);
     if (parts.decoded) {
-        l.destination = parts.destination;
-        l.title = parts.title;
+        payload.destination = parts.destination;
+        payload.title = parts.title;
     } else {
         ctx_.scratch.clear();
         append_unescaped(ctx_.scratch, parts.destination);
-        l.destination = ctx_.out.keep(ctx_.scratch);
+        payload.destination = ctx_.out.keep(ctx_.scratch);
         ctx_.scratch.clear();
         append_unescaped(ctx_.scratch, parts.title);
-        l.title = ctx_.out.keep(ctx_.scratch);
+        payload.title = ctx_.out.keep(ctx_.scratch);
     }
     process_emphasis(opener.delim_bottom);
     pop_bracket();
@@ -897,7 +963,13 @@ void InlineParser::flush() {
     // Text that is the source's own bytes (no escape, reference or line break in it) is not
     // copied.
     std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);
-    if (own == pending_) {
+    if (pending_own_) {
+        if (!ctx_.has_nul || own.find('\0') == std::string_view::npos) {
+            e.text = own;
+            return;
+        }
+        pending_.assign(own);
+    } else if (own == pending_) {
         if (own.find('\0') == std::string_view::npos) {
             e.text = own;
             return;
@@ -922,9 +994,11 @@ void InlineParser::push_container(EventKind kind, Node& node) {
     e.tag = tag;
     if (tag == Tag::Link || tag == Tag::Image) {
         e.link_type = node.link_type;
-        if (!node.detail)
-            node.detail = ctx_.out.keep(EventDetail{node.destination, node.title, node.id, {}, std::nullopt});
-        e.detail = node.detail;
+        LinkPayload& payload = links_[node.link];
+        if (!payload.detail)
+            payload.detail =
+                ctx_.out.keep(EventDetail{payload.destination, payload.title, payload.id, {}, std::nullopt});
+        e.detail = payload.detail;
     }
 }
 
@@ -949,11 +1023,20 @@ void InlineParser::emit() {
             case NodeType::Text:
                 if (!node.text.empty()) {
                     std::size_t a = src(node.start), b = src_end(node.end);
+                    // Pieces that are the source's own bytes, end to end, are only counted.
+                    bool own = node.text.data() == ctx_.source.data() + a && node.text.size() == b - a;
                     if (!has_pending_) {
                         has_pending_ = true;
-                        pending_.assign(node.text);
                         pending_start_ = a;
+                        pending_own_ = own;
+                        if (!own)
+                            pending_.assign(node.text);
+                    } else if (pending_own_ && own && a == pending_end_) {
                     } else {
+                        if (pending_own_) {
+                            pending_.assign(ctx_.source.substr(pending_start_, pending_end_ - pending_start_));
+                            pending_own_ = false;
+                        }
                         pending_.append(node.text);
                     }
                     pending_end_ = b;
@@ -1004,7 +1087,22 @@ void parse_inlines(Context& ctx, std::string_view content, std::span<const Piece
         content.remove_suffix(1);
     if (content.empty())
         return;
-    InlineParser parser(ctx, content, pieces);
+    if (shared_buffers.in_use) {
+        InlineBuffers own;
+        InlineParser parser(ctx, content, pieces, own);
+        parser.run();
+        return;
+    }
+    struct Release {
+        ~Release() {
+            shared_buffers.trim();
+            shared_buffers.in_use = false;
+        }
+    };
+    shared_buffers.clear();
+    shared_buffers.in_use = true;
+    Release release;
+    InlineParser parser(ctx, content, pieces, shared_buffers);
     parser.run();
 }
 

@@ -105,6 +105,7 @@ struct Context {
     std::unordered_map<std::string, std::optional<LinkTarget>> resolved;
     std::unordered_set<std::string> footnotes;         // normalised labels
     std::string scratch;
+    bool has_nul = false;  // the source holds a NUL byte somewhere
 
     // The target of a reference label (as written), from the text's definitions or the
     // resolver.
