@@ -5,6 +5,8 @@
 #include "platform/markdown/detail/internal.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace morv::markdown {
@@ -153,6 +155,25 @@ bool parse_delimiter_row(std::string_view src, std::size_t s, std::size_t e, std
     return true;
 }
 
+// A list marker as read, before it opens an item.
+struct ListMarker {
+    bool ordered = false;
+    char list_char = 0;
+    int marker_offset = 0;
+    int padding = 0;
+    std::uint64_t list_start = 0;
+};
+
+// Whether a block can start with `c` at the first non-blank column of a line (not indented as
+// code): quotes, headings, fences, HTML, setext underlines, breaks, notes, list markers and
+// table delimiter rows.
+constexpr std::array<bool, 256> MAY_START_BLOCK = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view(">#`~<=-_*+[|:0123456789"))
+        t[c] = true;
+    return t;
+}();
+
 class BlockParser {
 public:
     BlockParser(Context& ctx) : ctx_(ctx), src_(ctx.source) {}
@@ -170,6 +191,8 @@ private:
     std::vector<Piece> pieces_;
     std::string content_;
     bool has_cr_ = false;
+    // The first tab at or after tab_searched_from_ (the text's size for none).
+    std::size_t next_tab_ = 0, tab_searched_from_ = std::string_view::npos;
 
     // line state
     std::size_t line_start_ = 0, line_content_end_ = 0, line_end_ = 0;
@@ -187,6 +210,17 @@ private:
     bool at_line_end(std::size_t at) const { return at >= line_content_end_; }
     // The first position from `at` on this line that is not `c` (or not a space or tab).
     std::size_t skip_char(std::size_t at, char c) const {
+        // Eight bytes at a time: fences and rules are often long runs.
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+            while (at + 8 <= line_content_end_) {
+                std::uint64_t word;
+                std::memcpy(&word, src_.data() + at, 8);
+                if (std::uint64_t diff = word ^ pattern)
+                    return at + std::size_t(std::countr_zero(diff) / 8);
+                at += 8;
+            }
+        }
         while (!at_line_end(at) && src_[at] == c)
             ++at;
         return at;
@@ -204,8 +238,33 @@ private:
     enum class BlockStart : std::uint8_t { None, Opened, ReadAgain };
 
     void find_line_end(std::size_t pos);
-    void find_first_nonspace();
+    // The first non-blank byte from offset_ on (first_nonspace_ and its column), the indent to it
+    // and whether the line is blank from there.
+    void find_first_nonspace() {
+        if (first_nonspace_ <= offset_) {
+            char c = peek(offset_);
+            if (c == ' ' || c == '\t') {
+                scan_first_nonspace();
+            } else {
+                first_nonspace_ = offset_;
+                first_nonspace_column_ = column_;
+            }
+        }
+        indent_ = first_nonspace_column_ - column_;
+        blank_ = at_line_end(first_nonspace_);
+    }
+    void scan_first_nonspace();
     void advance_offset(int count, bool columns);
+    // Whether [from, to) holds a tab. Positions mostly grow within a parse, so the next tab is
+    // looked for once past each tab.
+    bool has_tab(std::size_t from, std::size_t to) {
+        if (from < tab_searched_from_ || next_tab_ < from) {
+            auto* tab = static_cast<const char*>(std::memchr(src_.data() + from, '\t', src_.size() - from));
+            next_tab_ = tab ? std::size_t(tab - src_.data()) : src_.size();
+            tab_searched_from_ = from;
+        }
+        return next_tab_ < to;
+    }
     std::int32_t add_child(std::int32_t parent, BlockType type, std::size_t start);
     void add_line(std::int32_t block);
     void finalize(std::int32_t b);
@@ -233,7 +292,7 @@ private:
     BlockStart underline_paragraph(int level);
     void open_rule();
     void open_footnote_definition(int matched, std::size_t label_start, std::size_t label_len);
-    void open_list_item(Block& marker, int marker_width);
+    void open_list_item(ListMarker& marker, int marker_width);
     int list_item_padding(int marker_width);
     void read_task_marker(Block& item);
     void open_indented_code();
@@ -245,7 +304,7 @@ private:
     void add_atx_content(Block& heading);
     void settle_tip();
 
-    bool parse_list_marker(bool interrupts_paragraph, Block& data, int& matched);
+    bool parse_list_marker(bool interrupts_paragraph, ListMarker& data, int& matched);
     int scan_thematic_break(std::size_t at) const;
     int scan_atx_start(std::size_t at) const;
     int scan_open_fence(std::size_t at) const;
@@ -268,7 +327,7 @@ private:
         if (l.spaces != 0 || l.end <= l.start || src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
             return {};
         std::string_view own = src_.substr(l.start, l.end - l.start);
-        if (std::memchr(own.data(), '\0', own.size()) != nullptr)
+        if (ctx_.has_nul && std::memchr(own.data(), '\0', own.size()) != nullptr)
             return {};
         return own;
     }
@@ -283,36 +342,32 @@ private:
     }
 };
 
-void BlockParser::find_first_nonspace() {
-    if (first_nonspace_ <= offset_) {
-        int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
-        first_nonspace_ = offset_;
-        first_nonspace_column_ = column_;
-        while (first_nonspace_ < line_content_end_) {
-            char c = src_[first_nonspace_];
-            if (c == ' ') {
-                ++first_nonspace_;
-                ++first_nonspace_column_;
-                if (--chars_to_tab == 0)
-                    chars_to_tab = TAB_STOP;
-            } else if (c == '\t') {
-                ++first_nonspace_;
-                first_nonspace_column_ += chars_to_tab;
+void BlockParser::scan_first_nonspace() {
+    int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
+    first_nonspace_ = offset_;
+    first_nonspace_column_ = column_;
+    while (first_nonspace_ < line_content_end_) {
+        char c = src_[first_nonspace_];
+        if (c == ' ') {
+            ++first_nonspace_;
+            ++first_nonspace_column_;
+            if (--chars_to_tab == 0)
                 chars_to_tab = TAB_STOP;
-            } else {
-                break;
-            }
+        } else if (c == '\t') {
+            ++first_nonspace_;
+            first_nonspace_column_ += chars_to_tab;
+            chars_to_tab = TAB_STOP;
+        } else {
+            break;
         }
     }
-    indent_ = first_nonspace_column_ - column_;
-    blank_ = at_line_end(first_nonspace_);
 }
 
 void BlockParser::advance_offset(int count, bool columns) {
     // Without a tab in the way every byte is one column.
     if (count > 0 && offset_ < line_content_end_) {
         std::size_t stop = std::min(offset_ + std::size_t(count), line_content_end_);
-        if (std::memchr(src_.data() + offset_, '\t', stop - offset_) == nullptr) {
+        if (!has_tab(offset_, stop)) {
             partially_consumed_tab_ = false;
             column_ += int(stop - offset_);
             offset_ = stop;
@@ -483,7 +538,7 @@ std::size_t BlockParser::scan_footnote_start(std::size_t at, std::size_t& label_
     return i + 2 - at;
 }
 
-bool BlockParser::parse_list_marker(bool interrupts_paragraph, Block& data, int& matched) {
+bool BlockParser::parse_list_marker(bool interrupts_paragraph, ListMarker& data, int& matched) {
     std::size_t pos = first_nonspace_;
     char c = peek(pos);
     auto is_space_after = [&](std::size_t p) { return at_line_end(p) || is_space_or_tab(src_[p]); };
@@ -702,6 +757,8 @@ void BlockParser::open_new_blocks() {
         if (type == BlockType::CodeBlock || type == BlockType::HtmlBlock)
             break;
         find_first_nonspace();
+        if (indent_ < CODE_INDENT && !MAY_START_BLOCK[static_cast<unsigned char>(peek(first_nonspace_))])
+            break;
         BlockStart started = start_block(maybe_lazy);
         if (started == BlockStart::None)
             break;
@@ -715,30 +772,17 @@ void BlockParser::open_new_blocks() {
 }
 
 // The block that starts at the line's first non-blank byte, if any, tried in CommonMark's order.
-// Whether a block can start with `c` at the first non-blank column of a line (not indented as
-// code): quotes, headings, fences, HTML, setext underlines, breaks, notes, list markers and
-// table delimiter rows.
-bool may_start_block(char c) {
-    switch (c) {
-    case '>': case '#': case '`': case '~': case '<': case '=': case '-': case '_': case '*':
-    case '+': case '[': case '|': case ':':
-        return true;
-    default:
-        return is_digit(c);
-    }
-}
-
 BlockParser::BlockStart BlockParser::start_block(bool maybe_lazy) {
     bool indented = indent_ >= CODE_INDENT;
     char c = peek(first_nonspace_);
     // Most lines begin with a letter: no block starts there.
-    if (!indented && !may_start_block(c))
+    if (!indented && !MAY_START_BLOCK[static_cast<unsigned char>(c)])
         return BlockStart::None;
     bool room = blocks_[container_].depth < MAX_DEPTH;
     BlockType cont_type = blocks_[container_].type;
     int matched = 0;
     std::size_t label_start = 0, label_len = 0;
-    Block list_data;
+    ListMarker list_data;
     if (!indented && c == '>' && room) {
         open_block_quote();
     } else if (!indented && c == '#' && (matched = scan_atx_start(first_nonspace_))) {
@@ -851,7 +895,7 @@ void BlockParser::open_footnote_definition(int matched, std::size_t label_start,
 
 // `marker` holds what parse_list_marker read; a new list starts unless the container is a
 // list of the same kind.
-void BlockParser::open_list_item(Block& marker, int marker_width) {
+void BlockParser::open_list_item(ListMarker& marker, int marker_width) {
     marker.padding = list_item_padding(marker_width);
     marker.marker_offset = indent_;
     const Block& cur = blocks_[container_];
