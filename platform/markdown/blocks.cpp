@@ -174,17 +174,39 @@ constexpr std::array<bool, 256> MAY_START_BLOCK = [] {
     return t;
 }();
 
+// The block tree and lines of one parse. One set serves every parse on the thread, so that a
+// text parsed again (each save reads its output back) finds the memory in place rather than
+// faulting in fresh pages; a nested parse (a resolver that parses) takes a set of its own.
+struct BlockBuffers {
+    std::vector<Block> blocks;
+    std::vector<Line> lines;
+    bool in_use = false;
+
+    // Buffers past this many bytes are let go rather than held for the thread's life.
+    static constexpr std::size_t KEPT_BYTES = 8 << 20;
+    void release() {
+        blocks.clear();
+        lines.clear();
+        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) > KEPT_BYTES)
+            *this = BlockBuffers();
+        in_use = false;
+    }
+};
+
+thread_local BlockBuffers shared_block_buffers;
+
 class BlockParser {
 public:
-    BlockParser(Context& ctx) : ctx_(ctx), src_(ctx.source) {}
+    BlockParser(Context& ctx, BlockBuffers& buffers)
+        : ctx_(ctx), src_(ctx.source), blocks_(buffers.blocks), lines_(buffers.lines) {}
 
     void run();
 
 private:
     Context& ctx_;
     std::string_view src_;
-    std::vector<Block> blocks_;
-    std::vector<Line> lines_;
+    std::vector<Block>& blocks_;
+    std::vector<Line>& lines_;
     std::vector<std::vector<Align>> tables_;
     std::vector<Cell> cells_;
     std::vector<Align> aligns_;
@@ -594,10 +616,6 @@ void BlockParser::run() {
     close_to(0);
     finalize(0);
     cover_children();
-    // The block tree and its lines are complete; what doubling left spare goes before the
-    // events are written beside them.
-    blocks_.shrink_to_fit();
-    lines_.shrink_to_fit();
     emit();
 }
 
@@ -1528,7 +1546,18 @@ Parsed parse(std::string_view text, const Options& options, const Resolver& reso
     ctx.has_nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));
-    BlockParser parser(ctx);
+    if (shared_block_buffers.in_use) {
+        BlockBuffers own;
+        BlockParser parser(ctx, own);
+        parser.run();
+        return out;
+    }
+    struct Release {
+        ~Release() { shared_block_buffers.release(); }
+    };
+    shared_block_buffers.in_use = true;
+    Release release;
+    BlockParser parser(ctx, shared_block_buffers);
     parser.run();
     return out;
 }

@@ -174,8 +174,10 @@ const std::vector<Measured>& measured() {
 // The one function whose instructions callgrind collects (--toggle-collect).
 [[gnu::noinline]] void morv_measured_parse(const Measured& m, std::string_view text) { m.parse(text); }
 
-int parse_once(std::string_view name) {
-    const std::string& text = morv::testing::bench_input(BenchInput::Spec);
+// `input` names the text: the spec (the default, what BM_InstructionsPerByte counts) or "docs",
+// for profiling by hand.
+int parse_once(std::string_view name, std::string_view input = "spec") {
+    const std::string& text = morv::testing::bench_input(input == "docs" ? BenchInput::DebianDocs : BenchInput::Spec);
     for (const Measured& m : measured())
         if (name == m.name) {
             morv_measured_parse(m, text);
@@ -318,8 +320,8 @@ BENCHMARK(BM_HostileDoubling)->DenseRange(0, std::size(HOSTILE) - 1)->ArgNames({
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--parse-once")
-        return parse_once(argv[2]);
+    if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "--parse-once")
+        return parse_once(argv[2], argc == 4 ? argv[3] : "spec");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
