@@ -1453,11 +1453,19 @@ void BlockParser::emit_table(std::int32_t index) {
                     ++k;
                 }
             }
-            if (cell.end > run) {
-                pieces_.push_back({content_.size(), run, cell.end - run});
-                content_.append(src_.substr(run, cell.end - run));
+            std::string_view content;
+            if (run == cell.start) {
+                // No "\|": the cell's own bytes.
+                content = src_.substr(cell.start, cell.end - cell.start);
+                pieces_.push_back({0, cell.start, cell.end - cell.start});
+            } else {
+                if (cell.end > run) {
+                    pieces_.push_back({content_.size(), run, cell.end - run});
+                    content_.append(src_.substr(run, cell.end - run));
+                }
+                content = content_;
             }
-            parse_inlines(ctx_, content_, pieces_);
+            parse_inlines(ctx_, content, pieces_);
             auto& ce = push(EventKind::End, cell.start, cell.end);
             ce.tag = Tag::TableCell;
         }
@@ -1542,7 +1550,7 @@ void BlockParser::emit() {
 
 Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
     Parsed out;
-    Context ctx{text, options, resolver, out, {}, {}, {}, {}};
+    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}};
     ctx.has_nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));

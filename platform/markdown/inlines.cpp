@@ -20,7 +20,7 @@ namespace morv::markdown::detail {
 std::optional<LinkTarget> Context::lookup_reference(std::string_view label) {
     if (label.size() > 999)
         return std::nullopt;
-    std::string key = normalize_label(label);
+    normalize_label_into(key, label);
     if (key.empty())
         return std::nullopt;
     if (auto it = refs.find(key); it != refs.end())
@@ -39,12 +39,15 @@ std::optional<LinkTarget> Context::lookup_reference(std::string_view label) {
     std::optional<LinkTarget> target;
     if (auto answer = resolver(label))
         target = LinkTarget{out.keep(answer->destination), out.keep(answer->title)};
-    resolved.emplace(std::move(key), target);
+    resolved.emplace(key, target);
     return target;
 }
 
 bool Context::is_footnote(std::string_view label) {
-    return !footnotes.empty() && footnotes.count(normalize_label(label)) > 0;
+    if (footnotes.empty())
+        return false;
+    normalize_label_into(key, label);
+    return footnotes.count(key) > 0;
 }
 
 namespace {
@@ -155,6 +158,7 @@ public:
             single_ = true;
             single_source_ = pieces_[0].source;
             single_length_ = pieces_[0].length;
+            in_place_ = s_.data() == ctx_.source.data() + single_source_;
         }
 #if defined(__SSE2__)
         tilde_ = _mm_set1_epi8(ctx.options.strikethrough ? '~' : '\n');
@@ -196,6 +200,7 @@ private:
     bool pending_own_ = false;
     // A content that is one piece of the source maps by an offset.
     bool single_ = false;
+    bool in_place_ = false;  // s_ is the source's own bytes, not a copy
     std::size_t single_source_ = 0, single_length_ = 0;
 #if defined(__SSE2__)
     __m128i tilde_, dollar_;  // `~` and `$`, or a line feed when their option is off
@@ -493,26 +498,45 @@ void InlineParser::handle_backticks() {
         pos_ = e;
         return;
     }
-    std::string& code = ctx_.scratch;
-    code.clear();
-    for (std::size_t i = e; i < close; ++i) {
-        char c = s_[i];
-        if (c == '\r') {
-            code.push_back(' ');
-            if (i + 1 < close && s_[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            code.push_back(' ');
-        } else if (c == '\0') {
-            code.append("\xEF\xBF\xBD");
-        } else {
-            code.push_back(c);
+    // Line endings become spaces and NUL U+FFFD; a span without them is its bytes as they are.
+    std::string_view body = s_.substr(e, close - e);
+    bool plain = true;
+    for (char c : body)
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0')) {
+            plain = false;
+            break;
         }
+    std::string_view code = body;
+    if (!plain) {
+        std::string& built = ctx_.scratch;
+        built.clear();
+        std::size_t run = e;
+        for (std::size_t i = e; i < close; ++i) {
+            char c = s_[i];
+            if (c != '\r' && c != '\n' && c != '\0')
+                continue;
+            built.append(s_.substr(run, i - run));
+            if (c == '\0') {
+                built.append("\xEF\xBF\xBD");
+            } else {
+                built.push_back(' ');
+                if (c == '\r' && i + 1 < close && s_[i + 1] == '\n')
+                    ++i;
+            }
+            run = i + 1;
+        }
+        built.append(s_.substr(run, close - run));
+        code = built;
     }
     if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
-        code.find_first_not_of(' ') != std::string::npos)
+        code.find_first_not_of(' ') != std::string_view::npos)
         code = code.substr(1, code.size() - 2);
-    append(NodeType::Code, start, close + length, ctx_.out.keep(code));
+    // Content read in place is the source's own bytes: the event can point at them.
+    if (code.empty())
+        code = {};
+    else if (!plain || !in_place_)
+        code = ctx_.out.keep(code);
+    append(NodeType::Code, start, close + length, code);
     pos_ = close + length;
 }
 
@@ -1112,7 +1136,10 @@ std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::s
     while (pos < s.size() && s[pos] == '[') {
         std::string_view label;
         std::size_t ln = scan_link_label(s, pos, label);
-        if (ln == 0 || normalize_label(label).empty())
+        if (ln == 0)
+            break;
+        normalize_label_into(ctx.key, label);
+        if (ctx.key.empty())
             break;
         std::size_t p = pos + ln;
         if (p >= s.size() || s[p] != ':')
@@ -1162,7 +1189,7 @@ std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::s
         def.start = to_source(pieces, pos);
         def.end = to_source_end(pieces, end);
         ctx.out.link_definitions.push_back(def);
-        ctx.refs.try_emplace(normalize_label(label), LinkTarget{def.destination, def.title});
+        ctx.refs.try_emplace(ctx.key, LinkTarget{def.destination, def.title});
         pos = end;
         consumed = end;
     }

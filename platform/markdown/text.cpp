@@ -65,9 +65,36 @@ Options Options::all() {
 
 std::string normalize_label(std::string_view label) {
     std::string out;
-    out.reserve(label.size());
+    detail::normalize_label_into(out, label);
+    return out;
+}
+
+namespace detail {
+
+void normalize_label_into(std::string& out, std::string_view label) {
+    out.clear();
+    // ASCII labels (most) fold byte by byte into room the label's size: blanks only shrink.
+    out.resize(label.size());
+    char* w = out.data();
     bool pending = false;
     std::size_t i = 0;
+    for (; i < label.size(); ++i) {
+        char c = label[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            break;
+        if (detail::is_blank_char(c)) {
+            pending = w != out.data();
+            continue;
+        }
+        if (pending) {
+            *w++ = ' ';
+            pending = false;
+        }
+        *w++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    }
+    out.resize(std::size_t(w - out.data()));
+    if (i == label.size())
+        return;
     while (i < label.size()) {
         char c = label[i];
         if (detail::is_blank_char(c)) {
@@ -89,10 +116,7 @@ std::string normalize_label(std::string_view label) {
             i += d.size;
         }
     }
-    return out;
 }
-
-namespace detail {
 
 bool is_unicode_whitespace(char32_t cp) {
     if (cp < 0x80)

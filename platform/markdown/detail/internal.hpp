@@ -40,6 +40,9 @@ std::string_view lookup_entity(std::string_view name);
 // consumed, or 0 when there is none.
 std::size_t decode_entity(std::string_view s, std::size_t at, std::string& out);
 
+// normalize_label into `out` (replacing what it held), so that a caller can reuse one buffer.
+void normalize_label_into(std::string& out, std::string_view label);
+
 // Appends `s` with backslash escapes and character references resolved (NUL becomes U+FFFD).
 void append_unescaped(std::string& out, std::string_view s);
 // Appends `s` with NUL bytes turned into U+FFFD.
@@ -105,6 +108,7 @@ struct Context {
     std::unordered_map<std::string, std::optional<LinkTarget>> resolved;
     std::unordered_set<std::string> footnotes;         // normalised labels
     std::string scratch;
+    std::string key;  // a label's key while it is looked up
     bool has_nul = false;  // the source holds a NUL byte somewhere
 
     // The target of a reference label (as written), from the text's definitions or the
