@@ -355,12 +355,7 @@ private:
     }
 
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        grow_events(ctx_.out.events);
-        auto& e = ctx_.out.events.emplace_back();
-        e.kind = kind;
-        e.start = start;
-        e.end = end;
-        return e;
+        return append_event(ctx_.out.events, kind, start, end);
     }
 };
 
@@ -458,12 +453,10 @@ void BlockParser::add_line(std::int32_t block) {
     blocks_[block].line_count++;
 }
 
-// Sets the end of `b` and of every block around it to the end of this line.
+// Sets the end of `b` to the end of this line; the blocks around it take the latest end of
+// their children when the tree is complete (cover_children).
 void BlockParser::count_line(std::int32_t b) {
-    while (b >= 0) {
-        blocks_[b].end = line_end_;
-        b = blocks_[b].parent;
-    }
+    blocks_[b].end = line_end_;
 }
 
 void BlockParser::close_to(std::int32_t target) {
@@ -639,17 +632,17 @@ void BlockParser::find_line_end(std::size_t pos) {
     line_end_ = e;
 }
 
-// Containers cover their children.
+// Containers cover their children; children come after their parents, so one backward pass
+// carries ends up every level. A removed paragraph's lines still count for the ends around it.
 void BlockParser::cover_children() {
     for (std::size_t i = blocks_.size(); i-- > 1;) {
         Block& b = blocks_[i];
-        if (b.type == BlockType::Removed)
-            continue;
         Block& p = blocks_[b.parent];
         if (p.type == BlockType::Document)
             continue;
         p.end = std::max(p.end, b.end);
-        p.start = std::min(p.start, b.start);
+        if (b.type != BlockType::Removed)
+            p.start = std::min(p.start, b.start);
     }
 }
 

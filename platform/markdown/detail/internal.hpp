@@ -93,9 +93,23 @@ struct LinkTarget {
 
 // Makes room for one more event a quarter at a time rather than by doubling: the events are
 // most of a parse's heap, and a doubling would hold both copies at once.
+[[gnu::noinline, gnu::cold]] inline void grow_events_now(std::vector<Event>& events) {
+    events.reserve(events.capacity() + events.capacity() / 4 + 16);
+}
 inline void grow_events(std::vector<Event>& events) {
-    if (events.size() == events.capacity())
-        events.reserve(events.capacity() + events.capacity() / 4 + 16);
+    if (events.size() == events.capacity()) [[unlikely]]
+        grow_events_now(events);
+}
+
+// Appends an event of `kind` over [start, end) to events that have room for it (grow_events).
+[[gnu::always_inline]] inline Event& append_event(std::vector<Event>& events, EventKind kind, std::size_t start,
+                                                  std::size_t end) {
+    grow_events(events);
+    Event& e = events.emplace_back();
+    e.kind = kind;
+    e.start = start;
+    e.end = end;
+    return e;
 }
 
 // Everything one parse shares between its phases.
