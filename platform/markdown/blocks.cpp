@@ -1334,9 +1334,7 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
         case BlockType::CodeBlock: {
             std::string_view info;
             if (b.fenced && b.label_length > 0) {
-                ctx_.scratch.clear();
-                append_unescaped(ctx_.scratch, src_.substr(b.label_start, b.label_length));
-                info = ctx_.out.keep(ctx_.scratch);
+                info = ctx_.unescaped(src_.substr(b.label_start, b.label_length));
             }
             auto& s = push(EventKind::Start, b.start, b.end);
             s.tag = Tag::CodeBlock;
@@ -1510,7 +1508,7 @@ void BlockParser::emit() {
                 e.detail = b.detail;
             }
             if (b.type == BlockType::FootnoteDef)
-                e.text = ctx_.out.keep(src_.substr(b.label_start, b.label_length));
+                e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
         };
         if (f.entered) {
             Event& e = push(EventKind::End, b.start, b.end);

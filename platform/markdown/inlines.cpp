@@ -158,7 +158,6 @@ public:
             single_ = true;
             single_source_ = pieces_[0].source;
             single_length_ = pieces_[0].length;
-            in_place_ = s_.data() == ctx_.source.data() + single_source_;
         }
 #if defined(__SSE2__)
         tilde_ = _mm_set1_epi8(ctx.options.strikethrough ? '~' : '\n');
@@ -200,7 +199,6 @@ private:
     bool pending_own_ = false;
     // A content that is one piece of the source maps by an offset.
     bool single_ = false;
-    bool in_place_ = false;  // s_ is the source's own bytes, not a copy
     std::size_t single_source_ = 0, single_length_ = 0;
 #if defined(__SSE2__)
     __m128i tilde_, dollar_;  // `~` and `$`, or a line feed when their option is off
@@ -531,12 +529,7 @@ void InlineParser::handle_backticks() {
     if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
         code.find_first_not_of(' ') != std::string_view::npos)
         code = code.substr(1, code.size() - 2);
-    // Content read in place is the source's own bytes: the event can point at them.
-    if (code.empty())
-        code = {};
-    else if (!plain || !in_place_)
-        code = ctx_.out.keep(code);
-    append(NodeType::Code, start, close + length, code);
+    append(NodeType::Code, start, close + length, ctx_.stable(code));
     pos_ = close + length;
 }
 
@@ -629,9 +622,7 @@ void InlineParser::handle_dollar() {
             pos_ = start + 2;
             return;
         }
-        ctx_.scratch.clear();
-        append_literal(ctx_.scratch, s_.substr(start + 2, close - start - 2));
-        append(NodeType::DisplayMath, start, close + 2, ctx_.out.keep(ctx_.scratch));
+        append(NodeType::DisplayMath, start, close + 2, ctx_.literal(s_.substr(start + 2, close - start - 2)));
         pos_ = close + 2;
         return;
     }
@@ -640,9 +631,7 @@ void InlineParser::handle_dollar() {
     if (opens) {
         std::size_t close = find_inline_closer(start + 2);
         if (close != std::string_view::npos) {
-            ctx_.scratch.clear();
-            append_literal(ctx_.scratch, s_.substr(start + 1, close - start - 1));
-            append(NodeType::InlineMath, start, close + 1, ctx_.out.keep(ctx_.scratch));
+            append(NodeType::InlineMath, start, close + 1, ctx_.literal(s_.substr(start + 1, close - start - 1)));
             pos_ = close + 1;
             return;
         }
@@ -855,17 +844,13 @@ void InlineParser::make_link(const Bracket& opener, const LinkParts& parts) {
     l.link_type = parts.type;
     l.link = std::int32_t(links_.size());
     LinkPayload& payload = links_.emplace_back();
-    payload.id = parts.id.empty() ? std::string_view() : ctx_.out.keep(parts.id);
+    payload.id = ctx_.stable(parts.id);
     if (parts.decoded) {
         payload.destination = parts.destination;
         payload.title = parts.title;
     } else {
-        ctx_.scratch.clear();
-        append_unescaped(ctx_.scratch, parts.destination);
-        payload.destination = ctx_.out.keep(ctx_.scratch);
-        ctx_.scratch.clear();
-        append_unescaped(ctx_.scratch, parts.title);
-        payload.title = ctx_.out.keep(ctx_.scratch);
+        payload.destination = ctx_.unescaped(parts.destination);
+        payload.title = ctx_.unescaped(parts.title);
     }
     process_emphasis(opener.delim_bottom);
     pop_bracket();
@@ -1091,11 +1076,9 @@ void InlineParser::emit() {
                                                               : EventKind::FootnoteReference;
         Event& e = push(kind, node.start, node.end);
         if (kind == EventKind::InlineHtml) {
-            ctx_.scratch.clear();
-            append_literal(ctx_.scratch, node.text);
-            e.text = ctx_.out.keep(ctx_.scratch);
+            e.text = ctx_.literal(node.text);
         } else if (kind == EventKind::FootnoteReference) {
-            e.text = ctx_.out.keep(node.text);
+            e.text = ctx_.stable(node.text);
         } else {
             e.text = node.text;
         }
@@ -1132,7 +1115,6 @@ void parse_inlines(Context& ctx, std::string_view content, std::span<const Piece
 
 std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::span<const Piece> pieces) {
     std::size_t pos = 0, consumed = 0;
-    std::string dest, title;
     while (pos < s.size() && s[pos] == '[') {
         std::string_view label;
         std::size_t ln = scan_link_label(s, pos, label);
@@ -1178,14 +1160,10 @@ std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::s
         }
         if (end == std::string_view::npos)
             break;
-        dest.clear();
-        append_unescaped(dest, raw_dest);
-        title.clear();
-        append_unescaped(title, raw_title);
         LinkDefinition def;
-        def.label = ctx.out.keep(label);
-        def.destination = ctx.out.keep(dest);
-        def.title = ctx.out.keep(title);
+        def.label = ctx.stable(label);
+        def.destination = ctx.unescaped(raw_dest);
+        def.title = ctx.unescaped(raw_title);
         def.start = to_source(pieces, pos);
         def.end = to_source_end(pieces, end);
         ctx.out.link_definitions.push_back(def);

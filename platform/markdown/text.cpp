@@ -223,6 +223,38 @@ void append_unescaped(std::string& out, std::string_view s) {
     append_literal(out, s.substr(run));
 }
 
+std::string_view Context::stable(std::string_view s) {
+    if (s.empty())
+        return {};
+    auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    auto base = reinterpret_cast<std::uintptr_t>(source.data());
+    if (at >= base && at - base <= source.size() && s.size() <= source.size() - (at - base))
+        return s;
+    return out.keep(s);
+}
+
+std::string_view Context::literal(std::string_view s) {
+    if (!has_nul || std::memchr(s.data(), '\0', s.size()) == nullptr)
+        return stable(s);
+    scratch.clear();
+    append_literal(scratch, s);
+    return out.keep(scratch);
+}
+
+std::string_view Context::unescaped(std::string_view s) {
+    bool changes = false;
+    for (char c : s)
+        if (c == '\\' || c == '&') {
+            changes = true;
+            break;
+        }
+    if (!changes)
+        return literal(s);
+    scratch.clear();
+    append_unescaped(scratch, s);
+    return out.keep(scratch);
+}
+
 std::size_t to_source(std::span<const Piece> pieces, std::size_t at) {
     auto it = std::upper_bound(pieces.begin(), pieces.end(), at,
                                [](std::size_t a, const Piece& p) { return a < p.content; });

@@ -129,6 +129,14 @@ struct Context {
     // resolver.
     std::optional<LinkTarget> lookup_reference(std::string_view label);
     bool is_footnote(std::string_view label);
+
+    // `s` as a view that lives as long as the result: the source's own bytes stay where they
+    // are, anything else is copied into the result.
+    std::string_view stable(std::string_view s);
+    // stable() of `s` with NUL made U+FFFD (append_literal), and of `s` unescaped
+    // (append_unescaped); text that neither changes is not copied.
+    std::string_view literal(std::string_view s);
+    std::string_view unescaped(std::string_view s);
 };
 
 // Parses one leaf's inline content and appends its events to ctx.out.events. `pieces` maps the
