@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morv::markdown {
 
 using namespace detail;
@@ -294,6 +298,10 @@ private:
     void count_line(std::int32_t b);
     void cover_children();
 
+    // A line inside a top-level fenced code block that cannot close it (no tab before its first
+    // non-blank, which is not the fence character within code indentation) goes to the block
+    // directly, as the phases below would add it. False when the line needs them.
+    bool take_code_line();
     // One line, in its phases.
     void process_line();
     void start_line();
@@ -354,7 +362,7 @@ private:
         return own;
     }
 
-    Event& push(EventKind kind, std::size_t start, std::size_t end) {
+    [[gnu::always_inline]] Event& push(EventKind kind, std::size_t start, std::size_t end) {
         return append_event(ctx_.out.events, kind, start, end);
     }
 };
@@ -603,7 +611,8 @@ void BlockParser::run() {
     tip_ = 0;
     for (std::size_t pos = 0; pos < src_.size(); pos = line_end_) {
         find_line_end(pos);
-        process_line();
+        if (!take_code_line())
+            process_line();
         ++line_number_;
     }
     close_to(0);
@@ -615,10 +624,24 @@ void BlockParser::run() {
 void BlockParser::find_line_end(std::size_t pos) {
     line_start_ = pos;
     if (!has_cr_) {
-        auto* nl = static_cast<const char*>(std::memchr(src_.data() + pos, '\n', src_.size() - pos));
-        std::size_t e = nl ? std::size_t(nl - src_.data()) : src_.size();
+        std::size_t e = pos, n = src_.size();
+#if defined(__SSE2__)
+        // Lines are short: sixteen bytes at a time inline beat a call.
+        const __m128i nl = _mm_set1_epi8('\n');
+        for (; e + 16 <= n; e += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_.data() + e));
+            if (int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, nl))) {
+                e += std::size_t(__builtin_ctz(unsigned(bits)));
+                line_content_end_ = e;
+                line_end_ = e + 1;
+                return;
+            }
+        }
+#endif
+        auto* found = static_cast<const char*>(std::memchr(src_.data() + e, '\n', n - e));
+        e = found ? std::size_t(found - src_.data()) : n;
         line_content_end_ = e;
-        line_end_ = nl ? e + 1 : e;
+        line_end_ = found ? e + 1 : e;
         return;
     }
     std::size_t e = pos;
@@ -644,6 +667,29 @@ void BlockParser::cover_children() {
         if (b.type != BlockType::Removed)
             p.start = std::min(p.start, b.start);
     }
+}
+
+bool BlockParser::take_code_line() {
+    if (tip_ <= 0 || blocks_[0].last_child != tip_)
+        return false;
+    Block& code = blocks_[tip_];
+    if (code.type != BlockType::CodeBlock || !code.fenced || !code.open)
+        return false;
+    std::size_t p = line_start_, e = line_content_end_;
+    while (p < e && src_[p] == ' ')
+        ++p;
+    std::size_t indent = p - line_start_;
+    if (p < e && (src_[p] == '\t' || (indent <= 3 && src_[p] == code.fence_char)))
+        return false;
+    // The opening fence's indentation is removed, as far as the line has it.
+    std::size_t strip = std::min(indent, std::size_t(std::max(code.fence_offset, 0)));
+    lines_.push_back({line_start_ + strip, line_end_, 0});
+    code.line_count++;
+    code.last_line_blank = false;
+    code.end = line_end_;
+    blocks_[0].last_line_blank = false;
+    container_ = last_matched_ = tip_;
+    return true;
 }
 
 void BlockParser::process_line() {

@@ -279,12 +279,8 @@ private:
     std::size_t src_end(std::size_t at) const { return at == 0 ? src(0) : src(at - 1) + 1; }
     mutable std::size_t piece_hint_ = 0;
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        grow_events(ctx_.out.events);
-        auto& e = ctx_.out.events.emplace_back();
-        e.kind = kind;
-        e.start = src(start);
-        e.end = end > start ? src_end(end) : e.start;
-        return e;
+        std::size_t a = src(start);
+        return append_event(ctx_.out.events, kind, a, end > start ? src_end(end) : a);
     }
 };
 
