@@ -1588,7 +1588,7 @@ void BlockParser::emit() {
 Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
     Parsed out;
     Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}};
-    ctx.has_nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+    ctx.has_nul = !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));
     if (shared_block_buffers.in_use) {

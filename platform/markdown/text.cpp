@@ -234,7 +234,7 @@ std::string_view Context::stable(std::string_view s) {
 }
 
 std::string_view Context::literal(std::string_view s) {
-    if (!has_nul || std::memchr(s.data(), '\0', s.size()) == nullptr)
+    if (s.empty() || !has_nul || std::memchr(s.data(), '\0', s.size()) == nullptr)
         return stable(s);
     scratch.clear();
     append_literal(scratch, s);
