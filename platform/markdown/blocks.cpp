@@ -298,10 +298,11 @@ private:
     void count_line(std::int32_t b);
     void cover_children();
 
-    // A line inside a top-level fenced code block that cannot close it (no tab before its first
-    // non-blank, which is not the fence character within code indentation) goes to the block
-    // directly, as the phases below would add it. False when the line needs them.
-    bool take_code_line();
+    // The two commonest lines go to their block directly, as the phases below would add them:
+    // a line inside a top-level fenced code block that cannot close it, and a line that goes on
+    // a top-level paragraph and can begin no block. Only lines without a tab before their first
+    // non-blank are taken. False when the line needs the phases.
+    bool take_plain_line();
     // One line, in its phases.
     void process_line();
     void start_line();
@@ -611,7 +612,7 @@ void BlockParser::run() {
     tip_ = 0;
     for (std::size_t pos = 0; pos < src_.size(); pos = line_end_) {
         find_line_end(pos);
-        if (!take_code_line())
+        if (!take_plain_line())
             process_line();
         ++line_number_;
     }
@@ -669,16 +670,31 @@ void BlockParser::cover_children() {
     }
 }
 
-bool BlockParser::take_code_line() {
+bool BlockParser::take_plain_line() {
     if (tip_ <= 0 || blocks_[0].last_child != tip_)
         return false;
-    Block& code = blocks_[tip_];
-    if (code.type != BlockType::CodeBlock || !code.fenced || !code.open)
+    Block& b = blocks_[tip_];
+    if (!b.open)
         return false;
     std::size_t p = line_start_, e = line_content_end_;
     while (p < e && src_[p] == ' ')
         ++p;
     std::size_t indent = p - line_start_;
+    if (b.type == BlockType::Paragraph) {
+        // Blank lines end it; indented lines cannot interrupt it.
+        if (p == e || src_[p] == '\t' || (indent < CODE_INDENT && MAY_START_BLOCK[static_cast<unsigned char>(src_[p])]))
+            return false;
+        lines_.push_back({p, line_end_, 0});
+        b.line_count++;
+        b.last_line_blank = false;
+        b.end = line_end_;
+        blocks_[0].last_line_blank = false;
+        container_ = last_matched_ = tip_;
+        return true;
+    }
+    Block& code = b;
+    if (code.type != BlockType::CodeBlock || !code.fenced)
+        return false;
     if (p < e && (src_[p] == '\t' || (indent <= 3 && src_[p] == code.fence_char)))
         return false;
     // The opening fence's indentation is removed, as far as the line has it.
