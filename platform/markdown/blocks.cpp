@@ -350,6 +350,7 @@ private:
     void finalize_list(Block& list);
 
     void emit();
+    void fill_container_event(Block& b, Event& e);
     void emit_leaf(std::int32_t b, bool tight);
     void emit_table(std::int32_t b);
     // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
@@ -1531,72 +1532,76 @@ void BlockParser::emit_table(std::int32_t index) {
 }
 
 void BlockParser::emit() {
-    // Iterative pre-order walk; `entered` marks containers whose Start was written.
-    struct Frame {
-        std::int32_t block;
-        bool entered;
-    };
-    std::vector<Frame> stack;
     // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
     ctx_.out.events.reserve(src_.size() / 14 + 16);
-    // Children go on in reverse so that the first is on top.
-    for (std::int32_t c = blocks_[0].last_child; c >= 0; c = blocks_[c].prev)
-        stack.push_back({c, false});
-    while (!stack.empty()) {
-        Frame f = stack.back();
-        stack.pop_back();
-        Block& b = blocks_[f.block];
-        if (b.type == BlockType::Removed)
-            continue;
-        if (!is_container(b.type)) {
+    // Pre-order along the tree's own links: into the first child, on to the next sibling, back
+    // up through the parents whose End is then due.
+    std::int32_t cur = blocks_[0].first_child;
+    while (cur >= 0) {
+        Block& b = blocks_[cur];
+        bool descend = false;
+        if (b.type != BlockType::Removed && !is_container(b.type)) {
             bool tight = false;
             if (b.type == BlockType::Paragraph && b.parent >= 0 && blocks_[b.parent].type == BlockType::Item) {
                 std::int32_t list = blocks_[b.parent].parent;
                 tight = blocks_[list].tight;
             }
-            emit_leaf(f.block, tight);
-            continue;
-        }
-        Tag tag = b.type == BlockType::BlockQuote ? Tag::BlockQuote
-                  : b.type == BlockType::List     ? Tag::List
-                  : b.type == BlockType::Item     ? Tag::Item
-                                                  : Tag::FootnoteDefinition;
-        auto fill = [&](Event& e) {
-            e.tag = tag;
-            e.alert = b.alert;
-            if (b.type == BlockType::List && b.ordered) {
-                if (!b.detail)
-                    b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
-                e.detail = b.detail;
+            emit_leaf(cur, tight);
+        } else if (b.type != BlockType::Removed) {
+            Event& s = push(EventKind::Start, b.start, b.end);
+            fill_container_event(b, s);
+            if (b.type == BlockType::Item && b.has_task) {
+                std::int32_t first = b.first_child;
+                while (first >= 0 && blocks_[first].type == BlockType::Removed)
+                    first = blocks_[first].next;
+                bool in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
+                                    blocks_[first].line_count > 0 &&
+                                    lines_[blocks_[first].first_line].start <= b.task_line_end;
+                if (in_paragraph) {
+                    // The first child may have been a removed block; let the paragraph carry it.
+                    b.first_child = first;
+                } else {
+                    auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
+                    m.checked = b.task_checked;
+                }
             }
-            if (b.type == BlockType::FootnoteDef)
-                e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
-        };
-        if (f.entered) {
-            Event& e = push(EventKind::End, b.start, b.end);
-            fill(e);
-            continue;
-        }
-        Event& s = push(EventKind::Start, b.start, b.end);
-        fill(s);
-        if (b.type == BlockType::Item && b.has_task) {
-            std::int32_t first = b.first_child;
-            while (first >= 0 && blocks_[first].type == BlockType::Removed)
-                first = blocks_[first].next;
-            bool in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
-                                blocks_[first].line_count > 0 && lines_[blocks_[first].first_line].start <= b.task_line_end;
-            if (in_paragraph) {
-                // The first child may have been a removed block; let the paragraph carry it.
-                b.first_child = first;
-            } else {
-                auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
-                m.checked = b.task_checked;
+            descend = b.first_child >= 0;
+            if (!descend) {
+                Event& e = push(EventKind::End, b.start, b.end);
+                fill_container_event(b, e);
             }
         }
-        stack.push_back({f.block, true});
-        for (std::int32_t c = b.last_child; c >= 0; c = blocks_[c].prev)
-            stack.push_back({c, false});
+        if (descend) {
+            cur = b.first_child;
+            continue;
+        }
+        // On to the next sibling, closing the containers finished on the way up.
+        while (cur > 0 && blocks_[cur].next < 0) {
+            cur = blocks_[cur].parent;
+            if (cur <= 0)
+                break;
+            Block& up = blocks_[cur];
+            Event& e = push(EventKind::End, up.start, up.end);
+            fill_container_event(up, e);
+        }
+        cur = cur > 0 ? blocks_[cur].next : -1;
     }
+}
+
+// The tag and payload of a container's Start or End.
+void BlockParser::fill_container_event(Block& b, Event& e) {
+    e.tag = b.type == BlockType::BlockQuote ? Tag::BlockQuote
+            : b.type == BlockType::List     ? Tag::List
+            : b.type == BlockType::Item     ? Tag::Item
+                                            : Tag::FootnoteDefinition;
+    e.alert = b.alert;
+    if (b.type == BlockType::List && b.ordered) {
+        if (!b.detail)
+            b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
+        e.detail = b.detail;
+    }
+    if (b.type == BlockType::FootnoteDef)
+        e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
 }
 
 }  // namespace

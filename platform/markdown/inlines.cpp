@@ -961,10 +961,7 @@ void InlineParser::flush() {
     if (!has_pending_)
         return;
     has_pending_ = false;
-    auto& e = ctx_.out.events.emplace_back();
-    e.kind = EventKind::Text;
-    e.start = pending_start_;
-    e.end = pending_end_;
+    Event& e = append_event(ctx_.out.events, EventKind::Text, pending_start_, pending_end_);
     // Text that is the source's own bytes (no escape, reference or line break in it) is not
     // copied.
     std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);
