@@ -495,11 +495,23 @@ void InlineParser::handle_backticks() {
     // Line endings become spaces and NUL U+FFFD; a span without them is its bytes as they are.
     std::string_view body = s_.substr(e, close - e);
     bool plain = true;
-    for (char c : body)
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0')) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none is a control byte up to CR.
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; k + 16 <= body.size(); k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v)))
+            break;
+    }
+#endif
+    for (; k < body.size(); ++k) {
+        char c = body[k];
+        if (c == '\n' || c == '\r' || c == '\0') {
             plain = false;
             break;
         }
+    }
     std::string_view code = body;
     if (!plain) {
         std::string& built = ctx_.scratch;
