@@ -6,7 +6,8 @@
 //
 // Each *Ratio benchmark times both sides alternately in one run and prints MB/s and `ratio`,
 // the reference's time over ours (1 or more: at least as fast). BM_PeakHeap counts the heap of
-// one parse, ours and md4c's, over the input size. BM_InstructionsPerByte runs this program
+// one parse, ours and md4c's, over the input size (ours also for a first parse on a fresh
+// thread, which has no buffers kept from earlier parses). BM_InstructionsPerByte runs this program
 // under `valgrind --tool=callgrind` once per parser on the spec input and prints instructions
 // per input byte and their ratio (md4c's over ours: 1 or more means no more instructions).
 // BM_HostileDoubling parses each hostile input at n and 2n bytes and prints the time ratio
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,8 +132,17 @@ void BM_PeakHeap(benchmark::State& state) {
         benchmark::DoNotOptimize(morv::markdown::testing::parse_with_md4c(*text, PeerFlags::All));
         theirs = CountingHeap::end();
     }
+    // A parse keeps its block tree's buffers for the thread's next parse, so the loop above
+    // counts them only once; a first parse on a fresh thread counts everything.
+    CountingHeap::Counts first;
+    std::thread([&] {
+        CountingHeap::begin();
+        parse_ours(*text, options);
+        first = CountingHeap::end();
+    }).join();
     double size = double(text->size());
     state.counters["morv_peak_per_input_byte"] = double(ours.peak_bytes) / size;
+    state.counters["morv_first_parse_peak_per_input_byte"] = double(first.peak_bytes) / size;
     state.counters["morv_allocations"] = double(ours.allocations);
     if (morv::markdown::testing::have_md4c())
         state.counters["md4c_peak_per_input_byte"] = double(theirs.peak_bytes) / size;
