@@ -1099,22 +1099,24 @@ void parse_inlines(Context& ctx, std::string_view content, std::span<const Piece
         content.remove_suffix(1);
     if (content.empty())
         return;
-    if (shared_buffers.in_use) {
+    InlineBuffers& shared = shared_buffers;
+    if (shared.in_use) {
         InlineBuffers own;
         InlineParser parser(ctx, content, pieces, own);
         parser.run();
         return;
     }
     struct Release {
+        InlineBuffers& buffers;
         ~Release() {
-            shared_buffers.trim();
-            shared_buffers.in_use = false;
+            buffers.trim();
+            buffers.in_use = false;
         }
     };
-    shared_buffers.clear();
-    shared_buffers.in_use = true;
-    Release release;
-    InlineParser parser(ctx, content, pieces, shared_buffers);
+    shared.clear();
+    shared.in_use = true;
+    Release release{shared};
+    InlineParser parser(ctx, content, pieces, shared);
     parser.run();
 }
 
