@@ -5,7 +5,13 @@
 #include "platform/markdown/detail/internal.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morv::markdown {
 
@@ -153,23 +159,66 @@ bool parse_delimiter_row(std::string_view src, std::size_t s, std::size_t e, std
     return true;
 }
 
+// A list marker as read, before it opens an item.
+struct ListMarker {
+    bool ordered = false;
+    char list_char = 0;
+    int marker_offset = 0;
+    int padding = 0;
+    std::uint64_t list_start = 0;
+};
+
+// Whether a block can start with `c` at the first non-blank column of a line (not indented as
+// code): quotes, headings, fences, HTML, setext underlines, breaks, notes, list markers and
+// table delimiter rows.
+constexpr std::array<bool, 256> MAY_START_BLOCK = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view(">#`~<=-_*+[|:0123456789"))
+        t[c] = true;
+    return t;
+}();
+
+// The block tree and lines of one parse. One set serves every parse on the thread, so that a
+// text parsed again (each save reads its output back) finds the memory in place rather than
+// faulting in fresh pages; a nested parse (a resolver that parses) takes a set of its own.
+struct BlockBuffers {
+    std::vector<Block> blocks;
+    std::vector<Line> lines;
+    bool in_use = false;
+
+    // Buffers past this many bytes are let go rather than held for the thread's life.
+    static constexpr std::size_t KEPT_BYTES = 8 << 20;
+    void release() {
+        blocks.clear();
+        lines.clear();
+        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) > KEPT_BYTES)
+            *this = BlockBuffers();
+        in_use = false;
+    }
+};
+
+thread_local BlockBuffers shared_block_buffers;
+
 class BlockParser {
 public:
-    BlockParser(Context& ctx) : ctx_(ctx), src_(ctx.source) {}
+    BlockParser(Context& ctx, BlockBuffers& buffers)
+        : ctx_(ctx), src_(ctx.source), blocks_(buffers.blocks), lines_(buffers.lines) {}
 
     void run();
 
 private:
     Context& ctx_;
     std::string_view src_;
-    std::vector<Block> blocks_;
-    std::vector<Line> lines_;
+    std::vector<Block>& blocks_;
+    std::vector<Line>& lines_;
     std::vector<std::vector<Align>> tables_;
     std::vector<Cell> cells_;
     std::vector<Align> aligns_;
     std::vector<Piece> pieces_;
     std::string content_;
     bool has_cr_ = false;
+    // The first tab at or after tab_searched_from_ (the text's size for none).
+    std::size_t next_tab_ = 0, tab_searched_from_ = std::string_view::npos;
 
     // line state
     std::size_t line_start_ = 0, line_content_end_ = 0, line_end_ = 0;
@@ -187,6 +236,17 @@ private:
     bool at_line_end(std::size_t at) const { return at >= line_content_end_; }
     // The first position from `at` on this line that is not `c` (or not a space or tab).
     std::size_t skip_char(std::size_t at, char c) const {
+        // Eight bytes at a time: fences and rules are often long runs.
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+            while (at + 8 <= line_content_end_) {
+                std::uint64_t word;
+                std::memcpy(&word, src_.data() + at, 8);
+                if (std::uint64_t diff = word ^ pattern)
+                    return at + std::size_t(std::countr_zero(diff) / 8);
+                at += 8;
+            }
+        }
         while (!at_line_end(at) && src_[at] == c)
             ++at;
         return at;
@@ -204,8 +264,33 @@ private:
     enum class BlockStart : std::uint8_t { None, Opened, ReadAgain };
 
     void find_line_end(std::size_t pos);
-    void find_first_nonspace();
+    // The first non-blank byte from offset_ on (first_nonspace_ and its column), the indent to it
+    // and whether the line is blank from there.
+    void find_first_nonspace() {
+        if (first_nonspace_ <= offset_) {
+            char c = peek(offset_);
+            if (c == ' ' || c == '\t') {
+                scan_first_nonspace();
+            } else {
+                first_nonspace_ = offset_;
+                first_nonspace_column_ = column_;
+            }
+        }
+        indent_ = first_nonspace_column_ - column_;
+        blank_ = at_line_end(first_nonspace_);
+    }
+    void scan_first_nonspace();
     void advance_offset(int count, bool columns);
+    // Whether [from, to) holds a tab. Positions mostly grow within a parse, so the next tab is
+    // looked for once past each tab.
+    bool has_tab(std::size_t from, std::size_t to) {
+        if (from < tab_searched_from_ || next_tab_ < from) {
+            auto* tab = static_cast<const char*>(std::memchr(src_.data() + from, '\t', src_.size() - from));
+            next_tab_ = tab ? std::size_t(tab - src_.data()) : src_.size();
+            tab_searched_from_ = from;
+        }
+        return next_tab_ < to;
+    }
     std::int32_t add_child(std::int32_t parent, BlockType type, std::size_t start);
     void add_line(std::int32_t block);
     void finalize(std::int32_t b);
@@ -213,6 +298,11 @@ private:
     void count_line(std::int32_t b);
     void cover_children();
 
+    // The two commonest lines go to their block directly, as the phases below would add them:
+    // a line inside a top-level fenced code block that cannot close it, and a line that goes on
+    // a top-level paragraph and can begin no block. Only lines without a tab before their first
+    // non-blank are taken. False when the line needs the phases.
+    bool take_plain_line();
     // One line, in its phases.
     void process_line();
     void start_line();
@@ -233,7 +323,7 @@ private:
     BlockStart underline_paragraph(int level);
     void open_rule();
     void open_footnote_definition(int matched, std::size_t label_start, std::size_t label_len);
-    void open_list_item(Block& marker, int marker_width);
+    void open_list_item(ListMarker& marker, int marker_width);
     int list_item_padding(int marker_width);
     void read_task_marker(Block& item);
     void open_indented_code();
@@ -245,7 +335,7 @@ private:
     void add_atx_content(Block& heading);
     void settle_tip();
 
-    bool parse_list_marker(bool interrupts_paragraph, Block& data, int& matched);
+    bool parse_list_marker(bool interrupts_paragraph, ListMarker& data, int& matched);
     int scan_thematic_break(std::size_t at) const;
     int scan_atx_start(std::size_t at) const;
     int scan_open_fence(std::size_t at) const;
@@ -254,11 +344,13 @@ private:
     std::size_t scan_footnote_start(std::size_t at, std::size_t& label_start, std::size_t& label_len) const;
     bool try_table(std::int32_t& container);
     void finalize_paragraph(std::int32_t b);
-    void paragraph_content(const Block& b, std::size_t skip_lines);
+    // A paragraph's or heading's lines as one text, with pieces_ mapping it to the source.
+    std::string_view paragraph_content(const Block& b);
     void check_alert(std::int32_t b);
     void finalize_list(Block& list);
 
     void emit();
+    void fill_container_event(Block& b, Event& e);
     void emit_leaf(std::int32_t b, bool tight);
     void emit_table(std::int32_t b);
     // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
@@ -267,51 +359,42 @@ private:
         if (l.spaces != 0 || l.end <= l.start || src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
             return {};
         std::string_view own = src_.substr(l.start, l.end - l.start);
-        if (std::memchr(own.data(), '\0', own.size()) != nullptr)
+        if (ctx_.has_nul && std::memchr(own.data(), '\0', own.size()) != nullptr)
             return {};
         return own;
     }
 
-    Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        grow_events(ctx_.out.events);
-        auto& e = ctx_.out.events.emplace_back();
-        e.kind = kind;
-        e.start = start;
-        e.end = end;
-        return e;
+    [[gnu::always_inline]] Event& push(EventKind kind, std::size_t start, std::size_t end) {
+        return append_event(ctx_.out.events, kind, start, end);
     }
 };
 
-void BlockParser::find_first_nonspace() {
-    if (first_nonspace_ <= offset_) {
-        int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
-        first_nonspace_ = offset_;
-        first_nonspace_column_ = column_;
-        while (first_nonspace_ < line_content_end_) {
-            char c = src_[first_nonspace_];
-            if (c == ' ') {
-                ++first_nonspace_;
-                ++first_nonspace_column_;
-                if (--chars_to_tab == 0)
-                    chars_to_tab = TAB_STOP;
-            } else if (c == '\t') {
-                ++first_nonspace_;
-                first_nonspace_column_ += chars_to_tab;
+void BlockParser::scan_first_nonspace() {
+    int chars_to_tab = TAB_STOP - (column_ & (TAB_STOP - 1));
+    first_nonspace_ = offset_;
+    first_nonspace_column_ = column_;
+    while (first_nonspace_ < line_content_end_) {
+        char c = src_[first_nonspace_];
+        if (c == ' ') {
+            ++first_nonspace_;
+            ++first_nonspace_column_;
+            if (--chars_to_tab == 0)
                 chars_to_tab = TAB_STOP;
-            } else {
-                break;
-            }
+        } else if (c == '\t') {
+            ++first_nonspace_;
+            first_nonspace_column_ += chars_to_tab;
+            chars_to_tab = TAB_STOP;
+        } else {
+            break;
         }
     }
-    indent_ = first_nonspace_column_ - column_;
-    blank_ = at_line_end(first_nonspace_);
 }
 
 void BlockParser::advance_offset(int count, bool columns) {
     // Without a tab in the way every byte is one column.
     if (count > 0 && offset_ < line_content_end_) {
         std::size_t stop = std::min(offset_ + std::size_t(count), line_content_end_);
-        if (std::memchr(src_.data() + offset_, '\t', stop - offset_) == nullptr) {
+        if (!has_tab(offset_, stop)) {
             partially_consumed_tab_ = false;
             column_ += int(stop - offset_);
             offset_ = stop;
@@ -380,12 +463,10 @@ void BlockParser::add_line(std::int32_t block) {
     blocks_[block].line_count++;
 }
 
-// Sets the end of `b` and of every block around it to the end of this line.
+// Sets the end of `b` to the end of this line; the blocks around it take the latest end of
+// their children when the tree is complete (cover_children).
 void BlockParser::count_line(std::int32_t b) {
-    while (b >= 0) {
-        blocks_[b].end = line_end_;
-        b = blocks_[b].parent;
-    }
+    blocks_[b].end = line_end_;
 }
 
 void BlockParser::close_to(std::int32_t target) {
@@ -482,7 +563,7 @@ std::size_t BlockParser::scan_footnote_start(std::size_t at, std::size_t& label_
     return i + 2 - at;
 }
 
-bool BlockParser::parse_list_marker(bool interrupts_paragraph, Block& data, int& matched) {
+bool BlockParser::parse_list_marker(bool interrupts_paragraph, ListMarker& data, int& matched) {
     std::size_t pos = first_nonspace_;
     char c = peek(pos);
     auto is_space_after = [&](std::size_t p) { return at_line_end(p) || is_space_or_tab(src_[p]); };
@@ -532,26 +613,37 @@ void BlockParser::run() {
     tip_ = 0;
     for (std::size_t pos = 0; pos < src_.size(); pos = line_end_) {
         find_line_end(pos);
-        process_line();
+        if (!take_plain_line())
+            process_line();
         ++line_number_;
     }
     close_to(0);
     finalize(0);
     cover_children();
-    // The block tree and its lines are complete; what doubling left spare goes before the
-    // events are written beside them.
-    blocks_.shrink_to_fit();
-    lines_.shrink_to_fit();
     emit();
 }
 
 void BlockParser::find_line_end(std::size_t pos) {
     line_start_ = pos;
     if (!has_cr_) {
-        auto* nl = static_cast<const char*>(std::memchr(src_.data() + pos, '\n', src_.size() - pos));
-        std::size_t e = nl ? std::size_t(nl - src_.data()) : src_.size();
+        std::size_t e = pos, n = src_.size();
+#if defined(__SSE2__)
+        // Lines are short: sixteen bytes at a time inline beat a call.
+        const __m128i nl = _mm_set1_epi8('\n');
+        for (; e + 16 <= n; e += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_.data() + e));
+            if (int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, nl))) {
+                e += std::size_t(__builtin_ctz(unsigned(bits)));
+                line_content_end_ = e;
+                line_end_ = e + 1;
+                return;
+            }
+        }
+#endif
+        auto* found = static_cast<const char*>(std::memchr(src_.data() + e, '\n', n - e));
+        e = found ? std::size_t(found - src_.data()) : n;
         line_content_end_ = e;
-        line_end_ = nl ? e + 1 : e;
+        line_end_ = found ? e + 1 : e;
         return;
     }
     std::size_t e = pos;
@@ -565,18 +657,56 @@ void BlockParser::find_line_end(std::size_t pos) {
     line_end_ = e;
 }
 
-// Containers cover their children.
+// Containers cover their children; children come after their parents, so one backward pass
+// carries ends up every level. A removed paragraph's lines still count for the ends around it.
 void BlockParser::cover_children() {
     for (std::size_t i = blocks_.size(); i-- > 1;) {
         Block& b = blocks_[i];
-        if (b.type == BlockType::Removed)
-            continue;
         Block& p = blocks_[b.parent];
         if (p.type == BlockType::Document)
             continue;
         p.end = std::max(p.end, b.end);
-        p.start = std::min(p.start, b.start);
+        if (b.type != BlockType::Removed)
+            p.start = std::min(p.start, b.start);
     }
+}
+
+bool BlockParser::take_plain_line() {
+    if (tip_ <= 0 || blocks_[0].last_child != tip_)
+        return false;
+    Block& b = blocks_[tip_];
+    if (!b.open)
+        return false;
+    std::size_t p = line_start_, e = line_content_end_;
+    while (p < e && src_[p] == ' ')
+        ++p;
+    std::size_t indent = p - line_start_;
+    if (b.type == BlockType::Paragraph) {
+        // Blank lines end it; indented lines cannot interrupt it.
+        if (p == e || src_[p] == '\t' || (indent < CODE_INDENT && MAY_START_BLOCK[static_cast<unsigned char>(src_[p])]))
+            return false;
+        lines_.push_back({p, line_end_, 0});
+        b.line_count++;
+        b.last_line_blank = false;
+        b.end = line_end_;
+        blocks_[0].last_line_blank = false;
+        container_ = last_matched_ = tip_;
+        return true;
+    }
+    Block& code = b;
+    if (code.type != BlockType::CodeBlock || !code.fenced)
+        return false;
+    if (p < e && (src_[p] == '\t' || (indent <= 3 && src_[p] == code.fence_char)))
+        return false;
+    // The opening fence's indentation is removed, as far as the line has it.
+    std::size_t strip = std::min(indent, std::size_t(std::max(code.fence_offset, 0)));
+    lines_.push_back({line_start_ + strip, line_end_, 0});
+    code.line_count++;
+    code.last_line_blank = false;
+    code.end = line_end_;
+    blocks_[0].last_line_blank = false;
+    container_ = last_matched_ = tip_;
+    return true;
 }
 
 void BlockParser::process_line() {
@@ -701,6 +831,8 @@ void BlockParser::open_new_blocks() {
         if (type == BlockType::CodeBlock || type == BlockType::HtmlBlock)
             break;
         find_first_nonspace();
+        if (indent_ < CODE_INDENT && !MAY_START_BLOCK[static_cast<unsigned char>(peek(first_nonspace_))])
+            break;
         BlockStart started = start_block(maybe_lazy);
         if (started == BlockStart::None)
             break;
@@ -714,30 +846,17 @@ void BlockParser::open_new_blocks() {
 }
 
 // The block that starts at the line's first non-blank byte, if any, tried in CommonMark's order.
-// Whether a block can start with `c` at the first non-blank column of a line (not indented as
-// code): quotes, headings, fences, HTML, setext underlines, breaks, notes, list markers and
-// table delimiter rows.
-bool may_start_block(char c) {
-    switch (c) {
-    case '>': case '#': case '`': case '~': case '<': case '=': case '-': case '_': case '*':
-    case '+': case '[': case '|': case ':':
-        return true;
-    default:
-        return is_digit(c);
-    }
-}
-
 BlockParser::BlockStart BlockParser::start_block(bool maybe_lazy) {
     bool indented = indent_ >= CODE_INDENT;
     char c = peek(first_nonspace_);
     // Most lines begin with a letter: no block starts there.
-    if (!indented && !may_start_block(c))
+    if (!indented && !MAY_START_BLOCK[static_cast<unsigned char>(c)])
         return BlockStart::None;
     bool room = blocks_[container_].depth < MAX_DEPTH;
     BlockType cont_type = blocks_[container_].type;
     int matched = 0;
     std::size_t label_start = 0, label_len = 0;
-    Block list_data;
+    ListMarker list_data;
     if (!indented && c == '>' && room) {
         open_block_quote();
     } else if (!indented && c == '#' && (matched = scan_atx_start(first_nonspace_))) {
@@ -850,7 +969,7 @@ void BlockParser::open_footnote_definition(int matched, std::size_t label_start,
 
 // `marker` holds what parse_list_marker read; a new list starts unless the container is a
 // list of the same kind.
-void BlockParser::open_list_item(Block& marker, int marker_width) {
+void BlockParser::open_list_item(ListMarker& marker, int marker_width) {
     marker.padding = list_item_padding(marker_width);
     marker.marker_offset = indent_;
     const Block& cur = blocks_[container_];
@@ -1083,14 +1202,28 @@ bool BlockParser::try_table(std::int32_t& container) {
     return true;
 }
 
-void BlockParser::paragraph_content(const Block& b, std::size_t skip_lines) {
-    content_.clear();
+std::string_view BlockParser::paragraph_content(const Block& b) {
     pieces_.clear();
-    for (std::uint32_t i = std::uint32_t(skip_lines); i < b.line_count; ++i) {
-        const Line& l = lines_[b.first_line + i];
+    if (b.line_count == 0)
+        return {};
+    // Lines that follow one another in the source (no container prefix or indentation between
+    // them) are the source's own bytes: one piece, no copy.
+    const Line* lines = lines_.data() + b.first_line;
+    bool contiguous = true;
+    for (std::uint32_t i = 1; i < b.line_count && contiguous; ++i)
+        contiguous = lines[i].start == lines[i - 1].end;
+    if (contiguous) {
+        std::size_t start = lines[0].start, end = lines[b.line_count - 1].end;
+        pieces_.push_back({0, start, end - start});
+        return src_.substr(start, end - start);
+    }
+    content_.clear();
+    for (std::uint32_t i = 0; i < b.line_count; ++i) {
+        const Line& l = lines[i];
         pieces_.push_back({content_.size(), l.start, l.end - l.start});
         content_.append(src_.substr(l.start, l.end - l.start));
     }
+    return content_;
 }
 
 void BlockParser::check_alert(std::int32_t index) {
@@ -1137,14 +1270,18 @@ void BlockParser::finalize_paragraph(std::int32_t index) {
     }
     if (src_[lines_[b.first_line].start] != '[')
         return;
-    paragraph_content(b, 0);
-    std::size_t used = parse_reference_definitions(ctx_, content_, pieces_);
+    std::string_view content = paragraph_content(b);
+    std::size_t used = parse_reference_definitions(ctx_, content, pieces_);
     if (used == 0)
         return;
     // Drop the lines the definitions took (definitions end at line ends).
     std::uint32_t dropped = 0;
-    while (dropped < b.line_count && pieces_[dropped].content + pieces_[dropped].length <= used)
-        ++dropped;
+    for (std::size_t taken = 0; dropped < b.line_count; ++dropped) {
+        const Line& l = lines_[b.first_line + dropped];
+        taken += l.end - l.start;
+        if (taken > used)
+            break;
+    }
     b.first_line += dropped;
     b.line_count -= dropped;
     bool blank = true;
@@ -1238,8 +1375,8 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
                 auto& m = push(EventKind::TaskListMarker, blocks_[item].task_start, blocks_[item].task_start + 3);
                 m.checked = blocks_[item].task_checked;
             }
-            paragraph_content(b, 0);
-            parse_inlines(ctx_, content_, pieces_);
+            std::string_view content = paragraph_content(b);
+            parse_inlines(ctx_, content, pieces_);
             if (!tight) {
                 auto& e = push(EventKind::End, start, b.end);
                 e.tag = Tag::Paragraph;
@@ -1250,8 +1387,8 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             auto& s = push(EventKind::Start, b.start, b.end);
             s.tag = Tag::Heading;
             s.level = b.level;
-            paragraph_content(b, 0);
-            parse_inlines(ctx_, content_, pieces_);
+            std::string_view content = paragraph_content(b);
+            parse_inlines(ctx_, content, pieces_);
             auto& e = push(EventKind::End, b.start, b.end);
             e.tag = Tag::Heading;
             e.level = b.level;
@@ -1260,9 +1397,7 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
         case BlockType::CodeBlock: {
             std::string_view info;
             if (b.fenced && b.label_length > 0) {
-                ctx_.scratch.clear();
-                append_unescaped(ctx_.scratch, src_.substr(b.label_start, b.label_length));
-                info = ctx_.out.keep(ctx_.scratch);
+                info = ctx_.unescaped(src_.substr(b.label_start, b.label_length));
             }
             auto& s = push(EventKind::Start, b.start, b.end);
             s.tag = Tag::CodeBlock;
@@ -1372,11 +1507,19 @@ void BlockParser::emit_table(std::int32_t index) {
                     ++k;
                 }
             }
-            if (cell.end > run) {
-                pieces_.push_back({content_.size(), run, cell.end - run});
-                content_.append(src_.substr(run, cell.end - run));
+            std::string_view content;
+            if (run == cell.start) {
+                // No "\|": the cell's own bytes.
+                content = src_.substr(cell.start, cell.end - cell.start);
+                pieces_.push_back({0, cell.start, cell.end - cell.start});
+            } else {
+                if (cell.end > run) {
+                    pieces_.push_back({content_.size(), run, cell.end - run});
+                    content_.append(src_.substr(run, cell.end - run));
+                }
+                content = content_;
             }
-            parse_inlines(ctx_, content_, pieces_);
+            parse_inlines(ctx_, content, pieces_);
             auto& ce = push(EventKind::End, cell.start, cell.end);
             ce.tag = Tag::TableCell;
         }
@@ -1389,82 +1532,98 @@ void BlockParser::emit_table(std::int32_t index) {
 }
 
 void BlockParser::emit() {
-    // Iterative pre-order walk; `entered` marks containers whose Start was written.
-    struct Frame {
-        std::int32_t block;
-        bool entered;
-    };
-    std::vector<Frame> stack;
     // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
     ctx_.out.events.reserve(src_.size() / 14 + 16);
-    // Children go on in reverse so that the first is on top.
-    for (std::int32_t c = blocks_[0].last_child; c >= 0; c = blocks_[c].prev)
-        stack.push_back({c, false});
-    while (!stack.empty()) {
-        Frame f = stack.back();
-        stack.pop_back();
-        Block& b = blocks_[f.block];
-        if (b.type == BlockType::Removed)
-            continue;
-        if (!is_container(b.type)) {
+    // Pre-order along the tree's own links: into the first child, on to the next sibling, back
+    // up through the parents whose End is then due.
+    std::int32_t cur = blocks_[0].first_child;
+    while (cur >= 0) {
+        Block& b = blocks_[cur];
+        bool descend = false;
+        if (b.type != BlockType::Removed && !is_container(b.type)) {
             bool tight = false;
             if (b.type == BlockType::Paragraph && b.parent >= 0 && blocks_[b.parent].type == BlockType::Item) {
                 std::int32_t list = blocks_[b.parent].parent;
                 tight = blocks_[list].tight;
             }
-            emit_leaf(f.block, tight);
-            continue;
-        }
-        Tag tag = b.type == BlockType::BlockQuote ? Tag::BlockQuote
-                  : b.type == BlockType::List     ? Tag::List
-                  : b.type == BlockType::Item     ? Tag::Item
-                                                  : Tag::FootnoteDefinition;
-        auto fill = [&](Event& e) {
-            e.tag = tag;
-            e.alert = b.alert;
-            if (b.type == BlockType::List && b.ordered) {
-                if (!b.detail)
-                    b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
-                e.detail = b.detail;
+            emit_leaf(cur, tight);
+        } else if (b.type != BlockType::Removed) {
+            Event& s = push(EventKind::Start, b.start, b.end);
+            fill_container_event(b, s);
+            if (b.type == BlockType::Item && b.has_task) {
+                std::int32_t first = b.first_child;
+                while (first >= 0 && blocks_[first].type == BlockType::Removed)
+                    first = blocks_[first].next;
+                bool in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
+                                    blocks_[first].line_count > 0 &&
+                                    lines_[blocks_[first].first_line].start <= b.task_line_end;
+                if (in_paragraph) {
+                    // The first child may have been a removed block; let the paragraph carry it.
+                    b.first_child = first;
+                } else {
+                    auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
+                    m.checked = b.task_checked;
+                }
             }
-            if (b.type == BlockType::FootnoteDef)
-                e.text = ctx_.out.keep(src_.substr(b.label_start, b.label_length));
-        };
-        if (f.entered) {
-            Event& e = push(EventKind::End, b.start, b.end);
-            fill(e);
-            continue;
-        }
-        Event& s = push(EventKind::Start, b.start, b.end);
-        fill(s);
-        if (b.type == BlockType::Item && b.has_task) {
-            std::int32_t first = b.first_child;
-            while (first >= 0 && blocks_[first].type == BlockType::Removed)
-                first = blocks_[first].next;
-            bool in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
-                                blocks_[first].line_count > 0 && lines_[blocks_[first].first_line].start <= b.task_line_end;
-            if (in_paragraph) {
-                // The first child may have been a removed block; let the paragraph carry it.
-                b.first_child = first;
-            } else {
-                auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
-                m.checked = b.task_checked;
+            descend = b.first_child >= 0;
+            if (!descend) {
+                Event& e = push(EventKind::End, b.start, b.end);
+                fill_container_event(b, e);
             }
         }
-        stack.push_back({f.block, true});
-        for (std::int32_t c = b.last_child; c >= 0; c = blocks_[c].prev)
-            stack.push_back({c, false});
+        if (descend) {
+            cur = b.first_child;
+            continue;
+        }
+        // On to the next sibling, closing the containers finished on the way up.
+        while (cur > 0 && blocks_[cur].next < 0) {
+            cur = blocks_[cur].parent;
+            if (cur <= 0)
+                break;
+            Block& up = blocks_[cur];
+            Event& e = push(EventKind::End, up.start, up.end);
+            fill_container_event(up, e);
+        }
+        cur = cur > 0 ? blocks_[cur].next : -1;
     }
+}
+
+// The tag and payload of a container's Start or End.
+void BlockParser::fill_container_event(Block& b, Event& e) {
+    e.tag = b.type == BlockType::BlockQuote ? Tag::BlockQuote
+            : b.type == BlockType::List     ? Tag::List
+            : b.type == BlockType::Item     ? Tag::Item
+                                            : Tag::FootnoteDefinition;
+    e.alert = b.alert;
+    if (b.type == BlockType::List && b.ordered) {
+        if (!b.detail)
+            b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
+        e.detail = b.detail;
+    }
+    if (b.type == BlockType::FootnoteDef)
+        e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
 }
 
 }  // namespace
 
 Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
     Parsed out;
-    Context ctx{text, options, resolver, out, {}, {}, {}, {}};
+    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}};
+    ctx.has_nul = !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));
-    BlockParser parser(ctx);
+    if (shared_block_buffers.in_use) {
+        BlockBuffers own;
+        BlockParser parser(ctx, own);
+        parser.run();
+        return out;
+    }
+    struct Release {
+        ~Release() { shared_block_buffers.release(); }
+    };
+    shared_block_buffers.in_use = true;
+    Release release;
+    BlockParser parser(ctx, shared_block_buffers);
     parser.run();
     return out;
 }

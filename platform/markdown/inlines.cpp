@@ -9,13 +9,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morv::markdown::detail {
 
 std::optional<LinkTarget> Context::lookup_reference(std::string_view label) {
     if (label.size() > 999)
         return std::nullopt;
-    std::string key = normalize_label(label);
+    normalize_label_into(key, label);
     if (key.empty())
         return std::nullopt;
     if (auto it = refs.find(key); it != refs.end())
@@ -34,12 +39,15 @@ std::optional<LinkTarget> Context::lookup_reference(std::string_view label) {
     std::optional<LinkTarget> target;
     if (auto answer = resolver(label))
         target = LinkTarget{out.keep(answer->destination), out.keep(answer->title)};
-    resolved.emplace(std::move(key), target);
+    resolved.emplace(key, target);
     return target;
 }
 
 bool Context::is_footnote(std::string_view label) {
-    return !footnotes.empty() && footnotes.count(normalize_label(label)) > 0;
+    if (footnotes.empty())
+        return false;
+    normalize_label_into(key, label);
+    return footnotes.count(key) > 0;
 }
 
 namespace {
@@ -51,10 +59,15 @@ enum class NodeType : std::uint8_t {
 
 struct Node {
     NodeType type = NodeType::Text;
+    LinkType link_type = LinkType::Inline;
     std::int32_t next = -1, prev = -1, first_child = -1, last_child = -1;
+    std::int32_t link = -1;  // a link or image: its payload in the parser's links
     std::size_t start = 0, end = 0;  // content coordinates
     std::string_view text;
-    LinkType link_type = LinkType::Inline;
+};
+
+// The rarer part of a link or image node, kept apart so that the many text nodes stay small.
+struct LinkPayload {
     std::string_view destination, title, id;
     const EventDetail* detail = nullptr;  // made when the link's Start is written
 };
@@ -90,56 +103,66 @@ struct Bracket {
 // leaf block; handing the buffers from one to the next keeps them from regrowing each time.
 struct InlineBuffers {
     std::vector<Node> nodes;
+    std::vector<LinkPayload> links;
     std::vector<Delim> delims;
     std::vector<Bracket> brackets;
     std::vector<std::pair<std::size_t, std::size_t>> backtick_runs;
     std::vector<std::int32_t> stack;
     std::string pending;
+    bool in_use = false;
 
     void clear() {
         nodes.clear();
+        links.clear();
         delims.clear();
         brackets.clear();
         backtick_runs.clear();
         stack.clear();
         pending.clear();
     }
+    // Very large buffers are let go rather than held for the thread's life.
+    void trim() {
+        if (nodes.capacity() > 1 << 16)
+            *this = InlineBuffers();
+    }
 };
 
-// A nested parse (a resolver that parses) finds the spare set taken and starts with empty ones.
-thread_local InlineBuffers spare_buffers;
+// One set serves every leaf of every parse on the thread; a nested parse (a resolver that
+// parses) finds it in use and takes a set of its own.
+thread_local InlineBuffers shared_buffers;
+
+// The bytes that may begin something other than plain text, per the options that add `~`
+// and `$`.
+using SpecialTable = std::array<bool, 256>;
+
+constexpr SpecialTable make_special(bool tilde, bool dollar) {
+    SpecialTable t{};
+    for (unsigned char c : std::string_view("\n\r`\\&<*_[]!"))
+        t[c] = true;
+    t['~'] = tilde;
+    t['$'] = dollar;
+    return t;
+}
+
+constexpr SpecialTable SPECIAL[4] = {make_special(false, false), make_special(true, false),
+                                     make_special(false, true), make_special(true, true)};
 
 class InlineParser {
 public:
-    InlineParser(Context& ctx, std::string_view s, std::span<const Piece> pieces)
-        : ctx_(ctx), s_(s), pieces_(pieces) {
-        InlineBuffers taken = std::move(spare_buffers);
-        taken.clear();
-        nodes_ = std::move(taken.nodes);
-        delims_ = std::move(taken.delims);
-        brackets_ = std::move(taken.brackets);
-        backtick_runs_ = std::move(taken.backtick_runs);
-        stack_ = std::move(taken.stack);
-        pending_ = std::move(taken.pending);
-        special_.fill(false);
-        for (unsigned char c : std::string_view("\n\r`\\&<*_[]!"))
-            special_[c] = true;
-        if (ctx.options.strikethrough)
-            special_['~'] = true;
-        if (ctx.options.math)
-            special_['$'] = true;
-    }
-
-    ~InlineParser() {
-        // Very large buffers are let go rather than held for the thread's life.
-        if (nodes_.capacity() > 1 << 16)
-            return;
-        spare_buffers.nodes = std::move(nodes_);
-        spare_buffers.delims = std::move(delims_);
-        spare_buffers.brackets = std::move(brackets_);
-        spare_buffers.backtick_runs = std::move(backtick_runs_);
-        spare_buffers.stack = std::move(stack_);
-        spare_buffers.pending = std::move(pending_);
+    InlineParser(Context& ctx, std::string_view s, std::span<const Piece> pieces, InlineBuffers& buffers)
+        : ctx_(ctx), s_(s), pieces_(pieces),
+          special_(SPECIAL[(ctx.options.strikethrough ? 1 : 0) + (ctx.options.math ? 2 : 0)]),
+          nodes_(buffers.nodes), links_(buffers.links), delims_(buffers.delims), brackets_(buffers.brackets),
+          backtick_runs_(buffers.backtick_runs), pending_(buffers.pending), stack_(buffers.stack) {
+        if (pieces_.size() == 1 && pieces_[0].content == 0) {
+            single_ = true;
+            single_source_ = pieces_[0].source;
+            single_length_ = pieces_[0].length;
+        }
+#if defined(__SSE2__)
+        tilde_ = _mm_set1_epi8(ctx.options.strikethrough ? '~' : '\n');
+        dollar_ = _mm_set1_epi8(ctx.options.math ? '$' : '\n');
+#endif
     }
     InlineParser(const InlineParser&) = delete;
     InlineParser& operator=(const InlineParser&) = delete;
@@ -151,25 +174,38 @@ private:
     std::string_view s_;
     std::span<const Piece> pieces_;
     std::size_t pos_ = 0;
-    std::array<bool, 256> special_;
-    std::vector<Node> nodes_;
+    const SpecialTable& special_;
+    std::vector<Node>& nodes_;
+    std::vector<LinkPayload>& links_;
     std::int32_t head_ = -1, tail_ = -1;
-    std::vector<Delim> delims_;
+    std::vector<Delim>& delims_;
     std::int32_t last_delim_ = -1;
-    std::vector<Bracket> brackets_;
+    std::vector<Bracket>& brackets_;
     std::size_t links_blocked_below_ = 0;  // non-image brackets below this index are inactive
     HtmlScanCache html_cache_;
     // backtick runs by length, found once on the first backtick
     bool backticks_scanned_ = false;
-    std::vector<std::pair<std::size_t, std::size_t>> backtick_runs_;  // (length, position)
+    std::vector<std::pair<std::size_t, std::size_t>>& backtick_runs_;  // (length, position)
     // math closers
     std::size_t display_from_ = std::string_view::npos, display_found_ = 0;
     std::size_t inline_from_ = std::string_view::npos, inline_found_ = 0;
     // pending coalesced text
-    std::string pending_;
-    std::vector<std::int32_t> stack_;  // the open containers while emitting
+    std::string& pending_;
+    std::vector<std::int32_t>& stack_;  // the open containers while emitting
     std::size_t pending_start_ = 0, pending_end_ = 0;
     bool has_pending_ = false;
+    // The pending text so far is the source's own bytes [pending_start_, pending_end_), and
+    // pending_ is not filled.
+    bool pending_own_ = false;
+    // A content that is one piece of the source maps by an offset.
+    bool single_ = false;
+    std::size_t single_source_ = 0, single_length_ = 0;
+#if defined(__SSE2__)
+    __m128i tilde_, dollar_;  // `~` and `$`, or a line feed when their option is off
+#endif
+
+    // The end of the plain text that starts at `from`: the next special byte, or the end.
+    std::size_t plain_end(std::size_t from) const;
 
     std::int32_t append(NodeType type, std::size_t start, std::size_t end, std::string_view text = {}) {
         auto index = std::int32_t(nodes_.size());
@@ -219,6 +255,8 @@ private:
     void push_container(EventKind kind, Node& node);
     // to_source, starting from the piece the last lookup found: lookups mostly move forward.
     std::size_t src(std::size_t at) const {
+        if (single_)
+            return single_source_ + std::min(at, single_length_);
         std::size_t n = pieces_.size();
         if (n == 0)
             return at;
@@ -241,12 +279,8 @@ private:
     std::size_t src_end(std::size_t at) const { return at == 0 ? src(0) : src(at - 1) + 1; }
     mutable std::size_t piece_hint_ = 0;
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        grow_events(ctx_.out.events);
-        auto& e = ctx_.out.events.emplace_back();
-        e.kind = kind;
-        e.start = src(start);
-        e.end = end > start ? src_end(end) : e.start;
-        return e;
+        std::size_t a = src(start);
+        return append_event(ctx_.out.events, kind, a, end > start ? src_end(end) : a);
     }
 };
 
@@ -266,6 +300,36 @@ char32_t InlineParser::char_at(std::size_t at) const {
     if (u < 0x80)
         return u;
     return utf8::decode(s_, at).cp;
+}
+
+std::size_t InlineParser::plain_end(std::size_t from) const {
+    std::size_t n = s_.size();
+    const char* p = s_.data();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: one compare per special byte, then the first hit's position.
+    const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), tick = _mm_set1_epi8('`'),
+                  backslash = _mm_set1_epi8('\\'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                  star = _mm_set1_epi8('*'), under = _mm_set1_epi8('_'), open = _mm_set1_epi8('['),
+                  close = _mm_set1_epi8(']'), bang = _mm_set1_epi8('!');
+    while (from + 16 <= n) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, backslash))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, star), _mm_cmpeq_epi8(v, under))));
+        m = _mm_or_si128(m, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, bang),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, tilde_),
+                                                                   _mm_cmpeq_epi8(v, dollar_)))));
+        if (int bits = _mm_movemask_epi8(m))
+            return from + std::size_t(__builtin_ctz(unsigned(bits)));
+        from += 16;
+    }
+#endif
+    while (from < n && !special_[static_cast<unsigned char>(p[from])])
+        ++from;
+    return from;
 }
 
 void InlineParser::run() {
@@ -306,9 +370,7 @@ void InlineParser::run() {
                 }
                 [[fallthrough]];
             default: {
-                std::size_t end = pos_ + 1;
-                while (end < n && !special_[static_cast<unsigned char>(s_[end])])
-                    ++end;
+                std::size_t end = plain_end(pos_ + 1);
                 std::size_t text_end = end;
                 // Spaces before a line ending are not text (they may make a hard break).
                 if (end < n && is_line_end(s_[end]))
@@ -400,10 +462,10 @@ std::size_t InlineParser::find_backtick_closer(std::size_t length, std::size_t a
     if (!backticks_scanned_) {
         backticks_scanned_ = true;
         for (std::size_t i = 0; i < s_.size();) {
-            if (s_[i] != '`') {
-                ++i;
-                continue;
-            }
+            auto* tick = static_cast<const char*>(std::memchr(s_.data() + i, '`', s_.size() - i));
+            if (!tick)
+                break;
+            i = std::size_t(tick - s_.data());
             std::size_t j = i;
             while (j < s_.size() && s_[j] == '`')
                 ++j;
@@ -430,26 +492,52 @@ void InlineParser::handle_backticks() {
         pos_ = e;
         return;
     }
-    std::string& code = ctx_.scratch;
-    code.clear();
-    for (std::size_t i = e; i < close; ++i) {
-        char c = s_[i];
-        if (c == '\r') {
-            code.push_back(' ');
-            if (i + 1 < close && s_[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            code.push_back(' ');
-        } else if (c == '\0') {
-            code.append("\xEF\xBF\xBD");
-        } else {
-            code.push_back(c);
+    // Line endings become spaces and NUL U+FFFD; a span without them is its bytes as they are.
+    std::string_view body = s_.substr(e, close - e);
+    bool plain = true;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none is a control byte up to CR.
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; k + 16 <= body.size(); k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v)))
+            break;
+    }
+#endif
+    for (; k < body.size(); ++k) {
+        char c = body[k];
+        if (c == '\n' || c == '\r' || c == '\0') {
+            plain = false;
+            break;
         }
     }
+    std::string_view code = body;
+    if (!plain) {
+        std::string& built = ctx_.scratch;
+        built.clear();
+        std::size_t run = e;
+        for (std::size_t i = e; i < close; ++i) {
+            char c = s_[i];
+            if (c != '\r' && c != '\n' && c != '\0')
+                continue;
+            built.append(s_.substr(run, i - run));
+            if (c == '\0') {
+                built.append("\xEF\xBF\xBD");
+            } else {
+                built.push_back(' ');
+                if (c == '\r' && i + 1 < close && s_[i + 1] == '\n')
+                    ++i;
+            }
+            run = i + 1;
+        }
+        built.append(s_.substr(run, close - run));
+        code = built;
+    }
     if (code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
-        code.find_first_not_of(' ') != std::string::npos)
+        code.find_first_not_of(' ') != std::string_view::npos)
         code = code.substr(1, code.size() - 2);
-    append(NodeType::Code, start, close + length, ctx_.out.keep(code));
+    append(NodeType::Code, start, close + length, ctx_.stable(code));
     pos_ = close + length;
 }
 
@@ -479,7 +567,8 @@ void InlineParser::handle_pointy() {
         auto link = append(NodeType::Link, pos_, pos_ + n);
         Node& l = nodes_[link];
         l.link_type = email ? LinkType::Email : LinkType::Autolink;
-        l.destination = kept;
+        l.link = std::int32_t(links_.size());
+        links_.push_back({kept, {}, {}, nullptr});
         // The link's one child is its text.
         auto index = std::int32_t(nodes_.size());
         Node& child = nodes_.emplace_back();
@@ -541,9 +630,7 @@ void InlineParser::handle_dollar() {
             pos_ = start + 2;
             return;
         }
-        ctx_.scratch.clear();
-        append_literal(ctx_.scratch, s_.substr(start + 2, close - start - 2));
-        append(NodeType::DisplayMath, start, close + 2, ctx_.out.keep(ctx_.scratch));
+        append(NodeType::DisplayMath, start, close + 2, ctx_.literal(s_.substr(start + 2, close - start - 2)));
         pos_ = close + 2;
         return;
     }
@@ -552,9 +639,7 @@ void InlineParser::handle_dollar() {
     if (opens) {
         std::size_t close = find_inline_closer(start + 2);
         if (close != std::string_view::npos) {
-            ctx_.scratch.clear();
-            append_literal(ctx_.scratch, s_.substr(start + 1, close - start - 1));
-            append(NodeType::InlineMath, start, close + 1, ctx_.out.keep(ctx_.scratch));
+            append(NodeType::InlineMath, start, close + 1, ctx_.literal(s_.substr(start + 1, close - start - 1)));
             pos_ = close + 1;
             return;
         }
@@ -765,17 +850,15 @@ void InlineParser::make_link(const Bracket& opener, const LinkParts& parts) {
     l.first_child = first;
     l.last_child = last;
     l.link_type = parts.type;
-    l.id = parts.id.empty() ? std::string_view() : ctx_.out.keep(parts.id);
+    l.link = std::int32_t(links_.size());
+    LinkPayload& payload = links_.emplace_back();
+    payload.id = ctx_.stable(parts.id);
     if (parts.decoded) {
-        l.destination = parts.destination;
-        l.title = parts.title;
+        payload.destination = parts.destination;
+        payload.title = parts.title;
     } else {
-        ctx_.scratch.clear();
-        append_unescaped(ctx_.scratch, parts.destination);
-        l.destination = ctx_.out.keep(ctx_.scratch);
-        ctx_.scratch.clear();
-        append_unescaped(ctx_.scratch, parts.title);
-        l.title = ctx_.out.keep(ctx_.scratch);
+        payload.destination = ctx_.unescaped(parts.destination);
+        payload.title = ctx_.unescaped(parts.title);
     }
     process_emphasis(opener.delim_bottom);
     pop_bracket();
@@ -890,14 +973,17 @@ void InlineParser::flush() {
     if (!has_pending_)
         return;
     has_pending_ = false;
-    auto& e = ctx_.out.events.emplace_back();
-    e.kind = EventKind::Text;
-    e.start = pending_start_;
-    e.end = pending_end_;
+    Event& e = append_event(ctx_.out.events, EventKind::Text, pending_start_, pending_end_);
     // Text that is the source's own bytes (no escape, reference or line break in it) is not
     // copied.
     std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);
-    if (own == pending_) {
+    if (pending_own_) {
+        if (!ctx_.has_nul || own.find('\0') == std::string_view::npos) {
+            e.text = own;
+            return;
+        }
+        pending_.assign(own);
+    } else if (own == pending_) {
         if (own.find('\0') == std::string_view::npos) {
             e.text = own;
             return;
@@ -922,9 +1008,11 @@ void InlineParser::push_container(EventKind kind, Node& node) {
     e.tag = tag;
     if (tag == Tag::Link || tag == Tag::Image) {
         e.link_type = node.link_type;
-        if (!node.detail)
-            node.detail = ctx_.out.keep(EventDetail{node.destination, node.title, node.id, {}, std::nullopt});
-        e.detail = node.detail;
+        LinkPayload& payload = links_[node.link];
+        if (!payload.detail)
+            payload.detail =
+                ctx_.out.keep(EventDetail{payload.destination, payload.title, payload.id, {}, std::nullopt});
+        e.detail = payload.detail;
     }
 }
 
@@ -949,11 +1037,20 @@ void InlineParser::emit() {
             case NodeType::Text:
                 if (!node.text.empty()) {
                     std::size_t a = src(node.start), b = src_end(node.end);
+                    // Pieces that are the source's own bytes, end to end, are only counted.
+                    bool own = node.text.data() == ctx_.source.data() + a && node.text.size() == b - a;
                     if (!has_pending_) {
                         has_pending_ = true;
-                        pending_.assign(node.text);
                         pending_start_ = a;
+                        pending_own_ = own;
+                        if (!own)
+                            pending_.assign(node.text);
+                    } else if (pending_own_ && own && a == pending_end_) {
                     } else {
+                        if (pending_own_) {
+                            pending_.assign(ctx_.source.substr(pending_start_, pending_end_ - pending_start_));
+                            pending_own_ = false;
+                        }
                         pending_.append(node.text);
                     }
                     pending_end_ = b;
@@ -984,11 +1081,9 @@ void InlineParser::emit() {
                                                               : EventKind::FootnoteReference;
         Event& e = push(kind, node.start, node.end);
         if (kind == EventKind::InlineHtml) {
-            ctx_.scratch.clear();
-            append_literal(ctx_.scratch, node.text);
-            e.text = ctx_.out.keep(ctx_.scratch);
+            e.text = ctx_.literal(node.text);
         } else if (kind == EventKind::FootnoteReference) {
-            e.text = ctx_.out.keep(node.text);
+            e.text = ctx_.stable(node.text);
         } else {
             e.text = node.text;
         }
@@ -1004,17 +1099,36 @@ void parse_inlines(Context& ctx, std::string_view content, std::span<const Piece
         content.remove_suffix(1);
     if (content.empty())
         return;
-    InlineParser parser(ctx, content, pieces);
+    InlineBuffers& shared = shared_buffers;
+    if (shared.in_use) {
+        InlineBuffers own;
+        InlineParser parser(ctx, content, pieces, own);
+        parser.run();
+        return;
+    }
+    struct Release {
+        InlineBuffers& buffers;
+        ~Release() {
+            buffers.trim();
+            buffers.in_use = false;
+        }
+    };
+    shared.clear();
+    shared.in_use = true;
+    Release release{shared};
+    InlineParser parser(ctx, content, pieces, shared);
     parser.run();
 }
 
 std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::span<const Piece> pieces) {
     std::size_t pos = 0, consumed = 0;
-    std::string dest, title;
     while (pos < s.size() && s[pos] == '[') {
         std::string_view label;
         std::size_t ln = scan_link_label(s, pos, label);
-        if (ln == 0 || normalize_label(label).empty())
+        if (ln == 0)
+            break;
+        normalize_label_into(ctx.key, label);
+        if (ctx.key.empty())
             break;
         std::size_t p = pos + ln;
         if (p >= s.size() || s[p] != ':')
@@ -1053,18 +1167,14 @@ std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::s
         }
         if (end == std::string_view::npos)
             break;
-        dest.clear();
-        append_unescaped(dest, raw_dest);
-        title.clear();
-        append_unescaped(title, raw_title);
         LinkDefinition def;
-        def.label = ctx.out.keep(label);
-        def.destination = ctx.out.keep(dest);
-        def.title = ctx.out.keep(title);
+        def.label = ctx.stable(label);
+        def.destination = ctx.unescaped(raw_dest);
+        def.title = ctx.unescaped(raw_title);
         def.start = to_source(pieces, pos);
         def.end = to_source_end(pieces, end);
         ctx.out.link_definitions.push_back(def);
-        ctx.refs.try_emplace(normalize_label(label), LinkTarget{def.destination, def.title});
+        ctx.refs.try_emplace(ctx.key, LinkTarget{def.destination, def.title});
         pos = end;
         consumed = end;
     }

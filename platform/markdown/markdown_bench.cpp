@@ -6,7 +6,8 @@
 //
 // Each *Ratio benchmark times both sides alternately in one run and prints MB/s and `ratio`,
 // the reference's time over ours (1 or more: at least as fast). BM_PeakHeap counts the heap of
-// one parse, ours and md4c's, over the input size. BM_InstructionsPerByte runs this program
+// one parse, ours and md4c's, over the input size (ours also for a first parse on a fresh
+// thread, which has no buffers kept from earlier parses). BM_InstructionsPerByte runs this program
 // under `valgrind --tool=callgrind` once per parser on the spec input and prints instructions
 // per input byte and their ratio (md4c's over ours: 1 or more means no more instructions).
 // BM_HostileDoubling parses each hostile input at n and 2n bytes and prints the time ratio
@@ -30,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -130,8 +132,17 @@ void BM_PeakHeap(benchmark::State& state) {
         benchmark::DoNotOptimize(morv::markdown::testing::parse_with_md4c(*text, PeerFlags::All));
         theirs = CountingHeap::end();
     }
+    // A parse keeps its block tree's buffers for the thread's next parse, so the loop above
+    // counts them only once; a first parse on a fresh thread counts everything.
+    CountingHeap::Counts first;
+    std::thread([&] {
+        CountingHeap::begin();
+        parse_ours(*text, options);
+        first = CountingHeap::end();
+    }).join();
     double size = double(text->size());
     state.counters["morv_peak_per_input_byte"] = double(ours.peak_bytes) / size;
+    state.counters["morv_first_parse_peak_per_input_byte"] = double(first.peak_bytes) / size;
     state.counters["morv_allocations"] = double(ours.allocations);
     if (morv::markdown::testing::have_md4c())
         state.counters["md4c_peak_per_input_byte"] = double(theirs.peak_bytes) / size;
@@ -174,8 +185,10 @@ const std::vector<Measured>& measured() {
 // The one function whose instructions callgrind collects (--toggle-collect).
 [[gnu::noinline]] void morv_measured_parse(const Measured& m, std::string_view text) { m.parse(text); }
 
-int parse_once(std::string_view name) {
-    const std::string& text = morv::testing::bench_input(BenchInput::Spec);
+// `input` names the text: the spec (the default, what BM_InstructionsPerByte counts) or "docs",
+// for profiling by hand.
+int parse_once(std::string_view name, std::string_view input = "spec") {
+    const std::string& text = morv::testing::bench_input(input == "docs" ? BenchInput::DebianDocs : BenchInput::Spec);
     for (const Measured& m : measured())
         if (name == m.name) {
             morv_measured_parse(m, text);
@@ -318,8 +331,8 @@ BENCHMARK(BM_HostileDoubling)->DenseRange(0, std::size(HOSTILE) - 1)->ArgNames({
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--parse-once")
-        return parse_once(argv[2]);
+    if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "--parse-once")
+        return parse_once(argv[2], argc == 4 ? argv[3] : "spec");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

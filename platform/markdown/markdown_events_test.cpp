@@ -270,6 +270,41 @@ TEST(Ranges, Pins) {
         EXPECT_EQ(ranges(c.input), c.starts) << "input: " << c.input;
 }
 
+// Lines inside fenced code and lines going on a paragraph: indentation, tabs, fence lookalikes,
+// CRLF, lines that may or may not begin a block; definitions that leave a container empty.
+TEST(Ranges, CodeAndParagraphLines) {
+    run_table({
+        // the opening fence's indentation is removed from each line as far as it goes
+        {"  ```\n  a\n b\nc\n    d\n  ```\n", "<CodeBlock fenced ''> 'a\\n' 'b\\n' 'c\\n' '  d\\n' </CodeBlock>"},
+        {"```\n\tx\n  \ty\n```", "<CodeBlock fenced ''> '\tx\\n' '  \ty\\n' </CodeBlock>"},
+        // an indented fence is content; a shorter or other fence does not close
+        {"```\na\n    ```\n   ```\nb", "<CodeBlock fenced ''> 'a\\n' '    ```\\n' </CodeBlock> <Paragraph> 'b' </Paragraph>"},
+        {"~~~\n```\n~~~~\n", "<CodeBlock fenced ''> '```\\n' </CodeBlock>"},
+        {"```\r\na\r\n\r\n```\r\n", "<CodeBlock fenced ''> 'a\\n' '\\n' </CodeBlock>"},
+        // indented lines and tabs go on a paragraph; a marker at the margin starts a list
+        {"a\n    - b\n  c\td\n\te\n- f",
+         "<Paragraph> 'a' SoftBreak '- b' SoftBreak 'c\td' SoftBreak 'e' </Paragraph> <List> <Item> 'f' </Item> </List>"},
+        {"a\n|b|\n", "<Paragraph> 'a' SoftBreak '|b|' </Paragraph>"},
+        {"a\n***\nb\n===\n", "<Paragraph> 'a' </Paragraph> Rule <Heading 1> 'b' </Heading>"},
+        {"- [ ] [x]: /u\n  a\n", "<List> <Item> [ ] 'a' </Item> </List>"},
+    });
+    struct RangeCase {
+        const char* input;
+        const char* starts;
+    };
+    const RangeCase cases[] = {
+        {"  ```\n  a\n b\nc\n    d\n  ```\n", "2..27 8..10 11..13 13..15 17..21"},
+        {"```\r\na\r\n\r\n```\r\n", "0..15 5..8 8..10"},
+        {"a\n    - b\n  c\td\n\te\n- f", "0..19 0..1 1..2 6..9 9..10 12..15 15..16 17..18 19..22 19..22 21..22"},
+        // a quote whose only paragraph was definitions still covers its line
+        {"> [x]: /u\n\n> a\n[x]: /v\n", "0..10 11..23 13..23 13..14 14..15 15..18 16..17 18..22"},
+        {"- a\n  [x]: /u\n\n  b\n", "0..19 0..19 2..14 2..3 3..4 6..13 17..19 17..18"},
+        {"> - a\n>   - b\n>\n> c\n\nd", "0..20 2..14 2..14 4..5 10..14 10..14 12..13 18..20 18..19 21..22 21..22"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ranges(c.input), c.starts) << "input: " << c.input;
+}
+
 TEST(Ranges, LinkDefinitionsInTextCoordinates) {
     std::string_view text = "> [a]: /u\n> \"T\"\n\n- [b]:\n  <x y>\n\n[a] [b]\n";
     Parsed p = parse(text, Options::all());

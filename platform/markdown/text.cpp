@@ -65,9 +65,36 @@ Options Options::all() {
 
 std::string normalize_label(std::string_view label) {
     std::string out;
-    out.reserve(label.size());
+    detail::normalize_label_into(out, label);
+    return out;
+}
+
+namespace detail {
+
+void normalize_label_into(std::string& out, std::string_view label) {
+    out.clear();
+    // ASCII labels (most) fold byte by byte into room the label's size: blanks only shrink.
+    out.resize(label.size());
+    char* w = out.data();
     bool pending = false;
     std::size_t i = 0;
+    for (; i < label.size(); ++i) {
+        char c = label[i];
+        if (static_cast<unsigned char>(c) >= 0x80)
+            break;
+        if (detail::is_blank_char(c)) {
+            pending = w != out.data();
+            continue;
+        }
+        if (pending) {
+            *w++ = ' ';
+            pending = false;
+        }
+        *w++ = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    }
+    out.resize(std::size_t(w - out.data()));
+    if (i == label.size())
+        return;
     while (i < label.size()) {
         char c = label[i];
         if (detail::is_blank_char(c)) {
@@ -89,10 +116,7 @@ std::string normalize_label(std::string_view label) {
             i += d.size;
         }
     }
-    return out;
 }
-
-namespace detail {
 
 bool is_unicode_whitespace(char32_t cp) {
     if (cp < 0x80)
@@ -197,6 +221,38 @@ void append_unescaped(std::string& out, std::string_view s) {
         }
     }
     append_literal(out, s.substr(run));
+}
+
+std::string_view Context::stable(std::string_view s) {
+    if (s.empty())
+        return {};
+    auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    auto base = reinterpret_cast<std::uintptr_t>(source.data());
+    if (at >= base && at - base <= source.size() && s.size() <= source.size() - (at - base))
+        return s;
+    return out.keep(s);
+}
+
+std::string_view Context::literal(std::string_view s) {
+    if (s.empty() || !has_nul || std::memchr(s.data(), '\0', s.size()) == nullptr)
+        return stable(s);
+    scratch.clear();
+    append_literal(scratch, s);
+    return out.keep(scratch);
+}
+
+std::string_view Context::unescaped(std::string_view s) {
+    bool changes = false;
+    for (char c : s)
+        if (c == '\\' || c == '&') {
+            changes = true;
+            break;
+        }
+    if (!changes)
+        return literal(s);
+    scratch.clear();
+    append_unescaped(scratch, s);
+    return out.keep(scratch);
 }
 
 std::size_t to_source(std::span<const Piece> pieces, std::size_t at) {

@@ -40,6 +40,9 @@ std::string_view lookup_entity(std::string_view name);
 // consumed, or 0 when there is none.
 std::size_t decode_entity(std::string_view s, std::size_t at, std::string& out);
 
+// normalize_label into `out` (replacing what it held), so that a caller can reuse one buffer.
+void normalize_label_into(std::string& out, std::string_view label);
+
 // Appends `s` with backslash escapes and character references resolved (NUL becomes U+FFFD).
 void append_unescaped(std::string& out, std::string_view s);
 // Appends `s` with NUL bytes turned into U+FFFD.
@@ -90,9 +93,23 @@ struct LinkTarget {
 
 // Makes room for one more event a quarter at a time rather than by doubling: the events are
 // most of a parse's heap, and a doubling would hold both copies at once.
+[[gnu::noinline, gnu::cold]] inline void grow_events_now(std::vector<Event>& events) {
+    events.reserve(events.capacity() + events.capacity() / 4 + 16);
+}
 inline void grow_events(std::vector<Event>& events) {
-    if (events.size() == events.capacity())
-        events.reserve(events.capacity() + events.capacity() / 4 + 16);
+    if (events.size() == events.capacity()) [[unlikely]]
+        grow_events_now(events);
+}
+
+// Appends an event of `kind` over [start, end) to events that have room for it (grow_events).
+[[gnu::always_inline]] inline Event& append_event(std::vector<Event>& events, EventKind kind, std::size_t start,
+                                                  std::size_t end) {
+    grow_events(events);
+    Event& e = events.emplace_back();
+    e.kind = kind;
+    e.start = start;
+    e.end = end;
+    return e;
 }
 
 // Everything one parse shares between its phases.
@@ -105,11 +122,21 @@ struct Context {
     std::unordered_map<std::string, std::optional<LinkTarget>> resolved;
     std::unordered_set<std::string> footnotes;         // normalised labels
     std::string scratch;
+    std::string key;  // a label's key while it is looked up
+    bool has_nul = false;  // the source holds a NUL byte somewhere
 
     // The target of a reference label (as written), from the text's definitions or the
     // resolver.
     std::optional<LinkTarget> lookup_reference(std::string_view label);
     bool is_footnote(std::string_view label);
+
+    // `s` as a view that lives as long as the result: the source's own bytes stay where they
+    // are, anything else is copied into the result.
+    std::string_view stable(std::string_view s);
+    // stable() of `s` with NUL made U+FFFD (append_literal), and of `s` unescaped
+    // (append_unescaped); text that neither changes is not copied.
+    std::string_view literal(std::string_view s);
+    std::string_view unescaped(std::string_view s);
 };
 
 // Parses one leaf's inline content and appends its events to ctx.out.events. `pieces` maps the
