@@ -261,7 +261,7 @@ std::string repeated(std::string_view piece, std::size_t times, std::string_view
 struct Hostile {
     const char* name;
     std::function<std::string(std::size_t n)> build;
-    std::size_t n;  // the repeat count of the smaller input
+    std::size_t n;  // the repeat count (or size) of the smaller input
 };
 
 // The hostile inputs of the parser's tests, each built at a repeat count.
@@ -269,14 +269,16 @@ const Hostile HOSTILE[] = {
     {"quote_markers", [](std::size_t n) { return repeated(">", n, " x"); }, 100000},
     {"list_markers", [](std::size_t n) { return repeated("- ", n, "x"); }, 100000},
     {"ordered_markers", [](std::size_t n) { return repeated("1. ", n, "x"); }, 30000},
+    // Each line is indented deeper than the last, so the count here is bytes: doubling the
+    // lines would quadruple the input.
     {"nested_lists",
-     [](std::size_t n) {
+     [](std::size_t bytes) {
          std::string out;
-         for (std::size_t i = 0; i < n; ++i)
+         for (std::size_t i = 0; out.size() < bytes; ++i)
              out += std::string(i * 2, ' ') + "- a\n";
          return out;
      },
-     2000},
+     4000000},
     {"open_brackets", [](std::size_t n) { return repeated("[", n, "a"); }, 50000},
     {"open_links", [](std::size_t n) { return repeated("[a](", n); }, 20000},
     {"emphasis_openers", [](std::size_t n) { return repeated("*a", n); }, 50000},
