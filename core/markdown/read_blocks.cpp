@@ -202,9 +202,9 @@ bool continues_definitions(const Settling& settling, EventSpan group) {
     const ByteRange& before = *std::prev(after);
     if (before.end > start)
         return true;
+    // Blank text first: that test stops at the first character of any block in between.
     std::string_view between = settling.te.text.substr(before.end, start - before.end);
-    return std::ranges::count(between, '\n') <= 1 &&
-           between.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    return between.find_first_not_of(" \t\r\n") == std::string_view::npos && std::ranges::count(between, '\n') <= 1;
 }
 
 Built paragraph(std::string_view text, EventSpan group, bool figures, const Settling* settling) {
