@@ -199,8 +199,9 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
     te.events = std::move(parsed.events);
     std::erase_if(te.events, [&](const markdown::Event& e) { return e.start >= text.size(); });
     // The parser reserves by the text's length; a large read holds the events while it builds
-    // every block, so the room they left unused goes first.
-    if (te.events.capacity() > 4096 && te.events.capacity() - te.events.size() > te.events.capacity() / 16)
+    // every block, so room they left largely unused goes first. Prose fills nine tenths of it or
+    // more, where the copy would cost more time than the little memory it gives back.
+    if (te.events.capacity() > 4096 && te.events.capacity() - te.events.size() > te.events.capacity() / 4)
         te.events.shrink_to_fit();
     for (const markdown::Event& e : te.events)
         if (e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition)

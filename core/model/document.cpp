@@ -201,32 +201,30 @@ Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
 }
 
 Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing) {
-    // The pairs are split and let go before the blocks are built, so that the kinds are not held
-    // twice at the peak of a large read.
-    std::vector<BlockKind> kinds;
-    std::vector<KeptText> texts;
-    kinds.reserve(parsed.size());
-    texts.reserve(parsed.size());
-    for (auto& entry : parsed) {
-        kinds.push_back(std::move(entry.second));
-        texts.push_back(std::move(entry.first));
-    }
-    std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
-    Document doc = from_kinds(false, std::move(kinds));
-    if (texts.empty()) {
+    if (parsed.empty()) {
+        Document doc = from_kinds(false, {});
         doc.blocks_[0].source = std::move(trailing);
         return doc;
     }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        Block& block = doc.blocks_[i];
-        KeptText& kept = texts[i];
+    // Each block is built straight from its pair, which it empties: the kinds are never held
+    // twice at the peak of a large read, and nothing else is copied or moved on the way.
+    Document doc;
+    doc.plain_ = false;
+    std::vector<Block> blocks;
+    blocks.reserve(parsed.size());
+    for (auto& [kept, kind] : parsed) {
+        Block block = fresh_block(doc, BlockKind::sanitized(std::move(kind)));
         block.source = std::move(kept.source);
-        if (i == 0)
+        if (blocks.empty())
             block.origin = SourceOrigin::Start{std::move(kept.gap)};
         else
-            block.origin = SourceOrigin::After{doc.blocks_[i - 1].id, std::move(kept.gap)};
+            block.origin = SourceOrigin::After{blocks.back().id, std::move(kept.gap)};
+        blocks.push_back(std::move(block));
     }
-    doc.tail_ = SourceOrigin::After{doc.blocks_[texts.size() - 1].id, std::move(trailing)};
+    std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
+    BlockId last = blocks.back().id;
+    doc.insert_blocks(0, std::move(blocks));
+    doc.tail_ = SourceOrigin::After{last, std::move(trailing)};
     return doc;
 }
 
