@@ -213,13 +213,10 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
     std::vector<Block> blocks;
     blocks.reserve(parsed.size());
     for (auto& [kept, kind] : parsed) {
-        Block block = fresh_block(doc, BlockKind::sanitized(std::move(kind)));
-        block.source = std::move(kept.source);
-        if (blocks.empty())
-            block.origin = SourceOrigin::Start{std::move(kept.gap)};
-        else
-            block.origin = SourceOrigin::After{blocks.back().id, std::move(kept.gap)};
-        blocks.push_back(std::move(block));
+        SourceOrigin origin = blocks.empty() ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
+                                             : SourceOrigin{SourceOrigin::After{blocks.back().id, std::move(kept.gap)}};
+        blocks.emplace_back(BlockKind::sanitized(std::move(kind)), std::move(kept.source), std::move(origin),
+                            doc.allocate_id());
     }
     std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
     BlockId last = blocks.back().id;
