@@ -69,9 +69,10 @@ void check_runs(const BlockKind& kind, const SubTarget& sub, const RichText& rt,
 }  // namespace
 
 BlockList::BlockList(const BlockList& other) {
+    pool_.reserve(other.size());
     slots_.reserve(other.size());
     for (std::size_t i = 0; i < other.size(); ++i)
-        slots_.push_back(Slot{std::make_unique<Block>(other[i]), other.key(i)});
+        slots_.push_back(Slot{pool_.make(other[i]), other.key(i)});
     gap_begin_ = gap_end_ = slots_.size();
 }
 
@@ -82,7 +83,8 @@ BlockList& BlockList::operator=(const BlockList& other) {
 }
 
 BlockList::BlockList(BlockList&& other) noexcept
-    : slots_(std::move(other.slots_)),
+    : pool_(std::move(other.pool_)),
+      slots_(std::move(other.slots_)),
       gap_begin_(std::exchange(other.gap_begin_, 0)),
       gap_end_(std::exchange(other.gap_end_, 0)) {
     other.slots_.clear();
@@ -90,6 +92,8 @@ BlockList::BlockList(BlockList&& other) noexcept
 
 BlockList& BlockList::operator=(BlockList&& other) noexcept {
     if (this != &other) {
+        clear();
+        pool_ = std::move(other.pool_);
         slots_ = std::move(other.slots_);
         other.slots_.clear();
         gap_begin_ = std::exchange(other.gap_begin_, 0);
@@ -97,6 +101,16 @@ BlockList& BlockList::operator=(BlockList&& other) noexcept {
     }
     return *this;
 }
+
+void BlockList::clear() {
+    // Slots in the gap may still hold the pointers they had before the gap moved over them.
+    for (std::size_t i = 0; i < size(); ++i)
+        pool_.destroy(slots_[physical(i)].block);
+    slots_.clear();
+    gap_begin_ = gap_end_ = 0;
+}
+
+BlockList::~BlockList() { clear(); }
 
 const Block& BlockList::at(std::size_t i) const {
     if (i >= size())
@@ -149,22 +163,21 @@ void BlockList::open_gap(std::size_t at, std::size_t room) {
     }
 }
 
-void BlockList::splice_in(std::size_t at, std::vector<std::unique_ptr<Block>> items,
-                          const std::vector<std::uint64_t>& keys) {
+void BlockList::splice_in(std::size_t at, std::vector<Block>& items, const std::vector<std::uint64_t>& keys) {
     open_gap(at, items.size());
-    for (std::size_t k = 0; k < items.size(); ++k)
-        slots_[gap_begin_ + k] = Slot{std::move(items[k]), keys[k]};
-    gap_begin_ += items.size();
+    pool_.reserve(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        slots_[gap_begin_] = Slot{pool_.make(std::move(items[k])), keys[k]};
+        ++gap_begin_;  // one at a time, so a throw leaves every filled slot counted
+    }
 }
 
 void BlockList::erase(std::size_t first, std::size_t last) {
     open_gap(last, 0);
     for (std::size_t i = first; i < last; ++i)
-        slots_[i] = Slot{};
+        pool_.destroy(slots_[i].block);
     gap_begin_ = first;
 }
-
-BlockList::~BlockList() = default;
 
 Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
     Document doc;
@@ -263,8 +276,7 @@ std::vector<std::uint64_t> Document::keys_for_insert(std::size_t at, std::size_t
                 for (std::size_t k = 0; k < count; ++k)
                     fresh[k] = next += step;
             blocks_.set_key(i, next += step);
-            index_[blocks_[i].id] = next;
-            ++index_writes_;
+            set_indexed_key(blocks_[i].id, next);
         }
         if (to == at)
             for (std::size_t k = 0; k < count; ++k)
@@ -279,16 +291,12 @@ void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
         for (std::size_t k = 0; k < fresh.size(); ++k)
             notes_.rescan_block(fresh[k].id, fresh[k].kind, at + k);
     std::vector<std::uint64_t> keys = keys_for_insert(at, fresh.size());
-    index_.reserve(blocks_.size() + fresh.size());
-    std::vector<std::unique_ptr<Block>> items;
-    items.reserve(fresh.size());
     for (std::size_t k = 0; k < fresh.size(); ++k) {
-        index_[fresh[k].id] = keys[k];
-        ++index_writes_;
-        items.push_back(std::make_unique<Block>(std::move(fresh[k])));
+        check(fresh[k].id.value < next_id_, "inserted block id not handed out by the document");
+        set_indexed_key(fresh[k].id, keys[k]);
     }
-    std::vector<Block>().swap(fresh);  // moved from: let go before the lists grow
-    blocks_.splice_in(at, std::move(items), keys);
+    blocks_.splice_in(at, fresh, keys);
+    std::vector<Block>().swap(fresh);
     notes_.refresh_positions(*this);
 }
 
@@ -300,18 +308,32 @@ std::vector<Block> Document::remove_blocks(std::size_t start, std::size_t end) {
         removed.push_back(std::move(blocks_[i]));
     blocks_.erase(start, end);
     for (const Block& b : removed) {
-        index_.erase(b.id);
+        unindex(b.id);
         notes_.remove_block(b.id);
     }
     notes_.refresh_positions(*this);
     return removed;
 }
 
+void Document::set_indexed_key(BlockId id, std::uint64_t key) {
+    if (id.value >= index_.size())
+        index_.resize(std::max<std::size_t>(id.value + 1, next_id_));
+    indexed_ += index_[id.value] == 0;
+    index_[id.value] = key;
+    ++index_writes_;
+}
+
+void Document::unindex(BlockId id) {
+    check(indexed_key(id) != 0, "removed block not in the index");
+    index_[id.value] = 0;
+    --indexed_;
+}
+
 std::optional<std::size_t> Document::index_of(BlockId id) const {
-    auto it = index_.find(id);
-    if (it == index_.end())
+    std::uint64_t key = indexed_key(id);
+    if (key == 0)
         return std::nullopt;
-    std::optional<std::size_t> at = blocks_.find_key(it->second);
+    std::optional<std::size_t> at = blocks_.find_key(key);
     check(at.has_value(), "stale index entry");
     return at;
 }
@@ -369,15 +391,15 @@ void Document::refresh_block_notes(BlockId id) {
 
 void Document::assert_invariants() const {
     check(!blocks_.empty(), "document has no blocks");
-    check_eq(index_.size(), blocks_.size(), "index size mismatch");
+    check_eq(indexed_, blocks_.size(), "index size mismatch");
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         const Block& b = blocks_[i];
         const BlockKind& kind = b.kind;
-        auto it = index_.find(b.id);
-        if (it == index_.end())
+        std::uint64_t key = indexed_key(b.id);
+        if (key == 0)
             fatal(fmt::format("stale index for {}\n  left: None\n right: Some({})", b.id, i));
-        if (it->second != blocks_.key(i))
-            check_eq(it->second, blocks_.key(i), fmt::format("stale index for {}", b.id));
+        if (key != blocks_.key(i))
+            check_eq(key, blocks_.key(i), fmt::format("stale index for {}", b.id));
         check(i == 0 || blocks_.key(i - 1) < blocks_.key(i), "block order keys out of order");
         check(b.id.value < next_id_, "id from the future");
         if (!has_fields(kind))

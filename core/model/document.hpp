@@ -17,72 +17,31 @@
 #include <compare>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/model/footnote_index.hpp"
+#include "core/model/block.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
+#include "core/model/block_pool.hpp"
 
 namespace morv {
 
-// Where a block's source sat relative to its predecessor in the file that was read.
-struct SourceOrigin {
-    // The first block of a parsed file; gap is the file text before its source.
-    struct Start {
-        std::string gap;
-        friend bool operator==(const Start&, const Start&) = default;
-    };
-    // The source followed that of block `previous`; gap is the text between the two.
-    struct After {
-        BlockId previous;
-        std::string gap;
-        friend bool operator==(const After&, const After&) = default;
-    };
-    // No position in a file.
-    struct Detached {
-        friend bool operator==(const Detached&, const Detached&) = default;
-    };
-
-    std::variant<Start, After, Detached> value = Detached{};
-
-    SourceOrigin() = default;
-    SourceOrigin(Start s) : value(std::move(s)) {}
-    SourceOrigin(After a) : value(std::move(a)) {}
-    SourceOrigin(Detached d) : value(d) {}
-
-    template <class T>
-    bool is() const { return std::holds_alternative<T>(value); }
-    template <class T>
-    const T* as() const { return std::get_if<T>(&value); }
-
-    friend bool operator==(const SourceOrigin&, const SourceOrigin&) = default;
-};
-
-struct Block {
-    BlockKind kind;
-    // The block's Markdown text exactly as read; dropped whenever its content changes.
-    std::optional<std::string> source;
-    SourceOrigin origin;
-    BlockId id;
-};
-
-// The blocks of a document in order, read like a vector. Each block lives in an allocation of
-// its own, and the slots holding them keep a gap where the last splice happened: edits come in
+// The blocks of a document in order, read like a vector. The blocks live in a pool of their
+// own, where they never move, and the slots pointing at them keep a gap where the last splice happened: edits come in
 // runs at one place (Return, its undo, a paste), so splicing there moves no other slot, and
 // moving the gap costs only the distance to the next place. Each position carries an order key
 // that grows along the list with room left between neighbours: the id index maps ids to keys,
 // which no insertion or removal elsewhere changes.
 class BlockList {
     struct Slot {
-        std::unique_ptr<Block> block;
-        std::uint64_t key = 0;  // strictly increasing along the list
+        Block* block = nullptr;  // in pool_; stale in the gap
+        std::uint64_t key = 0;   // strictly increasing along the list
     };
 
 public:
@@ -141,10 +100,7 @@ public:
     iterator end() const { return iterator(this, std::ptrdiff_t(size())); }
     reverse_iterator rbegin() const { return reverse_iterator(end()); }
     reverse_iterator rend() const { return reverse_iterator(begin()); }
-    void clear() {
-        slots_.clear();
-        gap_begin_ = gap_end_ = 0;
-    }
+    void clear();
 
 private:
     friend class Document;
@@ -156,11 +112,12 @@ private:
     std::optional<std::size_t> find_key(std::uint64_t key) const;
     // Moves the gap to position `at`, widening it to at least `room` slots.
     void open_gap(std::size_t at, std::size_t room);
-    // Puts `items` with their `keys` in at `at`.
-    void splice_in(std::size_t at, std::vector<std::unique_ptr<Block>> items, const std::vector<std::uint64_t>& keys);
-    // Frees the slots of [first, last).
+    // Moves `items` with their `keys` in at `at`.
+    void splice_in(std::size_t at, std::vector<Block>& items, const std::vector<std::uint64_t>& keys);
+    // Destroys the blocks of [first, last) and frees their slots.
     void erase(std::size_t first, std::size_t last);
 
+    BlockPool pool_;
     std::vector<Slot> slots_;
     std::size_t gap_begin_ = 0, gap_end_ = 0;  // the free slots are [gap_begin_, gap_end_)
 };
@@ -255,7 +212,13 @@ private:
     std::vector<std::uint64_t> keys_for_insert(std::size_t at, std::size_t count);
 
     BlockList blocks_;
-    std::unordered_map<BlockId, std::uint64_t, IdHasher> index_;  // id -> order key, one per block
+    // The id index: ids are handed out in sequence, so a vector indexed by id is the map.
+    std::uint64_t indexed_key(BlockId id) const { return id.value < index_.size() ? index_[id.value] : 0; }
+    void set_indexed_key(BlockId id, std::uint64_t key);
+    void unindex(BlockId id);
+
+    std::vector<std::uint64_t> index_;  // id -> order key, 0 for ids not in the document
+    std::size_t indexed_ = 0;           // nonzero entries of index_, one per block
     std::uint64_t index_writes_ = 0;  // entries of index_ set so far, for tests of what an edit costs
     FootnoteIndex notes_;
     SourceOrigin tail_;

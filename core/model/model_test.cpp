@@ -218,9 +218,9 @@ TEST(DocumentDeathTest, AssertInvariantsNamesTheFirstBrokenOne) {
         std::function<void(Document&)> breakage;
         bool plain = false;
     } cases[] = {
-        {"morv: document has no blocks", [](Document& d) { DocumentInternals::blocks(d).clear(); DocumentInternals::index(d).clear(); }},
-        {"index size mismatch\n  left: 3\n right: 2", [](Document& d) { DocumentInternals::index(d)[BlockId{77}] = 0; }},
-        {"stale index for BlockId\\(1\\)", [](Document& d) { std::swap(DocumentInternals::index(d)[BlockId{1}], DocumentInternals::index(d)[BlockId{2}]); }},
+        {"morv: document has no blocks", [](Document& d) { DocumentInternals::blocks(d).clear(); DocumentInternals::clear_index(d); }},
+        {"index size mismatch\n  left: 3\n right: 2", [](Document& d) { DocumentInternals::set_index_entry(d, BlockId{77}, 1); }},
+        {"stale index for BlockId\\(1\\)", [](Document& d) { std::swap(DocumentInternals::index_key(d, BlockId{1}), DocumentInternals::index_key(d, BlockId{2})); }},
         {"id from the future", [](Document& d) { DocumentInternals::next_id(d) = 2; }},
         {"Table\\(TableData \\{ alignments: \\[\\].* has no fields",
          [](Document& d) { DocumentInternals::blocks(d)[1].kind = K::Table{}; }},
@@ -266,7 +266,7 @@ TEST(DocumentDeathTest, AssertInvariantsNamesTheFirstBrokenOne) {
 
 TEST(DocumentDeathTest, StaleFootnoteRecord) {
     Document doc = Document::from_kinds(false, {K::FootnoteDefinition{FootnoteDef::make("n", {})}, K::Paragraph{}});
-    DocumentInternals::index(doc).erase(BlockId{1});
+    DocumentInternals::erase_index_entry(doc, BlockId{1});
     EXPECT_DEATH(doc.remove_blocks(1, 2), "no entry found for key");
 }
 
