@@ -4,7 +4,7 @@
 // building its tree. Inputs: the CommonMark spec repeated and Node.js's Markdown reference
 // (testing/bench_inputs.hpp), and a document of every fixture and styled prose sections.
 //
-// BM_ReadRatio times the sides alternately and prints `per_bare_parse` (parse_markdown's time
+// BM_ReadRatio times the sides alternately, each with the heap work its frees leave, and prints `per_bare_parse` (parse_markdown's time
 // over the bare parse's; the goal is 2.5 or less) and `md4c_ratio` and `cmark_gfm_ratio` (their
 // time over parse_markdown's). BM_ReadPeakHeap prints the peak heap of one parse_markdown over
 // the input size. The doubling benchmarks print the time ratio of n and 2n (about 2 when linear).
@@ -99,6 +99,13 @@ const std::string* input_or_skip(benchmark::State& state) {
     return &text;
 }
 
+// Each side pays for the heap work its own frees leave behind: glibc merges freed small chunks
+// at the next large request, which would otherwise fall on whichever side runs next.
+void settle_heap() {
+    static void* (*volatile allocate)(std::size_t) = std::malloc;
+    std::free(allocate(4096));
+}
+
 void BM_ReadRatio(benchmark::State& state) {
     const std::string* text = input_or_skip(state);
     if (!text)
@@ -109,6 +116,7 @@ void BM_ReadRatio(benchmark::State& state) {
     auto timed = [](double& into, const std::function<void()>& f) {
         auto t0 = std::chrono::steady_clock::now();
         f();
+        settle_heap();
         into += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     for (auto _ : state) {
