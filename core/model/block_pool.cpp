@@ -68,20 +68,10 @@ BlockPool::Room* BlockPool::take() {
     return room;
 }
 
-template <class B>
-Block* BlockPool::construct(B&& block) {
-    Room* room = take();
-    try {
-        return ::new (static_cast<void*>(room->bytes)) Block(std::forward<B>(block));
-    } catch (...) {
-        --live_;
-        free_.push_back(room);
-        throw;
-    }
+void BlockPool::give_back(Room* room) {
+    --live_;
+    free_.push_back(room);
 }
-
-Block* BlockPool::make(Block&& block) { return construct(std::move(block)); }
-Block* BlockPool::make(const Block& block) { return construct(block); }
 
 void BlockPool::destroy(Block* block) {
     check(live_ > 0, "block destroyed twice");

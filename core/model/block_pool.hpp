@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/model/block.hpp"
@@ -24,8 +26,11 @@ public:
 
     // Makes room for `count` more blocks in at most one allocation.
     void reserve(std::size_t count);
-    Block* make(Block&& block);
-    Block* make(const Block& block);
+    Block* make(Block&& block) { return construct(std::move(block)); }
+    Block* make(const Block& block) { return construct(block); }
+    // A block made in place from its members.
+    template <class... Parts>
+    Block* emplace(Parts&&... parts) { return construct(std::forward<Parts>(parts)...); }
     void destroy(Block* block);
     std::size_t live() const { return live_; }
 
@@ -35,8 +40,17 @@ private:
     };
 
     Room* take();
-    template <class B>
-    Block* construct(B&& block);
+    void give_back(Room* room);
+    template <class... A>
+    Block* construct(A&&... args) {
+        Room* room = take();
+        try {
+            return ::new (static_cast<void*>(room->bytes)) Block{std::forward<A>(args)...};
+        } catch (...) {
+            give_back(room);
+            throw;
+        }
+    }
 
     std::vector<std::unique_ptr<Room[]>> chunks_;
     std::vector<Room*> free_;

@@ -219,22 +219,28 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
         doc.blocks_[0].source = std::move(trailing);
         return doc;
     }
-    // Each block is built straight from its pair, which it empties: the kinds are never held
-    // twice at the peak of a large read, and nothing else is copied or moved on the way.
+    // Each block is made in its place in the list straight from its pair, which it empties: the
+    // kinds are never held twice at the peak of a large read, and nothing else is copied or
+    // moved on the way.
     Document doc;
     doc.plain_ = false;
-    std::vector<Block> blocks;
-    blocks.reserve(parsed.size());
-    for (auto& [kept, kind] : parsed) {
-        SourceOrigin origin = blocks.empty() ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
-                                             : SourceOrigin{SourceOrigin::After{blocks.back().id, std::move(kept.gap)}};
-        blocks.emplace_back(BlockKind::sanitized(std::move(kind)), std::move(kept.source), std::move(origin),
-                            doc.allocate_id());
+    const std::size_t n = parsed.size();
+    doc.blocks_.reserve_back(n);
+    doc.index_.reserve(n + 1);
+    const std::uint64_t step = std::numeric_limits<std::uint64_t>::max() / (n + 1);
+    for (std::size_t k = 0; k < n; ++k) {
+        auto& [kept, kind] = parsed[k];
+        SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
+                                     : SourceOrigin{SourceOrigin::After{doc.blocks_.back().id, std::move(kept.gap)}};
+        BlockId id = doc.allocate_id();
+        const Block& block = doc.blocks_.emplace_back(step * (k + 1), BlockKind::sanitized(std::move(kind)),
+                                                      std::move(kept.source), std::move(origin), id);
+        doc.set_indexed_key(id, step * (k + 1));
+        doc.notes_.rescan_block(id, block.kind, k);
     }
     std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
-    BlockId last = blocks.back().id;
-    doc.insert_blocks(0, std::move(blocks));
-    doc.tail_ = SourceOrigin::After{last, std::move(trailing)};
+    doc.notes_.refresh_positions(doc);
+    doc.tail_ = SourceOrigin::After{doc.blocks_.back().id, std::move(trailing)};
     return doc;
 }
 

@@ -112,6 +112,19 @@ private:
     std::optional<std::size_t> find_key(std::uint64_t key) const;
     // Moves the gap to position `at`, widening it to at least `room` slots.
     void open_gap(std::size_t at, std::size_t room);
+    // Makes room for `count` more blocks at the end.
+    void reserve_back(std::size_t count) {
+        open_gap(size(), count);
+        pool_.reserve(count);
+    }
+    // Appends a block made in place from its members, with an order key past every other.
+    template <class... Parts>
+    Block& emplace_back(std::uint64_t key, Parts&&... parts) {
+        open_gap(size(), 1);
+        Block* block = pool_.emplace(std::forward<Parts>(parts)...);
+        slots_[gap_begin_++] = Slot{block, key};
+        return *block;
+    }
     // Moves `items` with their `keys` in at `at`.
     void splice_in(std::size_t at, std::vector<Block>& items, const std::vector<std::uint64_t>& keys);
     // Destroys the blocks of [first, last) and frees their slots.
