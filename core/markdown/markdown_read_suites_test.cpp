@@ -1,6 +1,6 @@
 // Every published example and every fixture, as written and with CR LF line endings and a
 // byte-order mark: the document read gives its text back byte for byte, keeps its invariants,
-// and every block remembers its source.
+// every block remembers its source, and the footnote records are those a scan of the blocks gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,12 +42,42 @@ std::string reconstruct(const Document& document) {
     return out;
 }
 
+// The footnote records the read left equal those of a scan of every block, which the read skips
+// when the text has no "[^".
+void expect_notes_as_scanned(const Document& document) {
+    std::vector<std::pair<KeptText, BlockKind>> pairs;
+    for (const Block& block : document.blocks()) {
+        KeptText kept{block.source.value_or(""), ""};
+        if (const auto* start = block.origin.as<SourceOrigin::Start>())
+            kept.gap = start->gap;
+        else if (const auto* after = block.origin.as<SourceOrigin::After>())
+            kept.gap = after->gap;
+        pairs.emplace_back(std::move(kept), block.kind);
+    }
+    Document scanned = Document::from_parsed_blocks(std::move(pairs), "", true);
+    ASSERT_EQ(scanned.blocks().size(), document.blocks().size());
+    for (std::size_t i = 0; i < document.blocks().size(); ++i) {
+        BlockId id = document.blocks()[i].id;
+        ASSERT_EQ(scanned.blocks()[i].id, id);
+        const BlockNotes* ours = document.notes().record(id);
+        const BlockNotes* theirs = scanned.notes().record(id);
+        ASSERT_EQ(ours == nullptr, theirs == nullptr) << "block " << i;
+        if (ours) {
+            EXPECT_EQ(ours->definitions, theirs->definitions) << "block " << i;
+            EXPECT_EQ(ours->calls, theirs->calls) << "block " << i;
+            EXPECT_EQ(ours->position, theirs->position) << "block " << i;
+        }
+    }
+    EXPECT_EQ(document.notes().display_order(), scanned.notes().display_order());
+}
+
 void expect_read_back(const Input& input) {
     for (const auto& [name, text] : testing::line_ending_variants(input)) {
         SCOPED_TRACE(name);
         Document document = parse_markdown(text);
         document.assert_invariants();
         EXPECT_EQ(reconstruct(document), text);
+        expect_notes_as_scanned(document);
         for (const Block& block : document.blocks()) {
             EXPECT_TRUE(block.source.has_value());
             EXPECT_EQ(block.kind, BlockKind::sanitized(block.kind)) << debug_string(block.kind);

@@ -293,6 +293,11 @@ Built code_block(std::string_view text, EventSpan group) {
     const Event& start = group.front();
     std::string info = start.fenced ? std::string(unicode::trim_white_space(start.text)) : std::string();
     std::string code;
+    std::size_t size = 0;
+    for (const Event& e : inner(group))
+        if (e.kind == EventKind::Text)
+            size += e.text.size();
+    code.reserve(size);
     for (const Event& e : inner(group))
         if (e.kind == EventKind::Text)
             code.append(e.text);

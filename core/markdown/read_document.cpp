@@ -76,7 +76,9 @@ Document parse_markdown(std::string_view input) {
     }
     std::vector<Segment>().swap(segments);  // moved from: let go before the document is built
     std::string trailing(from.substr(back(cursor)));
-    Document document = Document::from_parsed_blocks(std::move(parsed), std::move(trailing));
+    // Footnote calls and definitions are spelt with "[^": without one, there is none to index.
+    bool notes = normalized.find("[^") != std::string_view::npos;
+    Document document = Document::from_parsed_blocks(std::move(parsed), std::move(trailing), notes);
     document.set_line_endings(crlf, bom);
     return document;
 }

@@ -213,7 +213,8 @@ Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
     return doc;
 }
 
-Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing) {
+Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing,
+                                      bool notes) {
     if (parsed.empty()) {
         Document doc = from_kinds(false, {});
         doc.blocks_[0].source = std::move(trailing);
@@ -236,7 +237,8 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
         const Block& block = doc.blocks_.emplace_back(step * (k + 1), BlockKind::sanitized(std::move(kind)),
                                                       std::move(kept.source), std::move(origin), id);
         doc.set_indexed_key(id, step * (k + 1));
-        doc.notes_.rescan_block(id, block.kind, k);
+        if (notes)
+            doc.notes_.rescan_block(id, block.kind, k);
     }
     std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
     doc.notes_.refresh_positions(doc);

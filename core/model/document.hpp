@@ -155,8 +155,10 @@ public:
     // with ids 1, 2, 3 ...; one empty paragraph when there are none.
     static Document from_kinds(bool plain, std::vector<BlockKind> kinds);
     // Blocks as the reader made them, with their kept texts; `trailing` is the text after the
-    // last block.
-    static Document from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing);
+    // last block. A reader that knows no block holds a footnote call or definition (its text has
+    // no "[^") passes `notes` false, and the blocks are not scanned for them.
+    static Document from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing,
+                                       bool notes = true);
 
     // Reading. Blocks are in document order and never empty.
     const BlockList& blocks() const { return blocks_; }
