@@ -65,20 +65,20 @@ Document parse_markdown(std::string_view input) {
     };
 
     std::vector<Segment> segments = parse_blocks(normalized, LabelScope{}, true, true);
-    std::vector<std::pair<KeptText, BlockKind>> parsed;
-    parsed.reserve(segments.size());
     std::size_t cursor = 0;
-    for (Segment& segment : segments) {
+    auto take = [&](std::size_t k, KeptText& kept, BlockKind& kind) {
+        Segment& segment = segments[k];
         std::size_t gap_start = back(cursor), start = back(segment.start), end = back(segment.end);
-        KeptText kept{std::string(from.substr(start, end - start)), std::string(from.substr(gap_start, start - gap_start))};
-        parsed.emplace_back(std::move(kept), std::move(segment.kind));
+        kept.source.assign(from.substr(start, end - start));
+        kept.gap.assign(from.substr(gap_start, start - gap_start));
+        kind = std::move(segment.kind);
         cursor = segment.end;
-    }
-    std::vector<Segment>().swap(segments);  // moved from: let go before the document is built
-    std::string trailing(from.substr(back(cursor)));
+    };
+    std::size_t count = segments.size();
+    std::string trailing(from.substr(back(segments.empty() ? 0 : segments.back().end)));
     // Footnote calls and definitions are spelt with "[^": without one, there is none to index.
     bool notes = normalized.find("[^") != std::string_view::npos;
-    Document document = Document::from_parsed_blocks(std::move(parsed), std::move(trailing), notes);
+    Document document = Document::from_parsed_blocks(count, take, std::move(trailing), notes);
     document.set_line_endings(crlf, bom);
     return document;
 }

@@ -215,22 +215,30 @@ Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
 
 Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing,
                                       bool notes) {
-    if (parsed.empty()) {
+    auto take = [&](std::size_t k, KeptText& kept, BlockKind& kind) {
+        kept = std::move(parsed[k].first);
+        kind = std::move(parsed[k].second);
+    };
+    return from_parsed_blocks(parsed.size(), take, std::move(trailing), notes);
+}
+
+Document Document::from_parsed_blocks(std::size_t count, const TakeParsed& take, std::string trailing, bool notes) {
+    if (count == 0) {
         Document doc = from_kinds(false, {});
         doc.blocks_[0].source = std::move(trailing);
         return doc;
     }
-    // Each block is made in its place in the list straight from its pair, which it empties: the
-    // kinds are never held twice at the peak of a large read, and nothing else is copied or
-    // moved on the way.
+    // Each block is made in its place in the list straight from what the reader hands over, so
+    // the kinds are never held twice at the peak of a large read.
     Document doc;
     doc.plain_ = false;
-    const std::size_t n = parsed.size();
-    doc.blocks_.reserve_back(n);
-    doc.index_.reserve(n + 1);
-    const std::uint64_t step = std::numeric_limits<std::uint64_t>::max() / (n + 1);
-    for (std::size_t k = 0; k < n; ++k) {
-        auto& [kept, kind] = parsed[k];
+    doc.blocks_.reserve_back(count);
+    doc.index_.reserve(count + 1);
+    const std::uint64_t step = std::numeric_limits<std::uint64_t>::max() / (count + 1);
+    KeptText kept;
+    BlockKind kind;
+    for (std::size_t k = 0; k < count; ++k) {
+        take(k, kept, kind);
         SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
                                      : SourceOrigin{SourceOrigin::After{doc.blocks_.back().id, std::move(kept.gap)}};
         BlockId id = doc.allocate_id();
@@ -240,7 +248,6 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
         if (notes)
             doc.notes_.rescan_block(id, block.kind, k);
     }
-    std::vector<std::pair<KeptText, BlockKind>>().swap(parsed);
     doc.notes_.refresh_positions(doc);
     doc.tail_ = SourceOrigin::After{doc.blocks_.back().id, std::move(trailing)};
     return doc;

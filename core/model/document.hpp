@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -158,6 +159,11 @@ public:
     // last block. A reader that knows no block holds a footnote call or definition (its text has
     // no "[^") passes `notes` false, and the blocks are not scanned for them.
     static Document from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing,
+                                       bool notes = true);
+    // The same for `count` blocks that `take(k, kept, kind)` hands over one at a time, in order,
+    // so that a large read holds no list of them in between.
+    using TakeParsed = std::function<void(std::size_t, KeptText&, BlockKind&)>;
+    static Document from_parsed_blocks(std::size_t count, const TakeParsed& take, std::string trailing,
                                        bool notes = true);
 
     // Reading. Blocks are in document order and never empty.
