@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace morv {
 namespace {
 
@@ -21,6 +23,20 @@ TEST(Utf8, RepairUsesMaximalSubparts) {
     for (const Case& c : cases) {
         EXPECT_EQ(utf8::repair(c.in), c.out) << c.in;
         EXPECT_EQ(utf8::is_valid(c.in), c.in == c.out) << c.in;
+    }
+}
+
+// The ASCII fast path skips whole words: a bad or good sequence at any offset of a long text,
+// and one cut off by the end, is still seen.
+TEST(Utf8, ValidityHoldsAtEveryOffsetOfALongText) {
+    for (std::size_t at = 0; at < 100; ++at) {
+        std::string text(100, 'a');
+        text[at] = '\xFF';
+        EXPECT_FALSE(utf8::is_valid(text)) << at;
+        text.replace(at, 1, "\xE2\x82\xAC");
+        EXPECT_TRUE(utf8::is_valid(text)) << at;
+        text.resize(at + 2);
+        EXPECT_FALSE(utf8::is_valid(text)) << at;
     }
 }
 

@@ -98,7 +98,14 @@ std::string encode(char32_t cp) {
 
 bool is_valid(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        // Eight ASCII bytes at a time: none has its top bit set.
+        // ASCII a block of 32 bytes and then eight at a time: none has its top bit set.
+        while (i + 32 <= s.size()) {
+            std::uint64_t w[4];
+            std::memcpy(w, s.data() + i, 32);
+            if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0)
+                break;
+            i += 32;
+        }
         if (i + 8 <= s.size()) {
             std::uint64_t word;
             std::memcpy(&word, s.data() + i, 8);
