@@ -42,6 +42,20 @@ BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
 
 BlockPool::~BlockPool() { check(live_ == 0, "block pool destroyed with blocks alive"); }
 
+void BlockPool::destroy_for_reset(Block* block) {
+    check(live_ > 0, "block destroyed twice");
+    block->~Block();
+    --live_;
+}
+
+void BlockPool::reset() {
+    check(live_ == 0, "block pool reset with blocks alive");
+    chunks_.clear();
+    free_.clear();
+    next_ = end_ = nullptr;
+    capacity_ = 0;
+}
+
 void BlockPool::reserve(std::size_t count) {
     std::size_t available = free_.size() + std::size_t(end_ - next_);
     if (available >= count)

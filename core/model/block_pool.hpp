@@ -32,6 +32,10 @@ public:
     template <class... Parts>
     Block* emplace(Parts&&... parts) { return construct(std::forward<Parts>(parts)...); }
     void destroy(Block* block);
+    // Destroys a block whose room is let go with the whole pool by reset, so it is not kept.
+    void destroy_for_reset(Block* block);
+    // Frees every chunk; every block made must have been destroyed.
+    void reset();
     std::size_t live() const { return live_; }
 
 private:

@@ -105,7 +105,8 @@ BlockList& BlockList::operator=(BlockList&& other) noexcept {
 void BlockList::clear() {
     // Slots in the gap may still hold the pointers they had before the gap moved over them.
     for (std::size_t i = 0; i < size(); ++i)
-        pool_.destroy(slots_[physical(i)].block);
+        pool_.destroy_for_reset(slots_[physical(i)].block);
+    pool_.reset();
     slots_.clear();
     gap_begin_ = gap_end_ = 0;
 }
