@@ -38,6 +38,12 @@ TEST(Utf8, ValidityHoldsAtEveryOffsetOfALongText) {
         text.resize(at + 2);
         EXPECT_FALSE(utf8::is_valid(text)) << at;
     }
+    // Nothing past the end is read: a view of whole words ends before the bad byte after it.
+    for (std::size_t size : {8u, 32u, 64u, 96u}) {
+        std::string buffer(size, 'a');
+        buffer += '\xFF';
+        EXPECT_TRUE(utf8::is_valid(std::string_view(buffer).substr(0, size))) << size;
+    }
 }
 
 TEST(Utf8, PreviousStartWalksBackOverEveryForm) {

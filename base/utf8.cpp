@@ -98,13 +98,14 @@ std::string encode(char32_t cp) {
 
 bool is_valid(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        // ASCII a block of 32 bytes and then eight at a time: none has its top bit set.
-        while (i + 32 <= s.size()) {
+        // ASCII 32 and then eight bytes at a time: none has its top bit set.
+        if (i + 32 <= s.size()) {
             std::uint64_t w[4];
             std::memcpy(w, s.data() + i, 32);
-            if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0)
-                break;
-            i += 32;
+            if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
+                i += 32;
+                continue;
+            }
         }
         if (i + 8 <= s.size()) {
             std::uint64_t word;
