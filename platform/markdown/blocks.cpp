@@ -1,7 +1,9 @@
 // The block phase: lines become a tree of blocks (containers and leaves), following the
 // CommonMark parsing strategy: each line first continues the open containers it matches, then
-// opens new blocks, then its rest goes to the innermost block that takes lines. When the whole
-// text is read, the tree is walked once and each leaf's inline content is parsed into events.
+// opens new blocks, then its rest goes to the innermost block that takes lines. Closed top-level
+// blocks wait packed (detail/block_tree.hpp) while the rest is read. When the whole text is
+// read, the tree is walked once, group by group, and each leaf's inline content is parsed into
+// events.
 #include "platform/markdown/detail/block_tree.hpp"
 #include "platform/markdown/detail/internal.hpp"
 
