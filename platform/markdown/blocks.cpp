@@ -336,7 +336,7 @@ private:
     }
 
     [[gnu::always_inline]] Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        return append_event(ctx_.out.events, kind, start, end);
+        return append_event(ctx_.out.events, ctx_.room, kind, start, end);
     }
 };
 
@@ -1519,13 +1519,13 @@ void BlockParser::emit() {
     if (packed_.empty()) {
         cover_children();
         emit_tree();
-        return;
     }
     while (!packed_.empty()) {
-            packed_.unpack_next(blocks_, lines_);
+        packed_.unpack_next(blocks_, lines_);
         cover_children();
         emit_tree();
     }
+    finish_events(ctx_.out.events, ctx_.room);
 }
 
 void BlockParser::emit_tree() {
@@ -1603,7 +1603,7 @@ void BlockParser::fill_container_event(Block& b, Event& e) {
 
 Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
     Parsed out;
-    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}};
+    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}, false, {}};
     ctx.has_nul = !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));

@@ -280,7 +280,7 @@ private:
     mutable std::size_t piece_hint_ = 0;
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
         std::size_t a = src(start);
-        return append_event(ctx_.out.events, kind, a, end > start ? src_end(end) : a);
+        return append_event(ctx_.out.events, ctx_.room, kind, a, end > start ? src_end(end) : a);
     }
 };
 
@@ -973,7 +973,7 @@ void InlineParser::flush() {
     if (!has_pending_)
         return;
     has_pending_ = false;
-    Event& e = append_event(ctx_.out.events, EventKind::Text, pending_start_, pending_end_);
+    Event& e = append_event(ctx_.out.events, ctx_.room, EventKind::Text, pending_start_, pending_end_);
     // Text that is the source's own bytes (no escape, reference or line break in it) is not
     // copied.
     std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);
