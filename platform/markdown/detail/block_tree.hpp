@@ -102,6 +102,12 @@ public:
             grow(size_ + 1);
         new (data_ + size_++) T(v);
     }
+    // `n` records whose new ones the caller writes whole before reading them.
+    void resize_for_overwrite(std::size_t n) {
+        if (n > capacity_)
+            grow(n);
+        size_ = n;
+    }
     // New records are value-initialised; fewer drop the last ones.
     void resize(std::size_t n) {
         if (n > capacity_)
@@ -168,6 +174,11 @@ public:
         put(p, n);
         put(p, rel_after(blocks[0].first_child, 0));
         put(p, rel_after(blocks[0].last_child, 0));
+        // How many lines the group packs, filled in at the end: unpacking makes room for them
+        // at once.
+        std::size_t total_at = std::size_t(p - data_);
+        p += 4;
+        std::uint32_t total = 0;
         std::size_t prev_start = 0, prev_end = 0;
         for (std::size_t i = 1; i <= n; ++i) {
             const Block& b = blocks[i];
@@ -231,6 +242,7 @@ public:
                 put(p, b.table);
             }
             prev_start = b.start;
+            total += count;
             for (std::uint32_t k = 0; k < count; ++k) {
                 const Line& l = own[k];
                 // Two bytes for most (a clear low bit, the step from the last line's end in
@@ -256,6 +268,7 @@ public:
             }
         }
         size_ = std::size_t(p - data_);
+        std::memcpy(data_ + total_at, &total, 4);
     }
 
     // Replaces blocks[1, size) and the lines with the next group packed.
@@ -267,6 +280,12 @@ public:
         lines.clear();
         blocks[0].first_child = from_rel_after(get(p), 0);
         blocks[0].last_child = from_rel_after(get(p), 0);
+        std::uint32_t total;
+        std::memcpy(&total, p, 4);
+        p += 4;
+        lines.resize_for_overwrite(total);
+        Line* const first = lines.data();
+        Line* out = first;
         std::size_t prev_start = 0, prev_end = 0;
         Block* all = blocks.data();
         for (std::size_t i = 1; i <= n; ++i) {
@@ -319,10 +338,11 @@ public:
             b.has_task = flags & 8;
             b.task_checked = flags & 16;
             b.depth = all[b.parent].depth + 1;
-            b.first_line = std::uint32_t(lines.size());
+            b.first_line = std::uint32_t(out - first);
             prev_start = b.start;
             for (std::uint32_t k = 0; k < b.line_count; ++k) {
-                Line& l = lines.emplace_back();
+                Line& l = *out++;
+                l.spaces = 0;
                 if ((*p & 1) == 0) [[likely]] {
                     std::uint16_t v;
                     std::memcpy(&v, p, 2);
@@ -344,6 +364,7 @@ public:
                 prev_end = l.end;
             }
         }
+        check(out == first + total, "a packed group unpacks to the lines it packed");
         read_ = std::size_t(p - data_);
     }
 
