@@ -254,9 +254,13 @@ private:
     // The Start or End event of an emphasis, strong, strikethrough, link or image node.
     void push_container(EventKind kind, Node& node);
     // to_source, starting from the piece the last lookup found: lookups mostly move forward.
-    std::size_t src(std::size_t at) const {
-        if (single_)
+    // Most content is one piece of the source: that case is inline, the rest a call.
+    [[gnu::always_inline]] std::size_t src(std::size_t at) const {
+        if (single_) [[likely]]
             return single_source_ + std::min(at, single_length_);
+        return src_in_pieces(at);
+    }
+    [[gnu::noinline]] std::size_t src_in_pieces(std::size_t at) const {
         std::size_t n = pieces_.size();
         if (n == 0)
             return at;
