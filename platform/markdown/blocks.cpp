@@ -181,7 +181,8 @@ private:
     std::vector<std::vector<Align>> tables_;
     std::vector<Cell> cells_;
     std::vector<Align> aligns_;
-    std::vector<Piece> pieces_;
+    PodVector<Piece> pieces_;
+    std::span<const Piece> pieces() const { return {pieces_.data(), pieces_.size()}; }
     std::string content_;
     bool has_cr_ = false;
     // The first tab at or after tab_searched_from_ (the text's size for none).
@@ -1253,7 +1254,7 @@ void BlockParser::finalize_paragraph(std::int32_t index) {
     if (src_[lines_[b.first_line].start] != '[')
         return;
     std::string_view content = paragraph_content(b);
-    std::size_t used = parse_reference_definitions(ctx_, content, pieces_);
+    std::size_t used = parse_reference_definitions(ctx_, content, pieces());
     if (used == 0)
         return;
     // Drop the lines the definitions took (definitions end at line ends).
@@ -1358,7 +1359,7 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
                 m.checked = blocks_[item].task_checked;
             }
             std::string_view content = paragraph_content(b);
-            parse_inlines(ctx_, content, pieces_);
+            parse_inlines(ctx_, content, pieces());
             if (!tight) {
                 auto& e = push(EventKind::End, start, b.end);
                 e.tag = Tag::Paragraph;
@@ -1370,7 +1371,7 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             s.tag = Tag::Heading;
             s.level = b.level;
             std::string_view content = paragraph_content(b);
-            parse_inlines(ctx_, content, pieces_);
+            parse_inlines(ctx_, content, pieces());
             auto& e = push(EventKind::End, b.start, b.end);
             e.tag = Tag::Heading;
             e.level = b.level;
@@ -1501,7 +1502,7 @@ void BlockParser::emit_table(std::int32_t index) {
                 }
                 content = content_;
             }
-            parse_inlines(ctx_, content, pieces_);
+            parse_inlines(ctx_, content, pieces());
             auto& ce = push(EventKind::End, cell.start, cell.end);
             ce.tag = Tag::TableCell;
         }
