@@ -337,7 +337,6 @@ public:
             b.ordered = flags & 4;
             b.has_task = flags & 8;
             b.task_checked = flags & 16;
-            b.depth = all[b.parent].depth + 1;
             b.first_line = std::uint32_t(out - first);
             prev_start = b.start;
             for (std::uint32_t k = 0; k < b.line_count; ++k) {
