@@ -1,7 +1,10 @@
 // The block phase: lines become a tree of blocks (containers and leaves), following the
 // CommonMark parsing strategy: each line first continues the open containers it matches, then
-// opens new blocks, then its rest goes to the innermost block that takes lines. When the whole
-// text is read, the tree is walked once and each leaf's inline content is parsed into events.
+// opens new blocks, then its rest goes to the innermost block that takes lines. Closed top-level
+// blocks wait packed (detail/block_tree.hpp) while the rest is read. When the whole text is
+// read, the tree is walked once, group by group, and each leaf's inline content is parsed into
+// events.
+#include "platform/markdown/detail/block_tree.hpp"
 #include "platform/markdown/detail/internal.hpp"
 
 #include <algorithm>
@@ -22,51 +25,11 @@ namespace {
 constexpr int TAB_STOP = 4;  // a power of two: columns are taken modulo it with a mask
 constexpr int CODE_INDENT = 4;
 constexpr int MAX_DEPTH = 128;
-
-enum class BlockType : std::uint8_t {
-    Document, BlockQuote, List, Item, FootnoteDef, Paragraph, Heading, CodeBlock, HtmlBlock,
-    Rule, Table, Removed,
-};
-
-// One line given to a leaf: [start, end) in the source; `spaces` columns of a partly used tab
-// come first.
-struct Line {
-    std::size_t start;
-    std::size_t end;
-    std::uint8_t spaces = 0;
-};
-
-struct Block {
-    BlockType type;
-    bool open = true;
-    bool last_line_blank = false;
-    bool fenced = false;
-    bool setext = false;
-    bool tight = true;
-    bool ordered = false;
-    bool has_task = false;
-    bool task_checked = false;
-    char list_char = 0;       // bullet character or ordered delimiter
-    char fence_char = 0;
-    std::uint8_t level = 0;
-    std::uint8_t html_kind = 0;
-    Alert alert = Alert::None;
-    int depth = 0;
-    int fence_length = 0;
-    int fence_offset = 0;
-    int marker_offset = 0;
-    int padding = 0;
-    std::uint64_t list_start = 0;
-    std::int32_t parent = -1, first_child = -1, last_child = -1, next = -1, prev = -1;
-    std::size_t start = 0, end = 0;
-    std::uint32_t first_line = 0, line_count = 0;
-    std::size_t label_start = 0, label_length = 0;  // footnote label; code info
-    std::size_t task_start = 0;                      // item: its task marker
-    std::size_t task_line_end = 0;
-    std::uint32_t start_line_number = 0;
-    std::uint32_t table = 0;                         // index into the table alignments
-    const EventDetail* detail = nullptr;             // an ordered list's, made when its Start is written
-};
+// The tree under the root is packed once every block in it is closed and it holds more than
+// this many blocks or lines: small enough to stay in cache, large enough that a group's setup
+// does not count.
+constexpr std::size_t PACK_BLOCKS = 128;
+constexpr std::size_t PACK_LINES = 512;
 
 bool is_container(BlockType t) {
     return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
@@ -182,8 +145,9 @@ constexpr std::array<bool, 256> MAY_START_BLOCK = [] {
 // text parsed again (each save reads its output back) finds the memory in place rather than
 // faulting in fresh pages; a nested parse (a resolver that parses) takes a set of its own.
 struct BlockBuffers {
-    std::vector<Block> blocks;
-    std::vector<Line> lines;
+    PodVector<Block> blocks;
+    PodVector<Line> lines;
+    PackedBlocks packed;
     bool in_use = false;
 
     // Buffers past this many bytes are let go rather than held for the thread's life.
@@ -191,7 +155,8 @@ struct BlockBuffers {
     void release() {
         blocks.clear();
         lines.clear();
-        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) > KEPT_BYTES)
+        packed.clear();
+        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) + packed.capacity() > KEPT_BYTES)
             *this = BlockBuffers();
         in_use = false;
     }
@@ -202,19 +167,22 @@ thread_local BlockBuffers shared_block_buffers;
 class BlockParser {
 public:
     BlockParser(Context& ctx, BlockBuffers& buffers)
-        : ctx_(ctx), src_(ctx.source), blocks_(buffers.blocks), lines_(buffers.lines) {}
+        : ctx_(ctx), src_(ctx.source), blocks_(buffers.blocks), lines_(buffers.lines), packed_(buffers.packed) {}
 
     void run();
 
 private:
     Context& ctx_;
     std::string_view src_;
-    std::vector<Block>& blocks_;
-    std::vector<Line>& lines_;
+    PodVector<Block>& blocks_;
+    PodVector<Line>& lines_;
+    // The closed top-level blocks packed so far (pack_closed), in order.
+    PackedBlocks& packed_;
     std::vector<std::vector<Align>> tables_;
     std::vector<Cell> cells_;
     std::vector<Align> aligns_;
-    std::vector<Piece> pieces_;
+    PodVector<Piece> pieces_;
+    std::span<const Piece> pieces() const { return {pieces_.data(), pieces_.size()}; }
     std::string content_;
     bool has_cr_ = false;
     // The first tab at or after tab_searched_from_ (the text's size for none).
@@ -350,6 +318,10 @@ private:
     void finalize_list(Block& list);
 
     void emit();
+    // The events of the blocks under the root.
+    void emit_tree();
+    // Packs the tree under the root, all of it closed, and empties it.
+    void pack_closed();
     void fill_container_event(Block& b, Event& e);
     void emit_leaf(std::int32_t b, bool tight);
     void emit_table(std::int32_t b);
@@ -365,7 +337,7 @@ private:
     }
 
     [[gnu::always_inline]] Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        return append_event(ctx_.out.events, kind, start, end);
+        return append_event(ctx_.out.events, ctx_.room, kind, start, end);
     }
 };
 
@@ -612,6 +584,9 @@ void BlockParser::run() {
     root.end = src_.size();
     tip_ = 0;
     for (std::size_t pos = 0; pos < src_.size(); pos = line_end_) {
+        // With every block but the root closed, nothing links to the tree so far.
+        if (tip_ == 0 && (blocks_.size() > PACK_BLOCKS || lines_.size() > PACK_LINES)) [[unlikely]]
+            pack_closed();
         find_line_end(pos);
         if (!take_plain_line())
             process_line();
@@ -619,8 +594,16 @@ void BlockParser::run() {
     }
     close_to(0);
     finalize(0);
-    cover_children();
+    if (!packed_.empty() && blocks_.size() > 1)
+        pack_closed();
     emit();
+}
+
+void BlockParser::pack_closed() {
+    packed_.pack(blocks_, lines_);
+    blocks_.resize(1);
+    lines_.clear();
+    blocks_[0].first_child = blocks_[0].last_child = -1;
 }
 
 void BlockParser::find_line_end(std::size_t pos) {
@@ -1271,7 +1254,7 @@ void BlockParser::finalize_paragraph(std::int32_t index) {
     if (src_[lines_[b.first_line].start] != '[')
         return;
     std::string_view content = paragraph_content(b);
-    std::size_t used = parse_reference_definitions(ctx_, content, pieces_);
+    std::size_t used = parse_reference_definitions(ctx_, content, pieces());
     if (used == 0)
         return;
     // Drop the lines the definitions took (definitions end at line ends).
@@ -1376,7 +1359,7 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
                 m.checked = blocks_[item].task_checked;
             }
             std::string_view content = paragraph_content(b);
-            parse_inlines(ctx_, content, pieces_);
+            parse_inlines(ctx_, content, pieces());
             if (!tight) {
                 auto& e = push(EventKind::End, start, b.end);
                 e.tag = Tag::Paragraph;
@@ -1388,7 +1371,7 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             s.tag = Tag::Heading;
             s.level = b.level;
             std::string_view content = paragraph_content(b);
-            parse_inlines(ctx_, content, pieces_);
+            parse_inlines(ctx_, content, pieces());
             auto& e = push(EventKind::End, b.start, b.end);
             e.tag = Tag::Heading;
             e.level = b.level;
@@ -1519,7 +1502,7 @@ void BlockParser::emit_table(std::int32_t index) {
                 }
                 content = content_;
             }
-            parse_inlines(ctx_, content, pieces_);
+            parse_inlines(ctx_, content, pieces());
             auto& ce = push(EventKind::End, cell.start, cell.end);
             ce.tag = Tag::TableCell;
         }
@@ -1534,6 +1517,19 @@ void BlockParser::emit_table(std::int32_t index) {
 void BlockParser::emit() {
     // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
     ctx_.out.events.reserve(src_.size() / 14 + 16);
+    if (packed_.empty()) {
+        cover_children();
+        emit_tree();
+    }
+    while (!packed_.empty()) {
+        packed_.unpack_next(blocks_, lines_);
+        cover_children();
+        emit_tree();
+    }
+    finish_events(ctx_.out.events, ctx_.room);
+}
+
+void BlockParser::emit_tree() {
     // Pre-order along the tree's own links: into the first child, on to the next sibling, back
     // up through the parents whose End is then due.
     std::int32_t cur = blocks_[0].first_child;
@@ -1608,7 +1604,7 @@ void BlockParser::fill_container_event(Block& b, Event& e) {
 
 Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
     Parsed out;
-    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}};
+    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}, false, {}};
     ctx.has_nul = !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));

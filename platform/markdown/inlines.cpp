@@ -254,9 +254,13 @@ private:
     // The Start or End event of an emphasis, strong, strikethrough, link or image node.
     void push_container(EventKind kind, Node& node);
     // to_source, starting from the piece the last lookup found: lookups mostly move forward.
-    std::size_t src(std::size_t at) const {
-        if (single_)
+    // Most content is one piece of the source: that case is inline, the rest a call.
+    [[gnu::always_inline]] std::size_t src(std::size_t at) const {
+        if (single_) [[likely]]
             return single_source_ + std::min(at, single_length_);
+        return src_in_pieces(at);
+    }
+    [[gnu::noinline]] std::size_t src_in_pieces(std::size_t at) const {
         std::size_t n = pieces_.size();
         if (n == 0)
             return at;
@@ -280,7 +284,7 @@ private:
     mutable std::size_t piece_hint_ = 0;
     Event& push(EventKind kind, std::size_t start, std::size_t end) {
         std::size_t a = src(start);
-        return append_event(ctx_.out.events, kind, a, end > start ? src_end(end) : a);
+        return append_event(ctx_.out.events, ctx_.room, kind, a, end > start ? src_end(end) : a);
     }
 };
 
@@ -973,7 +977,7 @@ void InlineParser::flush() {
     if (!has_pending_)
         return;
     has_pending_ = false;
-    Event& e = append_event(ctx_.out.events, EventKind::Text, pending_start_, pending_end_);
+    Event& e = append_event(ctx_.out.events, ctx_.room, EventKind::Text, pending_start_, pending_end_);
     // Text that is the source's own bytes (no escape, reference or line break in it) is not
     // copied.
     std::string_view own = ctx_.source.substr(pending_start_, pending_end_ - pending_start_);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace morv::markdown {
 namespace {
@@ -382,6 +383,70 @@ TEST(Pathological, FinishWithSoundRanges) {
         Parsed p = parse(in, Options::all());
         EXPECT_EQ(testing::check_ranges(in, p.events), "") << in.substr(0, 40);
     }
+}
+
+// A long text whose top-level blocks cannot reach one another (each part ends in a rule after a
+// blank line, and its link definitions serve only itself) reads as its parts read alone, at
+// their offsets: the tree of a long text is set aside in groups while it is read, and the
+// events of every group must come back whole and in order.
+TEST(LongDocuments, ReadAsTheirPartsAlone) {
+    const char* shapes[] = {
+        "# Title *{}* with `code`\n",
+        "A paragraph {} over\ntwo lines with **strong** and a [link](/u \"t\").\n",
+        "```c++ {}\nint x;\n\n  indented\n```\n",
+        "    indented code {}\n    more\n",
+        "> quote {}\n> - item\n>   1. inner\n",
+        "> [!NOTE]\n> alert {}\n",
+        "- tight {}\n- list\n  - nested\n",
+        "- loose {}\n\n- list\n",
+        "3. ordered {}\n4. list\n",
+        "- [ ] task {}\n- [x] done\n",
+        "| a | b {} |\n|:-|-:|\n| `c` | d |\n",
+        "<div>\nhtml {}\n</div>\n",
+        "[r{}]: /def \"title\"\n\nUses [r{}] and ![img](/i.png).\n",
+        "Setext {}\n===\n",
+        "\tTabbed {}\n>\tquoted\tcode\n",
+        "Text {} with a footnote-free $x$ and ~~strike~~\\\nbreak.\n",
+    };
+    std::vector<std::string> parts;
+    std::string whole;
+    for (int i = 0; i < 400; ++i) {
+        std::string part = shapes[i % std::size(shapes)];
+        for (std::size_t at; (at = part.find("{}")) != std::string::npos;)
+            part.replace(at, 2, std::to_string(i));
+        part += "\n***\n\n";
+        parts.push_back(part);
+        whole += part;
+    }
+    auto line = [](const Event& e, std::size_t shift) {
+        return brief(std::vector<Event>{e}) + " @" + std::to_string(e.start - shift) + "-" +
+               std::to_string(e.end - shift) + " " + std::string(e.destination()) + " " + std::string(e.title());
+    };
+    std::vector<std::string> expected, got;
+    std::vector<std::size_t> starts, counts;  // each part's offset and number of events
+    std::size_t offset = 0;
+    for (const std::string& part : parts) {
+        Parsed alone = parse(part, Options::all());
+        for (const Event& e : alone.events)
+            expected.push_back(line(e, 0) + " +" + std::to_string(offset));
+        starts.push_back(offset);
+        counts.push_back(alone.events.size());
+        offset += part.size();
+    }
+    Parsed all = parse(whole, Options::all());
+    EXPECT_EQ(testing::check_ranges(whole, all.events), "");
+    std::size_t part = 0, in_part = 0;
+    for (const Event& e : all.events) {
+        while (part + 1 < parts.size() && in_part == counts[part]) {
+            ++part;
+            in_part = 0;
+        }
+        got.push_back(line(e, starts[part]) + " +" + std::to_string(starts[part]));
+        ++in_part;
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "event " << i;
 }
 
 TEST(Determinism, SameInputSameEvents) {

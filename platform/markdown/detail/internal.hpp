@@ -91,21 +91,39 @@ struct LinkTarget {
     std::string_view title;
 };
 
-// Makes room for one more event a quarter at a time rather than by doubling: the events are
-// most of a parse's heap, and a doubling would hold both copies at once.
-[[gnu::noinline, gnu::cold]] inline void grow_events_now(std::vector<Event>& events) {
-    events.reserve(events.capacity() + events.capacity() / 4 + 16);
-}
-inline void grow_events(std::vector<Event>& events) {
-    if (events.size() == events.capacity()) [[unlikely]]
-        grow_events_now(events);
+// The events are written into room made ahead: `next` is the first unwritten event, `end`
+// one past the room. Filling the room with default events in one sweep and writing each event
+// in place is about twenty instructions an event cheaper than appending it.
+struct EventRoom {
+    Event* next = nullptr;
+    Event* end = nullptr;
+};
+
+// Makes room for more events a quarter at a time rather than by doubling: the events are most
+// of a parse's heap, and a doubling would hold both copies at once.
+[[gnu::noinline, gnu::cold]] inline void grow_events_now(std::vector<Event>& events, EventRoom& room) {
+    std::size_t used = room.next ? std::size_t(room.next - events.data()) : events.size();
+    events.resize(used);
+    if (used == events.capacity())
+        events.reserve(events.capacity() + events.capacity() / 4 + 16);
+    events.resize(events.capacity());
+    room.next = events.data() + used;
+    room.end = events.data() + events.size();
 }
 
-// Appends an event of `kind` over [start, end) to events that have room for it (grow_events).
-[[gnu::always_inline]] inline Event& append_event(std::vector<Event>& events, EventKind kind, std::size_t start,
-                                                  std::size_t end) {
-    grow_events(events);
-    Event& e = events.emplace_back();
+// Drops the room not written into, leaving `events` holding exactly the events written.
+inline void finish_events(std::vector<Event>& events, EventRoom& room) {
+    if (room.next)
+        events.resize(std::size_t(room.next - events.data()));
+    room = {};
+}
+
+// Appends an event of `kind` over [start, end) into the room.
+[[gnu::always_inline]] inline Event& append_event(std::vector<Event>& events, EventRoom& room, EventKind kind,
+                                                  std::size_t start, std::size_t end) {
+    if (room.next == room.end) [[unlikely]]
+        grow_events_now(events, room);
+    Event& e = *room.next++;
     e.kind = kind;
     e.start = start;
     e.end = end;
@@ -124,6 +142,7 @@ struct Context {
     std::string scratch;
     std::string key;  // a label's key while it is looked up
     bool has_nul = false;  // the source holds a NUL byte somewhere
+    EventRoom room;        // where out.events' next event goes (append_event)
 
     // The target of a reference label (as written), from the text's definitions or the
     // resolver.
