@@ -310,7 +310,9 @@ std::string render_tokens(const std::vector<Token>& tokens, InlineContext contex
             }
             if (!escape) {
                 out.append(text.substr(at, d.size));
-            } else if (in_url(at)) {
+            } else if (in_url(at) || c >= 0x80) {
+                // A backslash escapes only ASCII punctuation: anything else forced literal goes
+                // as a character reference.
                 push_reference(out, c);
             } else {
                 push_escaped(out, static_cast<char>(c));

@@ -2,7 +2,9 @@
 // destinations, entity guards, images, math atoms, code spans and tokens.
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
 #include "core/markdown/write_inline.hpp"
 
 namespace morv {
@@ -269,6 +271,20 @@ TEST(MathAtom, PlainAndHexForms) {
     EXPECT_EQ(write_math_atom({"a\nb", true}, false), "`morv-math:610a62`");
     EXPECT_EQ(write_math_atom({"a\nb", false}, false), "`morv-math:inline:610a62`");
     EXPECT_EQ(write_math_atom({"\xC3\xA9", false}, true), "`morv-math:inline:c3a9`");
+}
+
+// A character forced literal by the read-back that is not ASCII cannot take a backslash: it goes
+// as a character reference, and the text stays UTF-8.
+TEST(ForcedEscapes, ACharacterBeyondAsciiBecomesAReference) {
+    EXPECT_EQ(render({text_run("a\xC3\xA9*")}, EscapeMode::Minimal, InlineContext::Body, OPTION_ROWS[0], {1, 2}),
+              "a&#233;\\*");
+    // A link before "~\\\" and U+FFFD made the read-back force the last character literal.
+    std::string input = "<t0:>~\\\\\\\xEF\xBF\xBD";
+    Document document = parse_markdown(input);
+    std::string written = serialize_markdown_canonical(document);
+    EXPECT_TRUE(utf8::is_valid(written)) << written;
+    EXPECT_EQ(parse_markdown(written).blocks()[0].kind, document.blocks()[0].kind);
+    EXPECT_TRUE(utf8::is_valid(serialize_plain_text(document)));
 }
 
 }  // namespace
