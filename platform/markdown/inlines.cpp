@@ -292,6 +292,8 @@ char32_t InlineParser::char_before(std::size_t at) const {
     if (at == 0)
         return U'\n';
     auto u = static_cast<unsigned char>(s_[at - 1]);
+    if (u == 0)
+        return U'\uFFFD';  // NUL is read as the replacement character throughout
     if (u < 0x80)
         return u;
     return utf8::decode(s_, utf8::previous_start(s_, at)).cp;
@@ -301,6 +303,8 @@ char32_t InlineParser::char_at(std::size_t at) const {
     if (at >= s_.size())
         return U'\n';
     auto u = static_cast<unsigned char>(s_[at]);
+    if (u == 0)
+        return U'\uFFFD';
     if (u < 0x80)
         return u;
     return utf8::decode(s_, at).cp;
@@ -564,7 +568,10 @@ void InlineParser::handle_pointy() {
                     continue;
                 }
             }
-            url.push_back(raw[i]);
+            if (raw[i] == '\0')
+                url.append("\xEF\xBF\xBD");
+            else
+                url.push_back(raw[i]);
             ++i;
         }
         auto kept = ctx_.out.keep(url);

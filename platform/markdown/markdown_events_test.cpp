@@ -228,6 +228,30 @@ TEST(Pins, EventShapes) {
     EXPECT_EQ(read(nul), "<Paragraph> 'a\xEF\xBF\xBD" "b \xEF\xBF\xBD \xEF\xBF\xBD' </Paragraph>");
 }
 
+// A NUL must read as the U+FFFD it becomes: otherwise the text the reader holds parses
+// differently when written back (an autolink or a link appearing on paste).
+TEST(Events, NulReadsAsTheReplacementCharacterInEveryScanner) {
+    const char* cases[] = {
+        "<tp:\1>",         // autolink: NUL is no control character
+        "![<tp:]()\1>",    // the same inside an image's brackets
+        "[a](b\1c)",       // unbracketed link destination
+        "[a]: b\1c\n\n[a]",  // link reference definition
+        "*\1*a",           // flanking: U+FFFD is a symbol, so punctuation
+        "a*\1*",
+        "**\1**b",
+    };
+    for (std::string_view c : cases) {
+        std::string with_nul(c), with_fffd(c);
+        for (char& ch : with_nul)
+            if (ch == '\1')
+                ch = '\0';
+        std::string::size_type at;
+        while ((at = with_fffd.find('\1')) != std::string::npos)
+            with_fffd.replace(at, 1, "\xEF\xBF\xBD");
+        EXPECT_EQ(read(with_nul), read(with_fffd)) << c;
+    }
+}
+
 std::string ranges(std::string_view text) {
     Parsed p = parse(text, Options::all());
     EXPECT_EQ(testing::check_ranges(text, p.events), "") << text;

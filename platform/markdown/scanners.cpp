@@ -269,7 +269,8 @@ std::size_t scan_uri_autolink(std::string_view s, std::size_t at) {
         auto u = static_cast<unsigned char>(s[i]);
         if (s[i] == '>')
             return i + 1 - at;
-        if (u <= 0x20 || s[i] == '<' || u == 0x7F)
+        // NUL reads as U+FFFD, which is no control character
+        if ((u <= 0x20 && u != 0) || s[i] == '<' || u == 0x7F)
             return 0;
         ++i;
     }
@@ -358,7 +359,7 @@ std::size_t scan_link_destination(std::string_view s, std::size_t at, std::strin
                 break;
             --depth;
             ++i;
-        } else if (u <= 0x20 || u == 0x7F) {
+        } else if ((u <= 0x20 && u != 0) || u == 0x7F) {
             break;
         } else {
             ++i;
