@@ -85,7 +85,8 @@ TEST(PrepareRuns, MarksNeverBeginOrEndWithWhiteSpace) {
 TEST(FirstInlineText, PlainlyPreparedRunsAndTheOfferedFirstText) {
     const char* texts[] = {"a", " ", "\t", "\n", "b c", " x ", "y ", " z", "`", "<b>", "\r", ""};
     const std::uint8_t marks[] = {0, 0, 0, MarkSet::CODE, MarkSet::VERBATIM, MarkSet::VERBATIM | MarkSet::CODE,
-                                  MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE, MarkSet::CODE | MarkSet::BOLD};
+                                  MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE, MarkSet::CODE | MarkSet::BOLD,
+                                  MarkSet::BOLD | MarkSet::ITALIC, MarkSet::ITALIC | MarkSet::STRIKE};
     const InlineAtom atoms[] = {InlineImage{"p.png", "alt", "", std::nullopt}, FootnoteRef{"n", "n"},
                                 InlineMath{" x ", false}, InlineMath{"\ny\n", true}};
     std::mt19937 rng(18);

@@ -7,6 +7,7 @@
 // note, white space moved out of a mark, escapes at a line's start or a heading's end, a
 // byte-order mark, math) answers false, which only sends the field the long way.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/markdown/read_events.hpp"
@@ -25,7 +26,9 @@ struct LineCursor {
 
     bool take(std::string_view piece) {
         if (!cell) {
-            if (line.size() - at < piece.size() || line.compare(at, piece.size(), piece) != 0)
+            if (piece.empty())
+                return true;
+            if (line.size() - at < piece.size() || std::memcmp(line.data() + at, piece.data(), piece.size()) != 0)
                 return false;
             at += piece.size();
             return true;
@@ -45,7 +48,14 @@ struct LineCursor {
         }
         return true;
     }
-    bool take(char c) { return take(std::string_view(&c, 1)); }
+    bool take(char c) {
+        if (c == '|' && cell)
+            return take(std::string_view(&c, 1));
+        if (at == line.size() || line[at] != c)
+            return false;
+        ++at;
+        return true;
+    }
     bool at_end() const { return at == line.size(); }
 };
 
@@ -109,7 +119,7 @@ struct RunMatcher {
     // the text, padded when the text begins or ends with a backtick or is spaces around more.
     bool code(std::string_view text) {
         std::uint64_t taken = 0;  // bit n: a run of exactly n backticks
-        for (std::size_t i = 0; i < text.size();) {
+        for (std::size_t i = text.find('`'); i < text.size();) {
             if (text[i] != '`') {
                 ++i;
                 continue;
@@ -130,6 +140,9 @@ struct RunMatcher {
                     (text.front() == ' ' && text.back() == ' ' && text.find_first_not_of(' ') != std::string_view::npos));
         static const std::string FENCES(64, '`');
         std::string_view f = std::string_view(FENCES).substr(0, fence);
+        if (fence == 1)
+            return line.take('`') && (!pad || line.take(' ')) && line.take(text) && (!pad || line.take(' ')) &&
+                   line.take('`');
         return line.take(f) && (!pad || line.take(' ')) && line.take(text) && (!pad || line.take(' ')) && line.take(f);
     }
 
@@ -175,7 +188,10 @@ struct RunMatcher {
                     ++best;
                 choice = 0;
             }
+            constexpr std::uint8_t SPANNING = MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE;
             for (std::uint8_t mark : {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE}) {
+                if (!(r.marks.bits & ~open.bits & SPANNING))
+                    break;  // no mark of this run is still to open
                 if (open.contains(mark) || !r.marks.contains(mark))
                     continue;
                 std::size_t e = i;

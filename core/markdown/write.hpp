@@ -130,9 +130,10 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
 std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context);
 std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context);
 // True only when prepare_runs certainly leaves the runs as they are, read off without copying
-// them: runs in normal form with no line feed, no math, no emphasis, strong or strikethrough
-// mark (whose edges it may move), no code mark on raw HTML, no blank where a body field begins
-// and none at its end. False says nothing: prepare_runs may still change nothing.
+// them: runs in normal form with no line feed, no math, no code mark on raw HTML, no blank
+// where a body field begins and none at its end, no marked span with white space at its edges
+// and none cut by another span begun before it. False says nothing: prepare_runs may still
+// change nothing.
 bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context);
 
 // The kind with every styled or linked field replaced by the runs the inline writer settles on;

@@ -1062,11 +1062,60 @@ bool settle_inline_field(RichText& text, InlineContext context, const LabelScope
     return settle_field(text, context, InlineEnv{context, &labels, &reader}, first_text);
 }
 
+namespace {
+
+// Whether the two mark steps of prepare_runs leave runs in normal form as they are, in one pass:
+// no span of a mark is cut by another mark or a link that began before it (those are split,
+// which is rare enough to be left to the long way), and no marked span has white space at a
+// prose edge.
+bool marks_stay_put(const std::vector<InlineRun>& runs) {
+    static constexpr std::uint8_t MARKS[] = {MarkSet::BOLD, MarkSet::ITALIC, MarkSet::STRIKE};
+    std::size_t start[3] = {0, 0, 0};  // where each mark's span around the run at hand began
+    std::size_t link_start = 0;  // where the link of the run before began
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const InlineRun& run = runs[i];
+        const InlineRun* before = i > 0 ? &runs[i - 1] : nullptr;
+        for (int m = 0; m < 3; ++m) {
+            std::uint8_t mark = MARKS[m];
+            bool has = run.marks.contains(mark);
+            bool had = before && before->marks.contains(mark);
+            if (has && !had)
+                start[m] = i;
+            if (!has || !had)
+                continue;
+            // Inside a span of `mark`: another mark or a link ending here that began before it.
+            for (int o = 0; o < 3; ++o)
+                if (o != m && before->marks.contains(MARKS[o]) && !run.marks.contains(MARKS[o]) && start[o] < start[m])
+                    return false;
+            if (before->link && run.link != before->link && link_start < start[m])
+                return false;
+        }
+        if (!before || run.link != before->link)
+            link_start = i;
+        if (!is_prose(run) || !run.marks.intersects(MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE))
+            continue;
+        for (std::uint8_t mark : MARKS) {
+            if (!run.marks.contains(mark))
+                continue;
+            bool first = !before || !before->marks.contains(mark);
+            bool last = i + 1 == runs.size() || !runs[i + 1].marks.contains(mark);
+            std::size_t lead = leading_white(run.text);
+            if ((first && lead > 0) || (last && trailing_white(run.text) > 0) || lead == run.text.size())
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context) {
     if (runs.empty())
         return false;
+    std::uint8_t marks = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const InlineRun& run = runs[i];
+        marks |= run.marks.bits;
         if (run.atom ? run.text != OBJECT_REPLACEMENT : run.text.empty())
             return false;
         if (i > 0 && same_style(runs[i - 1], run))
@@ -1076,8 +1125,7 @@ bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context)
                 return false;
             continue;
         }
-        if (run.marks.intersects(MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE) ||
-            (run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
+        if ((run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
             run.text.find('\n') != std::string::npos)
             return false;
     }
@@ -1085,7 +1133,9 @@ bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context)
     if (context == InlineContext::Body && is_prose(first) && is_line_blank(first.text.front()))
         return false;
     const InlineRun& last = runs.back();
-    return !is_prose(last) || !is_line_blank(last.text.back());
+    if (is_prose(last) && is_line_blank(last.text.back()))
+        return false;
+    return !(marks & (MarkSet::BOLD | MarkSet::ITALIC | MarkSet::STRIKE)) || marks_stay_put(runs);
 }
 
 std::optional<std::string> first_inline_text(const RichText& text, InlineContext context) {
