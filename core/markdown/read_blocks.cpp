@@ -220,7 +220,8 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
         if (is_math_figure(tex))
             return Built::of(BlockKind::MathBlock{std::string(tex)});
     }
-    std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Body);
+    bool prepared = false;
+    std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Body, &prepared);
     if (!runs)
         return Built::fallback();
     if (runs->empty())
@@ -242,7 +243,8 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
                 return Built::of(BlockKind::Paragraph{RichText::from_runs({*lone})});
             }
     }
-    if (settling && !settling->settle(*runs, inner(group), InlineContext::Body, !continues_definitions(*settling, group)))
+    if (settling &&
+        !settling->settle(*runs, inner(group), InlineContext::Body, prepared, !continues_definitions(*settling, group)))
         return Built::unsettled();
     return Built::of(BlockKind::Paragraph{std::move(*runs)});
 }
@@ -263,10 +265,12 @@ Built quote(std::string_view text, EventSpan group, const Settling* settling) {
     markdown::Alert alert = group.front().alert;
     std::vector<RichText> paragraphs;
     std::vector<EventSpan> sources;
+    std::vector<bool> prepared;
     for (EventSpan child : child_groups(group)) {
         if (!is_start(child.front(), Tag::Paragraph))
             return Built::fallback();
-        std::optional<RichText> runs = read_inline(text, inner(child), InlineContext::Body);
+        bool plain = false;
+        std::optional<RichText> runs = read_inline(text, inner(child), InlineContext::Body, &plain);
         if (!runs)
             return Built::fallback();
         if (paragraphs.empty() && alert == markdown::Alert::None &&
@@ -275,11 +279,12 @@ Built quote(std::string_view text, EventSpan group, const Settling* settling) {
         if (!runs->empty()) {
             paragraphs.push_back(std::move(*runs));
             sources.push_back(inner(child));
+            prepared.push_back(plain);
         }
     }
     if (settling)
         for (std::size_t k = 0; k < paragraphs.size(); ++k)
-            if (!settling->settle(paragraphs[k], sources[k], InlineContext::Body))
+            if (!settling->settle(paragraphs[k], sources[k], InlineContext::Body, prepared[k]))
                 return Built::unsettled();
     if (paragraphs.empty())
         paragraphs.emplace_back();
@@ -316,6 +321,7 @@ enum class Task : std::uint8_t { None, Unchecked, Checked };
 struct ItemRecord {
     RichText text;
     EventSpan events;  // the ones the text was read from
+    bool prepared = false;  // as read_inline said
     std::uint8_t depth = 0;
     Task task = Task::None;
 };
@@ -358,7 +364,7 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
         }
         while (!text_events.empty() && text_events.back().kind == EventKind::SoftBreak)
             text_events = text_events.first(text_events.size() - 1);
-        std::optional<RichText> runs = read_inline(text, text_events, InlineContext::Body);
+        std::optional<RichText> runs = read_inline(text, text_events, InlineContext::Body, &record.prepared);
         if (!runs)
             return false;
         record.text = std::move(*runs);
@@ -392,7 +398,7 @@ Built list(std::string_view text, EventSpan group, const Settling* settling) {
         return Built::fallback();
     if (settling)
         for (ItemRecord& r : records)
-            if (!settling->settle(r.text, r.events, InlineContext::Body))
+            if (!settling->settle(r.text, r.events, InlineContext::Body, r.prepared))
                 return Built::unsettled();
     if (any_task) {
         BlockKind::TaskList tasks;
@@ -429,6 +435,7 @@ ColumnAlign column_align(markdown::Align a) {
 Built table(std::string_view text, EventSpan group, const Settling* settling) {
     TableData data;
     std::vector<std::vector<EventSpan>> sources;  // per row, the events of each cell
+    std::vector<bool> prepared;                    // every cell in order, as read_inline said
     for (markdown::Align a : group.front().aligns())
         data.alignments.push_back(column_align(a));
     bool first_row = true;
@@ -439,9 +446,11 @@ Built table(std::string_view text, EventSpan group, const Settling* settling) {
         for (EventSpan cell : child_groups(row)) {
             if (!is_start(cell.front(), Tag::TableCell))
                 return Built::fallback();
-            std::optional<RichText> runs = read_inline(text, inner(cell), InlineContext::TableCell);
+            bool plain = false;
+            std::optional<RichText> runs = read_inline(text, inner(cell), InlineContext::TableCell, &plain);
             if (!runs)
                 return Built::fallback();
+            prepared.push_back(plain);
             cells.push_back(std::move(*runs));
             cell_sources.push_back(inner(cell));
             after_cells = std::max(after_cells, cell.front().end);
@@ -459,10 +468,11 @@ Built table(std::string_view text, EventSpan group, const Settling* settling) {
         first_row = false;
     }
     if (settling) {
+        std::size_t at = 0;
         for (std::size_t r = 0; r < sources.size(); ++r) {
             std::vector<RichText>& cells = r == 0 ? data.header : data.rows[r - 1];
             for (std::size_t c = 0; c < cells.size(); ++c)
-                if (!settling->settle(cells[c], sources[r][c], InlineContext::TableCell))
+                if (!settling->settle(cells[c], sources[r][c], InlineContext::TableCell, prepared[at++]))
                     return Built::unsettled();
         }
     }
@@ -539,10 +549,11 @@ Built build_block(std::string_view text, EventSpan group, bool figures, const La
     case Tag::Paragraph:
         return paragraph(text, group, figures, settling);
     case Tag::Heading: {
-        std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Heading);
+        bool prepared = false;
+        std::optional<RichText> runs = read_inline(text, inner(group), InlineContext::Heading, &prepared);
         if (!runs)
             return Built::fallback();
-        if (settling && !settling->settle(*runs, inner(group), InlineContext::Heading))
+        if (settling && !settling->settle(*runs, inner(group), InlineContext::Heading, prepared))
             return Built::unsettled();
         return Built::of(BlockKind::Heading{first.level, std::move(*runs)});
     }
@@ -572,7 +583,7 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
     return *read_definition(text, events, scope, nullptr, movable);
 }
 
-bool Settling::settle(RichText& text, EventSpan events, InlineContext context, bool at_block_start) const {
+bool Settling::settle(RichText& text, EventSpan events, InlineContext context, bool prepared, bool at_block_start) const {
     // Unstyled text settles as it is.
     if (std::ranges::none_of(text.runs, [](const InlineRun& r) { return !r.marks.empty() || r.link; }))
         return true;
@@ -585,7 +596,7 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context, b
     bool has_line = source_line(line, te.text, events, context, *this);
     // Most fields are their source line as the writer would write them: that is checked against
     // the runs without rendering them.
-    if (has_line && first_text_is(text.runs, context, line))
+    if (has_line && first_text_is(text.runs, context, line, prepared))
         return true;
     std::optional<std::string> first = first_inline_text(text, context);
     if (first && has_line && line == *first)

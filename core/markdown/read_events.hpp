@@ -82,8 +82,9 @@ struct Settling {
     mutable std::string line;  // the field's source line, its room kept from field to field
     mutable std::vector<std::size_t> joins;  // where its soft breaks became spaces
 
-    // `at_block_start`: the field's first line began its block, as it does when written.
-    bool settle(RichText& text, EventSpan events, InlineContext context, bool at_block_start = true) const;
+    // `text` as read_inline gave it; `prepared` as it said. `at_block_start`: the field's first
+    // line began its block, as it does when written.
+    bool settle(RichText& text, EventSpan events, InlineContext context, bool prepared, bool at_block_start = true) const;
 };
 
 Built build_block(std::string_view text, EventSpan group, bool figures, const LabelScope& scope,
@@ -101,13 +102,18 @@ FootnoteDef read_footnote_definition(std::string_view text, EventSpan events, co
 std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const LabelScope& scope, bool figures);
 
 // True only when first_inline_text(runs, context) is certainly `line`, found by walking the runs
-// against the line without rendering; false says nothing.
-bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line);
+// against the line without rendering; false says nothing. `prepared`: the caller knows that
+// prepare_runs leaves the runs as they are (plainly_prepared said so).
+bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
+                   bool prepared = false);
 
 // ---- Inline ----
 
 // The field's rich text prepared as the writer prepares it, or none when the model cannot hold it.
-std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context);
+// `prepared`, when given, says whether the runs were plainly prepared as read (and so certainly
+// stay as they are when prepared again).
+std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context,
+                                    bool* prepared = nullptr);
 std::string plain_text_of(EventSpan events);
 // Whether plain_text_of(events) is not empty, found without building it.
 bool has_plain_text(EventSpan events);

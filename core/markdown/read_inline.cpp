@@ -316,7 +316,7 @@ struct InlineWalk {
 
 }  // namespace
 
-std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context) {
+std::optional<RichText> read_inline(std::string_view text, EventSpan events, InlineContext context, bool* prepared) {
     // The walk fills a vector kept from field to field, and the field's own vector is allocated
     // once, at its size: a document keeps every field's runs, none with room to spare.
     static thread_local std::vector<InlineRun> scratch;
@@ -335,8 +335,11 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     if (!read)
         return std::nullopt;
     // The walk's runs are normal but for atoms, which InlineRun::of_atom already spells.
-    if (!plainly_prepared(runs, context))
+    bool plain = plainly_prepared(runs, context);
+    if (!plain)
         runs = prepare_runs(std::move(runs), context);
+    if (prepared)
+        *prepared = plain;
     RichText rt = RichText::from_runs(std::move(runs));
     // A document keeps every field's runs: none keeps the room its vector grew into.
     rt.runs.shrink_to_fit();

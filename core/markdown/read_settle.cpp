@@ -256,7 +256,7 @@ struct RunMatcher {
 
 }  // namespace
 
-bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line) {
+bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared) {
     // The renderer spells line breaks otherwise: a line holding one is never a text's first text.
     if (line.empty() || runs.empty() || line.starts_with("\xEF\xBB\xBF") || line.find('\n') != std::string_view::npos ||
         line.find('\r') != std::string_view::npos)
@@ -270,7 +270,7 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
     if (context == InlineContext::Heading && line.back() == '#')
         return false;
     // Runs that prepare_runs would change have no first text.
-    if (!plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
+    if (!prepared && !plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
         return false;
     LineCursor cursor{line, context == InlineContext::TableCell};
     RunMatcher matcher{runs, cursor};
