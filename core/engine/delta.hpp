@@ -55,7 +55,7 @@ struct ChangeSet {
 struct DeltaOp {
     // Forwards the block's kept source goes; backwards it comes back.
     struct RestoreSource {
-        std::string source;
+        SourceText source;
         BlockId block;
     };
     // Bytes [offset, offset + len(removed)) of the field become `inserted`. A code field takes the

@@ -177,7 +177,7 @@ void History::rewrite_image_paths(std::span<const ImagePathPair> pairs, std::spa
         for (UndoEntry& entry : entries)
             std::erase_if(entry.ops, [&](const DeltaOp& op) {
                 const auto* r = op.as<DeltaOp::RestoreSource>();
-                return r && rewritten.contains(r->block) && r->source.find("![") != std::string::npos;
+                return r && rewritten.contains(r->block) && r->source.view().find("![") != std::string_view::npos;
             });
     };
     prune(undo_);

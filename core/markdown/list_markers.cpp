@@ -49,7 +49,7 @@ std::optional<char> carried_marker(const Part& part) {
 
 }  // namespace
 
-Part Part::of(const BlockKind& kind, std::size_t block, std::optional<std::string> source) {
+Part Part::of(const BlockKind& kind, std::size_t block, std::optional<SourceText> source) {
     Part p;
     p.borrowed = &kind;
     p.block = block;

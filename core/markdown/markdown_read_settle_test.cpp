@@ -143,7 +143,7 @@ TEST(ReadSettle, FirstTextCheckAcceptsOnlyTheFirstText) {
         for (const Block& block : document.blocks()) {
             for_each_field(block.kind, [&](const RichText& field, InlineContext context) {
                 std::optional<std::string> first = first_inline_text(field, context);
-                const std::string source = block.source.value_or("");
+                const std::string source = block.source.value_or("").str();
                 std::vector<std::string> lines = {source, std::string(trim_blank_end(source))};
                 if (source.starts_with("# "))
                     lines.push_back(source.substr(2));

@@ -1,6 +1,7 @@
 // Whole files to documents: the byte-order mark and line endings, and the cut of the text into
 // the kept source of every block, the gaps between them and the tail.
 #include <algorithm>
+#include <memory>
 
 #include "core/markdown/read.hpp"
 #include "core/model/sanitize.hpp"
@@ -65,11 +66,13 @@ Document parse_markdown(std::string_view input) {
     };
 
     std::vector<Segment> segments = parse_blocks(normalized, LabelScope{}, true, true);
+    // Every block's kept source is a slice of one copy of the file's text.
+    auto file = std::make_shared<const std::string>(from);
     std::size_t cursor = 0;
     auto take = [&](std::size_t k, KeptText& kept, BlockKind& kind) {
         Segment& segment = segments[k];
         std::size_t gap_start = back(cursor), start = back(segment.start), end = back(segment.end);
-        kept.source.assign(from.substr(start, end - start));
+        kept.source = SourceText(file, start, end - start);
         kept.gap.assign(from.substr(gap_start, start - gap_start));
         kind = std::move(segment.kind);
         cursor = segment.end;

@@ -18,14 +18,14 @@ struct Part {
     const BlockKind* borrowed = nullptr;      // the document's kind, or
     std::shared_ptr<const BlockKind> owned;   // a kind made for the output
     std::size_t block = 0;                    // position of the block it comes from
-    std::optional<std::string> source;        // written verbatim when present
+    std::optional<SourceText> source;        // written verbatim when present
     std::optional<char> marker;
 
     const BlockKind& kind() const { return owned ? *owned : *borrowed; }
 
-    static Part of(const BlockKind& kind, std::size_t block, std::optional<std::string> source = {});
+    static Part of(const BlockKind& kind, std::size_t block, std::optional<SourceText> source = {});
     // A part borrows the kind, so a temporary would dangle: use made() for those.
-    static Part of(BlockKind&& kind, std::size_t block, std::optional<std::string> source = {}) = delete;
+    static Part of(BlockKind&& kind, std::size_t block, std::optional<SourceText> source = {}) = delete;
     static Part made(BlockKind kind, std::size_t block);
 };
 

@@ -9,6 +9,7 @@
 
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
+#include "core/model/source_text.hpp"
 
 namespace morv {
 
@@ -48,7 +49,7 @@ struct SourceOrigin {
 struct Block {
     BlockKind kind;
     // The block's Markdown text exactly as read; dropped whenever its content changes.
-    std::optional<std::string> source;
+    std::optional<SourceText> source;
     SourceOrigin origin;
     BlockId id;
 };

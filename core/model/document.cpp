@@ -382,7 +382,7 @@ void Document::replace_field_text(BlockId id, const SubTarget& sub, std::size_t 
     code->replace(offset, len, inserted.text());
 }
 
-void Document::set_source(BlockId id, std::optional<std::string> source) {
+void Document::set_source(BlockId id, std::optional<SourceText> source) {
     block_for_edit(id).source = std::move(source);
 }
 

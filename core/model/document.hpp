@@ -138,7 +138,7 @@ private:
 
 // What the reader keeps of one parsed block: its source and the text before it.
 struct KeptText {
-    std::string source;
+    SourceText source;
     std::string gap;
 };
 
@@ -208,7 +208,7 @@ public:
     void replace_field_text(BlockId id, const SubTarget& sub, std::size_t offset, const RichText& removed,
                             const RichText& inserted);
     // The kept source and origin, which no footnote depends on.
-    void set_source(BlockId id, std::optional<std::string> source);
+    void set_source(BlockId id, std::optional<SourceText> source);
     void set_origin(BlockId id, SourceOrigin origin);
     void set_tail(SourceOrigin tail) { tail_ = std::move(tail); }
     void set_line_endings(bool crlf, bool bom) {
