@@ -62,6 +62,12 @@ struct Segmenter {
     void gap_blocks(std::size_t to) {
         std::string_view t = text();
         std::size_t at = previous_end;
+        // Most gaps are the line endings between two blocks: blank lines hold no block.
+        bool line_feeds_only = true;
+        for (std::size_t i = at; i < to && line_feeds_only; ++i)
+            line_feeds_only = t[i] == '\n';
+        if (line_feeds_only)
+            return;
         std::optional<std::size_t> run_start;
         std::size_t run_end = 0;
         auto flush = [&] {
