@@ -2,7 +2,12 @@
 // plain-text documents.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
 
 namespace morv {
 namespace {
@@ -49,6 +54,26 @@ TEST(Document, MixedLineEndingsKeepTheFilesOwnBytes) {
     EXPECT_EQ(gap_of(d.blocks()[2]), "\r\n\r\n");
     EXPECT_EQ(d.blocks()[2].source, "# e");
     EXPECT_EQ(tail_of(d), "\r\n");
+}
+
+// Kept sources outlive the text they were read from and the document that read them, in its
+// copies and in blocks taken out of it: each holds the file's text it needs.
+TEST(Document, KeptSourcesOutliveTheTextAndTheDocument) {
+    std::optional<Document> copy;
+    std::vector<Block> taken;
+    {
+        std::string file = "# One\n\npara *two*\r\n\n- three\n";
+        Document d = parse_markdown(file);
+        file.assign(file.size(), 'x');
+        copy = d;
+        taken.assign(d.blocks().begin(), d.blocks().end());
+    }
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0].source, "# One");
+    EXPECT_EQ(taken[1].source, "para *two*");
+    EXPECT_EQ(taken[2].source, "- three");
+    EXPECT_EQ(copy->blocks()[1].source, "para *two*");
+    EXPECT_EQ(serialize_markdown(*copy), "# One\n\npara *two*\r\n\n- three\n");
 }
 
 TEST(Document, ByteOrderMark) {
