@@ -171,6 +171,32 @@ TEST(ReadSettle, FirstTextCheckAcceptsOnlyTheFirstText) {
     EXPECT_GT(accepted, inputs.size());
 }
 
+// The respelling check accepts "_" runs spelt "*" only whole, flanking one way, and on a line
+// with no "*": there the two spellings read alike.
+TEST(ReadSettle, UnderscoreRunsRespeltWithStarsOnlyWhereTheyReadAlike) {
+    struct Case {
+        const char* line;
+        const char* first;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"_a_ b", "*a* b", true},
+        {"__a__ _b_", "**a** *b*", true},
+        {"(_a_) x", "(*a*) x", true},
+        {"_\xC3\xA9_", "*\xC3\xA9*", true},
+        {"a_b _c_", "a_b *c*", true},           // the literal one stays
+        {"_a_ b", "_a_ b", false},             // nothing respelt
+        {"_a_ * b", "*a* \\* b", false},       // not a respelling
+        {"_a_ * b", "*a* * b", false},         // a star of its own
+        {"__a__", "*_a_*", false},             // part of a run
+        {"a_b_c", "a*b*c", false},             // flanking both ways
+        {"_a_", "*a*x", false},                // another length
+        {"_a_ b", "*a* c", false},             // another character
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(respells_only_underscores(c.line, c.first), c.alike) << c.line << " / " << c.first;
+}
+
 TEST(ReadSettle, EveryPublishedExampleAndFixtureIsReadSettled) {
     std::vector<testing::SuiteInput> inputs = testing::all_suite_inputs();
     ASSERT_GT(inputs.size(), 600u);
@@ -273,6 +299,12 @@ TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
         "*a*\tb\n",
         "*a* b \nc\n",
         "*a*\n\xC2\xA0" "b\n",
+        // Emphasis spelt with "_", which the writer spells "*", and the lines where that reads
+        // otherwise: a "*" already there, runs flanking both ways, literal underscores.
+        "_a_ b\n", "a _b_ c_d\n", "__a__ _b_ ___c___\n", "_a_ * b\n", "_a_ *b*\n", "(_a_) \"_b_\"\n",
+        "_a **b** c_\n", "_\xC3\xA9_ \xC3\xBC_x_\n", "_a_\xC2\xA0" "b\n", "_a_b _c_\n", "# _a_ b\n",
+        "| _a_ | b |\n|---|---|\n| _c_ | d |\n", "- _a_\n- __b__ c\n", "_a_[^1]\n\n[^1]: n\n",
+        "_a_ [b](c_d) _e_\n", "_a_ `c_d` _e_\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);

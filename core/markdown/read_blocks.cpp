@@ -598,8 +598,9 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context, b
     // the runs without rendering them.
     if (has_line && first_text_is(text.runs, context, line, prepared))
         return true;
+    // Failing that, the first text may be the line with "_" emphasis spelt "*", which reads alike.
     std::optional<std::string> first = first_inline_text(text, context);
-    if (first && has_line && line == *first)
+    if (first && has_line && (line == *first || respells_only_underscores(line, *first)))
         return true;
     return settle_inline_field(text, context, te.scope, markdown_reader(), first ? &*first : nullptr);
 }

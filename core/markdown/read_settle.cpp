@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/utf8.hpp"
 #include "core/markdown/read_events.hpp"
 #include "core/markdown/write.hpp"
 #include "platform/unicode/unicode.hpp"
@@ -254,7 +255,60 @@ struct RunMatcher {
     }
 };
 
+// A character next to a delimiter run as flanking sees it: white space (the line's ends too),
+// punctuation (symbols included), or neither. NUL reads as U+FFFD, a symbol.
+enum class Side { White, Punctuation, Other };
+
+Side side_at(std::string_view s, std::size_t at) {
+    if (at >= s.size())
+        return Side::White;
+    auto u = static_cast<unsigned char>(s[at]);
+    char32_t cp = u < 0x80 ? char32_t(u) : utf8::decode(s, at).cp;
+    if (cp == 0)
+        return Side::Punctuation;
+    if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r' || cp == 0xA0 || cp == 0x1680 ||
+        (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+        return Side::White;
+    if (cp < 0x80)
+        return std::string_view("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").find(char(cp)) != std::string_view::npos
+                   ? Side::Punctuation
+                   : Side::Other;
+    return unicode::is_punctuation(cp) || unicode::is_symbol(cp) ? Side::Punctuation : Side::Other;
+}
+
 }  // namespace
+
+bool respells_only_underscores(std::string_view line, std::string_view first) {
+    if (line.size() != first.size() || line.find('*') != std::string_view::npos)
+        return false;
+    bool respelt = false;
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == first[i]) {
+            ++i;
+            continue;
+        }
+        if (line[i] != '_' || first[i] != '*')
+            return false;
+        // The whole run of "_" around i, all of it spelt "*".
+        std::size_t s = i, e = i;
+        while (s > 0 && line[s - 1] == '_')
+            --s;
+        while (e < line.size() && line[e] == '_')
+            ++e;
+        for (std::size_t k = s; k < e; ++k)
+            if (first[k] != '*')
+                return false;
+        Side before = s == 0 ? Side::White : side_at(line, utf8::previous_start(line, s));
+        Side after = side_at(line, e);
+        bool left = after != Side::White && (after != Side::Punctuation || before != Side::Other);
+        bool right = before != Side::White && (before != Side::Punctuation || after != Side::Other);
+        if (left == right)
+            return false;
+        respelt = true;
+        i = e;
+    }
+    return respelt;
+}
 
 bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared) {
     // The renderer spells line breaks otherwise: a line holding one is never a text's first text.
