@@ -39,6 +39,13 @@ void ensure_item(std::vector<Item>& items) {
 
 template <class Item>
 void normalize_depths_of(std::vector<Item>& items) {
+    // Depths that start at 0 and rise by at most one a step are their own normal form, which
+    // is what nearly every list read from a file has.
+    bool normal = true;
+    for (std::size_t i = 0; i < items.size() && normal; ++i)
+        normal = items[i].depth <= (i == 0 ? 0 : items[i - 1].depth + 1) && items[i].depth <= MAX_LIST_DEPTH;
+    if (normal)
+        return;
     std::vector<std::uint8_t> raw;
     raw.reserve(items.size());
     for (const Item& item : items)
