@@ -494,7 +494,20 @@ void InlineParser::handle_backticks() {
     while (e < s_.size() && s_[e] == '`')
         ++e;
     std::size_t length = e - start;
-    std::size_t close = find_backtick_closer(length, e);
+    // Most spans close at the very next run of backticks: that is found without indexing them
+    // all. Any other case builds the index, which serves every later span of the leaf.
+    std::size_t close = std::string_view::npos;
+    if (!backticks_scanned_) {
+        if (auto* tick = static_cast<const char*>(std::memchr(s_.data() + e, '`', s_.size() - e))) {
+            std::size_t i = std::size_t(tick - s_.data()), j = i + 1;
+            while (j < s_.size() && s_[j] == '`')
+                ++j;
+            if (j - i == length)
+                close = i;
+        }
+    }
+    if (close == std::string_view::npos)
+        close = find_backtick_closer(length, e);
     if (close == std::string_view::npos) {
         text(start, e);
         pos_ = e;
@@ -515,7 +528,8 @@ void InlineParser::handle_backticks() {
 #endif
     for (; k < body.size(); ++k) {
         char c = body[k];
-        if (c == '\n' || c == '\r' || c == '\0') {
+        // One comparison for the bytes above CR, which are nearly all.
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0')) {
             plain = false;
             break;
         }
