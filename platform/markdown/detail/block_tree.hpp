@@ -99,7 +99,11 @@ public:
     [[gnu::always_inline]] T& emplace_back() {
         if (size_ == capacity_) [[unlikely]]
             grow(size_ + 1);
-        return *new (data_ + size_++) T();
+        T* slot = data_ + size_++;
+        // A copy of a constant record compiles to a few stores; constructing in place zeroes
+        // with a string instruction whose start-up costs more than the whole record.
+        std::memcpy(static_cast<void*>(slot), &BLANK, sizeof(T));
+        return *slot;
     }
     [[gnu::always_inline]] void push_back(const T& v) {
         if (size_ == capacity_) [[unlikely]]
@@ -117,11 +121,12 @@ public:
         if (n > capacity_)
             grow(n);
         for (std::size_t i = size_; i < n; ++i)
-            new (data_ + i) T();
+            std::memcpy(static_cast<void*>(data_ + i), &BLANK, sizeof(T));
         size_ = n;
     }
 
 private:
+    static constexpr T BLANK{};
     T* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
 
