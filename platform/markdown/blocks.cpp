@@ -328,7 +328,13 @@ private:
     // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
     // no NUL, ending in a line feed); empty otherwise.
     std::string_view source_line_text(const Line& l) const {
-        if (l.spaces != 0 || l.end <= l.start || src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
+        if (l.spaces != 0 || l.end <= l.start)
+            return {};
+        // A line ends at a line ending or at the end of the text: without a CR anywhere, only
+        // the last line can lack the line feed, and the text need not be read again to know.
+        if (!has_cr_ && !ctx_.has_nul && (l.end < src_.size() || src_.back() == '\n'))
+            return src_.substr(l.start, l.end - l.start);
+        if (src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
             return {};
         std::string_view own = src_.substr(l.start, l.end - l.start);
         if (ctx_.has_nul && std::memchr(own.data(), '\0', own.size()) != nullptr)
