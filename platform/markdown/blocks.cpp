@@ -30,6 +30,8 @@ constexpr int MAX_DEPTH = 128;
 // does not count.
 constexpr std::size_t PACK_BLOCKS = 128;
 constexpr std::size_t PACK_LINES = 512;
+// How much of the text after a leaf is fetched ahead while the leaf's events are written.
+constexpr std::size_t PREFETCH_BYTES = 1024;
 
 bool is_container(BlockType t) {
     return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
@@ -1556,6 +1558,10 @@ void BlockParser::emit() {
                 if (parent->has_task && parent->task_in_paragraph && first_child)
                     task_item = parent;
             }
+            // The text was read long ago, by the block phase: ask for what follows this leaf,
+            // where the next leaves are, while this one is parsed.
+            for (std::size_t at = b.end, stop = std::min(src_.size(), b.end + PREFETCH_BYTES); at < stop; at += 64)
+                __builtin_prefetch(src_.data() + at);
             emit_leaf(b, tight, task_item);
             continue;
         }

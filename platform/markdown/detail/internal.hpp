@@ -130,6 +130,9 @@ inline void finish_events(std::vector<Event>& events, EventRoom& room) {
                                                   std::size_t start, std::size_t end) {
     if (room.next == room.end) [[unlikely]]
         grow_events_now(events, room);
+    // The events are most of what a parse writes, all of it new memory: ask for the room the
+    // next fill will lay down while this one is written.
+    __builtin_prefetch(room.next + EVENT_ROOM_STEP, 1);
     Event& e = *room.next++;
     e.kind = kind;
     e.start = start;
