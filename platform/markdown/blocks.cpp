@@ -2,8 +2,8 @@
 // CommonMark parsing strategy: each line first continues the open containers it matches, then
 // opens new blocks, then its rest goes to the innermost block that takes lines. Closed top-level
 // blocks wait packed (detail/block_tree.hpp) while the rest is read. When the whole text is
-// read, the tree is walked once, group by group, and each leaf's inline content is parsed into
-// events.
+// read, the packed blocks are read back once in order, and each leaf's inline content is
+// parsed into events.
 #include "platform/markdown/detail/block_tree.hpp"
 #include "platform/markdown/detail/internal.hpp"
 
@@ -30,6 +30,8 @@ constexpr int MAX_DEPTH = 128;
 // does not count.
 constexpr std::size_t PACK_BLOCKS = 128;
 constexpr std::size_t PACK_LINES = 512;
+// How much of the text after a leaf is fetched ahead while the leaf's events are written.
+constexpr std::size_t PREFETCH_BYTES = 1024;
 
 bool is_container(BlockType t) {
     return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
@@ -318,17 +320,23 @@ private:
     void finalize_list(Block& list);
 
     void emit();
-    // The events of the blocks under the root.
-    void emit_tree();
     // Packs the tree under the root, all of it closed, and empties it.
     void pack_closed();
     void fill_container_event(Block& b, Event& e);
-    void emit_leaf(std::int32_t b, bool tight);
-    void emit_table(std::int32_t b);
+    // A leaf's events, its lines in lines_; `task_item` is the item whose task marker goes in
+    // this paragraph, if any.
+    void emit_leaf(const Block& b, bool tight, const Block* task_item);
+    void emit_table(const Block& b);
     // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
     // no NUL, ending in a line feed); empty otherwise.
     std::string_view source_line_text(const Line& l) const {
-        if (l.spaces != 0 || l.end <= l.start || src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
+        if (l.spaces != 0 || l.end <= l.start)
+            return {};
+        // A line ends at a line ending or at the end of the text: without a CR anywhere, only
+        // the last line can lack the line feed, and the text need not be read again to know.
+        if (!has_cr_ && !ctx_.has_nul && (l.end < src_.size() || src_.back() == '\n'))
+            return src_.substr(l.start, l.end - l.start);
+        if (src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
             return {};
         std::string_view own = src_.substr(l.start, l.end - l.start);
         if (ctx_.has_nul && std::memchr(own.data(), '\0', own.size()) != nullptr)
@@ -594,12 +602,13 @@ void BlockParser::run() {
     }
     close_to(0);
     finalize(0);
-    if (!packed_.empty() && blocks_.size() > 1)
+    if (blocks_.size() > 1)
         pack_closed();
     emit();
 }
 
 void BlockParser::pack_closed() {
+    cover_children();
     packed_.pack(blocks_, lines_);
     blocks_.resize(1);
     lines_.clear();
@@ -642,9 +651,19 @@ void BlockParser::find_line_end(std::size_t pos) {
 
 // Containers cover their children; children come after their parents, so one backward pass
 // carries ends up every level. A removed paragraph's lines still count for the ends around it.
+// The same pass settles whether each task item's marker goes in its first paragraph, so that
+// the events need not look ahead.
 void BlockParser::cover_children() {
     for (std::size_t i = blocks_.size(); i-- > 1;) {
         Block& b = blocks_[i];
+        if (b.type == BlockType::Item && b.has_task) [[unlikely]] {
+            std::int32_t first = b.first_child;
+            while (first >= 0 && blocks_[first].type == BlockType::Removed)
+                first = blocks_[first].next;
+            b.task_in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
+                                  blocks_[first].line_count > 0 &&
+                                  lines_[blocks_[first].first_line].start <= b.task_line_end;
+        }
         Block& p = blocks_[b.parent];
         if (p.type == BlockType::Document)
             continue;
@@ -1339,24 +1358,19 @@ void BlockParser::finalize(std::int32_t index) {
 
 // ---- events ----
 
-void BlockParser::emit_leaf(std::int32_t index, bool tight) {
-    Block& b = blocks_[index];
+void BlockParser::emit_leaf(const Block& b, bool tight, const Block* task_item) {
     switch (b.type) {
         case BlockType::Paragraph: {
             std::size_t start = b.start;
-            std::int32_t item = b.parent;
-            bool marker_here = blocks_[item].type == BlockType::Item && blocks_[item].has_task &&
-                               blocks_[item].first_child == index && b.line_count > 0 &&
-                               lines_[b.first_line].start <= blocks_[item].task_line_end;
-            if (marker_here)
-                start = std::min(start, blocks_[item].task_start);
+            if (task_item)
+                start = std::min(start, task_item->task_start);
             if (!tight) {
                 auto& e = push(EventKind::Start, start, b.end);
                 e.tag = Tag::Paragraph;
             }
-            if (marker_here) {
-                auto& m = push(EventKind::TaskListMarker, blocks_[item].task_start, blocks_[item].task_start + 3);
-                m.checked = blocks_[item].task_checked;
+            if (task_item) {
+                auto& m = push(EventKind::TaskListMarker, task_item->task_start, task_item->task_start + 3);
+                m.checked = task_item->task_checked;
             }
             std::string_view content = paragraph_content(b);
             parse_inlines(ctx_, content, pieces());
@@ -1444,15 +1458,14 @@ void BlockParser::emit_leaf(std::int32_t index, bool tight) {
             push(EventKind::Rule, b.start, b.end);
             break;
         case BlockType::Table:
-            emit_table(index);
+            emit_table(b);
             break;
         default:
             break;
     }
 }
 
-void BlockParser::emit_table(std::int32_t index) {
-    Block& b = blocks_[index];
+void BlockParser::emit_table(const Block& b) {
     std::span<const Align> aligns = ctx_.out.keep(std::span<const Align>(tables_[b.table]));
     const EventDetail* detail = ctx_.out.keep(EventDetail{{}, {}, {}, aligns, std::nullopt});
     auto& s = push(EventKind::Start, b.start, b.end);
@@ -1517,71 +1530,53 @@ void BlockParser::emit_table(std::int32_t index) {
 void BlockParser::emit() {
     // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
     ctx_.out.events.reserve(src_.size() / 14 + 16);
-    if (packed_.empty()) {
-        cover_children();
-        emit_tree();
-    }
-    while (!packed_.empty()) {
-        packed_.unpack_next(blocks_, lines_);
-        cover_children();
-        emit_tree();
-    }
-    finish_events(ctx_.out.events, ctx_.room);
-}
-
-void BlockParser::emit_tree() {
-    // Pre-order along the tree's own links: into the first child, on to the next sibling, back
-    // up through the parents whose End is then due.
-    std::int32_t cur = blocks_[0].first_child;
-    while (cur >= 0) {
-        Block& b = blocks_[cur];
-        bool descend = false;
-        if (b.type != BlockType::Removed && !is_container(b.type)) {
+    // Pre-order with depths: a block's parent is the open container one level up, and the
+    // containers deeper than that are finished. blocks_ is free now: it holds those open.
+    PodVector<Block>& open = blocks_;
+    open.clear();
+    auto close_innermost = [&] {
+        Block& up = open.back();
+        Event& e = push(EventKind::End, up.start, up.end);
+        fill_container_event(up, e);
+        open.pop_back();
+    };
+    Block b;
+    while (packed_.next(b, lines_)) {
+        auto depth = std::size_t(b.depth);
+        check(depth >= 1 && depth - 1 <= open.size(), "a packed block comes after its parent");
+        while (open.size() >= depth)
+            close_innermost();
+        Block* parent = open.size() ? &open.back() : nullptr;
+        bool first_child = parent && !parent->emitted_child;
+        if (parent)
+            parent->emitted_child = true;
+        if (!is_container(b.type)) {
             bool tight = false;
-            if (b.type == BlockType::Paragraph && b.parent >= 0 && blocks_[b.parent].type == BlockType::Item) {
-                std::int32_t list = blocks_[b.parent].parent;
-                tight = blocks_[list].tight;
+            const Block* task_item = nullptr;
+            if (b.type == BlockType::Paragraph && parent && parent->type == BlockType::Item) {
+                tight = open[open.size() - 2].tight;
+                if (parent->has_task && parent->task_in_paragraph && first_child)
+                    task_item = parent;
             }
-            emit_leaf(cur, tight);
-        } else if (b.type != BlockType::Removed) {
-            Event& s = push(EventKind::Start, b.start, b.end);
-            fill_container_event(b, s);
-            if (b.type == BlockType::Item && b.has_task) {
-                std::int32_t first = b.first_child;
-                while (first >= 0 && blocks_[first].type == BlockType::Removed)
-                    first = blocks_[first].next;
-                bool in_paragraph = first >= 0 && blocks_[first].type == BlockType::Paragraph &&
-                                    blocks_[first].line_count > 0 &&
-                                    lines_[blocks_[first].first_line].start <= b.task_line_end;
-                if (in_paragraph) {
-                    // The first child may have been a removed block; let the paragraph carry it.
-                    b.first_child = first;
-                } else {
-                    auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
-                    m.checked = b.task_checked;
-                }
-            }
-            descend = b.first_child >= 0;
-            if (!descend) {
-                Event& e = push(EventKind::End, b.start, b.end);
-                fill_container_event(b, e);
-            }
-        }
-        if (descend) {
-            cur = b.first_child;
+            // The text was read long ago, by the block phase: ask for what follows this leaf,
+            // where the next leaves are, while this one is parsed.
+            for (std::size_t at = b.end, stop = std::min(src_.size(), b.end + PREFETCH_BYTES); at < stop; at += 64)
+                __builtin_prefetch(src_.data() + at);
+            emit_leaf(b, tight, task_item);
             continue;
         }
-        // On to the next sibling, closing the containers finished on the way up.
-        while (cur > 0 && blocks_[cur].next < 0) {
-            cur = blocks_[cur].parent;
-            if (cur <= 0)
-                break;
-            Block& up = blocks_[cur];
-            Event& e = push(EventKind::End, up.start, up.end);
-            fill_container_event(up, e);
+        Event& s = push(EventKind::Start, b.start, b.end);
+        fill_container_event(b, s);
+        if (b.type == BlockType::Item && b.has_task && !b.task_in_paragraph) {
+            auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
+            m.checked = b.task_checked;
         }
-        cur = cur > 0 ? blocks_[cur].next : -1;
+        b.emitted_child = false;
+        open.push_back(b);
     }
+    while (open.size() > 0)
+        close_innermost();
+    finish_events(ctx_.out.events, ctx_.room);
 }
 
 // The tag and payload of a container's Start or End.

@@ -205,7 +205,7 @@ private:
 #endif
 
     // The end of the plain text that starts at `from`: the next special byte, or the end.
-    std::size_t plain_end(std::size_t from) const;
+    [[gnu::always_inline]] std::size_t plain_end(std::size_t from) const;
 
     std::int32_t append(NodeType type, std::size_t start, std::size_t end, std::string_view text = {}) {
         auto index = std::int32_t(nodes_.size());
@@ -310,7 +310,7 @@ char32_t InlineParser::char_at(std::size_t at) const {
     return utf8::decode(s_, at).cp;
 }
 
-std::size_t InlineParser::plain_end(std::size_t from) const {
+inline std::size_t InlineParser::plain_end(std::size_t from) const {
     std::size_t n = s_.size();
     const char* p = s_.data();
 #if defined(__SSE2__)
@@ -319,8 +319,8 @@ std::size_t InlineParser::plain_end(std::size_t from) const {
                   backslash = _mm_set1_epi8('\\'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
                   star = _mm_set1_epi8('*'), under = _mm_set1_epi8('_'), open = _mm_set1_epi8('['),
                   close = _mm_set1_epi8(']'), bang = _mm_set1_epi8('!');
-    while (from + 16 <= n) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    auto specials = [&](const char* at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         __m128i m = _mm_or_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)),
                          _mm_or_si128(_mm_cmpeq_epi8(v, tick), _mm_cmpeq_epi8(v, backslash))),
@@ -330,9 +330,17 @@ std::size_t InlineParser::plain_end(std::size_t from) const {
                                          _mm_or_si128(_mm_cmpeq_epi8(v, bang),
                                                       _mm_or_si128(_mm_cmpeq_epi8(v, tilde_),
                                                                    _mm_cmpeq_epi8(v, dollar_)))));
-        if (int bits = _mm_movemask_epi8(m))
-            return from + std::size_t(__builtin_ctz(unsigned(bits)));
+        return unsigned(_mm_movemask_epi8(m));
+    };
+    while (from + 16 <= n) {
+        if (unsigned bits = specials(p + from))
+            return from + std::size_t(__builtin_ctz(bits));
         from += 16;
+    }
+    // The last few bytes as the tail of the last sixteen, when the text has that many.
+    if (from < n && n >= 16) {
+        unsigned bits = specials(p + n - 16) >> (from - (n - 16));
+        return bits ? from + std::size_t(__builtin_ctz(bits)) : n;
     }
 #endif
     while (from < n && !special_[static_cast<unsigned char>(p[from])])
@@ -494,7 +502,20 @@ void InlineParser::handle_backticks() {
     while (e < s_.size() && s_[e] == '`')
         ++e;
     std::size_t length = e - start;
-    std::size_t close = find_backtick_closer(length, e);
+    // Most spans close at the very next run of backticks: that is found without indexing them
+    // all. Any other case builds the index, which serves every later span of the leaf.
+    std::size_t close = std::string_view::npos;
+    if (!backticks_scanned_) {
+        if (auto* tick = static_cast<const char*>(std::memchr(s_.data() + e, '`', s_.size() - e))) {
+            std::size_t i = std::size_t(tick - s_.data()), j = i + 1;
+            while (j < s_.size() && s_[j] == '`')
+                ++j;
+            if (j - i == length)
+                close = i;
+        }
+    }
+    if (close == std::string_view::npos)
+        close = find_backtick_closer(length, e);
     if (close == std::string_view::npos) {
         text(start, e);
         pos_ = e;
@@ -515,7 +536,8 @@ void InlineParser::handle_backticks() {
 #endif
     for (; k < body.size(); ++k) {
         char c = body[k];
-        if (c == '\n' || c == '\r' || c == '\0') {
+        // One comparison for the bytes above CR, which are nearly all.
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0')) {
             plain = false;
             break;
         }

@@ -40,6 +40,8 @@ struct Block {
     bool ordered = false;
     bool has_task = false;
     bool task_checked = false;
+    bool task_in_paragraph = false;  // a task item's marker goes in its first paragraph
+    bool emitted_child = false;      // while the events are written: a child's came already
     char list_char = 0;       // bullet character or ordered delimiter
     char fence_char = 0;
     std::uint8_t level = 0;
@@ -91,11 +93,17 @@ public:
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
     void clear() { size_ = 0; }
+    T& back() { return data_[size_ - 1]; }
+    void pop_back() { --size_; }
 
     [[gnu::always_inline]] T& emplace_back() {
         if (size_ == capacity_) [[unlikely]]
             grow(size_ + 1);
-        return *new (data_ + size_++) T();
+        T* slot = data_ + size_++;
+        // A copy of a constant record compiles to a few stores; constructing in place zeroes
+        // with a string instruction whose start-up costs more than the whole record.
+        std::memcpy(static_cast<void*>(slot), &BLANK, sizeof(T));
+        return *slot;
     }
     [[gnu::always_inline]] void push_back(const T& v) {
         if (size_ == capacity_) [[unlikely]]
@@ -113,11 +121,12 @@ public:
         if (n > capacity_)
             grow(n);
         for (std::size_t i = size_; i < n; ++i)
-            new (data_ + i) T();
+            std::memcpy(static_cast<void*>(data_ + i), &BLANK, sizeof(T));
         size_ = n;
     }
 
 private:
+    static constexpr T BLANK{};
     T* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
 
@@ -133,18 +142,21 @@ private:
 
 // Closed top-level blocks with their lines, packed a few bytes a field until the events are
 // written: the whole tree at 144 bytes a block and 24 a line would otherwise sit beside the
-// events, on a first parse as much again as the events themselves. Each group holds the
-// blocks after the root and every line at the moment it was packed; unpacking puts them back
-// at the same indices, so the links and line numbers stay as they were. A closed block keeps
-// only what the event walk reads (kind, extent, parent, first child, next sibling, lines and
-// each kind's payload): its continuation state, last child, previous sibling and depth come
-// back as defaults.
+// events, on a first parse as much again as the events themselves. The blocks are packed in
+// the order they were made, which is the tree's pre-order (a block is made only under an open
+// one, and a closed block gets no children), so each carries its depth instead of links, and
+// the events are written from the packed form block by block as they are read back. A packed
+// block keeps only what the events read (kind, final extent, depth, lines and each kind's
+// payload); removed blocks are left out.
 class PackedBlocks {
 public:
     PackedBlocks() = default;
-    PackedBlocks(PackedBlocks&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_), read_(o.read_) {
+    PackedBlocks(PackedBlocks&& o) noexcept
+        : data_(o.data_), size_(o.size_), capacity_(o.capacity_), read_(o.read_), group_left_(o.group_left_),
+          prev_start_(o.prev_start_), prev_end_(o.prev_end_) {
         o.data_ = nullptr;
         o.size_ = o.capacity_ = o.read_ = 0;
+        o.group_left_ = 0;
     }
     PackedBlocks& operator=(PackedBlocks&& o) noexcept {
         if (this != &o) {
@@ -153,8 +165,12 @@ public:
             size_ = o.size_;
             capacity_ = o.capacity_;
             read_ = o.read_;
+            group_left_ = o.group_left_;
+            prev_start_ = o.prev_start_;
+            prev_end_ = o.prev_end_;
             o.data_ = nullptr;
             o.size_ = o.capacity_ = o.read_ = 0;
+            o.group_left_ = 0;
         }
         return *this;
     }
@@ -162,31 +178,32 @@ public:
 
     std::size_t capacity() const { return capacity_; }
     std::size_t size() const { return size_; }
-    bool empty() const { return read_ == size_; }
-    void clear() { size_ = read_ = 0; }
+    bool empty() const { return read_ == size_ && group_left_ == 0; }
+    void clear() {
+        size_ = read_ = 0;
+        group_left_ = 0;
+    }
 
-    // Packs blocks[1, size) with their lines; none of them may be open. The root's child links
-    // go with them.
+    // Packs blocks[1, size) with their lines as one group; none of them may be open, and the
+    // containers' extents must already cover their children.
     void pack(const PodVector<Block>& blocks, const PodVector<Line>& lines) {
         std::size_t n = blocks.size() - 1;
         make_room(64);
         unsigned char* p = data_ + size_;
-        put(p, n);
-        put(p, rel_after(blocks[0].first_child, 0));
-        put(p, rel_after(blocks[0].last_child, 0));
-        // How many lines the group packs, filled in at the end: unpacking makes room for them
-        // at once.
-        std::size_t total_at = std::size_t(p - data_);
-        p += 4;
-        std::uint32_t total = 0;
+        // How many blocks and lines the group holds, filled in at the end.
+        std::size_t head_at = std::size_t(p - data_);
+        p += 8;
+        std::uint32_t kept = 0, total = 0;
         std::size_t prev_start = 0, prev_end = 0;
         for (std::size_t i = 1; i <= n; ++i) {
             const Block& b = blocks[i];
             check(b.detail == nullptr && !b.open, "a packed block is closed and has no event detail yet");
+            if (b.type == BlockType::Removed)
+                continue;
             // A paragraph's or heading's lines that follow one another in the source are read as
-            // one text (paragraph_content): they go as one line. A removed block's are not read.
+            // one text (paragraph_content): they go as one line.
             const Line* own = lines.data() + b.first_line;
-            std::uint32_t count = b.type == BlockType::Removed ? 0 : b.line_count;
+            std::uint32_t count = b.line_count;
             Line whole;
             if (count > 1 && (b.type == BlockType::Paragraph || b.type == BlockType::Heading)) {
                 bool contiguous = own[0].spaces == 0;
@@ -199,30 +216,26 @@ public:
                 }
             }
             p = room_at(p, MOST_PER_BLOCK + std::size_t(count) * MOST_PER_LINE);
-            auto at = std::int32_t(i);
             std::size_t step = b.start - prev_start, length = b.end - b.start;
-            auto up = std::uint32_t(at - b.parent);
-            std::uint32_t across = b.next < 0 ? 0 : std::uint32_t(b.next - at);
-            bool first_child = b.first_child == at + 1;
+            auto depth = std::uint32_t(b.depth);
             std::size_t label_at = b.label_start - b.start;
             bool label = b.label_start | b.label_length;
-            unsigned flags = b.fenced | b.tight << 1 | b.ordered << 2 | b.has_task << 3 | b.task_checked << 4;
+            unsigned flags = b.fenced | b.tight << 1 | b.ordered << 2 | b.has_task << 3 | b.task_checked << 4 |
+                             b.task_in_paragraph << 5;
             bool rare = b.alert != Alert::None || b.list_start || b.task_start | b.task_line_end || b.table ||
                         b.level > 7 || (label && (label_at >= 0x100 || b.label_length >= 0x100));
-            if (!rare && step < 0x10000 && length < 0x10000 && up < 0x100 && across < 0x10000 &&
-                (first_child || b.first_child < 0) && count < 0x100) [[likely]] {
-                // Ten bytes, twelve with a label: kind with the short mark and the first-child and
-                // label bits; flags and level; the step up to the parent; the step from the last
-                // start; length; the step to the next sibling; lines; the label's offset and length.
-                std::uint64_t w = std::uint64_t(b.type) | std::uint64_t(first_child) << 4 | std::uint64_t(label) << 5 |
-                                  SHORT | std::uint64_t(flags | b.level << 5) << 8 | std::uint64_t(up) << 16 |
+            if (!rare && step < 0x10000 && length < 0x10000 && depth < 0x100 && count < 0x100) [[likely]] {
+                // Eight bytes, ten with a label: kind with the level and the short mark; flags
+                // with the label bit; depth; the step from the last start; length; lines; the
+                // label's offset and length.
+                std::uint64_t w = std::uint64_t(b.type) | std::uint64_t(b.level) << 4 | SHORT |
+                                  std::uint64_t(flags | unsigned(label) << 6) << 8 | std::uint64_t(depth) << 16 |
                                   std::uint64_t(step) << 24 | std::uint64_t(length) << 40 |
-                                  std::uint64_t(across & 0xff) << 56;
-                std::uint32_t w2 = across >> 8 | count << 8 | std::uint32_t(label_at & 0xff) << 16 |
-                                   std::uint32_t(b.label_length & 0xff) << 24;
+                                  std::uint64_t(count) << 56;
                 std::memcpy(p, &w, 8);
-                std::memcpy(p + 8, &w2, 4);
-                p += label ? 12 : 10;
+                p[8] = static_cast<unsigned char>(label_at);
+                p[9] = static_cast<unsigned char>(b.label_length);
+                p += label ? 10 : 8;
             } else {
                 *p++ = static_cast<unsigned char>(b.type);
                 *p++ = static_cast<unsigned char>(flags);
@@ -230,9 +243,7 @@ public:
                 *p++ = static_cast<unsigned char>(b.alert);
                 put(p, zig(std::int64_t(step)));
                 put(p, zig(std::int64_t(length)));
-                put(p, up);
-                put(p, rel_after(b.first_child, at));
-                put(p, across);
+                put(p, depth);
                 put(p, count);
                 put(p, b.list_start);
                 put(p, zig(std::int64_t(label_at)));
@@ -242,6 +253,7 @@ public:
                 put(p, b.table);
             }
             prev_start = b.start;
+            ++kept;
             total += count;
             for (std::uint32_t k = 0; k < count; ++k) {
                 const Line& l = own[k];
@@ -268,113 +280,113 @@ public:
             }
         }
         size_ = std::size_t(p - data_);
-        std::memcpy(data_ + total_at, &total, 4);
+        std::memcpy(data_ + head_at, &kept, 4);
+        std::memcpy(data_ + head_at + 4, &total, 4);
     }
 
-    // Replaces blocks[1, size) and the lines with the next group packed.
-    void unpack_next(PodVector<Block>& blocks, PodVector<Line>& lines) {
+    // Reads the next block packed into `b` and its lines into `lines` (from b.first_line = 0).
+    // Only the fields the events read are set; false when every group has been read.
+    bool next(Block& b, PodVector<Line>& lines) {
         const unsigned char* p = data_ + read_;
-        std::size_t n = get(p);
-        blocks.resize(1);
-        blocks.resize(n + 1);
-        lines.clear();
-        blocks[0].first_child = from_rel_after(get(p), 0);
-        blocks[0].last_child = from_rel_after(get(p), 0);
-        std::uint32_t total;
-        std::memcpy(&total, p, 4);
-        p += 4;
-        lines.resize_for_overwrite(total);
-        Line* const first = lines.data();
-        Line* out = first;
-        std::size_t prev_start = 0, prev_end = 0;
-        Block* all = blocks.data();
-        for (std::size_t i = 1; i <= n; ++i) {
-            Block& b = all[i];
-            auto at = std::int32_t(i);
-            b.open = false;
-            unsigned flags;
-            if (*p & SHORT) [[likely]] {
-                std::uint64_t w;
-                std::uint32_t w2;
-                std::memcpy(&w, p, 8);
-                std::memcpy(&w2, p + 8, 4);
-                bool label = w & 32;
-                p += label ? 12 : 10;
-                b.type = static_cast<BlockType>(w & 15);
-                b.first_child = w & 16 ? at + 1 : -1;
-                flags = unsigned(w >> 8) & 31;
-                b.level = std::uint8_t((w >> 13) & 7);
-                b.parent = at - std::int32_t((w >> 16) & 0xff);
-                b.start = prev_start + std::size_t((w >> 24) & 0xffff);
-                b.end = b.start + std::size_t((w >> 40) & 0xffff);
-                std::uint32_t across = std::uint32_t(w >> 56) | (w2 & 0xff) << 8;
-                b.next = across == 0 ? -1 : at + std::int32_t(across);
-                b.line_count = (w2 >> 8) & 0xff;
-                if (label) {
-                    b.label_start = b.start + ((w2 >> 16) & 0xff);
-                    b.label_length = w2 >> 24;
-                }
-            } else {
-                b.type = static_cast<BlockType>(*p++);
-                flags = *p++;
-                b.level = *p++;
-                b.alert = static_cast<Alert>(*p++);
-                b.start = prev_start + std::size_t(unzig(get(p)));
-                b.end = b.start + std::size_t(unzig(get(p)));
-                b.parent = at - std::int32_t(get(p));
-                b.first_child = from_rel_after(get(p), at);
-                b.next = from_rel_after(get(p), at);
-                b.line_count = std::uint32_t(get(p));
-                b.list_start = get(p);
-                b.label_start = b.start + std::size_t(unzig(get(p)));
-                b.label_length = std::size_t(get(p));
-                b.task_start = b.start + std::size_t(unzig(get(p)));
-                b.task_line_end = b.start + std::size_t(unzig(get(p)));
-                b.table = std::uint32_t(get(p));
-            }
-            b.fenced = flags & 1;
-            b.tight = flags & 2;
-            b.ordered = flags & 4;
-            b.has_task = flags & 8;
-            b.task_checked = flags & 16;
-            b.first_line = std::uint32_t(out - first);
-            prev_start = b.start;
-            for (std::uint32_t k = 0; k < b.line_count; ++k) {
-                Line& l = *out++;
-                l.spaces = 0;
-                if ((*p & 1) == 0) [[likely]] {
-                    std::uint16_t v;
-                    std::memcpy(&v, p, 2);
-                    p += 2;
-                    l.start = prev_end + std::size_t(unzig(v >> 1 & 15));
-                    l.end = l.start + (v >> 5);
-                } else if ((*p & 2) == 0) {
-                    std::uint32_t v;
-                    std::memcpy(&v, p, 4);
-                    p += 4;
-                    l.start = prev_end + std::size_t(unzig(v >> 2 & 1023));
-                    l.end = l.start + (v >> 12);
-                } else {
-                    ++p;
-                    l.start = prev_end + std::size_t(unzig(get(p)));
-                    l.end = l.start + std::size_t(unzig(get(p)));
-                    l.spaces = *p++;
-                }
-                prev_end = l.end;
-            }
+        while (group_left_ == 0) {
+            if (read_ == size_)
+                return false;
+            std::memcpy(&group_left_, p, 4);
+            p += 8;
+            read_ += 8;
+            prev_start_ = prev_end_ = 0;
         }
-        check(out == first + total, "a packed group unpacks to the lines it packed");
+        --group_left_;
+        unsigned flags;
+        if (*p & SHORT) [[likely]] {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            b.type = static_cast<BlockType>(w & 15);
+            b.level = std::uint8_t((w >> 4) & 7);
+            flags = unsigned(w >> 8) & 63;
+            b.alert = Alert::None;
+            b.depth = int((w >> 16) & 0xff);
+            b.start = prev_start_ + std::size_t((w >> 24) & 0xffff);
+            b.end = b.start + std::size_t((w >> 40) & 0xffff);
+            b.line_count = std::uint32_t(w >> 56);
+            b.list_start = 0;
+            b.task_start = b.task_line_end = 0;
+            b.table = 0;
+            if (w & (64 << 8)) {
+                b.label_start = b.start + p[8];
+                b.label_length = p[9];
+                p += 10;
+            } else {
+                b.label_start = b.label_length = 0;
+                p += 8;
+            }
+        } else {
+            b.type = static_cast<BlockType>(*p++);
+            flags = *p++;
+            b.level = *p++;
+            b.alert = static_cast<Alert>(*p++);
+            b.start = prev_start_ + std::size_t(unzig(get(p)));
+            b.end = b.start + std::size_t(unzig(get(p)));
+            b.depth = int(get(p));
+            b.line_count = std::uint32_t(get(p));
+            b.list_start = get(p);
+            b.label_start = b.start + std::size_t(unzig(get(p)));
+            b.label_length = std::size_t(get(p));
+            b.task_start = b.start + std::size_t(unzig(get(p)));
+            b.task_line_end = b.start + std::size_t(unzig(get(p)));
+            b.table = std::uint32_t(get(p));
+        }
+        b.fenced = flags & 1;
+        b.tight = flags & 2;
+        b.ordered = flags & 4;
+        b.has_task = flags & 8;
+        b.task_checked = flags & 16;
+        b.task_in_paragraph = flags & 32;
+        b.detail = nullptr;
+        b.first_line = 0;
+        prev_start_ = b.start;
+        lines.resize_for_overwrite(b.line_count);
+        Line* out = lines.data();
+        std::size_t prev_end = prev_end_;
+        for (std::uint32_t k = 0; k < b.line_count; ++k) {
+            Line& l = out[k];
+            l.spaces = 0;
+            if ((*p & 1) == 0) [[likely]] {
+                std::uint16_t v;
+                std::memcpy(&v, p, 2);
+                p += 2;
+                l.start = prev_end + std::size_t(unzig(v >> 1 & 15));
+                l.end = l.start + (v >> 5);
+            } else if ((*p & 2) == 0) {
+                std::uint32_t v;
+                std::memcpy(&v, p, 4);
+                p += 4;
+                l.start = prev_end + std::size_t(unzig(v >> 2 & 1023));
+                l.end = l.start + (v >> 12);
+            } else {
+                ++p;
+                l.start = prev_end + std::size_t(unzig(get(p)));
+                l.end = l.start + std::size_t(unzig(get(p)));
+                l.spaces = *p++;
+            }
+            prev_end = l.end;
+        }
+        prev_end_ = prev_end;
         read_ = std::size_t(p - data_);
+        check(read_ <= size_, "a packed block reads within what was packed");
+        return true;
     }
 
 private:
     // The most one block or line can take (four bytes and ten a number); the short form's mark.
-    static constexpr std::size_t MOST_PER_BLOCK = 4 + 12 * 10;
+    static constexpr std::size_t MOST_PER_BLOCK = 4 + 10 * 10;
     static constexpr std::size_t MOST_PER_LINE = 2 + 2 * 10;
     static constexpr std::uint64_t SHORT = 0x80;
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0, read_ = 0;
+    std::uint32_t group_left_ = 0;  // blocks of the group being read still to come
+    std::size_t prev_start_ = 0, prev_end_ = 0;
 
     // Half as much again each time, in place where the allocator can.
     void make_room(std::size_t more) {
@@ -399,13 +411,6 @@ private:
 
     static std::uint64_t zig(std::int64_t v) { return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63); }
     static std::int64_t unzig(std::uint64_t v) { return std::int64_t(v >> 1) ^ -std::int64_t(v & 1); }
-    // A link to a later block (or none) as its distance, 0 for none.
-    static std::uint64_t rel_after(std::int32_t link, std::int32_t at) {
-        return link < 0 ? 0 : std::uint64_t(link - at);
-    }
-    static std::int32_t from_rel_after(std::uint64_t v, std::int32_t at) {
-        return v == 0 ? -1 : at + std::int32_t(v);
-    }
     [[gnu::always_inline]] static void put(unsigned char*& p, std::uint64_t v) {
         while (v >= 0x80) {
             *p++ = static_cast<unsigned char>(v | 0x80);

@@ -3,6 +3,7 @@
 
 #include "platform/markdown/markdown.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -99,14 +100,20 @@ struct EventRoom {
     Event* end = nullptr;
 };
 
-// Makes room for more events a quarter at a time rather than by doubling: the events are most
-// of a parse's heap, and a doubling would hold both copies at once.
-[[gnu::noinline, gnu::cold]] inline void grow_events_now(std::vector<Event>& events, EventRoom& room) {
+// How many default events the room is filled with at a time: few enough that they are still
+// in cache when the events themselves overwrite them, rather than a sweep over the whole
+// reservation that leaves both passes to go to memory.
+constexpr std::size_t EVENT_ROOM_STEP = 256;
+
+// Makes room for more events; the reservation grows a quarter at a time rather than by
+// doubling: the events are most of a parse's heap, and a doubling would hold both copies at
+// once.
+[[gnu::noinline]] inline void grow_events_now(std::vector<Event>& events, EventRoom& room) {
     std::size_t used = room.next ? std::size_t(room.next - events.data()) : events.size();
     events.resize(used);
     if (used == events.capacity())
         events.reserve(events.capacity() + events.capacity() / 4 + 16);
-    events.resize(events.capacity());
+    events.resize(std::min(events.capacity(), used + EVENT_ROOM_STEP));
     room.next = events.data() + used;
     room.end = events.data() + events.size();
 }
@@ -123,6 +130,9 @@ inline void finish_events(std::vector<Event>& events, EventRoom& room) {
                                                   std::size_t start, std::size_t end) {
     if (room.next == room.end) [[unlikely]]
         grow_events_now(events, room);
+    // The events are most of what a parse writes, all of it new memory: ask for the room the
+    // next fill will lay down while this one is written.
+    __builtin_prefetch(room.next + EVENT_ROOM_STEP, 1);
     Event& e = *room.next++;
     e.kind = kind;
     e.start = start;
