@@ -69,6 +69,20 @@ void split_row(std::string_view src, std::size_t s, std::size_t e, std::vector<C
     for (;;) {
         std::size_t cs = p;
         while (p < e && src[p] != '|') {
+#if defined(__SSE2__)
+            // Sixteen bytes at a time up to the next pipe or backslash.
+            const __m128i bar = _mm_set1_epi8('|'), backslash = _mm_set1_epi8('\\');
+            while (p + 16 <= e) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.data() + p));
+                if (int bits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, backslash)))) {
+                    p += std::size_t(__builtin_ctz(unsigned(bits)));
+                    break;
+                }
+                p += 16;
+            }
+            if (p >= e || src[p] == '|')
+                break;
+#endif
             if (src[p] == '\\' && p + 1 < e)
                 p += 2;
             else
@@ -1541,6 +1555,7 @@ void BlockParser::emit() {
         open.pop_back();
     };
     Block b;
+    std::size_t fetched = 0;  // the text is fetched ahead up to here
     while (packed_.next(b, lines_)) {
         auto depth = std::size_t(b.depth);
         check(depth >= 1 && depth - 1 <= open.size(), "a packed block comes after its parent");
@@ -1559,9 +1574,10 @@ void BlockParser::emit() {
                     task_item = parent;
             }
             // The text was read long ago, by the block phase: ask for what follows this leaf,
-            // where the next leaves are, while this one is parsed.
-            for (std::size_t at = b.end, stop = std::min(src_.size(), b.end + PREFETCH_BYTES); at < stop; at += 64)
-                __builtin_prefetch(src_.data() + at);
+            // where the next leaves are, while this one is parsed; each part of it once.
+            std::size_t stop = std::min(src_.size(), b.end + PREFETCH_BYTES);
+            for (fetched = std::max(fetched, b.end); fetched < stop; fetched += 64)
+                __builtin_prefetch(src_.data() + fetched);
             emit_leaf(b, tight, task_item);
             continue;
         }

@@ -23,8 +23,10 @@ std::optional<LinkTarget> Context::lookup_reference(std::string_view label) {
     normalize_label_into(key, label);
     if (key.empty())
         return std::nullopt;
-    if (auto it = refs.find(key); it != refs.end())
-        return it->second;
+    if (std::size_t found = refs.find(key); found != RefTable::NONE) {
+        const LinkDefinition& def = out.link_definitions[found];
+        return LinkTarget{def.destination, def.title};
+    }
     if (!resolver)
         return std::nullopt;
     // Only a well-formed label can name a definition elsewhere.
@@ -526,21 +528,30 @@ void InlineParser::handle_backticks() {
     bool plain = true;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time while none is a control byte up to CR.
-    const __m128i cr = _mm_set1_epi8('\r');
+    // Sixteen bytes at a time; the last few as the tail of the sixteen that end the body,
+    // which the content holds when the span does not begin it.
+    auto controls = [](const char* at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                   _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        return unsigned(_mm_movemask_epi8(hit));
+    };
     for (; k + 16 <= body.size(); k += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data() + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, cr), v)))
-            break;
-    }
-#endif
-    for (; k < body.size(); ++k) {
-        char c = body[k];
-        // One comparison for the bytes above CR, which are nearly all.
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0')) {
+        if (controls(body.data() + k)) {
             plain = false;
             break;
         }
+    }
+    if (plain && k < body.size() && close >= 16) {
+        plain = (controls(s_.data() + close - 16) >> (16 - (body.size() - k))) == 0;
+        k = body.size();
+    }
+#endif
+    for (; plain && k < body.size(); ++k) {
+        char c = body[k];
+        // One comparison for the bytes above CR, which are nearly all.
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0'))
+            plain = false;
     }
     std::string_view code = body;
     if (!plain) {
@@ -1206,8 +1217,8 @@ std::size_t parse_reference_definitions(Context& ctx, std::string_view s, std::s
         def.title = ctx.unescaped(raw_title);
         def.start = to_source(pieces, pos);
         def.end = to_source_end(pieces, end);
+        ctx.refs.try_emplace(ctx.key, ctx.out.link_definitions.size());
         ctx.out.link_definitions.push_back(def);
-        ctx.refs.try_emplace(ctx.key, LinkTarget{def.destination, def.title});
         pos = end;
         consumed = end;
     }

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morv::markdown {
 
 namespace {
@@ -78,10 +82,31 @@ void normalize_label_into(std::string& out, std::string_view label) {
     char* w = out.data();
     bool pending = false;
     std::size_t i = 0;
-    for (; i < label.size(); ++i) {
+    while (i < label.size()) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first blank or byte beyond ASCII: only capitals
+        // change. The room holds the sixteen: the output never runs ahead of the input.
+        if (!pending && i + 16 <= label.size()) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(label.data() + i));
+            __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('\t' - 1)),
+                                                       _mm_cmplt_epi8(v, _mm_set1_epi8('\r' + 1))));
+            __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8(32))));
+            auto stop = unsigned(_mm_movemask_epi8(_mm_or_si128(blank, v)));
+            std::size_t clean = stop ? std::size_t(__builtin_ctz(stop)) : 16;
+            if (clean > 0) {
+                w += clean;
+                i += clean;
+                continue;
+            }
+        }
+#endif
         char c = label[i];
         if (static_cast<unsigned char>(c) >= 0x80)
             break;
+        ++i;
         if (detail::is_blank_char(c)) {
             pending = w != out.data();
             continue;

@@ -215,7 +215,7 @@ public:
                     count = 1;
                 }
             }
-            p = room_at(p, MOST_PER_BLOCK + std::size_t(count) * MOST_PER_LINE);
+            p = room_at(p, MOST_PER_BLOCK + std::size_t(std::min(count, LINES_PER_ROOM)) * MOST_PER_LINE);
             std::size_t step = b.start - prev_start, length = b.end - b.start;
             auto depth = std::uint32_t(b.depth);
             std::size_t label_at = b.label_start - b.start;
@@ -256,6 +256,10 @@ public:
             ++kept;
             total += count;
             for (std::uint32_t k = 0; k < count; ++k) {
+                // Room for a block's lines is made a batch at a time: the most they could take
+                // at once would be many times what a long table or code block packs to.
+                if (k % LINES_PER_ROOM == 0 && k > 0) [[unlikely]]
+                    p = room_at(p, std::size_t(LINES_PER_ROOM) * MOST_PER_LINE);
                 const Line& l = own[k];
                 // Two bytes for most (a clear low bit, the step from the last line's end in
                 // zigzag to 15, the length to 2047), four for more (low bits 01, the step to
@@ -382,6 +386,7 @@ private:
     static constexpr std::size_t MOST_PER_BLOCK = 4 + 10 * 10;
     static constexpr std::size_t MOST_PER_LINE = 2 + 2 * 10;
     static constexpr std::uint64_t SHORT = 0x80;
+    static constexpr std::uint32_t LINES_PER_ROOM = 64;
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0, read_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,6 +93,73 @@ struct LinkTarget {
     std::string_view title;
 };
 
+// The link reference definitions by normalised label, the first of each, as its index in the
+// result's definitions. Open addressing over one array with the keys end to end in another: a
+// lookup, which comes long after the definitions were read and finds them out of cache,
+// touches a slot and its key rather than a bucket, a chain of nodes and a key apart from each.
+class RefTable {
+public:
+    static constexpr std::size_t NONE = std::size_t(-1);
+
+    std::size_t find(std::string_view key) const {
+        if (slots_.empty())
+            return NONE;
+        auto h = hash(key);
+        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (s.hash == 0)
+                return NONE;
+            if (s.hash == h && key == std::string_view(keys_).substr(s.key_at, s.key_size))
+                return s.definition;
+        }
+    }
+    // Adds `key` for definition `definition` unless it is there already: the first wins.
+    void try_emplace(std::string_view key, std::size_t definition) {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        auto h = hash(key);
+        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.hash == 0) {
+                s = {keys_.size(), definition, h, std::uint32_t(key.size())};
+                keys_.append(key);
+                ++count_;
+                return;
+            }
+            if (s.hash == h && key == std::string_view(keys_).substr(s.key_at, s.key_size))
+                return;
+        }
+    }
+
+private:
+    struct Slot {
+        std::size_t key_at = 0;
+        std::size_t definition = 0;
+        std::uint32_t hash = 0;  // 0 for an empty slot
+        std::uint32_t key_size = 0;  // a label has at most 999 bytes, a few times that folded
+    };
+    std::vector<Slot> slots_;  // a power of two of them, at most half in use
+    std::string keys_;
+    std::size_t count_ = 0;
+
+    static std::uint32_t hash(std::string_view key) {
+        auto h = std::hash<std::string_view>()(key);
+        return std::uint32_t(h ^ (h >> 32)) | 1;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+        for (const Slot& s : old) {
+            if (s.hash == 0)
+                continue;
+            std::size_t i = s.hash & (slots_.size() - 1);
+            while (slots_[i].hash != 0)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = s;
+        }
+    }
+};
+
 // The events are written into room made ahead: `next` is the first unwritten event, `end`
 // one past the room. Filling the room with default events in one sweep and writing each event
 // in place is about twenty instructions an event cheaper than appending it.
@@ -146,7 +214,7 @@ struct Context {
     const Options& options;
     const Resolver& resolver;
     Parsed& out;
-    std::unordered_map<std::string, LinkTarget> refs;  // normalised label -> first definition
+    RefTable refs;  // normalised label -> first definition
     std::unordered_map<std::string, std::optional<LinkTarget>> resolved;
     std::unordered_set<std::string> footnotes;         // normalised labels
     std::string scratch;
