@@ -122,20 +122,10 @@ TEST(ReadSettle, ShortcutsGiveWhatTheFullReadBackGives) {
 // line it accepts is that text. Tried on the first text itself, on near misses of it (a byte
 // dropped, changed or added, a backslash in front) and on the field's own source, for every
 // field of every input and for the forms the renderer spells otherwise.
-TEST(ReadSettle, FirstTextCheckAcceptsOnlyTheFirstText) {
-    std::vector<testing::SuiteInput> inputs = testing::all_suite_inputs();
-    for (testing::SuiteInput& input : debian_documents())
-        inputs.push_back(std::move(input));
-    for (std::string text : {
-             "[^1](x) and `a` [^1][y] *b*\n\n[^1]: n\n", "`a` [^1]:b\n\n[^1]: n\n",
-             "<http://a.b> `c`\n", "[x@y.z](mailto:x@y.z) `c`\n", "[http://a.b](http://a.b) `c`\n",
-             "`` a`b `` and ` `` ` and `` ` ``\n", "`a` [b](<c d>) [e](f&amp;g) [h](i&j) [k](l\\(m)\n",
-             "| `a\\|b` | [c](d) \\| e |\n|---|---|\n| `f` | g |\n", "# `a` b #\n", "# `a` \\#\n",
-             "`1`. a\n", "1\\. `a`\n", "\\- `a`\n", "\\# `a`\n", "\\> `a`\n", "\xEF\xBB\xBF`a` b\n",
-             "`morv-math:61` b\n", "`a` <span>b</span> `c`\n", "`a` ![b](c) d\n", "`a` ![b][c] d\n\n[c]: /u\n",
-             "`a` &#13; b\n", "`a`&#40;b\n", "[`a`](b)(c)\n", "[^1]`a`\n\n[^1]: n\n",
-         })
-        inputs.push_back({text, text});
+// Every field of the inputs, tried against lines near its first text; for each line the check
+// accepts, the first text must be that line, or (`respelt`) that line with "_" emphasis that
+// respells_only_underscores takes for "*". Returns how many lines were accepted.
+std::size_t check_first_text_check(const std::vector<testing::SuiteInput>& inputs, bool respelt) {
     std::size_t accepted = 0;
     for (const testing::SuiteInput& input : inputs) {
         SCOPED_TRACE(input.name);
@@ -156,19 +146,69 @@ TEST(ReadSettle, FirstTextCheckAcceptsOnlyTheFirstText) {
                         lines.push_back(f.substr(0, at) + f.substr(at + 1));
                         lines.push_back(f.substr(0, at) + (f[at] == '|' ? "\\|" : f[at] == '&' ? "&amp;" : "\\") +
                                         f.substr(at));
+                        if (respelt && f[at] == '*')
+                            lines.push_back(f.substr(0, at) + "_" + f.substr(at + 1));
+                    }
+                    if (respelt) {
+                        std::string all = f;
+                        std::ranges::replace(all, '*', '_');
+                        lines.push_back(all);
                     }
                 }
                 for (const std::string& line : lines) {
-                    if (!first_text_is(field.runs, context, line))
+                    bool yes = respelt ? first_text_respelt_is(field.runs, context, line)
+                                       : first_text_is(field.runs, context, line);
+                    if (!yes)
                         continue;
                     ++accepted;
-                    ASSERT_TRUE(first.has_value()) << line;
-                    EXPECT_EQ(line, *first);
+                    EXPECT_TRUE(first.has_value()) << line;
+                    if (!first)
+                        continue;
+                    if (respelt && line != *first)
+                        EXPECT_TRUE(respells_only_underscores(line, *first)) << line << " / " << *first;
+                    else
+                        EXPECT_EQ(line, *first);
                 }
             });
         }
     }
-    EXPECT_GT(accepted, inputs.size());
+    return accepted;
+}
+
+std::vector<testing::SuiteInput> first_text_inputs() {
+    std::vector<testing::SuiteInput> inputs = testing::all_suite_inputs();
+    for (testing::SuiteInput& input : debian_documents())
+        inputs.push_back(std::move(input));
+    for (std::string text : {
+             "[^1](x) and `a` [^1][y] *b*\n\n[^1]: n\n", "`a` [^1]:b\n\n[^1]: n\n",
+             "<http://a.b> `c`\n", "[x@y.z](mailto:x@y.z) `c`\n", "[http://a.b](http://a.b) `c`\n",
+             "`` a`b `` and ` `` ` and `` ` ``\n", "`a` [b](<c d>) [e](f&amp;g) [h](i&j) [k](l\\(m)\n",
+             "| `a\\|b` | [c](d) \\| e |\n|---|---|\n| `f` | g |\n", "# `a` b #\n", "# `a` \\#\n",
+             "`1`. a\n", "1\\. `a`\n", "\\- `a`\n", "\\# `a`\n", "\\> `a`\n", "\xEF\xBB\xBF`a` b\n",
+             "`morv-math:61` b\n", "`a` <span>b</span> `c`\n", "`a` ![b](c) d\n", "`a` ![b][c] d\n\n[c]: /u\n",
+             "`a` &#13; b\n", "`a`&#40;b\n", "[`a`](b)(c)\n", "[^1]`a`\n\n[^1]: n\n",
+             "_a_ b `c`\n", "__a__ _b_ `c`\n", "a_b _c_ `d`\n", "(_a_) `b`\n", "_a_b_ `c`\n", "___a___ `b`\n",
+             "_a **b** c_ `d`\n", "| _a_ | `b` |\n|---|---|\n", "# _a_ `b`\n", "[_a_](b) `c`\n",
+         })
+        inputs.push_back({text, text});
+    return inputs;
+}
+
+// The check that decides, without rendering, that a line is the writer's first text: whatever
+// line it accepts is that text. Tried on the first text itself, on near misses of it (a byte
+// dropped, changed or added, a backslash in front) and on the field's own source, for every
+// field of every input and for the forms the renderer spells otherwise.
+TEST(ReadSettle, FirstTextCheckAcceptsOnlyTheFirstText) {
+    std::vector<testing::SuiteInput> inputs = first_text_inputs();
+    EXPECT_GT(check_first_text_check(inputs, false), inputs.size());
+}
+
+// The same check letting "_" stand for the writer's "*": whatever it accepts is the first text
+// or that text with whole "_" runs that read as its "*" do, near misses of the respelling (one
+// star of a run respelt) included.
+TEST(ReadSettle, RespeltFirstTextCheckAcceptsOnlyTheFirstTextOrItsRespelling) {
+    std::vector<testing::SuiteInput> inputs = first_text_inputs();
+    EXPECT_GT(check_first_text_check(inputs, true), inputs.size());
 }
 
 // The respelling check accepts "_" runs spelt "*" only whole, flanking one way, and on a line

@@ -596,7 +596,8 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context, b
     bool has_line = source_line(line, te.text, events, context, *this);
     // Most fields are their source line as the writer would write them: that is checked against
     // the runs without rendering them.
-    if (has_line && first_text_is(text.runs, context, line, prepared))
+    // source_line gives no line holding a line ending.
+    if (has_line && first_text_respelt_is(text.runs, context, line, prepared, true))
         return true;
     // Failing that, the first text may be the line with "_" emphasis spelt "*", which reads alike.
     std::optional<std::string> first = first_inline_text(text, context);

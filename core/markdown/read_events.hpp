@@ -106,6 +106,11 @@ std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const L
 // prepare_runs leaves the runs as they are (plainly_prepared said so).
 bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
                    bool prepared = false);
+// True only when the first text is `line`, or `line` with "_" emphasis spelt "*" as
+// respells_only_underscores accepts it, found as first_text_is finds its answer. `one_line`:
+// the caller has found no line ending in `line`.
+bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
+                           bool prepared = false, bool one_line = false);
 // True only when `first` reads as `line` does because it is `line` with some of its "_" runs
 // spelled "*": each whole, each flanking on one side only (so it opens, or closes, as "*" just
 // where it did as "_"), on a line with no "*" of its own that a respelt run could pair with.

@@ -111,10 +111,57 @@ bool is_autolink_email(std::string_view text) {
     return domain.front() != '-' && domain.front() != '.' && domain.back() != '-' && domain.back() != '.';
 }
 
+// A character next to a delimiter run as flanking sees it: white space (the line's ends too),
+// punctuation (symbols included), or neither. NUL reads as U+FFFD, a symbol.
+enum class Side { White, Punctuation, Other };
+
+Side side_at(std::string_view s, std::size_t at) {
+    if (at >= s.size())
+        return Side::White;
+    auto u = static_cast<unsigned char>(s[at]);
+    char32_t cp = u < 0x80 ? char32_t(u) : utf8::decode(s, at).cp;
+    if (cp == 0)
+        return Side::Punctuation;
+    if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r' || cp == 0xA0 || cp == 0x1680 ||
+        (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+        return Side::White;
+    if (cp < 0x80)
+        return std::string_view("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").find(char(cp)) != std::string_view::npos
+                   ? Side::Punctuation
+                   : Side::Other;
+    return unicode::is_punctuation(cp) || unicode::is_symbol(cp) ? Side::Punctuation : Side::Other;
+}
+
+// Whether the run [s, e) of the line flanks on one side only: then "_" opens (or closes) there
+// just as "*" would, the two differing only for runs that flank both ways.
+bool flanks_one_way(std::string_view line, std::size_t s, std::size_t e) {
+    Side before = s == 0 ? Side::White : side_at(line, utf8::previous_start(line, s));
+    Side after = side_at(line, e);
+    bool left = after != Side::White && (after != Side::Punctuation || before != Side::Other);
+    bool right = before != Side::White && (before != Side::Punctuation || after != Side::Other);
+    return left != right;
+}
+
 struct RunMatcher {
     const std::vector<InlineRun>& runs;
     LineCursor& line;
-    bool after_note = false;  // the piece before was a note's "[^label]"
+    bool underscores = false;  // "_" may stand for the writer's "*" (the line has no "*")
+    bool after_note = false;   // the piece before was a note's "[^label]"
+
+    // A whole run of `n` "_" where the writer writes `n` "*", flanking one way only.
+    bool take_underscores(std::size_t n) {
+        std::string_view l = line.line;
+        std::size_t at = line.at;
+        if (!underscores || l.size() - at < n || (at > 0 && l[at - 1] == '_') || (at + n < l.size() && l[at + n] == '_'))
+            return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (l[at + k] != '_')
+                return false;
+        if (!flanks_one_way(l, at, at + n))
+            return false;
+        line.at += n;
+        return true;
+    }
 
     // A code span as write_code_span spells it: the shortest fence that is no backtick run of
     // the text, padded when the text begins or ends with a backtick or is spaces around more.
@@ -248,33 +295,18 @@ struct RunMatcher {
             return false;
         std::string_view d = mark == MarkSet::BOLD ? "**" : mark == MarkSet::ITALIC ? "*" : "~~";
         after_note = false;
-        if (!line.take(d) || !span(lo, hi, open.with(mark), in_link))
+        bool under = false;
+        if (!line.take(d)) {
+            if (mark == MarkSet::STRIKE || !take_underscores(d.size()))
+                return false;
+            under = true;
+        }
+        if (!span(lo, hi, open.with(mark), in_link))
             return false;
         after_note = false;
-        return line.take(d);
+        return under ? take_underscores(d.size()) : line.take(d);
     }
 };
-
-// A character next to a delimiter run as flanking sees it: white space (the line's ends too),
-// punctuation (symbols included), or neither. NUL reads as U+FFFD, a symbol.
-enum class Side { White, Punctuation, Other };
-
-Side side_at(std::string_view s, std::size_t at) {
-    if (at >= s.size())
-        return Side::White;
-    auto u = static_cast<unsigned char>(s[at]);
-    char32_t cp = u < 0x80 ? char32_t(u) : utf8::decode(s, at).cp;
-    if (cp == 0)
-        return Side::Punctuation;
-    if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r' || cp == 0xA0 || cp == 0x1680 ||
-        (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
-        return Side::White;
-    if (cp < 0x80)
-        return std::string_view("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").find(char(cp)) != std::string_view::npos
-                   ? Side::Punctuation
-                   : Side::Other;
-    return unicode::is_punctuation(cp) || unicode::is_symbol(cp) ? Side::Punctuation : Side::Other;
-}
 
 }  // namespace
 
@@ -298,11 +330,7 @@ bool respells_only_underscores(std::string_view line, std::string_view first) {
         for (std::size_t k = s; k < e; ++k)
             if (first[k] != '*')
                 return false;
-        Side before = s == 0 ? Side::White : side_at(line, utf8::previous_start(line, s));
-        Side after = side_at(line, e);
-        bool left = after != Side::White && (after != Side::Punctuation || before != Side::Other);
-        bool right = before != Side::White && (before != Side::Punctuation || after != Side::Other);
-        if (left == right)
+        if (!flanks_one_way(line, s, e))
             return false;
         respelt = true;
         i = e;
@@ -310,10 +338,13 @@ bool respells_only_underscores(std::string_view line, std::string_view first) {
     return respelt;
 }
 
-bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared) {
+namespace {
+
+bool match_first_text(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared,
+                      bool underscores, bool one_line) {
     // The renderer spells line breaks otherwise: a line holding one is never a text's first text.
-    if (line.empty() || runs.empty() || line.starts_with("\xEF\xBB\xBF") || line.find('\n') != std::string_view::npos ||
-        line.find('\r') != std::string_view::npos)
+    if (line.empty() || runs.empty() || line.starts_with("\xEF\xBB\xBF") ||
+        (!one_line && (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos)))
         return false;
     // Where the renderer's last step could change the text: a body line that may begin a block, a
     // heading that ends with "#".
@@ -327,8 +358,19 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
     if (!prepared && !plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
         return false;
     LineCursor cursor{line, context == InlineContext::TableCell};
-    RunMatcher matcher{runs, cursor};
+    RunMatcher matcher{runs, cursor, underscores};
     return matcher.span(0, runs.size(), MarkSet{}, false) && cursor.at_end();
+}
+
+}  // namespace
+
+bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared) {
+    return match_first_text(runs, context, line, prepared, false, false);
+}
+
+bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
+                           bool prepared, bool one_line) {
+    return match_first_text(runs, context, line, prepared, line.find('*') == std::string_view::npos, one_line);
 }
 
 }  // namespace morv
