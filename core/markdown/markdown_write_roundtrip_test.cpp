@@ -51,6 +51,7 @@ const std::vector<SuiteInput>& edge_inputs() {
         {"carriage returns from character references", "a &#13; b&#xD;\n\n# h&#13;i\n\n| x&#xd;y |\n| - |\n"},
         {"inline HTML opening a paragraph after a definition", "   [foh]:z\n      <script>foo]\n"},
         {"an inline tag opening a paragraph after a definition", "[foo]: /u\n<a>bar *b*\n"},
+        {"a paragraph going on into a list the model cannot hold", "[ref]:*\na\n- [ref]:a\n[ref]"},
     };
     return cases;
 }

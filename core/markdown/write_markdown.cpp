@@ -123,7 +123,15 @@ struct Writer {
                 parts.push_back(Part::of(block.kind, b, use[b] ? block.source : std::nullopt));
                 continue;
             }
-            for (BlockKind& kind : expand_raw(b, embed->source, parts.empty()))
+            std::vector<BlockKind> kinds = expand_raw(b, embed->source, parts.empty());
+            // Blocks with raw Markdown among them stood together for a reason the reader found
+            // in their context (a paragraph going on into a list it cannot hold): written apart,
+            // with blank lines between, they would read as other blocks. The text stays whole.
+            if (kinds.size() > 1 && std::ranges::any_of(kinds, [](const BlockKind& k) { return is_raw_markdown(k); })) {
+                parts.push_back(Part::of(block.kind, b));
+                continue;
+            }
+            for (BlockKind& kind : kinds)
                 parts.push_back(Part::made(std::move(kind), b));
         }
         return parts;
