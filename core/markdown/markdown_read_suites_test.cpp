@@ -112,6 +112,32 @@ TEST(Suites, FixturesReadBackByteForByte) {
     expect_all(inputs);
 }
 
+// The writer's read-back takes the blocks one at a time: they must be the very blocks, ranges
+// and order of the read at once, front matter and raw blocks that take in the block before
+// them included, settled or not.
+TEST(Suites, BlocksHandedOverOneAtATimeAreThoseReadAtOnce) {
+    std::vector<Input> inputs = testing::commonmark_examples();
+    for (std::vector<Input> more : {testing::gfm_examples(), testing::fixtures()})
+        inputs.insert(inputs.end(), more.begin(), more.end());
+    inputs.push_back({"front matter", "---\ntitle: x\n---\n# Heading\n"});
+    // A table whose header row is a paragraph's last line: raw, taking the paragraph in.
+    inputs.push_back({"raw table after a paragraph line", "\x05\n+\n-|\nb|Q\n\nafter\n"});
+    for (const Input& input : inputs) {
+        for (bool settle : {false, true}) {
+            std::vector<Segment> at_once = parse_blocks(input.text, LabelScope{}, settle, true);
+            std::size_t k = 0;
+            parse_blocks_each(input.text, LabelScope{}, settle, true, [&](Segment&& segment) {
+                ASSERT_LT(k, at_once.size()) << input.name;
+                EXPECT_EQ(segment.start, at_once[k].start) << input.name;
+                EXPECT_EQ(segment.end, at_once[k].end) << input.name;
+                EXPECT_TRUE(segment.kind == at_once[k].kind) << input.name;
+                ++k;
+            });
+            EXPECT_EQ(k, at_once.size()) << input.name;
+        }
+    }
+}
+
 // What the model cannot hold is kept as raw Markdown, never approximated.
 TEST(Suites, RawListsStayRaw) {
     Document document = parse_markdown(read_all(MORV_TESTDATA "/markdown/raw_lists.md"));

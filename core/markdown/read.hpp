@@ -56,6 +56,10 @@ Document parse_plain_text(std::string_view text);
 // The top-level blocks of a text whose line endings are "\n", in text order, with their source
 // ranges.
 std::vector<Segment> parse_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures);
+// The same blocks handed to `each` one at a time, in text order, none kept after its call: for
+// a caller that only looks at each block once.
+void parse_blocks_each(std::string_view text, const LabelScope& scope, bool settle, bool figures,
+                       const std::function<void(Segment&&)>& each);
 
 // The offset just past front matter ("---" or "+++" fences, "---" also closed by "...") at the
 // start of the text, or none.

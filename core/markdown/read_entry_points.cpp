@@ -10,6 +10,10 @@ const MarkdownReader& markdown_reader() {
         r.parse_blocks = [](std::string_view text, const LabelScope& scope, bool settle, bool figures) {
             return parse_blocks(text, scope, settle, figures);
         };
+        r.each_block = [](std::string_view text, const LabelScope& scope, bool settle, bool figures,
+                          const std::function<void(Segment&&)>& each) {
+            parse_blocks_each(text, scope, settle, figures, each);
+        };
         r.front_matter_end = [](std::string_view text) { return front_matter_end(text); };
         r.collect_definitions = [](LabelScope& scope, std::string_view text) { collect_definitions(scope, text); };
         r.write_nested_notes = [](std::string& out, std::string_view source, const std::vector<FootnoteDef>& notes,

@@ -47,6 +47,9 @@ struct Segmenter {
     std::size_t shift;  // offset of te.text in the text given to parse_blocks
     std::size_t limit;  // length of the real text (without an appended line feed)
     std::vector<Segment>& out;
+    // When set, each segment is handed over once the next one is known not to take it in (see
+    // joins_block_before), so that `out` holds at most one.
+    const std::function<void(Segment&&)>* each = nullptr;
     std::size_t previous_end = 0;
 
     std::string_view text() const { return te.text; }
@@ -54,6 +57,10 @@ struct Segmenter {
     void add(BlockKind kind, ByteRange range) {
         std::size_t start = std::min(range.start, limit);
         std::size_t end = std::min(range.end, limit);
+        if (each && !out.empty()) {
+            (*each)(std::move(out.back()));
+            out.pop_back();
+        }
         out.push_back(Segment{std::move(kind), start + shift, end + shift});
         previous_end = range.end;
     }
@@ -185,7 +192,8 @@ struct Segmenter {
                 groups += depth == 0;
             }
         }
-        out.reserve(out.size() + groups + groups / 8 + 4);
+        if (!each)
+            out.reserve(out.size() + groups + groups / 8 + 4);
         for (std::size_t i = 0; i < events.size();) {
             std::size_t j = group_end(events, i);
             EventSpan group = events.subspan(i, j - i);
@@ -310,12 +318,16 @@ std::optional<std::size_t> front_matter_end(std::string_view text) {
 namespace {
 
 std::vector<Segment> read_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures,
-                                 bool shortcuts) {
+                                 bool shortcuts, const std::function<void(Segment&&)>* each = nullptr) {
     std::vector<Segment> out;
     std::size_t shift = 0;
     if (std::optional<std::size_t> end = front_matter_end(text)) {
         std::string_view matter = trim_blank_end(text.substr(0, *end));
-        out.push_back(Segment{raw_markdown(matter), 0, matter.size()});
+        Segment segment{raw_markdown(matter), 0, matter.size()};
+        if (each)
+            (*each)(std::move(segment));
+        else
+            out.push_back(std::move(segment));
         shift = *end;
     }
     std::string_view rest = text.substr(shift);
@@ -328,9 +340,14 @@ std::vector<Segment> read_blocks(std::string_view text, const LabelScope& scope,
     }
     std::size_t limit = text.size() - shift;
     with_events(rest, &scope, [&](const TextEvents& te) {
-        Segmenter segmenter{te, settle, figures, shortcuts, shift, limit, out};
+        Segmenter segmenter{te, settle, figures, shortcuts, shift, limit, out, each};
         segmenter.run();
     });
+    if (each) {
+        for (Segment& segment : out)
+            (*each)(std::move(segment));
+        out.clear();
+    }
     return out;
 }
 
@@ -338,6 +355,11 @@ std::vector<Segment> read_blocks(std::string_view text, const LabelScope& scope,
 
 std::vector<Segment> parse_blocks(std::string_view text, const LabelScope& scope, bool settle, bool figures) {
     return read_blocks(text, scope, settle, figures, true);
+}
+
+void parse_blocks_each(std::string_view text, const LabelScope& scope, bool settle, bool figures,
+                       const std::function<void(Segment&&)>& each) {
+    read_blocks(text, scope, settle, figures, true, &each);
 }
 
 std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const LabelScope& scope, bool figures) {

@@ -42,6 +42,11 @@ struct MarkdownReader {
     // Reads a text into top-level blocks with their source ranges (settle, figures).
     std::function<std::vector<Segment>(std::string_view text, const LabelScope& scope, bool settle, bool figures)>
         parse_blocks;
+    // The same blocks handed over one at a time (optional: without it the writer walks what
+    // parse_blocks returns).
+    std::function<void(std::string_view text, const LabelScope& scope, bool settle, bool figures,
+                       const std::function<void(Segment&&)>& each)>
+        each_block;
     // The byte offset just past front matter at the start of the text, or none.
     std::function<std::optional<std::size_t>(std::string_view text)> front_matter_end;
     // Adds the link and footnote definitions of a raw Markdown text to the scope.

@@ -211,6 +211,34 @@ struct Writer {
         return comparable_content(read.front()) == comparable_content(part.kind());
     }
 
+    // Whether part k, which read back in place as `read`, carries what the model holds.
+    bool reads_back(std::size_t k, std::vector<BlockKind>& read_kinds, const std::string& text,
+                    const std::vector<std::size_t>& starts, const std::vector<Part>& parts) const {
+        const Part& part = parts[k];
+        // A kept block that reads back as the very kind the document holds (which is
+        // sanitised, and sanitising is idempotent) passes without sanitising what was read.
+        if (part.source && read_kinds.size() == 1 && read_kinds.front() == part.kind())
+            return true;
+        for (BlockKind& kind : read_kinds)
+            kind = BlockKind::sanitized(std::move(kind));
+        if (!part.source) {
+            std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
+            std::string alone = rtrim(std::string_view(text).substr(starts[k], end - starts[k]), " \t\n");
+            bool pass = read(alone, labels, false) == read_kinds;
+            if (pass && !carries_content(part, read_kinds) &&
+                (approximate.empty() || approximate.back() != block_of(part).id))
+                approximate.push_back(block_of(part).id);
+            return pass;
+        }
+        if (read_kinds.size() != 1)
+            return false;
+        if (read_kinds.front() == part.kind())
+            return true;
+        if (auto settled = normalize_inline(read_kinds.front(), labels, reader))
+            return BlockKind::sanitized(std::move(*settled)) == part.kind();
+        return is_raw_markdown(part.kind());
+    }
+
     std::vector<Mismatch> read_back(const std::string& written, std::vector<std::size_t> starts,
                                     const std::vector<Part>& parts) const {
         approximate.clear();
@@ -223,45 +251,44 @@ struct Writer {
             for (std::size_t& s : starts)
                 s -= static_cast<std::size_t>(std::ranges::lower_bound(pairs, s) - pairs.begin());
         }
-        std::vector<std::vector<BlockKind>> expected(parts.size());
         if (parts.empty())
             return {};
-        for (Segment& seg : reader.parse_blocks(text, LabelScope{}, false, true)) {
-            if (seg.start < starts.front())
-                return {Mismatch{0, false}};
-            std::size_t k = static_cast<std::size_t>(std::ranges::upper_bound(starts, seg.start) - starts.begin()) - 1;
-            expected[k].push_back(std::move(seg.kind));
-        }
+        // Each part is judged as soon as the read reaches the next one, so the kinds read back
+        // are dropped part by part instead of held for the whole text.
+        std::vector<std::size_t> counts(parts.size(), 0);
         std::vector<Mismatch> mismatches;
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            const Part& part = parts[k];
-            // A kept block that reads back as the very kind the document holds (which is
-            // sanitised, and sanitising is idempotent) passes without sanitising what was read.
-            if (part.source && expected[k].size() == 1 && expected[k].front() == part.kind())
-                continue;
-            for (BlockKind& kind : expected[k])
-                kind = BlockKind::sanitized(std::move(kind));
-            bool pass;
-            if (!part.source) {
-                std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
-                std::string alone = rtrim(std::string_view(text).substr(starts[k], end - starts[k]), " \t\n");
-                pass = read(alone, labels, false) == expected[k];
-                if (pass && !carries_content(part, expected[k]) &&
-                    (approximate.empty() || approximate.back() != block_of(part).id))
-                    approximate.push_back(block_of(part).id);
-            } else if (expected[k].size() != 1) {
-                pass = false;
-            } else if (expected[k].front() == part.kind()) {
-                pass = true;
-            } else if (auto settled = normalize_inline(expected[k].front(), labels, reader)) {
-                pass = BlockKind::sanitized(std::move(*settled)) == part.kind();
-            } else {
-                pass = is_raw_markdown(part.kind());
+        std::vector<BlockKind> pending;  // what part `current` read back as
+        std::size_t current = 0;
+        bool before_first = false;
+        auto judge = [&](std::size_t k) {
+            counts[k] = pending.size();
+            if (!reads_back(k, pending, text, starts, parts))
+                mismatches.push_back({k, pending.size() == 1});
+            pending.clear();
+        };
+        auto take = [&](Segment&& seg) {
+            if (before_first || seg.start < starts.front()) {
+                before_first = true;
+                return;
             }
-            if (!pass)
-                mismatches.push_back(
-                    {k, expected[k].size() == 1 && (k + 1 == parts.size() || expected[k + 1].size() == 1)});
+            std::size_t k = static_cast<std::size_t>(std::ranges::upper_bound(starts, seg.start) - starts.begin()) - 1;
+            for (; current < k; ++current)
+                judge(current);
+            pending.push_back(std::move(seg.kind));
+        };
+        if (reader.each_block) {
+            reader.each_block(text, LabelScope{}, false, true, take);
+        } else {
+            for (Segment& seg : reader.parse_blocks(text, LabelScope{}, false, true))
+                take(std::move(seg));
         }
+        if (before_first)
+            return {Mismatch{0, false}};
+        for (; current < parts.size(); ++current)
+            judge(current);
+        // A part stands alone when it and the part after it each read back as one block.
+        for (Mismatch& m : mismatches)
+            m.single = m.single && (m.part + 1 == parts.size() || counts[m.part + 1] == 1);
         return mismatches;
     }
 
