@@ -209,6 +209,8 @@ struct BlockKind {
 
     // Sanitising (core/model/sanitize.cpp).
     static BlockKind sanitized(BlockKind kind);
+    // The same in place: a large read sanitises every block without moving it twice.
+    static void sanitize(BlockKind& kind);
     static BlockKind fenced(std::string info, std::string body);
 
     friend bool operator==(const BlockKind&, const BlockKind&) = default;

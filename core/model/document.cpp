@@ -243,8 +243,9 @@ Document Document::from_parsed_blocks(std::size_t count, const TakeParsed& take,
         SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
                                      : SourceOrigin{SourceOrigin::After{doc.blocks_.back().id, std::move(kept.gap)}};
         BlockId id = doc.allocate_id();
-        const Block& block = doc.blocks_.emplace_back(step * (k + 1), BlockKind::sanitized(std::move(kind)),
-                                                      std::move(kept.source), std::move(origin), id);
+        BlockKind::sanitize(kind);
+        const Block& block = doc.blocks_.emplace_back(step * (k + 1), std::move(kind), std::move(kept.source),
+                                                      std::move(origin), id);
         doc.set_indexed_key(id, step * (k + 1));
         if (notes)
             doc.notes_.rescan_block(id, block.kind, k);

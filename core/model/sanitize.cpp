@@ -175,6 +175,11 @@ BlockKind BlockKind::fenced(std::string info, std::string body) {
 }
 
 BlockKind BlockKind::sanitized(BlockKind kind) {
+    sanitize(kind);
+    return kind;
+}
+
+void BlockKind::sanitize(BlockKind& kind) {
     if (auto* h = kind.as<Heading>()) {
         h->text = RichText::flatten_breaks(std::move(h->text));
         h->level = std::clamp<std::uint8_t>(h->level, 1, 6);
@@ -193,10 +198,13 @@ BlockKind BlockKind::sanitized(BlockKind kind) {
     } else if (auto* c = kind.as<Callout>()) {
         ensure_item(c->paragraphs);
     } else if (auto* code = kind.as<CodeBlock>()) {
-        return fenced(std::move(code->lang), std::move(code->code));
+        BlockKind made = fenced(std::move(code->lang), std::move(code->code));
+        kind = std::move(made);
     } else if (auto* e = kind.as<FencedEmbed>()) {
-        if (e->kind != "raw-markdown")
-            return fenced(std::move(e->kind), std::move(e->source));
+        if (e->kind != "raw-markdown") {
+            BlockKind made = fenced(std::move(e->kind), std::move(e->source));
+            kind = std::move(made);
+        }
     } else if (auto* m = kind.as<MathBlock>()) {
         m->tex = normalize_line_endings(std::move(m->tex));
     } else if (auto* table = kind.as<Table>()) {
@@ -207,7 +215,6 @@ BlockKind BlockKind::sanitized(BlockKind kind) {
         for (FootnoteDef& note : fc->notes)
             note = sanitized_def(std::move(note));
     }
-    return kind;
 }
 
 std::string normalize_line_endings(std::string text) {
