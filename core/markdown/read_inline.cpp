@@ -138,7 +138,11 @@ struct InlineWalk {
             }
         }
         close();
-        runs.push_back(InlineRun{std::string(run_text), m, link, std::nullopt});
+        // Made in place: the scratch vector keeps its room from field to field.
+        InlineRun& run = runs.emplace_back();
+        run.text.assign(run_text);
+        run.marks = m;
+        run.link = link;
     }
     // The last run's text is complete.
     void close() {
