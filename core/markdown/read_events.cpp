@@ -140,7 +140,13 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
     markdown::Options with_known;
     // The footnotes the text refers to and the chain knows count as defined, though their
     // definitions lie outside the text.
-    if (parent && text.find("[^") != std::string_view::npos) {
+    auto chain_has_footnotes = [](const LabelScope* scope) {
+        for (const LabelScope* s = scope; s; s = s->parent)
+            if (!s->footnotes.empty())
+                return true;
+        return false;
+    };
+    if (chain_has_footnotes(parent) && text.find("[^") != std::string_view::npos) {
         std::set<std::string> added;
         auto know = [&](std::string_view label) {
             if (const std::string* stored = find_footnote(parent, normalize_label(label)))
@@ -197,15 +203,38 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
     std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
     // The events move over; their views stay in `parsed`, which outlives the step.
     te.events = std::move(parsed.events);
-    std::erase_if(te.events, [&](const markdown::Event& e) { return e.start >= text.size(); });
+    // One pass over the events, which a large read holds by the megabyte: those past the text
+    // go, the notes the text defines are recorded and the top-level groups found.
+    {
+        markdown::Event* events = te.events.data();
+        const std::size_t n = te.events.size(), size = text.size();
+        std::size_t kept = 0, depth = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const markdown::Event& e = events[i];
+            if (e.start >= size)
+                continue;
+            if (e.kind == markdown::EventKind::Start) {
+                ++depth;
+                if (e.tag == markdown::Tag::FootnoteDefinition)
+                    te.scope.add_footnote(e.text);
+            } else if (depth == 0) {
+                te.group_ends.push_back(kept + 1);  // an event outside every start is a group
+            } else if (e.kind == markdown::EventKind::End && --depth == 0) {
+                te.group_ends.push_back(kept + 1);
+            }
+            if (kept != i)
+                events[kept] = e;
+            ++kept;
+        }
+        if (depth > 0)
+            te.group_ends.push_back(kept);  // a start without its end runs to the last event
+        te.events.resize(kept);
+    }
     // The parser reserves by the text's length; a large read holds the events while it builds
     // every block, so room they left largely unused goes first. Prose fills nine tenths of it or
     // more, where the copy would cost more time than the little memory it gives back.
     if (te.events.capacity() > 4096 && te.events.capacity() - te.events.size() > te.events.capacity() / 4)
         te.events.shrink_to_fit();
-    for (const markdown::Event& e : te.events)
-        if (e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition)
-            te.scope.add_footnote(e.text);
     step(te);
 }
 

@@ -36,6 +36,8 @@ struct TextEvents {
     std::vector<ByteRange> definition_spans;  // link reference definitions, sorted by start
     LabelScope scope;                         // the text's own definitions; parent = the caller's
     bool ascii_link_labels = true;            // every link definition of the text has an ASCII label
+    // Where each top-level group of `events` ends, in order: the index group_end gives for it.
+    std::vector<std::size_t> group_ends;
 };
 
 void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step);

@@ -181,21 +181,11 @@ struct Segmenter {
         EventSpan events = te.events;
         // One segment per top-level group, and room for the gaps between: reserved at once, so
         // that a large read does not hold the list twice while it grows.
-        std::size_t groups = 0, depth = 0;
-        for (const markdown::Event& e : events) {
-            if (e.kind == markdown::EventKind::Start) {
-                groups += depth == 0;
-                ++depth;
-            } else if (e.kind == markdown::EventKind::End) {
-                --depth;
-            } else {
-                groups += depth == 0;
-            }
-        }
+        std::size_t groups = te.group_ends.size();
         if (!each)
             out.reserve(out.size() + groups + groups / 8 + 4);
-        for (std::size_t i = 0; i < events.size();) {
-            std::size_t j = group_end(events, i);
+        for (std::size_t i = 0, g = 0; i < events.size(); ++g) {
+            std::size_t j = te.group_ends[g];
             EventSpan group = events.subspan(i, j - i);
             i = j;
             ByteRange range = event_range(text(), group);
