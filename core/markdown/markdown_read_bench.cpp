@@ -6,8 +6,9 @@
 //
 // BM_ReadRatio times the sides alternately and prints `per_bare_parse` (the time of the
 // parse_markdown call over the bare parse's; the goal is 2.5 or less), `per_bare_parse_with_free`
-// (the same with the document freed after it, as a closed tab frees it), and `md4c_ratio` and
-// `cmark_gfm_ratio` (their time, freeing their trees included, over the parse_markdown call's).
+// (the same with the document freed after it, as a closed tab frees it), `md4c_ratio` (md4c's
+// time over the call's; md4c builds nothing) and `cmark_gfm_ratio` (cmark-gfm's time, building
+// and freeing its tree, over the call and the free).
 // Each side pays for the heap work its own frees leave. BM_ReadPeakHeap prints the peak heap of
 // one parse_markdown over the input size. The doubling benchmarks print the time ratio of n and
 // 2n (about 2 when linear).
@@ -146,7 +147,7 @@ void BM_ReadRatio(benchmark::State& state) {
     if (md4c)
         state.counters["md4c_ratio"] = md4c_time / read;
     if (cmark)
-        state.counters["cmark_gfm_ratio"] = cmark_time / read;
+        state.counters["cmark_gfm_ratio"] = cmark_time / (read + read_free);
 }
 BENCHMARK(BM_ReadRatio)->DenseRange(0, 2)->ArgNames({"input"})->Unit(benchmark::kMillisecond);
 
