@@ -138,16 +138,18 @@ struct InlineWalk {
             }
         }
         close();
-        // Made in place: the scratch vector keeps its room from field to field.
+        // Made in place: the scratch vector keeps its room from field to field. Its text waits
+        // in `pending` for what may join it and is given to the run once, at its full size.
         InlineRun& run = runs.emplace_back();
-        run.text.assign(run_text);
         run.marks = m;
         run.link = link;
+        pending.assign(run_text);
+        open = true;
     }
     // The last run's text is complete.
     void close() {
         if (open)
-            runs.back().text = pending;
+            runs.back().text.assign(pending);
         open = false;
     }
     void push_atom(InlineAtom atom, MarkSet m) {
