@@ -102,12 +102,20 @@ struct InlineWalk {
     unsigned emphasis = 0;
     unsigned strong = 0;
     unsigned strike = 0;
-    std::optional<std::string> link;
     std::vector<InlineRun> runs;
     // The text of the last run while more may join it, given to the run at its size once the
     // run is done, instead of regrowing the run's own string with every event.
     std::string& pending;
     bool open = false;  // the last run's text is `pending`
+    // The destination of the link being walked, when `linked`: its room is kept from link to
+    // link, and each run in the link takes a copy.
+    std::string& link;
+    bool linked = false;
+
+    bool has_link(const std::optional<std::string>& of) const { return linked ? of && *of == link : !of; }
+    std::optional<std::string> link_copy() const {
+        return linked ? std::optional<std::string>(link) : std::nullopt;
+    }
 
     MarkSet marks() const {
         MarkSet m;
@@ -128,7 +136,7 @@ struct InlineWalk {
             return;
         if (!runs.empty()) {
             InlineRun& last = runs.back();
-            if (!last.atom && last.marks == m && last.link == link) {
+            if (!last.atom && last.marks == m && has_link(last.link)) {
                 if (!open) {
                     pending.assign(last.text);
                     open = true;
@@ -142,7 +150,8 @@ struct InlineWalk {
         // in `pending` for what may join it and is given to the run once, at its full size.
         InlineRun& run = runs.emplace_back();
         run.marks = m;
-        run.link = link;
+        if (linked)
+            run.link.emplace(link);
         pending.assign(run_text);
         open = true;
     }
@@ -154,7 +163,7 @@ struct InlineWalk {
     }
     void push_atom(InlineAtom atom, MarkSet m) {
         close();
-        runs.push_back(InlineRun::of_atom(std::move(atom), m, link));
+        runs.push_back(InlineRun::of_atom(std::move(atom), m, link_copy()));
     }
     void push_math(std::string tex, bool display) { push_atom(InlineMath{std::move(tex), display}, MarkSet{}); }
 
@@ -168,8 +177,8 @@ struct InlineWalk {
         std::size_t end = matching_end(i);
         EventSpan inside = events.subspan(i + 1, end - i - 1);
         if (e.title().empty() && has_plain_text(inside)) {
-            link = e.link_type == markdown::LinkType::Email ? "mailto:" + std::string(e.destination())
-                                                              : std::string(e.destination());
+            link.assign(e.link_type == markdown::LinkType::Email ? "mailto:" : "").append(e.destination());
+            linked = true;
             return true;  // the inner events follow, carrying the link
         }
         std::string held;
@@ -261,7 +270,7 @@ struct InlineWalk {
                     if (!link_start(i))
                         return false;
                 } else if (e.tag == Tag::Link)
-                    link.reset();
+                    linked = false;
                 else if (e.tag == Tag::Image && start)
                     image_start(i);
                 else
@@ -327,7 +336,8 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     // once, at its size: a document keeps every field's runs, none with room to spare.
     static thread_local std::vector<InlineRun> scratch;
     static thread_local std::string pending;
-    InlineWalk walk{text, events, context, 0, 0, 0, std::nullopt, std::move(scratch), pending};
+    static thread_local std::string link;
+    InlineWalk walk{text, events, context, 0, 0, 0, std::move(scratch), pending, false, link};
     walk.runs.clear();
     bool read = walk.walk();
     walk.close();
