@@ -388,13 +388,26 @@ std::string link_destination(std::string_view url) {
     for (char c : url) {
         if (c == '<' || c == '>' || c == '\\')
             push_escaped(out, c);
-        else if (c == '\n' || c == '\r')
-            out += ' ';
         else
             out += c;
     }
     out += '>';
-    return escape_entity_refs(std::move(out));
+    out = escape_entity_refs(std::move(out));
+    // No line ending may stand in a destination: written as character references, which read
+    // back as the line endings they stand for (after the escaping pass, which would escape them).
+    if (out.find_first_of("\r\n") == std::string::npos)
+        return out;
+    std::string spelt;
+    spelt.reserve(out.size() + 8);
+    for (char c : out) {
+        if (c == '\n')
+            spelt += "&#10;";
+        else if (c == '\r')
+            spelt += "&#13;";
+        else
+            spelt += c;
+    }
+    return spelt;
 }
 
 std::string image_markdown(std::string_view src, std::string_view alt_text, std::string_view title) {

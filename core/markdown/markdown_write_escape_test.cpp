@@ -221,7 +221,7 @@ TEST(LinkDestination, Forms) {
         {"a(b)", "<a(b)>"},
         {"a<b>", "<a\\<b\\>>"},
         {"a\\b", "<a\\\\b>"},
-        {"a\nb\rc", "<a b c>"},
+        {"a\nb\rc", "<a&#10;b&#13;c>"},
         {"", "<>"},
         {"a\tb", "<a\tb>"},
         {"a\xC2\x85" "b", "<a\xC2\x85" "b>"},
