@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <set>
 
 #include "core/model/label.hpp"
@@ -135,9 +136,19 @@ std::size_t group_end(EventSpan events, std::size_t i) {
     return events.size();
 }
 
-void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step) {
-    const markdown::Options* options = &reader_options();
+namespace {
+
+// The parser's options and resolver for a read of `text` under `parent`.
+struct ReadSetup {
     markdown::Options with_known;
+    bool known = false;  // with_known holds the footnotes the chain knows
+    markdown::Resolver resolver;
+
+    ReadSetup(std::string_view text, const LabelScope* parent);
+    const markdown::Options& options() const { return known ? with_known : reader_options(); }
+};
+
+ReadSetup::ReadSetup(std::string_view text, const LabelScope* parent) {
     // The footnotes the text refers to and the chain knows count as defined, though their
     // definitions lie outside the text.
     auto chain_has_footnotes = [](const LabelScope* scope) {
@@ -172,25 +183,22 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
             }
         }
         if (!with_known.known_footnotes.empty()) {
-            std::vector<std::string> known = std::move(with_known.known_footnotes);
+            std::vector<std::string> labels = std::move(with_known.known_footnotes);
             with_known = reader_options();
-            with_known.known_footnotes = std::move(known);
-            options = &with_known;
+            with_known.known_footnotes = std::move(labels);
+            known = true;
         }
     }
-    markdown::Resolver resolver;
     if (chain_has_links(parent))
         resolver = [parent](std::string_view label) -> std::optional<markdown::ResolvedLink> {
             if (const LinkDefinition* def = find_link(parent, normalize_link_label(label)))
                 return markdown::ResolvedLink{def->destination, def->title};
             return std::nullopt;
         };
+}
 
-    markdown::Parsed parsed = markdown::parse(text, *options, resolver);
-
-    TextEvents te;
-    te.text = text;
-    te.scope.parent = parent;
+// The text's link definitions into te's scope and spans.
+void take_definitions(TextEvents& te, const markdown::Parsed& parsed) {
     te.definition_spans.reserve(parsed.link_definitions.size());
     for (const markdown::LinkDefinition& def : parsed.link_definitions) {
         if (std::ranges::any_of(def.label, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
@@ -201,33 +209,35 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
         te.definition_spans.push_back({def.start, def.end});
     }
     std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
+}
+
+}  // namespace
+
+void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step) {
+    ReadSetup setup(text, parent);
+    markdown::Parsed parsed = markdown::parse(text, setup.options(), setup.resolver);
+
+    TextEvents te;
+    te.text = text;
+    te.scope.parent = parent;
+    take_definitions(te, parsed);
     // The events move over; their views stay in `parsed`, which outlives the step.
     te.events = std::move(parsed.events);
-    // One pass over the events, which a large read holds by the megabyte: those past the text
-    // go, the notes the text defines are recorded and the top-level groups found.
+    // One pass over the events: those past the text go, the notes the text defines are recorded.
     {
         markdown::Event* events = te.events.data();
         const std::size_t n = te.events.size(), size = text.size();
-        std::size_t kept = 0, depth = 0;
+        std::size_t kept = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const markdown::Event& e = events[i];
             if (e.start >= size)
                 continue;
-            if (e.kind == markdown::EventKind::Start) {
-                ++depth;
-                if (e.tag == markdown::Tag::FootnoteDefinition)
-                    te.scope.add_footnote(e.text);
-            } else if (depth == 0) {
-                te.group_ends.push_back(kept + 1);  // an event outside every start is a group
-            } else if (e.kind == markdown::EventKind::End && --depth == 0) {
-                te.group_ends.push_back(kept + 1);
-            }
+            if (e.kind == markdown::EventKind::Start && e.tag == markdown::Tag::FootnoteDefinition)
+                te.scope.add_footnote(e.text);
             if (kept != i)
                 events[kept] = e;
             ++kept;
         }
-        if (depth > 0)
-            te.group_ends.push_back(kept);  // a start without its end runs to the last event
         te.events.resize(kept);
     }
     // The parser reserves by the text's length; a large read holds the events while it builds
@@ -236,6 +246,46 @@ void with_events(std::string_view text, const LabelScope* parent, const std::fun
     if (te.events.capacity() > 4096 && te.events.capacity() - te.events.size() > te.events.capacity() / 4)
         te.events.shrink_to_fit();
     step(te);
+}
+
+void with_event_groups(std::string_view text, const LabelScope* parent, GroupReader& reader) {
+    ReadSetup setup(text, parent);
+    TextEvents te;
+    te.text = text;
+    te.scope.parent = parent;
+    std::vector<markdown::Event> kept;  // a block's events but those past the text, rarely needed
+    auto ready = [&](const markdown::Parsed& head) {
+        take_definitions(te, head);
+        te.groups = head.top_level_blocks;
+        for (std::string_view label : head.footnote_labels)
+            te.scope.add_footnote(label);
+        reader.begin(te);
+    };
+    auto each = [&](std::span<const markdown::Event> events) {
+        const std::size_t size = text.size();
+        if (std::ranges::any_of(events, [size](const markdown::Event& e) { return e.start >= size; })) {
+            kept.clear();
+            std::ranges::copy_if(events, std::back_inserter(kept), [size](const markdown::Event& e) { return e.start < size; });
+            events = kept;
+        }
+        // A top-level block is one group; its events are split as with_events splits them all.
+        std::size_t depth = 0, from = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const markdown::Event& e = events[i];
+            if (e.kind == markdown::EventKind::Start) {
+                ++depth;
+                continue;
+            }
+            if (depth == 0 || (e.kind == markdown::EventKind::End && --depth == 0)) {
+                reader.group(events.subspan(from, i + 1 - from));
+                from = i + 1;
+            }
+        }
+        if (from < events.size())
+            reader.group(events.subspan(from));
+    };
+    markdown::parse_each(text, setup.options(), setup.resolver, ready, each);
+    reader.end();
 }
 
 }  // namespace morv

@@ -1,9 +1,9 @@
 // The reader's inner steps over parser events, shared by its sources and tests.
 //
-// with_events is the one path by which a text reaches the parser: it tells the parser which
-// footnote labels the scope chain knows, resolves reference links through the chain, builds the
-// text's child scope and hands the events on. Events are taken by value from the parse, whose
-// storage stays alive for the whole step.
+// with_events and with_event_groups are the paths by which a text reaches the parser: they tell
+// the parser which footnote labels the scope chain knows, resolve reference links through the
+// chain, build the text's child scope and hand the events on, all at once or a top-level group
+// at a time. The parse's storage stays alive for the whole step.
 #pragma once
 
 #include <cstddef>
@@ -36,11 +36,27 @@ struct TextEvents {
     std::vector<ByteRange> definition_spans;  // link reference definitions, sorted by start
     LabelScope scope;                         // the text's own definitions; parent = the caller's
     bool ascii_link_labels = true;            // every link definition of the text has an ASCII label
-    // Where each top-level group of `events` ends, in order: the index group_end gives for it.
-    std::vector<std::size_t> group_ends;
+    std::size_t groups = 0;  // with_event_groups: how many top-level groups the parser found
 };
 
 void with_events(std::string_view text, const LabelScope* parent, const std::function<void(const TextEvents&)>& step);
+
+// What reads a text's events a top-level group at a time (with_event_groups).
+class GroupReader {
+public:
+    // `te` holds the text, its scope and its definitions but no events; it outlives end().
+    virtual void begin(const TextEvents& te) = 0;
+    // One group's events, valid until the call returns.
+    virtual void group(EventSpan events) = 0;
+    virtual void end() = 0;
+
+protected:
+    ~GroupReader() = default;
+};
+
+// with_events for a reader that takes the groups in turn: the parser hands each top-level
+// block over as it goes, so a large text's events are never held all at once.
+void with_event_groups(std::string_view text, const LabelScope* parent, GroupReader& reader);
 
 // True when the scope or one of its parents holds a link definition.
 bool chain_has_links(const LabelScope* scope);

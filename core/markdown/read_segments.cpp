@@ -1,6 +1,7 @@
 // Cutting a text into top-level blocks: groups of events, their source ranges, the text between
 // blocks, and the raw fallback of what the model cannot hold.
 #include <algorithm>
+#include <optional>
 
 #include "core/markdown/read.hpp"
 #include "core/markdown/read_events.hpp"
@@ -51,6 +52,8 @@ struct Segmenter {
     // joins_block_before), so that `out` holds at most one.
     const std::function<void(Segment&&)>* each = nullptr;
     std::size_t previous_end = 0;
+    std::size_t first = out.size();  // out's first segment of this text
+    Settling settling{te, chain_has_links(&te.scope), shortcuts, {}, {}};
 
     std::string_view text() const { return te.text; }
 
@@ -175,57 +178,68 @@ struct Segmenter {
         return std::string(raw);
     }
 
-    void run() {
-        const std::size_t first = out.size();
-        Settling settling{te, chain_has_links(&te.scope), shortcuts};
-        EventSpan events = te.events;
-        // One segment per top-level group, and room for the gaps between: reserved at once, so
-        // that a large read does not hold the list twice while it grows.
-        std::size_t groups = te.group_ends.size();
-        if (!each)
-            out.reserve(out.size() + groups + groups / 8 + 4);
-        for (std::size_t i = 0, g = 0; i < events.size(); ++g) {
-            std::size_t j = te.group_ends[g];
-            EventSpan group = events.subspan(i, j - i);
-            i = j;
-            ByteRange range = event_range(text(), group);
-            bool definitions = false;
-            std::size_t range_end = range.end;
-            // A link definition the parser holds inside a note stays there, after its last child
-            // too: split out it would come back as a block after the note, which the writer could
-            // not put back inside (a list has no blocks inside, and keeps them after it).
-            if (is_start_of(group.front(), Tag::FootnoteDefinition))
-                range_end = std::max(range_end, group.front().end);
-            auto it = std::ranges::lower_bound(te.definition_spans, range.start, {}, &ByteRange::start);
-            for (; it != te.definition_spans.end() && it->start < range_end; ++it) {
-                definitions = true;
-                range.end = std::max(range.end, it->end);
-            }
-            range.start = std::max(range.start, previous_end);
-            range.end = std::max(range.end, range.start);
-            ByteRange source = source_range(text(), range, previous_end);
-
-            Built built = definitions ? Built::fallback()
-                                      : build_block(text(), group, figures, te.scope, settle ? &settling : nullptr);
-            if (built.state == Built::State::Unsettled)
-                built = Built::fallback();
-            if (built.state == Built::State::Nothing)
-                continue;
-            gap_blocks(source.start);
-            if (built.state == Built::State::Fallback) {
-                std::string raw = fallback_source(group, source);
-                if (joins_block_before(group, source, raw, first)) {
-                    source.start = out.back().start - shift;
-                    out.pop_back();
-                    std::string_view joined = trim_blank_end(text().substr(source.start, source.end - source.start));
-                    raw = std::string(joined.substr(std::min(joined.find_first_not_of(" \t"), joined.size())));
-                }
-                built.kind = raw_block(std::move(raw), group, te.scope);
-            }
-            add(std::move(built.kind), source);
+    void group(EventSpan group) {
+        ByteRange range = event_range(text(), group);
+        bool definitions = false;
+        std::size_t range_end = range.end;
+        // A link definition the parser holds inside a note stays there, after its last child
+        // too: split out it would come back as a block after the note, which the writer could
+        // not put back inside (a list has no blocks inside, and keeps them after it).
+        if (is_start_of(group.front(), Tag::FootnoteDefinition))
+            range_end = std::max(range_end, group.front().end);
+        auto it = std::ranges::lower_bound(te.definition_spans, range.start, {}, &ByteRange::start);
+        for (; it != te.definition_spans.end() && it->start < range_end; ++it) {
+            definitions = true;
+            range.end = std::max(range.end, it->end);
         }
-        gap_blocks(text().size());
+        range.start = std::max(range.start, previous_end);
+        range.end = std::max(range.end, range.start);
+        ByteRange source = source_range(text(), range, previous_end);
+
+        Built built = definitions ? Built::fallback()
+                                  : build_block(text(), group, figures, te.scope, settle ? &settling : nullptr);
+        if (built.state == Built::State::Unsettled)
+            built = Built::fallback();
+        if (built.state == Built::State::Nothing)
+            return;
+        gap_blocks(source.start);
+        if (built.state == Built::State::Fallback) {
+            std::string raw = fallback_source(group, source);
+            if (joins_block_before(group, source, raw, first)) {
+                source.start = out.back().start - shift;
+                out.pop_back();
+                std::string_view joined = trim_blank_end(text().substr(source.start, source.end - source.start));
+                raw = std::string(joined.substr(std::min(joined.find_first_not_of(" \t"), joined.size())));
+            }
+            built.kind = raw_block(std::move(raw), group, te.scope);
+        }
+        add(std::move(built.kind), source);
     }
+
+    void finish() { gap_blocks(text().size()); }
+};
+
+// A Segmenter over the groups as the parser hands them over.
+struct SegmentReader final : GroupReader {
+    bool settle, figures, shortcuts;
+    std::size_t shift, limit;
+    std::vector<Segment>& out;
+    const std::function<void(Segment&&)>* each;
+    std::optional<Segmenter> segmenter;
+
+    SegmentReader(bool settle, bool figures, bool shortcuts, std::size_t shift, std::size_t limit,
+                  std::vector<Segment>& out, const std::function<void(Segment&&)>* each)
+        : settle(settle), figures(figures), shortcuts(shortcuts), shift(shift), limit(limit), out(out), each(each) {}
+
+    void begin(const TextEvents& te) override {
+        // One segment per group, and room for the gaps between: reserved at once, so that a
+        // large read does not hold the list twice while it grows.
+        if (!each)
+            out.reserve(out.size() + te.groups + te.groups / 8 + 4);
+        segmenter.emplace(Segmenter{te, settle, figures, shortcuts, shift, limit, out, each});
+    }
+    void group(EventSpan events) override { segmenter->group(events); }
+    void end() override { segmenter->finish(); }
 };
 
 }  // namespace
@@ -329,10 +343,8 @@ std::vector<Segment> read_blocks(std::string_view text, const LabelScope& scope,
         rest = padded;
     }
     std::size_t limit = text.size() - shift;
-    with_events(rest, &scope, [&](const TextEvents& te) {
-        Segmenter segmenter{te, settle, figures, shortcuts, shift, limit, out, each};
-        segmenter.run();
-    });
+    SegmentReader reader(settle, figures, shortcuts, shift, limit, out, each);
+    with_event_groups(rest, &scope, reader);
     if (each) {
         for (Segment& segment : out)
             (*each)(std::move(segment));

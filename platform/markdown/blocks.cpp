@@ -32,6 +32,10 @@ constexpr std::size_t PACK_BLOCKS = 128;
 constexpr std::size_t PACK_LINES = 512;
 // How much of the text after a leaf is fetched ahead while the leaf's events are written.
 constexpr std::size_t PREFETCH_BYTES = 1024;
+// A parse handed over block by block hands the blocks over once they hold this many events:
+// few enough to stay in cache until read, enough that parser and reader do not take turns at
+// every block.
+constexpr std::size_t EVENTS_HANDED_OVER = 2048;
 
 bool is_container(BlockType t) {
     return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
@@ -159,12 +163,11 @@ constexpr std::array<bool, 256> MAY_START_BLOCK = [] {
 
 // The block tree and lines of one parse. One set serves every parse on the thread, so that a
 // text parsed again (each save reads its output back) finds the memory in place rather than
-// faulting in fresh pages; a nested parse (a resolver that parses) takes a set of its own.
+// faulting in fresh pages.
 struct BlockBuffers {
     PodVector<Block> blocks;
     PodVector<Line> lines;
     PackedBlocks packed;
-    bool in_use = false;
 
     // Buffers past this many bytes are let go rather than held for the thread's life.
     static constexpr std::size_t KEPT_BYTES = 8 << 20;
@@ -174,11 +177,14 @@ struct BlockBuffers {
         packed.clear();
         if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) + packed.capacity() > KEPT_BYTES)
             *this = BlockBuffers();
-        in_use = false;
     }
 };
 
-thread_local BlockBuffers shared_block_buffers;
+// A parse started while another runs (a resolver that parses, a reader handed blocks by
+// parse_each that reads a field back) takes the set of its depth: kept too, since a reader
+// parses thousands of fields while the outer parse goes on.
+thread_local std::vector<std::unique_ptr<BlockBuffers>> block_buffers;
+thread_local std::size_t block_buffers_in_use = 0;
 
 class BlockParser {
 public:
@@ -618,11 +624,15 @@ void BlockParser::run() {
     finalize(0);
     if (blocks_.size() > 1)
         pack_closed();
+    if (ctx_.ready)
+        (*ctx_.ready)(ctx_.out);
     emit();
 }
 
 void BlockParser::pack_closed() {
     cover_children();
+    for (std::size_t i = 1; i < blocks_.size(); ++i)
+        ctx_.out.top_level_blocks += blocks_[i].depth == 1 && blocks_[i].type != BlockType::Removed;
     packed_.pack(blocks_, lines_);
     blocks_.resize(1);
     lines_.clear();
@@ -980,6 +990,7 @@ void BlockParser::open_footnote_definition(int matched, std::size_t label_start,
     blocks_[container_].label_start = label_start;
     blocks_[container_].label_length = label_len;
     ctx_.footnotes.insert(normalize_label(src_.substr(label_start, label_len)));
+    ctx_.out.footnote_labels.push_back(src_.substr(label_start, label_len));
     marker_block_ = container_;
 }
 
@@ -1543,7 +1554,18 @@ void BlockParser::emit_table(const Block& b) {
 
 void BlockParser::emit() {
     // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
-    ctx_.out.events.reserve(src_.size() / 14 + 16);
+    // Handed over block by block, the list holds one top-level block's events at a time.
+    ctx_.out.events.reserve(ctx_.each ? 2 * EVENTS_HANDED_OVER : src_.size() / 14 + 16);
+    // The room is used again from its start, made default events again as it was first made.
+    auto hand_over = [&](std::size_t least) {
+        Event* first = ctx_.out.events.data();
+        std::size_t used = ctx_.room.next ? std::size_t(ctx_.room.next - first) : 0;
+        if (used == 0 || used < least)
+            return;
+        (*ctx_.each)(std::span<const Event>(first, used));
+        std::fill_n(first, used, Event{});
+        ctx_.room.next = first;
+    };
     // Pre-order with depths: a block's parent is the open container one level up, and the
     // containers deeper than that are finished. blocks_ is free now: it holds those open.
     PodVector<Block>& open = blocks_;
@@ -1561,6 +1583,8 @@ void BlockParser::emit() {
         check(depth >= 1 && depth - 1 <= open.size(), "a packed block comes after its parent");
         while (open.size() >= depth)
             close_innermost();
+        if (depth == 1 && ctx_.each)
+            hand_over(EVENTS_HANDED_OVER);
         Block* parent = open.size() ? &open.back() : nullptr;
         bool first_child = parent && !parent->emitted_child;
         if (parent)
@@ -1592,6 +1616,8 @@ void BlockParser::emit() {
     }
     while (open.size() > 0)
         close_innermost();
+    if (ctx_.each)
+        hand_over(0);
     finish_events(ctx_.out.events, ctx_.room);
 }
 
@@ -1611,28 +1637,39 @@ void BlockParser::fill_container_event(Block& b, Event& e) {
         e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
 }
 
-}  // namespace
-
-Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
+Parsed run_parse(std::string_view text, const Options& options, const Resolver& resolver,
+                 const std::function<void(const Parsed&)>* ready,
+                 const std::function<void(std::span<const Event>)>* each) {
     Parsed out;
-    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}, false, {}};
+    Context ctx{text, options, resolver, out, {}, {}, {}, {}, {}, false, {}, ready, each};
     ctx.has_nul = !text.empty() && std::memchr(text.data(), '\0', text.size()) != nullptr;
     for (const auto& label : options.known_footnotes)
         ctx.footnotes.insert(normalize_label(label));
-    if (shared_block_buffers.in_use) {
-        BlockBuffers own;
-        BlockParser parser(ctx, own);
-        parser.run();
-        return out;
-    }
+    if (block_buffers.size() == block_buffers_in_use)
+        block_buffers.push_back(std::make_unique<BlockBuffers>());
     struct Release {
-        ~Release() { shared_block_buffers.release(); }
+        BlockBuffers& buffers;
+        ~Release() {
+            buffers.release();
+            --block_buffers_in_use;
+        }
     };
-    shared_block_buffers.in_use = true;
-    Release release;
-    BlockParser parser(ctx, shared_block_buffers);
+    Release release{*block_buffers[block_buffers_in_use++]};
+    BlockParser parser(ctx, release.buffers);
     parser.run();
     return out;
+}
+
+}  // namespace
+
+Parsed parse(std::string_view text, const Options& options, const Resolver& resolver) {
+    return run_parse(text, options, resolver, nullptr, nullptr);
+}
+
+void parse_each(std::string_view text, const Options& options, const Resolver& resolver,
+                const std::function<void(const Parsed&)>& ready,
+                const std::function<void(std::span<const Event>)>& each) {
+    run_parse(text, options, resolver, &ready, &each);
 }
 
 }  // namespace morv::markdown

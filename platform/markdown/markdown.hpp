@@ -158,6 +158,11 @@ class Parsed {
 public:
     std::vector<Event> events;
     std::vector<LinkDefinition> link_definitions;
+    // The label of every footnote definition, as written, in the text's order.
+    std::vector<std::string_view> footnote_labels;
+    // How many top-level blocks the text holds: groups of events, each a Start with all up to
+    // its End or a lone event.
+    std::size_t top_level_blocks = 0;
 
     Parsed() = default;
     Parsed(Parsed&&) = default;
@@ -202,6 +207,15 @@ struct ResolvedLink {
 using Resolver = std::function<std::optional<ResolvedLink>(std::string_view label)>;
 
 Parsed parse(std::string_view text, const Options& options = {}, const Resolver& resolver = {});
+
+// `parse` handed over as it goes, for a reader that holds one top-level block's events at a
+// time rather than a whole large text's: `ready` is called once, before any event, with the
+// result holding the link definitions and footnote labels but no events; `each` then with the
+// events of each top-level block in turn, valid until it returns. Together they are the events
+// `parse` gives; the views in them stay valid until parse_each returns.
+void parse_each(std::string_view text, const Options& options, const Resolver& resolver,
+                const std::function<void(const Parsed&)>& ready,
+                const std::function<void(std::span<const Event>)>& each);
 
 // The key of a link or footnote label: blanks (tab, LF, VT, FF, CR, space) trimmed, inner runs
 // of them made one space, every other character fully case-folded. Idempotent.

@@ -406,6 +406,7 @@ TEST(Pathological, FinishWithSoundRanges) {
     for (const auto& in : inputs) {
         Parsed p = parse(in, Options::all());
         EXPECT_EQ(testing::check_ranges(in, p.events), "") << in.substr(0, 40);
+        EXPECT_EQ(testing::check_handed_over(in, Options::all()), "") << in.substr(0, 40);
     }
 }
 
@@ -459,6 +460,7 @@ TEST(LongDocuments, ReadAsTheirPartsAlone) {
     }
     Parsed all = parse(whole, Options::all());
     EXPECT_EQ(testing::check_ranges(whole, all.events), "");
+    EXPECT_EQ(testing::check_handed_over(whole, Options::all()), "");
     std::size_t part = 0, in_part = 0;
     for (const Event& e : all.events) {
         while (part + 1 < parts.size() && in_part == counts[part]) {
@@ -471,6 +473,35 @@ TEST(LongDocuments, ReadAsTheirPartsAlone) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], expected[i]) << "event " << i;
+}
+
+// Handed over block by block, a reader knows every definition before the first block: notes and
+// link definitions that stand after their uses, inside containers, or come from outside.
+TEST(HandedOver, DefinitionsComeBeforeTheirUses) {
+    const std::string texts[] = {
+        "Uses [^late] and [ref].\n\n> [^late]: in a quote\n\n- [ref]: /u\n\n[^Other Label]: top\n",
+        "[^a]: one\n    [^b]: lazy\n\n[^b]: two [^a]\n\n| x [^a] |\n|-|\n| [^b] |\n",
+        "- a\n\n  [^n]: in an item\n- b [^n] [^outer] [known]\n",
+        "",
+        "\n\n",
+        "***",
+    };
+    Options options = Options::all();
+    options.known_footnotes = {"outer"};
+    Resolver resolver = [](std::string_view label) -> std::optional<ResolvedLink> {
+        if (label == "known")
+            return ResolvedLink{"/k", ""};
+        return std::nullopt;
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(testing::check_handed_over(text, options, resolver), "") << text;
+        EXPECT_EQ(testing::check_handed_over(text, Options{}), "") << text;
+    }
+    // The labels come as written, in the text's order.
+    std::vector<std::string_view> labels;
+    parse_each(texts[0], options, {}, [&](const Parsed& head) { labels = head.footnote_labels; },
+               [](std::span<const Event>) {});
+    EXPECT_EQ(labels, (std::vector<std::string_view>{"late", "Other Label"}));
 }
 
 TEST(Determinism, SameInputSameEvents) {

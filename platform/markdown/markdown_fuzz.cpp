@@ -1,7 +1,7 @@
 // libFuzzer target for the event parser: any input (repaired to UTF-8) parses with every option
 // set and with none; the events keep the range invariants (sound, ordered, nested, in bounds),
-// their texts are UTF-8, the link definitions lie inside the text, and a second parse gives the
-// same events.
+// their texts are UTF-8, the link definitions lie inside the text, a second parse gives the
+// same events, and parse_each hands them over block by block as they are.
 //
 // fuzz-seeds: markdown
 // fuzz-dict: platform/markdown/markdown_fuzz.dict
@@ -18,13 +18,6 @@ namespace {
 
 using namespace morv::markdown;
 
-bool same_event(const Event& a, const Event& b) {
-    return a.kind == b.kind && a.tag == b.tag && a.level == b.level && a.alert == b.alert && a.fenced == b.fenced &&
-           a.checked == b.checked && a.link_type == b.link_type && a.list_start() == b.list_start() &&
-           a.start == b.start && a.end == b.end && a.text == b.text && a.destination() == b.destination() &&
-           a.title() == b.title() && a.id() == b.id() && std::ranges::equal(a.aligns(), b.aligns());
-}
-
 void check(const std::string& text, const Options& options, const Resolver& resolver) {
     Parsed parsed = parse(text, options, resolver);
     std::string breach = testing::check_ranges(text, parsed.events);
@@ -38,9 +31,11 @@ void check(const std::string& text, const Options& options, const Resolver& reso
         if (d.start >= d.end || d.end > text.size())
             morv::fuzz::broken("link definitions lie inside the text", text);
     Parsed again = parse(text, options, resolver);
-    if (!std::ranges::equal(parsed.events, again.events, same_event))
+    if (!std::ranges::equal(parsed.events, again.events, testing::same_event))
         morv::fuzz::broken("the same events twice", text,
                            "first:\n" + testing::describe(parsed.events) + "second:\n" + testing::describe(again.events));
+    if (std::string handed = testing::check_handed_over(text, options, resolver); !handed.empty())
+        morv::fuzz::broken("parse_each hands over what parse gives: " + handed, text, testing::describe(parsed.events));
     testing::render_html(parsed.events);
 }
 

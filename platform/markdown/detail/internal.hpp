@@ -221,6 +221,9 @@ struct Context {
     std::string key;  // a label's key while it is looked up
     bool has_nul = false;  // the source holds a NUL byte somewhere
     EventRoom room;        // where out.events' next event goes (append_event)
+    // parse_each: told once the blocks are known, then handed each top-level block's events.
+    const std::function<void(const Parsed&)>* ready = nullptr;
+    const std::function<void(std::span<const Event>)>* each = nullptr;
 
     // The target of a reference label (as written), from the text's definitions or the
     // resolver.

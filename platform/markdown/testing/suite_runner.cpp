@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         Parsed parsed = parse(ex.markdown, options);
         std::string html = testing::render_html(parsed.events);
         std::string ranges = testing::check_ranges(ex.markdown, parsed.events);
-        if (html == ex.html && ranges.empty()) {
+        std::string handed = testing::check_handed_over(ex.markdown, options);
+        if (html == ex.html && ranges.empty() && handed.empty()) {
             ++passed;
             continue;
         }
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
             std::printf("--- markdown\n%s--- expected\n%s--- got\n%s", ex.markdown.c_str(), ex.html.c_str(), html.c_str());
             if (!ranges.empty())
                 std::printf("--- ranges: %s\n%s", ranges.c_str(), testing::describe(parsed.events).c_str());
+            if (!handed.empty())
+                std::printf("--- handed over block by block: %s\n", handed.c_str());
             std::printf("\n");
         }
     }

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
+
 namespace morv::markdown::testing {
 
 namespace {
@@ -449,6 +452,67 @@ std::string describe(const std::vector<Event>& events) {
         out += "\n";
     }
     return out;
+}
+
+bool same_event(const Event& a, const Event& b) {
+    return a.kind == b.kind && a.tag == b.tag && a.level == b.level && a.alert == b.alert && a.fenced == b.fenced &&
+           a.checked == b.checked && a.link_type == b.link_type && a.list_start() == b.list_start() &&
+           a.start == b.start && a.end == b.end && a.text == b.text && a.destination() == b.destination() &&
+           a.title() == b.title() && a.id() == b.id() && std::ranges::equal(a.aligns(), b.aligns());
+}
+
+std::string check_handed_over(std::string_view text, const Options& options, const Resolver& resolver) {
+    Parsed whole = parse(text, options, resolver);
+    std::vector<std::string_view> definition_labels;
+    for (const LinkDefinition& d : whole.link_definitions)
+        definition_labels.push_back(d.label);
+    std::vector<std::string_view> note_labels;
+    std::size_t groups = 0, depth = 0;
+    for (const Event& e : whole.events) {
+        if (e.kind == EventKind::Start && e.tag == Tag::FootnoteDefinition)
+            note_labels.push_back(e.text);
+        if (e.kind == EventKind::Start)
+            ++depth;
+        else if (depth == 0 || (e.kind == EventKind::End && --depth == 0))
+            ++groups;
+    }
+
+    std::string breach;
+    int readies = 0;
+    std::size_t at = 0;  // events of `whole` matched so far
+    auto ready = [&](const Parsed& head) {
+        ++readies;
+        std::vector<std::string_view> labels;
+        for (const LinkDefinition& d : head.link_definitions)
+            labels.push_back(d.label);
+        if (breach.empty() && at > 0)
+            breach = "ready came after events";
+        if (breach.empty() && labels != definition_labels)
+            breach = "the link definitions differ";
+        if (breach.empty() && head.footnote_labels != note_labels)
+            breach = "the footnote labels are not those of the definitions' events";
+        if (breach.empty() && head.top_level_blocks != groups)
+            breach = fmt::format("{} top-level blocks told, {} groups given", head.top_level_blocks, groups);
+    };
+    auto each = [&](std::span<const Event> events) {
+        std::size_t open = 0;
+        for (const Event& e : events) {
+            if (breach.empty() && (at >= whole.events.size() || !same_event(e, whole.events[at])))
+                breach = fmt::format("event {} differs", at);
+            open += e.kind == EventKind::Start;
+            if (e.kind == EventKind::End && open > 0)
+                --open;
+            ++at;
+        }
+        if (breach.empty() && (events.empty() || open != 0))
+            breach = fmt::format("a batch ending at event {} is not whole top-level blocks", at);
+    };
+    parse_each(text, options, resolver, ready, each);
+    if (breach.empty() && readies != 1)
+        breach = fmt::format("ready was called {} times", readies);
+    if (breach.empty() && at != whole.events.size())
+        breach = fmt::format("{} events handed over, {} parsed", at, whole.events.size());
+    return breach;
 }
 
 }  // namespace morv::markdown::testing

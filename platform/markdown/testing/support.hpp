@@ -21,4 +21,12 @@ std::string check_ranges(std::string_view text, const std::vector<Event>& events
 // One line per event (kind, tag, range, text), for failure messages.
 std::string describe(const std::vector<Event>& events);
 
+// Whether two events agree in every field, payloads compared by value.
+bool same_event(const Event& a, const Event& b);
+
+// Empty when parse_each hands over what parse gives: `ready` once, first, with the same link
+// definitions, footnote labels and count of top-level blocks; then the same events in order, in
+// batches of whole top-level blocks. Otherwise a description of the first difference.
+std::string check_handed_over(std::string_view text, const Options& options, const Resolver& resolver = {});
+
 }  // namespace morv::markdown::testing
