@@ -65,23 +65,19 @@ Document parse_markdown(std::string_view input) {
         return x + static_cast<std::size_t>(std::ranges::lower_bound(pair_feeds, x) - pair_feeds.begin());
     };
 
-    std::vector<Segment> segments = parse_blocks(normalized, LabelScope{}, true, true);
-    // Every block's kept source is a slice of one copy of the file's text.
+    // Every block's kept source is a slice of one copy of the file's text; each block goes into
+    // the document as the reader hands it over.
     auto file = std::make_shared<const std::string>(from);
-    std::size_t cursor = 0;
-    auto take = [&](std::size_t k, KeptText& kept, BlockKind& kind) {
-        Segment& segment = segments[k];
-        std::size_t gap_start = back(cursor), start = back(segment.start), end = back(segment.end);
-        kept.source = SourceText(file, start, end - start);
-        kept.gap.assign(from.substr(gap_start, start - gap_start));
-        kind = std::move(segment.kind);
-        cursor = segment.end;
-    };
-    std::size_t count = segments.size();
-    std::string trailing(from.substr(back(segments.empty() ? 0 : segments.back().end)));
     // Footnote calls and definitions are spelt with "[^": without one, there is none to index.
-    bool notes = normalized.find("[^") != std::string_view::npos;
-    Document document = Document::from_parsed_blocks(count, take, std::move(trailing), notes);
+    Document::Builder builder(normalized.find("[^") != std::string_view::npos);
+    std::size_t cursor = 0;
+    parse_blocks_each(normalized, LabelScope{}, true, true, [&](Segment&& segment) {
+        std::size_t gap_start = back(cursor), start = back(segment.start), end = back(segment.end);
+        builder.add(KeptText{SourceText(file, start, end - start), std::string(from.substr(gap_start, start - gap_start))},
+                    std::move(segment.kind));
+        cursor = segment.end;
+    });
+    Document document = std::move(builder).finish(std::string(from.substr(back(cursor))));
     document.set_line_endings(crlf, bom);
     return document;
 }

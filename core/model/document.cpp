@@ -216,43 +216,42 @@ Document Document::from_kinds(bool plain, std::vector<BlockKind> kinds) {
 
 Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing,
                                       bool notes) {
-    auto take = [&](std::size_t k, KeptText& kept, BlockKind& kind) {
-        kept = std::move(parsed[k].first);
-        kind = std::move(parsed[k].second);
-    };
-    return from_parsed_blocks(parsed.size(), take, std::move(trailing), notes);
+    Builder builder(notes);
+    for (auto& [kept, kind] : parsed)
+        builder.add(std::move(kept), std::move(kind));
+    return std::move(builder).finish(std::move(trailing));
 }
 
-Document Document::from_parsed_blocks(std::size_t count, const TakeParsed& take, std::string trailing, bool notes) {
+Document::Builder::Builder(bool notes) : notes_(notes) { doc_.plain_ = false; }
+
+void Document::Builder::add(KeptText kept, BlockKind kind) {
+    const std::size_t k = doc_.blocks_.size();
+    SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
+                                 : SourceOrigin{SourceOrigin::After{doc_.blocks_.back().id, std::move(kept.gap)}};
+    BlockId id = doc_.allocate_id();
+    BlockKind::sanitize(kind);
+    // The order keys are spread once the count is known.
+    const Block& block = doc_.blocks_.emplace_back(0, std::move(kind), std::move(kept.source), std::move(origin), id);
+    if (notes_)
+        doc_.notes_.rescan_block(id, block.kind, k);
+}
+
+Document Document::Builder::finish(std::string trailing) && {
+    const std::size_t count = doc_.blocks_.size();
     if (count == 0) {
         Document doc = from_kinds(false, {});
         doc.blocks_[0].source = std::move(trailing);
         return doc;
     }
-    // Each block is made in its place in the list straight from what the reader hands over, so
-    // the kinds are never held twice at the peak of a large read.
-    Document doc;
-    doc.plain_ = false;
-    doc.blocks_.reserve_back(count);
-    doc.index_.reserve(count + 1);
     const std::uint64_t step = std::numeric_limits<std::uint64_t>::max() / (count + 1);
-    KeptText kept;
-    BlockKind kind;
+    doc_.index_.reserve(count + 1);
     for (std::size_t k = 0; k < count; ++k) {
-        take(k, kept, kind);
-        SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
-                                     : SourceOrigin{SourceOrigin::After{doc.blocks_.back().id, std::move(kept.gap)}};
-        BlockId id = doc.allocate_id();
-        BlockKind::sanitize(kind);
-        const Block& block = doc.blocks_.emplace_back(step * (k + 1), std::move(kind), std::move(kept.source),
-                                                      std::move(origin), id);
-        doc.set_indexed_key(id, step * (k + 1));
-        if (notes)
-            doc.notes_.rescan_block(id, block.kind, k);
+        doc_.blocks_.set_key(k, step * (k + 1));
+        doc_.set_indexed_key(doc_.blocks_[k].id, step * (k + 1));
     }
-    doc.notes_.refresh_positions(doc);
-    doc.tail_ = SourceOrigin::After{doc.blocks_.back().id, std::move(trailing)};
-    return doc;
+    doc_.notes_.refresh_positions(doc_);
+    doc_.tail_ = SourceOrigin::After{doc_.blocks_.back().id, std::move(trailing)};
+    return std::move(doc_);
 }
 
 namespace {

@@ -160,11 +160,9 @@ public:
     // no "[^") passes `notes` false, and the blocks are not scanned for them.
     static Document from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>> parsed, std::string trailing,
                                        bool notes = true);
-    // The same for `count` blocks that `take(k, kept, kind)` hands over one at a time, in order,
-    // so that a large read holds no list of them in between.
-    using TakeParsed = std::function<void(std::size_t, KeptText&, BlockKind&)>;
-    static Document from_parsed_blocks(std::size_t count, const TakeParsed& take, std::string trailing,
-                                       bool notes = true);
+    // The same for blocks handed over one at a time, in order: each is made in its place in the
+    // list as it comes, so that a large read holds no list of them in between.
+    class Builder;
 
     // Reading. Blocks are in document order and never empty.
     const BlockList& blocks() const { return blocks_; }
@@ -248,6 +246,18 @@ private:
     bool plain_ = false;
     bool crlf_ = false;
     bool bom_ = false;
+};
+
+class Document::Builder {
+public:
+    explicit Builder(bool notes = true);
+    void add(KeptText kept, BlockKind kind);
+    // The document, with `trailing` the text after the last block.
+    Document finish(std::string trailing) &&;
+
+private:
+    Document doc_;
+    bool notes_;
 };
 
 using ImagePathPair = std::pair<std::string, std::string>;
