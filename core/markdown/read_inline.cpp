@@ -342,10 +342,8 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     bool read = walk.walk();
     walk.close();
     std::vector<InlineRun> runs;
-    if (read) {
-        runs.reserve(walk.runs.size());
-        std::move(walk.runs.begin(), walk.runs.end(), std::back_inserter(runs));
-    }
+    if (read)
+        runs.assign(std::make_move_iterator(walk.runs.begin()), std::make_move_iterator(walk.runs.end()));
     walk.runs.clear();
     scratch = std::move(walk.runs);
     if (!read)

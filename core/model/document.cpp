@@ -229,6 +229,7 @@ void Document::Builder::add(KeptText kept, BlockKind kind) {
     SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
                                  : SourceOrigin{SourceOrigin::After{doc_.blocks_.back().id, std::move(kept.gap)}};
     BlockId id = doc_.allocate_id();
+    check(id.value == k + 1, "a built document's ids run from 1 in block order");
     BlockKind::sanitize(kind);
     // The order keys are spread once the count is known.
     const Block& block = doc_.blocks_.emplace_back(0, std::move(kind), std::move(kept.source), std::move(origin), id);
@@ -245,9 +246,10 @@ Document Document::Builder::finish(std::string trailing) && {
     }
     const std::uint64_t step = std::numeric_limits<std::uint64_t>::max() / (count + 1);
     doc_.index_.reserve(count + 1);
+    // Block k has id k + 1 (add checks it): the keys go in without a visit to the blocks.
     for (std::size_t k = 0; k < count; ++k) {
         doc_.blocks_.set_key(k, step * (k + 1));
-        doc_.set_indexed_key(doc_.blocks_[k].id, step * (k + 1));
+        doc_.set_indexed_key(BlockId{k + 1}, step * (k + 1));
     }
     doc_.notes_.refresh_positions(doc_);
     doc_.tail_ = SourceOrigin::After{doc_.blocks_.back().id, std::move(trailing)};

@@ -1,6 +1,7 @@
 #include "core/model/rich_text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/error.hpp"
 #include "base/check.hpp"
@@ -78,8 +79,13 @@ RichText RichText::plain(std::string text) {
 }
 
 RichText RichText::flatten_breaks(RichText text) {
-    for (InlineRun& run : text.runs)
-        std::replace(run.text.begin(), run.text.end(), '\n', ' ');
+    // Most runs hold no line break: memchr finds that at a glance.
+    for (InlineRun& run : text.runs) {
+        char* at = run.text.data();
+        char* end = at + run.text.size();
+        while ((at = static_cast<char*>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr)
+            *at++ = ' ';
+    }
     return text;
 }
 
