@@ -224,7 +224,7 @@ Document Document::from_parsed_blocks(std::vector<std::pair<KeptText, BlockKind>
 
 Document::Builder::Builder(bool notes) : notes_(notes) { doc_.plain_ = false; }
 
-void Document::Builder::add(KeptText kept, BlockKind kind) {
+void Document::Builder::add(KeptText&& kept, BlockKind&& kind) {
     const std::size_t k = doc_.blocks_.size();
     SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
                                  : SourceOrigin{SourceOrigin::After{doc_.blocks_.back().id, std::move(kept.gap)}};

@@ -251,7 +251,7 @@ private:
 class Document::Builder {
 public:
     explicit Builder(bool notes = true);
-    void add(KeptText kept, BlockKind kind);
+    void add(KeptText&& kept, BlockKind&& kind);
     // The document, with `trailing` the text after the last block.
     Document finish(std::string trailing) &&;
 
