@@ -87,6 +87,19 @@ TEST(SerializeMarkdownCanonical, Forms) {
     EXPECT_EQ(serialize_markdown_canonical(Document::from_kinds(false, {list, list}), {}), "- x\n\n* x\n");
 }
 
+// An image kept as its source reads as written only where the text after it leaves it so: a
+// backtick in its description pairs with one escaped after it. Such an image is written afresh
+// from its parts, and nothing that shows is lost.
+TEST(SerializeMarkdownCanonical, AnImageTheTextAfterItWouldChangeIsWrittenAfresh) {
+    for (std::string_view text : {"\\\\![`]()``", "![`a](b) ``", "| ![`a](b) `` |\n|-|\n"}) {
+        Document doc = Document::from_kinds(false, parse_block_kinds(text, {}));
+        std::string copied = serialize_markdown_canonical(doc);
+        std::vector<BlockKind> again = parse_block_kinds(copied, {});
+        ASSERT_EQ(again.size(), 1u) << copied;
+        EXPECT_EQ(comparable_content(again[0]), comparable_content(doc.blocks()[0].kind)) << text << " -> " << copied;
+    }
+}
+
 TEST(SerializeMarkdown, EditingOneBlockKeepsTheRest) {
     Document doc = parsed({{{"# Title", ""}, heading("Title")},
                            {{"first  para", "\n\n\n"}, para("first  para")},

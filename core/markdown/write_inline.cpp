@@ -887,6 +887,26 @@ std::vector<InlineRun> without_marks(std::vector<InlineRun> runs, std::uint8_t m
     return normalized(std::move(runs));
 }
 
+// The runs with every image's kept source respelt from its address, description and title, as
+// a new image is written; nullopt when none changes. A kept source reads as written only where
+// what follows leaves it so: a backtick in its description pairs with one escaped after it.
+std::optional<std::vector<InlineRun>> with_images_respelt(std::vector<InlineRun> runs) {
+    bool changed = false;
+    for (InlineRun& r : runs) {
+        auto* image = r.atom ? std::get_if<InlineImage>(&*r.atom) : nullptr;
+        if (!image || !image->source)
+            continue;
+        std::string spelt = image_markdown(image->src, image->alt, image->title);
+        if (spelt != *image->source) {
+            image->source = std::move(spelt);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return runs;
+}
+
 // Drops one marked span at a time, the smallest unit that may fail to read back: first each
 // bold, italic or strike span alone, then spans one after another until the field reads back.
 // Links and code spans are kept.
@@ -972,6 +992,10 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
     }
     if (auto r = write_inline_fixed(prepared, env))
         return std::move(r->text);
+    // Images written afresh lose nothing that shows.
+    if (auto respelt = with_images_respelt(prepared))
+        if (auto r = write_inline_fixed(*respelt, env))
+            return std::move(r->text);
     // Raw HTML an edit broke becomes text; tags it did not touch stay HTML.
     if (std::ranges::any_of(prepared, [](const InlineRun& r) { return r.marks.contains(MarkSet::VERBATIM); })) {
         std::vector<InlineRun> kept = prepared;
