@@ -1554,7 +1554,7 @@ void BlockParser::emit_table(const Block& b) {
 
 void BlockParser::emit() {
     // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
-    // Handed over block by block, the list holds one top-level block's events at a time.
+    // Handed over as it goes, the list holds a batch of top-level blocks' events at a time.
     ctx_.out.events.reserve(ctx_.each ? 2 * EVENTS_HANDED_OVER : src_.size() / 14 + 16);
     // The room is used again from its start, made default events again as it was first made.
     auto hand_over = [&](std::size_t least) {
