@@ -168,6 +168,9 @@ struct BlockBuffers {
     PodVector<Block> blocks;
     PodVector<Line> lines;
     PackedBlocks packed;
+    // parse_each's batch of events: without it, every field a reader reads back would take and
+    // give back a batch's worth of memory, enough to make the allocator sweep its free lists.
+    std::vector<Event> events;
 
     // Buffers past this many bytes are let go rather than held for the thread's life.
     static constexpr std::size_t KEPT_BYTES = 8 << 20;
@@ -175,7 +178,10 @@ struct BlockBuffers {
         blocks.clear();
         lines.clear();
         packed.clear();
-        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) + packed.capacity() > KEPT_BYTES)
+        events.clear();
+        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) + packed.capacity() +
+                events.capacity() * sizeof(Event) >
+            KEPT_BYTES)
             *this = BlockBuffers();
     }
 };
@@ -1655,8 +1661,12 @@ Parsed run_parse(std::string_view text, const Options& options, const Resolver& 
         }
     };
     Release release{*block_buffers[block_buffers_in_use++]};
+    if (each)
+        out.events.swap(release.buffers.events);
     BlockParser parser(ctx, release.buffers);
     parser.run();
+    if (each)
+        out.events.swap(release.buffers.events);
     return out;
 }
 
