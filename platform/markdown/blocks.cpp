@@ -1,11 +1,9 @@
 // The block phase: lines become a tree of blocks (containers and leaves), following the
 // CommonMark parsing strategy: each line first continues the open containers it matches, then
 // opens new blocks, then its rest goes to the innermost block that takes lines. Closed top-level
-// blocks wait packed (detail/block_tree.hpp) while the rest is read. When the whole text is
-// read, the packed blocks are read back once in order, and each leaf's inline content is
-// parsed into events.
-#include "platform/markdown/detail/block_tree.hpp"
-#include "platform/markdown/detail/internal.hpp"
+// blocks wait packed (detail/block_tree.hpp) while the rest is read; once the whole text is
+// read, write_events (block_events.cpp) turns them into events.
+#include "platform/markdown/detail/block_phases.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,46 +18,7 @@ namespace morv::markdown {
 
 using namespace detail;
 
-namespace {
-
-constexpr int TAB_STOP = 4;  // a power of two: columns are taken modulo it with a mask
-constexpr int CODE_INDENT = 4;
-constexpr int MAX_DEPTH = 128;
-// The tree under the root is packed once every block in it is closed and it holds more than
-// this many blocks or lines: small enough to stay in cache, large enough that a group's setup
-// does not count.
-constexpr std::size_t PACK_BLOCKS = 128;
-constexpr std::size_t PACK_LINES = 512;
-// How much of the text after a leaf is fetched ahead while the leaf's events are written.
-constexpr std::size_t PREFETCH_BYTES = 1024;
-// A parse handed over block by block hands the blocks over once they hold this many events:
-// few enough to stay in cache until read, enough that parser and reader do not take turns at
-// every block.
-constexpr std::size_t EVENTS_HANDED_OVER = 2048;
-
-bool is_container(BlockType t) {
-    return t == BlockType::Document || t == BlockType::BlockQuote || t == BlockType::List ||
-           t == BlockType::Item || t == BlockType::FootnoteDef;
-}
-
-bool accepts_lines(BlockType t) {
-    return t == BlockType::Paragraph || t == BlockType::Heading || t == BlockType::CodeBlock ||
-           t == BlockType::HtmlBlock || t == BlockType::Table;
-}
-
-bool can_contain(BlockType parent, BlockType child) {
-    if (parent == BlockType::List)
-        return child == BlockType::Item;
-    if (parent == BlockType::Document || parent == BlockType::BlockQuote ||
-        parent == BlockType::Item || parent == BlockType::FootnoteDef)
-        return child != BlockType::Item;
-    return false;
-}
-
-// A table row's cells: [start, end) slices trimmed of blanks.
-struct Cell {
-    std::size_t start, end;
-};
+namespace detail {
 
 void split_row(std::string_view src, std::size_t s, std::size_t e, std::vector<Cell>& cells) {
     cells.clear();
@@ -114,6 +73,33 @@ void split_row(std::string_view src, std::size_t s, std::size_t e, std::vector<C
     }
 }
 
+}  // namespace detail
+
+namespace {
+
+constexpr int TAB_STOP = 4;  // a power of two: columns are taken modulo it with a mask
+constexpr int CODE_INDENT = 4;
+constexpr int MAX_DEPTH = 128;
+// The tree under the root is packed once every block in it is closed and it holds more than
+// this many blocks or lines: small enough to stay in cache, large enough that a group's setup
+// does not count.
+constexpr std::size_t PACK_BLOCKS = 128;
+constexpr std::size_t PACK_LINES = 512;
+
+bool accepts_lines(BlockType t) {
+    return t == BlockType::Paragraph || t == BlockType::Heading || t == BlockType::CodeBlock ||
+           t == BlockType::HtmlBlock || t == BlockType::Table;
+}
+
+bool can_contain(BlockType parent, BlockType child) {
+    if (parent == BlockType::List)
+        return child == BlockType::Item;
+    if (parent == BlockType::Document || parent == BlockType::BlockQuote ||
+        parent == BlockType::Item || parent == BlockType::FootnoteDef)
+        return child != BlockType::Item;
+    return false;
+}
+
 // A delimiter row; fills the alignments. Needs a pipe or a colon so that a lone "---" stays a
 // setext underline or a rule (those are tried first anyway).
 bool parse_delimiter_row(std::string_view src, std::size_t s, std::size_t e, std::vector<Cell>& cells,
@@ -161,31 +147,6 @@ constexpr std::array<bool, 256> MAY_START_BLOCK = [] {
     return t;
 }();
 
-// The block tree and lines of one parse. One set serves every parse on the thread, so that a
-// text parsed again (each save reads its output back) finds the memory in place rather than
-// faulting in fresh pages.
-struct BlockBuffers {
-    PodVector<Block> blocks;
-    PodVector<Line> lines;
-    PackedBlocks packed;
-    // parse_each's batch of events: without it, every field a reader reads back would take and
-    // give back a batch's worth of memory, enough to make the allocator sweep its free lists.
-    std::vector<Event> events;
-
-    // Buffers past this many bytes are let go rather than held for the thread's life.
-    static constexpr std::size_t KEPT_BYTES = 8 << 20;
-    void release() {
-        blocks.clear();
-        lines.clear();
-        packed.clear();
-        events.clear();
-        if (blocks.capacity() * sizeof(Block) + lines.capacity() * sizeof(Line) + packed.capacity() +
-                events.capacity() * sizeof(Event) >
-            KEPT_BYTES)
-            *this = BlockBuffers();
-    }
-};
-
 // A parse started while another runs (a resolver that parses, a reader handed blocks by
 // parse_each that reads a field back) takes the set of its depth: kept too, since a reader
 // parses thousands of fields while the outer parse goes on.
@@ -195,13 +156,15 @@ thread_local std::size_t block_buffers_in_use = 0;
 class BlockParser {
 public:
     BlockParser(Context& ctx, BlockBuffers& buffers)
-        : ctx_(ctx), src_(ctx.source), blocks_(buffers.blocks), lines_(buffers.lines), packed_(buffers.packed) {}
+        : ctx_(ctx), src_(ctx.source), buffers_(buffers), blocks_(buffers.blocks), lines_(buffers.lines),
+          packed_(buffers.packed) {}
 
     void run();
 
 private:
     Context& ctx_;
     std::string_view src_;
+    BlockBuffers& buffers_;
     PodVector<Block>& blocks_;
     PodVector<Line>& lines_;
     // The closed top-level blocks packed so far (pack_closed), in order.
@@ -209,9 +172,7 @@ private:
     std::vector<std::vector<Align>> tables_;
     std::vector<Cell> cells_;
     std::vector<Align> aligns_;
-    PodVector<Piece> pieces_;
-    std::span<const Piece> pieces() const { return {pieces_.data(), pieces_.size()}; }
-    std::string content_;
+    LeafText leaf_;  // a paragraph's lines as one text, for its link definitions
     bool has_cr_ = false;
     // The first tab at or after tab_searched_from_ (the text's size for none).
     std::size_t next_tab_ = 0, tab_searched_from_ = std::string_view::npos;
@@ -340,39 +301,11 @@ private:
     std::size_t scan_footnote_start(std::size_t at, std::size_t& label_start, std::size_t& label_len) const;
     bool try_table(std::int32_t& container);
     void finalize_paragraph(std::int32_t b);
-    // A paragraph's or heading's lines as one text, with pieces_ mapping it to the source.
-    std::string_view paragraph_content(const Block& b);
     void check_alert(std::int32_t b);
     void finalize_list(Block& list);
 
-    void emit();
     // Packs the tree under the root, all of it closed, and empties it.
     void pack_closed();
-    void fill_container_event(Block& b, Event& e);
-    // A leaf's events, its lines in lines_; `task_item` is the item whose task marker goes in
-    // this paragraph, if any.
-    void emit_leaf(const Block& b, bool tight, const Block* task_item);
-    void emit_table(const Block& b);
-    // A code or HTML line's text when it is the source's own bytes (no columns of a split tab,
-    // no NUL, ending in a line feed); empty otherwise.
-    std::string_view source_line_text(const Line& l) const {
-        if (l.spaces != 0 || l.end <= l.start)
-            return {};
-        // A line ends at a line ending or at the end of the text: without a CR anywhere, only
-        // the last line can lack the line feed, and the text need not be read again to know.
-        if (!has_cr_ && !ctx_.has_nul && (l.end < src_.size() || src_.back() == '\n'))
-            return src_.substr(l.start, l.end - l.start);
-        if (src_[l.end - 1] != '\n' || (l.end - l.start >= 2 && src_[l.end - 2] == '\r'))
-            return {};
-        std::string_view own = src_.substr(l.start, l.end - l.start);
-        if (ctx_.has_nul && std::memchr(own.data(), '\0', own.size()) != nullptr)
-            return {};
-        return own;
-    }
-
-    [[gnu::always_inline]] Event& push(EventKind kind, std::size_t start, std::size_t end) {
-        return append_event(ctx_.out.events, ctx_.room, kind, start, end);
-    }
 };
 
 void BlockParser::scan_first_nonspace() {
@@ -632,7 +565,7 @@ void BlockParser::run() {
         pack_closed();
     if (ctx_.ready)
         (*ctx_.ready)(ctx_.out);
-    emit();
+    write_events(ctx_, buffers_, tables_, has_cr_);
 }
 
 void BlockParser::pack_closed() {
@@ -1235,30 +1168,6 @@ bool BlockParser::try_table(std::int32_t& container) {
     return true;
 }
 
-std::string_view BlockParser::paragraph_content(const Block& b) {
-    pieces_.clear();
-    if (b.line_count == 0)
-        return {};
-    // Lines that follow one another in the source (no container prefix or indentation between
-    // them) are the source's own bytes: one piece, no copy.
-    const Line* lines = lines_.data() + b.first_line;
-    bool contiguous = true;
-    for (std::uint32_t i = 1; i < b.line_count && contiguous; ++i)
-        contiguous = lines[i].start == lines[i - 1].end;
-    if (contiguous) {
-        std::size_t start = lines[0].start, end = lines[b.line_count - 1].end;
-        pieces_.push_back({0, start, end - start});
-        return src_.substr(start, end - start);
-    }
-    content_.clear();
-    for (std::uint32_t i = 0; i < b.line_count; ++i) {
-        const Line& l = lines[i];
-        pieces_.push_back({content_.size(), l.start, l.end - l.start});
-        content_.append(src_.substr(l.start, l.end - l.start));
-    }
-    return content_;
-}
-
 void BlockParser::check_alert(std::int32_t index) {
     Block& b = blocks_[index];
     if (!ctx_.options.alerts || b.parent < 0)
@@ -1303,8 +1212,8 @@ void BlockParser::finalize_paragraph(std::int32_t index) {
     }
     if (src_[lines_[b.first_line].start] != '[')
         return;
-    std::string_view content = paragraph_content(b);
-    std::size_t used = parse_reference_definitions(ctx_, content, pieces());
+    std::string_view content = leaf_.of(b, lines_, src_);
+    std::size_t used = parse_reference_definitions(ctx_, content, leaf_.spans());
     if (used == 0)
         return;
     // Drop the lines the definitions took (definitions end at line ends).
@@ -1385,262 +1294,6 @@ void BlockParser::finalize(std::int32_t index) {
         default:
             break;
     }
-}
-
-// ---- events ----
-
-void BlockParser::emit_leaf(const Block& b, bool tight, const Block* task_item) {
-    switch (b.type) {
-        case BlockType::Paragraph: {
-            std::size_t start = b.start;
-            if (task_item)
-                start = std::min(start, task_item->task_start);
-            if (!tight) {
-                auto& e = push(EventKind::Start, start, b.end);
-                e.tag = Tag::Paragraph;
-            }
-            if (task_item) {
-                auto& m = push(EventKind::TaskListMarker, task_item->task_start, task_item->task_start + 3);
-                m.checked = task_item->task_checked;
-            }
-            std::string_view content = paragraph_content(b);
-            parse_inlines(ctx_, content, pieces());
-            if (!tight) {
-                auto& e = push(EventKind::End, start, b.end);
-                e.tag = Tag::Paragraph;
-            }
-            break;
-        }
-        case BlockType::Heading: {
-            auto& s = push(EventKind::Start, b.start, b.end);
-            s.tag = Tag::Heading;
-            s.level = b.level;
-            std::string_view content = paragraph_content(b);
-            parse_inlines(ctx_, content, pieces());
-            auto& e = push(EventKind::End, b.start, b.end);
-            e.tag = Tag::Heading;
-            e.level = b.level;
-            break;
-        }
-        case BlockType::CodeBlock: {
-            std::string_view info;
-            if (b.fenced && b.label_length > 0) {
-                info = ctx_.unescaped(src_.substr(b.label_start, b.label_length));
-            }
-            auto& s = push(EventKind::Start, b.start, b.end);
-            s.tag = Tag::CodeBlock;
-            s.fenced = b.fenced;
-            s.text = info;
-            for (std::uint32_t i = 0; i < b.line_count; ++i) {
-                const Line& l = lines_[b.first_line + i];
-                // Most lines are their own bytes: no tab split, no NUL, a line feed at the end.
-                if (std::string_view own = source_line_text(l); !own.empty()) {
-                    auto& t = push(EventKind::Text, std::max(l.start, b.start), l.end);
-                    t.text = own;
-                    continue;
-                }
-                ctx_.scratch.clear();
-                ctx_.scratch.append(l.spaces, ' ');
-                std::size_t ls = l.start + (l.spaces ? 1 : 0);
-                append_literal(ctx_.scratch, src_.substr(ls, l.end - ls));
-                // Line endings inside code read as "\n".
-                if (!ctx_.scratch.empty() && ctx_.scratch.back() == '\n' && ctx_.scratch.size() >= 2 &&
-                    ctx_.scratch[ctx_.scratch.size() - 2] == '\r') {
-                    ctx_.scratch.pop_back();
-                    ctx_.scratch.back() = '\n';
-                } else if (!ctx_.scratch.empty() && ctx_.scratch.back() == '\r') {
-                    ctx_.scratch.back() = '\n';
-                } else if (l.end == src_.size() && (ctx_.scratch.empty() || ctx_.scratch.back() != '\n')) {
-                    ctx_.scratch.push_back('\n');
-                }
-                auto& t = push(EventKind::Text, std::max(l.start, b.start), l.end);
-                t.text = ctx_.out.keep(ctx_.scratch);
-            }
-            auto& e = push(EventKind::End, b.start, b.end);
-            e.tag = Tag::CodeBlock;
-            e.fenced = b.fenced;
-            e.text = info;
-            break;
-        }
-        case BlockType::HtmlBlock: {
-            auto& s = push(EventKind::Start, b.start, b.end);
-            s.tag = Tag::HtmlBlock;
-            for (std::uint32_t i = 0; i < b.line_count; ++i) {
-                const Line& l = lines_[b.first_line + i];
-                if (std::string_view own = source_line_text(l); !own.empty()) {
-                    auto& t = push(EventKind::Html, std::max(l.start, b.start), l.end);
-                    t.text = own;
-                    continue;
-                }
-                ctx_.scratch.clear();
-                ctx_.scratch.append(l.spaces, ' ');
-                std::size_t ls = l.start + (l.spaces ? 1 : 0);
-                append_literal(ctx_.scratch, src_.substr(ls, l.end - ls));
-                if (l.end == src_.size() && (ctx_.scratch.empty() || ctx_.scratch.back() != '\n'))
-                    ctx_.scratch.push_back('\n');
-                auto& t = push(EventKind::Html, std::max(l.start, b.start), l.end);
-                t.text = ctx_.out.keep(ctx_.scratch);
-            }
-            auto& e = push(EventKind::End, b.start, b.end);
-            e.tag = Tag::HtmlBlock;
-            break;
-        }
-        case BlockType::Rule:
-            push(EventKind::Rule, b.start, b.end);
-            break;
-        case BlockType::Table:
-            emit_table(b);
-            break;
-        default:
-            break;
-    }
-}
-
-void BlockParser::emit_table(const Block& b) {
-    std::span<const Align> aligns = ctx_.out.keep(std::span<const Align>(tables_[b.table]));
-    const EventDetail* detail = ctx_.out.keep(EventDetail{{}, {}, {}, aligns, std::nullopt});
-    auto& s = push(EventKind::Start, b.start, b.end);
-    s.tag = Tag::Table;
-    s.detail = detail;
-    std::size_t columns = aligns.size();
-    for (std::uint32_t r = 0; r < b.line_count; ++r) {
-        const Line& l = lines_[b.first_line + r];
-        Tag row_tag = r == 0 ? Tag::TableHead : Tag::TableRow;
-        std::size_t row_end = l.end;
-        auto& rs = push(EventKind::Start, l.start, row_end);
-        rs.tag = row_tag;
-        std::size_t content_end = l.end;
-        while (content_end > l.start && is_line_end(src_[content_end - 1]))
-            --content_end;
-        std::vector<Cell>& cells = cells_;
-        cells.clear();
-        split_row(src_, l.start, content_end, cells);
-        if (cells.size() > columns)
-            cells.resize(columns);
-        for (auto cell : cells) {
-            auto& cs = push(EventKind::Start, cell.start, cell.end);
-            cs.tag = Tag::TableCell;
-            // "\|" loses its backslash before the cell's inline parsing.
-            content_.clear();
-            pieces_.clear();
-            std::size_t run = cell.start;
-            for (std::size_t k = cell.start; k < cell.end; ++k) {
-                if (src_[k] == '\\' && k + 1 < cell.end && src_[k + 1] == '|') {
-                    if (k > run) {
-                        pieces_.push_back({content_.size(), run, k - run});
-                        content_.append(src_.substr(run, k - run));
-                    }
-                    run = k + 1;
-                    ++k;
-                }
-            }
-            std::string_view content;
-            if (run == cell.start) {
-                // No "\|": the cell's own bytes.
-                content = src_.substr(cell.start, cell.end - cell.start);
-                pieces_.push_back({0, cell.start, cell.end - cell.start});
-            } else {
-                if (cell.end > run) {
-                    pieces_.push_back({content_.size(), run, cell.end - run});
-                    content_.append(src_.substr(run, cell.end - run));
-                }
-                content = content_;
-            }
-            parse_inlines(ctx_, content, pieces());
-            auto& ce = push(EventKind::End, cell.start, cell.end);
-            ce.tag = Tag::TableCell;
-        }
-        auto& re = push(EventKind::End, l.start, row_end);
-        re.tag = row_tag;
-    }
-    auto& e = push(EventKind::End, b.start, b.end);
-    e.tag = Tag::Table;
-    e.detail = detail;
-}
-
-void BlockParser::emit() {
-    // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
-    // Handed over as it goes, the list holds a batch of top-level blocks' events at a time.
-    ctx_.out.events.reserve(ctx_.each ? 2 * EVENTS_HANDED_OVER : src_.size() / 14 + 16);
-    // The room is used again from its start, made default events again as it was first made.
-    auto hand_over = [&](std::size_t least) {
-        Event* first = ctx_.out.events.data();
-        std::size_t used = ctx_.room.next ? std::size_t(ctx_.room.next - first) : 0;
-        if (used == 0 || used < least)
-            return;
-        (*ctx_.each)(std::span<const Event>(first, used));
-        std::fill_n(first, used, Event{});
-        ctx_.room.next = first;
-    };
-    // Pre-order with depths: a block's parent is the open container one level up, and the
-    // containers deeper than that are finished. blocks_ is free now: it holds those open.
-    PodVector<Block>& open = blocks_;
-    open.clear();
-    auto close_innermost = [&] {
-        Block& up = open.back();
-        Event& e = push(EventKind::End, up.start, up.end);
-        fill_container_event(up, e);
-        open.pop_back();
-    };
-    Block b;
-    std::size_t fetched = 0;  // the text is fetched ahead up to here
-    while (packed_.next(b, lines_)) {
-        auto depth = std::size_t(b.depth);
-        check(depth >= 1 && depth - 1 <= open.size(), "a packed block comes after its parent");
-        while (open.size() >= depth)
-            close_innermost();
-        if (depth == 1 && ctx_.each)
-            hand_over(EVENTS_HANDED_OVER);
-        Block* parent = open.size() ? &open.back() : nullptr;
-        bool first_child = parent && !parent->emitted_child;
-        if (parent)
-            parent->emitted_child = true;
-        if (!is_container(b.type)) {
-            bool tight = false;
-            const Block* task_item = nullptr;
-            if (b.type == BlockType::Paragraph && parent && parent->type == BlockType::Item) {
-                tight = open[open.size() - 2].tight;
-                if (parent->has_task && parent->task_in_paragraph && first_child)
-                    task_item = parent;
-            }
-            // The text was read long ago, by the block phase: ask for what follows this leaf,
-            // where the next leaves are, while this one is parsed; each part of it once.
-            std::size_t stop = std::min(src_.size(), b.end + PREFETCH_BYTES);
-            for (fetched = std::max(fetched, b.end); fetched < stop; fetched += 64)
-                __builtin_prefetch(src_.data() + fetched);
-            emit_leaf(b, tight, task_item);
-            continue;
-        }
-        Event& s = push(EventKind::Start, b.start, b.end);
-        fill_container_event(b, s);
-        if (b.type == BlockType::Item && b.has_task && !b.task_in_paragraph) {
-            auto& m = push(EventKind::TaskListMarker, b.task_start, b.task_start + 3);
-            m.checked = b.task_checked;
-        }
-        b.emitted_child = false;
-        open.push_back(b);
-    }
-    while (open.size() > 0)
-        close_innermost();
-    if (ctx_.each)
-        hand_over(0);
-    finish_events(ctx_.out.events, ctx_.room);
-}
-
-// The tag and payload of a container's Start or End.
-void BlockParser::fill_container_event(Block& b, Event& e) {
-    e.tag = b.type == BlockType::BlockQuote ? Tag::BlockQuote
-            : b.type == BlockType::List     ? Tag::List
-            : b.type == BlockType::Item     ? Tag::Item
-                                            : Tag::FootnoteDefinition;
-    e.alert = b.alert;
-    if (b.type == BlockType::List && b.ordered) {
-        if (!b.detail)
-            b.detail = ctx_.out.keep(EventDetail{{}, {}, {}, {}, b.list_start});
-        e.detail = b.detail;
-    }
-    if (b.type == BlockType::FootnoteDef)
-        e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
 }
 
 Parsed run_parse(std::string_view text, const Options& options, const Resolver& resolver,
