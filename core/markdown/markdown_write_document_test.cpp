@@ -2,6 +2,7 @@
 // form, reuse with read-back and its withdrawal, plain text, and the file wrappers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/markdown/testing/fake_reader.hpp"
@@ -97,6 +98,34 @@ TEST(SerializeMarkdownCanonical, AnImageTheTextAfterItWouldChangeIsWrittenAfresh
         std::vector<BlockKind> again = parse_block_kinds(copied, {});
         ASSERT_EQ(again.size(), 1u) << copied;
         EXPECT_EQ(comparable_content(again[0]), comparable_content(doc.blocks()[0].kind)) << text << " -> " << copied;
+    }
+}
+
+// Raw HTML the writer must escape, a whole tag alone at a line start where it would open an
+// HTML block, is written as text and the save says so; raw HTML it can keep is not reported.
+TEST(SerializeMarkdown, RawHtmlGivenUpIsReported) {
+    struct Case {
+        std::string_view text;
+        bool reported;
+    };
+    // "\v" after a tag keeps its line a paragraph; written without it, the tag alone would not be.
+    for (Case c : {Case{"a\n\n</del>\v\n", true}, Case{"a\n\nsay <b>hi</b>\n", false}}) {
+        Document doc = parse_markdown(c.text);
+        ASSERT_EQ(doc.blocks().size(), 2u) << c.text;
+        const auto* read = doc.blocks()[1].kind.as<BlockKind::Paragraph>();
+        ASSERT_TRUE(read && std::ranges::any_of(read->text.runs, [](const InlineRun& r) {
+            return r.marks.contains(MarkSet::VERBATIM);
+        })) << c.text;
+        BlockId id = doc.blocks()[1].id;
+        doc.set_source(id, std::nullopt);
+        SerializedMarkdown saved = serialize_markdown_reported(doc);
+        EXPECT_EQ(saved.approximate, c.reported ? std::vector<BlockId>{id} : std::vector<BlockId>{}) << saved.text;
+        Document back = parse_markdown(saved.text);
+        ASSERT_EQ(back.blocks().size(), 2u) << saved.text;
+        EXPECT_EQ(comparable_content(back.blocks()[1].kind), comparable_content(doc.blocks()[1].kind)) << saved.text;
+        if (!c.reported) {
+            EXPECT_EQ(back.blocks()[1].kind, doc.blocks()[1].kind) << saved.text;
+        }
     }
 }
 

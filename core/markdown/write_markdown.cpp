@@ -28,6 +28,20 @@ std::vector<BlockKind> kinds_of(std::vector<Segment> segments) {
     return kinds;
 }
 
+// The raw HTML of each rich field of `kind`, in field order. Comparing content leaves it out
+// (a tag an edit broke reads back as text), but a whole tag the writer had to escape, at a line
+// start where it would open an HTML block, is raw HTML given up and must be told.
+std::vector<std::string> raw_html_of(BlockKind kind) {
+    std::vector<std::string> out;
+    for_each_rich_field(kind, [&out](RichText& text) {
+        std::string& raw = out.emplace_back();
+        for (const InlineRun& run : text.runs)
+            if (run.marks.contains(MarkSet::VERBATIM))
+                raw += run.text;
+    });
+    return out;
+}
+
 bool is_sentinel_paragraph(const BlockKind& kind) {
     auto* p = kind.as<BlockKind::Paragraph>();
     if (!p || p->text.runs.size() != 1)
@@ -208,7 +222,8 @@ struct Writer {
             return true;  // made from raw Markdown, or written from a source: nothing typed to lose
         if (read.size() != 1)
             return false;
-        return comparable_content(read.front()) == comparable_content(part.kind());
+        return comparable_content(read.front()) == comparable_content(part.kind()) &&
+               raw_html_of(read.front()) == raw_html_of(part.kind());
     }
 
     // Whether part k, which read back in place as `read`, carries what the model holds.
