@@ -390,6 +390,7 @@ Built list(std::string_view text, EventSpan group, const Settling* settling) {
     const Event& start = group.front();
     bool ordered = start.list_start().has_value();
     std::vector<ItemRecord> records;
+    records.reserve(std::size_t(std::ranges::count_if(group, [](const Event& e) { return is_start(e, Tag::Item); })));
     if (!read_list_items(text, inner(group), ordered, 0, records))
         return Built::fallback();
     bool any_task = std::ranges::any_of(records, [](const ItemRecord& r) { return r.task != Task::None; });
