@@ -102,7 +102,8 @@ TEST(SerializeMarkdownCanonical, AnImageTheTextAfterItWouldChangeIsWrittenAfresh
 }
 
 // Raw HTML the writer must escape, a whole tag alone at a line start where it would open an
-// HTML block, is written as text and the save says so; raw HTML it can keep is not reported.
+// HTML block, is written as text and the save says so; raw HTML it can keep, or that an edit
+// broke, is not reported.
 TEST(SerializeMarkdown, RawHtmlGivenUpIsReported) {
     struct Case {
         std::string_view text;
@@ -127,6 +128,12 @@ TEST(SerializeMarkdown, RawHtmlGivenUpIsReported) {
             EXPECT_EQ(back.blocks()[1].kind, doc.blocks()[1].kind) << saved.text;
         }
     }
+    // A piece an edit broke reads as text wherever it stands: it is not reported.
+    InlineRun broken{"<a hr", MarkSet(MarkSet::VERBATIM), std::nullopt, std::nullopt};
+    Document edited = Document::from_kinds(false, {BlockKind::Paragraph{RichText::from_runs({broken})}});
+    SerializedMarkdown saved = serialize_markdown_reported(edited);
+    EXPECT_TRUE(saved.approximate.empty()) << saved.text;
+    EXPECT_EQ(parse_markdown(saved.text).blocks()[0].kind, para("<a hr")) << saved.text;
 }
 
 TEST(SerializeMarkdown, EditingOneBlockKeepsTheRest) {

@@ -28,16 +28,16 @@ std::vector<BlockKind> kinds_of(std::vector<Segment> segments) {
     return kinds;
 }
 
-// The raw HTML of each rich field of `kind`, in field order. Comparing content leaves it out
-// (a tag an edit broke reads back as text), but a whole tag the writer had to escape, at a line
-// start where it would open an HTML block, is raw HTML given up and must be told.
-std::vector<std::string> raw_html_of(BlockKind kind) {
-    std::vector<std::string> out;
-    for_each_rich_field(kind, [&out](RichText& text) {
-        std::string& raw = out.emplace_back();
+// The raw pieces (raw HTML, kept sources) of `kind`'s rich fields that `keep` accepts, in field
+// order, each ended by a NUL. Fields without any count for nothing: Markdown has no empty
+// paragraph in a quote to give back.
+template <class Keep>
+std::string raw_pieces_of(BlockKind kind, const Keep& keep) {
+    std::string out;
+    for_each_rich_field(kind, [&](RichText& text) {
         for (const InlineRun& run : text.runs)
-            if (run.marks.contains(MarkSet::VERBATIM))
-                raw += run.text;
+            if (run.marks.contains(MarkSet::VERBATIM) && keep(run.text))
+                out.append(run.text).push_back('\0');
     });
     return out;
 }
@@ -223,7 +223,26 @@ struct Writer {
         if (read.size() != 1)
             return false;
         return comparable_content(read.front()) == comparable_content(part.kind()) &&
-               raw_html_of(read.front()) == raw_html_of(part.kind());
+               keeps_whole_raw_pieces(part.kind(), read.front());
+    }
+
+    // Comparing content leaves raw pieces out: one an edit broke ("<a hr", half a kept link)
+    // reads back as text wherever it stands. A whole one the writer had to give up (a tag alone
+    // at a line start, where it would open an HTML block, escaped to text) is content lost.
+    bool keeps_whole_raw_pieces(const BlockKind& model, const BlockKind& back) const {
+        auto any = [](std::string_view) { return true; };
+        if (raw_pieces_of(model, any) == raw_pieces_of(back, any))
+            return true;
+        // Whole: read inside a line of text, it is a raw piece of its own.
+        auto whole = [this](std::string_view piece) {
+            if (piece.find('\n') != std::string_view::npos)
+                return false;
+            std::vector<BlockKind> kinds = read("x " + std::string(piece), labels, false);
+            const auto* p = kinds.size() == 1 ? kinds.front().as<BlockKind::Paragraph>() : nullptr;
+            return p && p->text.runs.size() == 2 && p->text.runs[1].marks.contains(MarkSet::VERBATIM) &&
+                   p->text.runs[1].text == piece;
+        };
+        return raw_pieces_of(model, whole) == raw_pieces_of(back, whole);
     }
 
     // Whether part k, which read back in place as `read`, carries what the model holds.
