@@ -128,12 +128,21 @@ TEST(SerializeMarkdown, RawHtmlGivenUpIsReported) {
             EXPECT_EQ(back.blocks()[1].kind, doc.blocks()[1].kind) << saved.text;
         }
     }
-    // A piece an edit broke reads as text wherever it stands: it is not reported.
-    InlineRun broken{"<a hr", MarkSet(MarkSet::VERBATIM), std::nullopt, std::nullopt};
-    Document edited = Document::from_kinds(false, {BlockKind::Paragraph{RichText::from_runs({broken})}});
-    SerializedMarkdown saved = serialize_markdown_reported(edited);
-    EXPECT_TRUE(saved.approximate.empty()) << saved.text;
-    EXPECT_EQ(parse_markdown(saved.text).blocks()[0].kind, para("<a hr")) << saved.text;
+    // A piece an edit broke reads as text wherever it stands: it is not reported. "<style>" opens
+    // an HTML block at a line start whatever follows, so the paragraph gives up its raw HTML.
+    auto raw = [](std::string text) { return InlineRun{std::move(text), MarkSet(MarkSet::VERBATIM), std::nullopt, std::nullopt}; };
+    auto prose = [](std::string text) { return InlineRun{std::move(text), {}, std::nullopt, std::nullopt}; };
+    struct Built {
+        std::vector<InlineRun> runs;
+        std::string_view as_text;
+        bool reported;
+    };
+    for (Built c : {Built{{raw("<a hr")}, "<a hr", false}, Built{{raw("<style>"), prose(" x"), raw("<b>")}, "<style> x<b>", true}}) {
+        Document edited = Document::from_kinds(false, {BlockKind::Paragraph{RichText::from_runs(c.runs)}});
+        SerializedMarkdown saved = serialize_markdown_reported(edited);
+        EXPECT_EQ(saved.approximate.size(), c.reported ? 1u : 0u) << saved.text;
+        EXPECT_EQ(parse_markdown(saved.text).blocks()[0].kind, para(std::string(c.as_text))) << saved.text;
+    }
 }
 
 TEST(SerializeMarkdown, EditingOneBlockKeepsTheRest) {

@@ -1,6 +1,7 @@
 // Writing whole documents: the byte-for-byte path, reuse of kept source proven by reading the
 // output back, and the canonical form it falls back to.
 #include <algorithm>
+#include <iterator>
 
 #include "core/markdown/write_inline.hpp"
 #include "core/markdown/write_parts.hpp"
@@ -28,17 +29,15 @@ std::vector<BlockKind> kinds_of(std::vector<Segment> segments) {
     return kinds;
 }
 
-// The raw pieces (raw HTML, kept sources) of `kind`'s rich fields that `keep` accepts, in field
-// order, each ended by a NUL. Fields without any count for nothing: Markdown has no empty
-// paragraph in a quote to give back.
-template <class Keep>
-std::string raw_pieces_of(BlockKind kind, const Keep& keep) {
-    std::string out;
-    for_each_rich_field(kind, [&](RichText& text) {
+// The raw pieces (raw HTML, kept sources) of `kind`'s rich fields, sorted.
+std::vector<std::string> raw_pieces_of(BlockKind kind) {
+    std::vector<std::string> out;
+    for_each_rich_field(kind, [&out](RichText& text) {
         for (const InlineRun& run : text.runs)
-            if (run.marks.contains(MarkSet::VERBATIM) && keep(run.text))
-                out.append(run.text).push_back('\0');
+            if (run.marks.contains(MarkSet::VERBATIM))
+                out.push_back(run.text);
     });
+    std::ranges::sort(out);
     return out;
 }
 
@@ -230,19 +229,25 @@ struct Writer {
     // reads back as text wherever it stands. A whole one the writer had to give up (a tag alone
     // at a line start, where it would open an HTML block, escaped to text) is content lost.
     bool keeps_whole_raw_pieces(const BlockKind& model, const BlockKind& back) const {
-        auto any = [](std::string_view) { return true; };
-        if (raw_pieces_of(model, any) == raw_pieces_of(back, any))
+        std::vector<std::string> held = raw_pieces_of(model), read_back = raw_pieces_of(back);
+        if (held == read_back)
             return true;
-        // Whole: read inside a line of text, it is a raw piece of its own.
-        auto whole = [this](std::string_view piece) {
-            if (piece.find('\n') != std::string_view::npos)
-                return false;
-            std::vector<BlockKind> kinds = read("x " + std::string(piece), labels, false);
+        // The pieces on both sides cancel out; of the rest, only whole ones count. Whole: read
+        // inside a line of text, it is a raw piece of its own.
+        std::vector<std::string> lost, gained;
+        std::ranges::set_difference(held, read_back, std::back_inserter(lost));
+        std::ranges::set_difference(read_back, held, std::back_inserter(gained));
+        auto broken = [this](const std::string& piece) {
+            if (piece.find('\n') != std::string::npos)
+                return true;
+            std::vector<BlockKind> kinds = read("x " + piece, labels, false);
             const auto* p = kinds.size() == 1 ? kinds.front().as<BlockKind::Paragraph>() : nullptr;
-            return p && p->text.runs.size() == 2 && p->text.runs[1].marks.contains(MarkSet::VERBATIM) &&
-                   p->text.runs[1].text == piece;
+            return !(p && p->text.runs.size() == 2 && p->text.runs[1].marks.contains(MarkSet::VERBATIM) &&
+                     p->text.runs[1].text == piece);
         };
-        return raw_pieces_of(model, whole) == raw_pieces_of(back, whole);
+        std::erase_if(lost, broken);
+        std::erase_if(gained, broken);
+        return lost == gained;
     }
 
     // Whether part k, which read back in place as `read`, carries what the model holds.
