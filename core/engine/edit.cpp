@@ -113,7 +113,7 @@ TypingStyle focus_field_info(const Document& document, const Selection& sel) {
         if (!(left && left == right && left->marks.contains(MarkSet::VERBATIM)))
             style.marks = style.marks.without(MarkSet::VERBATIM);
         if (left && right && left->link && right->link && *left->link == *right->link)
-            style.link = left->link;
+            style.link = left->link.optional();
     }
     if (sel.stored_marks)
         style.marks = *sel.stored_marks;
@@ -167,7 +167,7 @@ bool replace_selection(EditState& engine, PendingEdit& edit, std::string text) {
             if (const RichText* rt = field_at(doc, start).rich())
                 if (const InlineRun* run = run_at(*rt, start.offset)) {
                     style.marks = run->marks.without(MarkSet::VERBATIM);
-                    style.link = run->link;
+                    style.link = run->link.optional();
                 }
             if (engine.selection.stored_marks)
                 style.marks = *engine.selection.stored_marks;

@@ -19,6 +19,12 @@ void fix(std::optional<std::string>& s) {
         fix(*s);
 }
 
+// A shared target is replaced, not changed in place: other runs may hold it.
+void fix(LinkSlot& link) {
+    if (link && !utf8::is_valid(*link))
+        link = utf8::repair(*link);
+}
+
 void fix(char32_t& c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         c = utf8::REPLACEMENT;

@@ -147,7 +147,7 @@ DispatchOutcome run_command(EditState& engine, EditCommand::SetInlineMath& comma
     std::size_t start = math->start;
     std::size_t end = start + OBJECT_REPLACEMENT.size();
     RichText old = text->slice(start, end);
-    std::optional<std::string> link = old.runs.empty() ? std::nullopt : old.runs.front().link;
+    std::optional<std::string> link = old.runs.empty() ? std::nullopt : old.runs.front().link.optional();
     return engine.recorded(COALESCE_NEVER, [&](PendingEdit& edit) {
         std::size_t caret = start;
         if (unicode::trim_white_space(command.tex).empty()) {

@@ -107,15 +107,12 @@ struct InlineWalk {
     // run is done, instead of regrowing the run's own string with every event.
     std::string& pending;
     bool open = false;  // the last run's text is `pending`
-    // The destination of the link being walked, when `linked`: its room is kept from link to
-    // link, and each run in the link takes a copy.
-    std::string& link;
+    // The destination of the link being walked, when `linked`, shared by the runs in it.
+    LinkSlot link;
     bool linked = false;
 
-    bool has_link(const std::optional<std::string>& of) const { return linked ? of && *of == link : !of; }
-    std::optional<std::string> link_copy() const {
-        return linked ? std::optional<std::string>(link) : std::nullopt;
-    }
+    bool has_link(const LinkSlot& of) const { return linked ? of == link : !of; }
+    LinkSlot link_copy() const { return linked ? link : LinkSlot(); }
 
     MarkSet marks() const {
         MarkSet m;
@@ -151,7 +148,7 @@ struct InlineWalk {
         InlineRun& run = runs.emplace_back();
         run.marks = m;
         if (linked)
-            run.link.emplace(link);
+            run.link = link;
         pending.assign(run_text);
         open = true;
     }
@@ -177,7 +174,9 @@ struct InlineWalk {
         std::size_t end = matching_end(i);
         EventSpan inside = events.subspan(i + 1, end - i - 1);
         if (e.title().empty() && has_plain_text(inside)) {
-            link.assign(e.link_type == markdown::LinkType::Email ? "mailto:" : "").append(e.destination());
+            std::string_view destination = e.destination();
+            link = e.link_type == markdown::LinkType::Email ? LinkSlot("mailto:" + std::string(destination))
+                                                             : LinkSlot(destination);
             linked = true;
             return true;  // the inner events follow, carrying the link
         }
@@ -269,8 +268,10 @@ struct InlineWalk {
                 else if (e.tag == Tag::Link && start) {
                     if (!link_start(i))
                         return false;
-                } else if (e.tag == Tag::Link)
+                } else if (e.tag == Tag::Link) {
                     linked = false;
+                    link.reset();
+                }
                 else if (e.tag == Tag::Image && start)
                     image_start(i);
                 else
@@ -336,8 +337,7 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     // once, at its size: a document keeps every field's runs, none with room to spare.
     static thread_local std::vector<InlineRun> scratch;
     static thread_local std::string pending;
-    static thread_local std::string link;
-    InlineWalk walk{text, events, context, 0, 0, 0, std::move(scratch), pending, false, link};
+    InlineWalk walk{text, events, context, 0, 0, 0, std::move(scratch), pending, false, {}};
     walk.runs.clear();
     bool read = walk.walk();
     walk.close();

@@ -261,7 +261,7 @@ struct RunMatcher {
 
     bool link(std::size_t lo, std::size_t hi, MarkSet open) {
         const InlineRun& first = runs[lo];
-        const std::string& url = *first.link;
+        std::string_view url = *first.link;
         // A lone plain run that is its address is written as an autolink.
         if (hi == lo + 1 && open.empty() && first.marks.empty() && !first.atom) {
             if (first.text == url && is_uri_scheme_url(url)) {

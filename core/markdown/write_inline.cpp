@@ -77,7 +77,7 @@ std::vector<InlineRun> split_crossing_edges(std::vector<InlineRun> runs, std::ui
                     cuts.push_back(e);
             }
             // A link that began before the span and ends inside it splits it the same way.
-            const std::optional<std::string>& link = runs[e - 1].link;
+            const LinkSlot& link = runs[e - 1].link;
             if (link && runs[e].link != link) {
                 std::size_t start = e - 1;
                 while (start > 0 && runs[start - 1].link == link)
@@ -509,10 +509,10 @@ struct TokenBuilder {
 
     void link_span(std::size_t lo, std::size_t hi, MarkSet open) {
         const InlineRun& r = runs[lo];
-        const std::string& url = *r.link;
+        std::string_view url = *r.link;
         if (hi == lo + 1 && open.empty() && r.marks.empty() && !r.atom) {
             if (r.text == url && is_uri_scheme_url(url)) {
-                raw("<" + url + ">");
+                raw("<" + std::string(url) + ">");
                 return;
             }
             if (url.starts_with("mailto:") && url.substr(7) == r.text && is_autolink_email(r.text)) {

@@ -122,7 +122,7 @@ std::string debug_string(const InlineAtom& atom) {
 
 std::string debug_string(const InlineRun& run) {
     return fmt::format("InlineRun {{ text: {}, marks: {}, link: {}, atom: {} }}", debug_quote(run.text),
-                       mark_names(run.marks), optional_text(run.link),
+                       mark_names(run.marks), optional_text(run.link.optional()),
                        run.atom ? "Some(" + debug_string(*run.atom) + ")" : std::string("None"));
 }
 

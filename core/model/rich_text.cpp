@@ -43,7 +43,7 @@ void check_in_text(const RichText& rt, std::size_t offset) {
 
 }  // namespace
 
-InlineRun InlineRun::of_atom(InlineAtom atom, MarkSet marks, std::optional<std::string> link) {
+InlineRun InlineRun::of_atom(InlineAtom atom, MarkSet marks, LinkSlot link) {
     return InlineRun{std::string(OBJECT_REPLACEMENT), marks, std::move(link), std::move(atom)};
 }
 
@@ -205,7 +205,7 @@ std::optional<LinkExtent> RichText::link_extent(std::size_t offset) const {
             ++i;
             continue;
         }
-        const std::string& target = *runs[i].link;
+        std::string_view target = *runs[i].link;
         std::size_t span_end = run_end;
         std::size_t j = i + 1;
         while (j < runs.size() && runs[j].link == runs[i].link) {
@@ -213,7 +213,7 @@ std::optional<LinkExtent> RichText::link_extent(std::size_t offset) const {
             ++j;
         }
         if (start <= offset && offset <= span_end)
-            return LinkExtent{start, span_end, target};
+            return LinkExtent{start, span_end, std::string(target)};
         if (start > offset)
             break;
         start = span_end;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/check.hpp"
+#include "core/model/link_slot.hpp"
 #include "core/model/marks.hpp"
 
 namespace morv {
@@ -121,13 +122,13 @@ private:
 struct InlineRun {
     std::string text;
     MarkSet marks;
-    std::optional<std::string> link;
+    LinkSlot link;
     AtomSlot atom;
 
     friend bool operator==(const InlineRun&, const InlineRun&) = default;
 
     // A run of one atom; its text is U+FFFC.
-    static InlineRun of_atom(InlineAtom atom, MarkSet marks = {}, std::optional<std::string> link = {});
+    static InlineRun of_atom(InlineAtom atom, MarkSet marks = {}, LinkSlot link = {});
 };
 
 // Two runs merge into one when neither is an atom and marks and link agree.

@@ -138,7 +138,7 @@ EditorSnapshot snapshot::editor(const EditorEngine& engine) {
         if (rt) {
             std::size_t stop = TextPoint::same_field(start, end) ? end.offset : rt->size();
             std::optional<MarkSet> marks;
-            std::optional<std::optional<std::string>> link;
+            std::optional<LinkSlot> link;
             bool common_link = true;
             std::size_t at = 0;
             for (const InlineRun& run : rt->runs) {
@@ -155,7 +155,7 @@ EditorSnapshot snapshot::editor(const EditorEngine& engine) {
             if (marks)
                 snap.marks = *marks;
             if (link && common_link)
-                snap.link = *link;
+                snap.link = link->optional();
         }
     }
     snap.caret_kind = caret_kind_of(block->kind, sel.focus.sub);

@@ -13,7 +13,7 @@ struct Segment {
     std::uint64_t start = 0, end = 0;
     std::uint8_t marks = 0;
     bool atom = false;
-    const std::optional<std::string>* link = nullptr;
+    const LinkSlot* link = nullptr;
 };
 
 void feed(SipHash13& h, const Segment& s) {

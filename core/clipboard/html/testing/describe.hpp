@@ -38,7 +38,7 @@ inline std::string describe(const RichText& text) {
         if (run.marks.contains(MarkSet::STRIKE))
             marks += 'S';
         if (run.link)
-            marks += ">" + *run.link;
+            marks.append(">").append(*run.link);
         if (marks.empty() && !run.atom)
             out += body;
         else if (marks.empty())
