@@ -354,7 +354,8 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
         runs = prepare_runs(std::move(runs), context);
     if (prepared)
         *prepared = plain;
-    RichText rt = RichText::from_runs(std::move(runs));
+    // Plainly prepared runs passed every test of the normal form already.
+    RichText rt = plain ? RichText{std::move(runs)} : RichText::from_runs(std::move(runs));
     // A document keeps every field's runs: none keeps the room its vector grew into.
     rt.runs.shrink_to_fit();
     return rt;
