@@ -47,10 +47,6 @@ InlineRun InlineRun::of_atom(InlineAtom atom, MarkSet marks, LinkSlot link) {
     return InlineRun{std::string(OBJECT_REPLACEMENT), marks, std::move(link), std::move(atom)};
 }
 
-bool same_style(const InlineRun& a, const InlineRun& b) {
-    return !a.atom && !b.atom && a.marks == b.marks && a.link == b.link;
-}
-
 void push_run(std::vector<InlineRun>& runs, InlineRun run) {
     if (run.atom) {
         if (run.text != OBJECT_REPLACEMENT)

@@ -131,8 +131,11 @@ struct InlineRun {
     static InlineRun of_atom(InlineAtom atom, MarkSet marks = {}, LinkSlot link = {});
 };
 
-// Two runs merge into one when neither is an atom and marks and link agree.
-bool same_style(const InlineRun& a, const InlineRun& b);
+// Two runs merge into one when neither is an atom and marks and link agree. Inline: every walk
+// over runs asks it of each neighbour.
+inline bool same_style(const InlineRun& a, const InlineRun& b) {
+    return !a.atom && !b.atom && a.marks == b.marks && a.link == b.link;
+}
 
 struct LinkExtent {
     std::size_t start = 0;
