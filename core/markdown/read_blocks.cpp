@@ -232,10 +232,11 @@ Built paragraph(std::string_view text, EventSpan group, bool figures, const Sett
         if (plain_atom)
             if (const auto* image = std::get_if<InlineImage>(&*lone->atom))
                 return Built::of(BlockKind::Image{image->src, image->alt, image->title});
-        bool has_display = group.size() >= 3 && std::ranges::any_of(group, [](const Event& e) {
+        // Only a lone atom can be a figure: the events are searched for display math only then.
+        bool has_display = plain_atom && group.size() >= 3 && std::ranges::any_of(group, [](const Event& e) {
                                return e.kind == EventKind::DisplayMath;
                            });
-        if (plain_atom && has_display)
+        if (has_display)
             if (const auto* math = std::get_if<InlineMath>(&*lone->atom); math && math->display) {
                 if (is_math_figure(math->tex))
                     return Built::of(BlockKind::MathBlock{math->tex});

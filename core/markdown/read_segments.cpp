@@ -53,6 +53,8 @@ struct Segmenter {
     const std::function<void(Segment&&)>* each = nullptr;
     std::size_t previous_end = 0;
     std::size_t first = out.size();  // out's first segment of this text
+    std::size_t next_definition = 0;  // the first definition span not before `searched_from`
+    std::size_t searched_from = 0;
     Settling settling{te, chain_has_links(&te.scope), shortcuts, {}, {}};
 
     std::string_view text() const { return te.text; }
@@ -187,10 +189,16 @@ struct Segmenter {
         // not put back inside (a list has no blocks inside, and keeps them after it).
         if (is_start_of(group.front(), Tag::FootnoteDefinition))
             range_end = std::max(range_end, group.front().end);
-        auto it = std::ranges::lower_bound(te.definition_spans, range.start, {}, &ByteRange::start);
-        for (; it != te.definition_spans.end() && it->start < range_end; ++it) {
+        // Groups come in the text's order: the definitions are searched on from the last group's.
+        const std::vector<ByteRange>& spans = te.definition_spans;
+        if (range.start < searched_from)
+            next_definition = std::size_t(std::ranges::lower_bound(spans, range.start, {}, &ByteRange::start) - spans.begin());
+        while (next_definition < spans.size() && spans[next_definition].start < range.start)
+            ++next_definition;
+        searched_from = range.start;
+        for (std::size_t k = next_definition; k < spans.size() && spans[k].start < range_end; ++k) {
             definitions = true;
-            range.end = std::max(range.end, it->end);
+            range.end = std::max(range.end, spans[k].end);
         }
         range.start = std::max(range.start, previous_end);
         range.end = std::max(range.end, range.start);

@@ -90,7 +90,7 @@ private:
         void* room = ::operator new(sizeof(Shared) + target.size());
         auto* shared = new (room) Shared{{1}, target.size()};
         if (!target.empty())
-            std::memcpy(shared + 1, target.data(), target.size());
+            std::memcpy(static_cast<char*>(room) + sizeof(Shared), target.data(), target.size());
         return shared;
     }
     void release() noexcept {
