@@ -1,6 +1,7 @@
 // Blocks from the events of one top-level group. The model is narrower than Markdown; what it
 // cannot hold is reported as a fallback and read as raw Markdown by the caller.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -48,7 +49,13 @@ bool reads_same_in_note(std::string_view label, std::string_view source, EventSp
 EventSpan inner(EventSpan group) { return group.size() >= 2 ? group.subspan(1, group.size() - 2) : EventSpan{}; }
 
 bool is_white_run(const InlineRun& run) {
-    return !run.atom && !run.marks.contains(MarkSet::CODE) && unicode::trim_white_space(run.text).empty();
+    if (run.atom || run.marks.contains(MarkSet::CODE))
+        return false;
+    // Most runs begin with a letter: an ASCII character but the blanks answers at once.
+    auto c = run.text.empty() ? static_cast<unsigned char>(' ') : static_cast<unsigned char>(run.text[0]);
+    if (c < 0x80 && c != ' ' && (c < '\t' || c > '\r'))
+        return false;
+    return unicode::is_all_white_space(run.text);
 }
 
 // The one run that is not white space, or none.
@@ -81,9 +88,14 @@ bool is_ascii(std::string_view text) {
 // A destination the parser reads back as written between parentheses, and the writer writes as
 // it is: no blank, control, bracket of either kind, backslash or ampersand.
 bool is_plain_destination(std::string_view url) {
-    return !url.empty() && std::ranges::all_of(url, [](char c) {
-        return c > ' ' && c < 0x7F && c != '(' && c != ')' && c != '<' && c != '>' && c != '\\' && c != '&';
-    });
+    // One look-up a byte: every destination of a reference link in the text passes here.
+    static constexpr auto PLAIN = [] {
+        std::array<bool, 256> plain{};
+        for (int c = '!'; c < 0x7F; ++c)
+            plain[c] = c != '(' && c != ')' && c != '<' && c != '>' && c != '\\' && c != '&';
+        return plain;
+    }();
+    return !url.empty() && std::ranges::all_of(url, [](char c) { return PLAIN[static_cast<unsigned char>(c)]; });
 }
 
 // The field's source as one line: from its first event to its last, every soft break with the
