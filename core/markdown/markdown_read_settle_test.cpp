@@ -213,6 +213,28 @@ TEST(ReadSettle, RespeltFirstTextCheckAcceptsOnlyTheFirstTextOrItsRespelling) {
 
 // The respelling check accepts "_" runs spelt "*" only whole, flanking one way, and on a line
 // with no "*": there the two spellings read alike.
+// The one-pass scan sees every byte: a character at each place in lines short and long, the
+// overlapping tail of a length past a multiple of sixteen included.
+TEST(ReadSettle, LineScanFindsEachCharacterAnywhereInTheLine) {
+    for (std::size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 100u}) {
+        const std::string plain(length, 'a');
+        LineScan none = LineScan::of(plain);
+        EXPECT_FALSE(none.line_ending || none.bracket || none.star) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char c : {'\n', '\r', '[', '*'}) {
+                std::string line = plain;
+                line[at] = c;
+                LineScan scan = LineScan::of(line);
+                EXPECT_EQ(scan.line_ending, c == '\n' || c == '\r') << length << " " << at;
+                EXPECT_EQ(scan.bracket, c == '[') << length << " " << at;
+                EXPECT_EQ(scan.star, c == '*') << length << " " << at;
+            }
+        }
+    }
+    LineScan empty = LineScan::of("");
+    EXPECT_FALSE(empty.line_ending || empty.bracket || empty.star);
+}
+
 TEST(ReadSettle, UnderscoreRunsRespeltWithStarsOnlyWhereTheyReadAlike) {
     struct Case {
         const char* line;

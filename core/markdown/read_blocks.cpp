@@ -106,8 +106,8 @@ bool is_plain_destination(std::string_view url) {
 // everywhere except inside a footnote label, and what else differs (line breaks left in code,
 // math or links, a line that could begin a link definition, labels the parser and the reader's
 // scope might key apart, notes the scope knows otherwise than the parser did) answers false,
-// leaving the field to the full read-back. The line is built in `line`.
-bool source_line(std::string& line, std::string_view text, EventSpan events, InlineContext context,
+// leaving the field to the full read-back. The line is built in `line`, and `scan` is what it holds.
+bool source_line(std::string& line, LineScan& scan, std::string_view text, EventSpan events, InlineContext context,
                  const Settling& settling) {
     if (events.empty())
         return false;
@@ -171,18 +171,19 @@ bool source_line(std::string& line, std::string_view text, EventSpan events, Inl
     if (at > end)
         return false;
     line.append(text.substr(at, end - at));
-    if (line.find('\n') != std::string::npos || line.find('\r') != std::string::npos)
+    scan = LineScan::of(line);
+    if (scan.line_ending)
         return false;
     if (line.starts_with('[') && line.find("]:") != std::string::npos)
         return false;
     if (context == InlineContext::Heading && line.ends_with('#'))
         return false;
-    bool brackets = line.find('[') != std::string::npos;
-    if (brackets && settling.chain_links && (!settling.te.ascii_link_labels || !is_ascii(line)))
+    if (scan.bracket && settling.chain_links && (!settling.te.ascii_link_labels || !is_ascii(line)))
         return false;
     // Every footnote label the scope knows must be a reference here, and no label may span a join.
     std::size_t known = 0;
-    for (std::size_t p = line.find("[^"); p != std::string::npos; p = line.find("[^", p + 2)) {
+    for (std::size_t p = scan.bracket ? line.find("[^") : std::string::npos; p != std::string::npos;
+         p = line.find("[^", p + 2)) {
         std::optional<std::string_view> label = note_label(std::string_view(line).substr(p));
         if (!label)
             continue;
@@ -607,11 +608,12 @@ bool Settling::settle(RichText& text, EventSpan events, InlineContext context, b
     // the start of a block: on a continuation line, "<a>" is inline HTML, at a start an HTML block.
     if (!at_block_start)
         return settle_inline_field(text, context, te.scope, markdown_reader());
-    bool has_line = source_line(line, te.text, events, context, *this);
+    LineScan scan;
+    bool has_line = source_line(line, scan, te.text, events, context, *this);
     // Most fields are their source line as the writer would write them: that is checked against
     // the runs without rendering them.
     // source_line gives no line holding a line ending.
-    if (has_line && first_text_respelt_is(text.runs, context, line, prepared, true))
+    if (has_line && first_text_respelt_is(text.runs, context, line, prepared, &scan))
         return true;
     // Failing that, the first text may be the line with "_" emphasis spelt "*", which reads alike.
     std::optional<std::string> first = first_inline_text(text, context);

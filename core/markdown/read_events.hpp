@@ -124,11 +124,20 @@ std::vector<Segment> parse_blocks_settled_in_full(std::string_view text, const L
 // prepare_runs leaves the runs as they are (plainly_prepared said so).
 bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
                    bool prepared = false);
+// The characters of a line that the checks on it look for, found in one pass over it.
+struct LineScan {
+    bool line_ending = false;  // "\n" or "\r"
+    bool bracket = false;      // "["
+    bool star = false;         // "*"
+
+    static LineScan of(std::string_view line);
+};
+
 // True only when the first text is `line`, or `line` with "_" emphasis spelt "*" as
-// respells_only_underscores accepts it, found as first_text_is finds its answer. `one_line`:
-// the caller has found no line ending in `line`.
+// respells_only_underscores accepts it, found as first_text_is finds its answer. `scan`, when
+// given, is LineScan::of(line), which the caller had already.
 bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
-                           bool prepared = false, bool one_line = false);
+                           bool prepared = false, const LineScan* scan = nullptr);
 // True only when `first` reads as `line` does because it is `line` with some of its "_" runs
 // spelled "*": each whole, each flanking on one side only (so it opens, or closes, as "*" just
 // where it did as "_"), on a line with no "*" of its own that a respelt run could pair with.

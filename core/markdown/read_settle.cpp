@@ -6,9 +6,12 @@
 // "*" and "~~" around the longest spans. Whatever else the renderer could do (entities after a
 // note, white space moved out of a mark, escapes at a line's start or a heading's end, a
 // byte-order mark, math) answers false, which only sends the field the long way.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include <emmintrin.h>
 
 #include "base/utf8.hpp"
 #include "core/markdown/read_events.hpp"
@@ -34,6 +37,9 @@ struct LineCursor {
             at += piece.size();
             return true;
         }
+        return take_in_cell(piece);
+    }
+    bool take_in_cell(std::string_view piece) {
         for (std::size_t from = 0; from <= piece.size();) {
             std::size_t pipe = piece.find('|', from);
             std::string_view plain = piece.substr(from, pipe == std::string_view::npos ? std::string_view::npos : pipe - from);
@@ -63,10 +69,16 @@ struct LineCursor {
 // A destination link_destination leaves as it is: printable ASCII without blank, parenthesis,
 // angle bracket, backslash or ampersand.
 bool bare_destination(std::string_view url) {
+    static constexpr auto BARE = [] {
+        std::array<bool, 256> bare{};
+        for (int c = '!'; c < 0x7F; ++c)
+            bare[c] = c != '(' && c != ')' && c != '<' && c != '>' && c != '\\' && c != '&';
+        return bare;
+    }();
     if (url.empty())
         return false;
     for (char c : url)
-        if (c <= ' ' || c >= 0x7F || c == '(' || c == ')' || c == '<' || c == '>' || c == '\\' || c == '&')
+        if (!BARE[static_cast<unsigned char>(c)])
             return false;
     return true;
 }
@@ -186,8 +198,9 @@ struct RunMatcher {
         bool pad = !text.empty() &&
                    (text.front() == '`' || text.back() == '`' ||
                     (text.front() == ' ' && text.back() == ' ' && text.find_first_not_of(' ') != std::string_view::npos));
-        static const std::string FENCES(64, '`');
-        std::string_view f = std::string_view(FENCES).substr(0, fence);
+        static constexpr std::string_view FENCES = "````````````````````````````````````````````````````````````````";
+        static_assert(FENCES.size() == 64);
+        std::string_view f = FENCES.substr(0, fence);
         if (fence == 1)
             return line.take('`') && (!pad || line.take(' ')) && line.take(text) && (!pad || line.take(' ')) &&
                    line.take('`');
@@ -369,8 +382,41 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
 }
 
 bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
-                           bool prepared, bool one_line) {
-    return match_first_text(runs, context, line, prepared, line.find('*') == std::string_view::npos, one_line);
+                           bool prepared, const LineScan* scan) {
+    if (scan)
+        return match_first_text(runs, context, line, prepared, !scan->star, !scan->line_ending);
+    return match_first_text(runs, context, line, prepared, line.find('*') == std::string_view::npos, false);
+}
+
+LineScan LineScan::of(std::string_view line) {
+    // Sixteen bytes at a time, every byte looked at: no branch depends on what the line holds.
+    const char* p = line.data();
+    const std::size_t n = line.size();
+    const __m128i feed = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r'), open = _mm_set1_epi8('['),
+                  star = _mm_set1_epi8('*');
+    __m128i endings = _mm_setzero_si128(), brackets = endings, stars = endings;
+    auto look = [&](const char* at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        endings = _mm_or_si128(endings, _mm_or_si128(_mm_cmpeq_epi8(v, feed), _mm_cmpeq_epi8(v, ret)));
+        brackets = _mm_or_si128(brackets, _mm_cmpeq_epi8(v, open));
+        stars = _mm_or_si128(stars, _mm_cmpeq_epi8(v, star));
+    };
+    LineScan scan;
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            look(p + i);
+        look(p + n - 16);  // the tail, overlapping bytes already seen
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            scan.line_ending |= p[i] == '\n' || p[i] == '\r';
+            scan.bracket |= p[i] == '[';
+            scan.star |= p[i] == '*';
+        }
+    }
+    scan.line_ending |= _mm_movemask_epi8(endings) != 0;
+    scan.bracket |= _mm_movemask_epi8(brackets) != 0;
+    scan.star |= _mm_movemask_epi8(stars) != 0;
+    return scan;
 }
 
 }  // namespace morv
