@@ -219,20 +219,21 @@ TEST(ReadSettle, LineScanFindsEachCharacterAnywhereInTheLine) {
     for (std::size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 100u}) {
         const std::string plain(length, 'a');
         LineScan none = LineScan::of(plain);
-        EXPECT_FALSE(none.line_ending || none.bracket || none.star) << length;
+        EXPECT_FALSE(none.line_ending || none.bracket || none.star || none.non_ascii) << length;
         for (std::size_t at = 0; at < length; ++at) {
-            for (char c : {'\n', '\r', '[', '*'}) {
+            for (char c : {'\n', '\r', '[', '*', '\x80', '\xFF'}) {
                 std::string line = plain;
                 line[at] = c;
                 LineScan scan = LineScan::of(line);
                 EXPECT_EQ(scan.line_ending, c == '\n' || c == '\r') << length << " " << at;
                 EXPECT_EQ(scan.bracket, c == '[') << length << " " << at;
                 EXPECT_EQ(scan.star, c == '*') << length << " " << at;
+                EXPECT_EQ(scan.non_ascii, static_cast<unsigned char>(c) >= 0x80) << length << " " << at;
             }
         }
     }
     LineScan empty = LineScan::of("");
-    EXPECT_FALSE(empty.line_ending || empty.bracket || empty.star);
+    EXPECT_FALSE(empty.line_ending || empty.bracket || empty.star || empty.non_ascii);
 }
 
 TEST(ReadSettle, UnderscoreRunsRespeltWithStarsOnlyWhereTheyReadAlike) {

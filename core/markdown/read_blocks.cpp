@@ -71,20 +71,6 @@ const InlineRun* lone_run(const RichText& text) {
     return found;
 }
 
-// Eight bytes at a time: a line is checked whole for most fields.
-bool is_ascii(std::string_view text) {
-    std::size_t i = 0;
-    std::uint64_t high = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        high |= w;
-    }
-    for (; i < text.size(); ++i)
-        high |= static_cast<unsigned char>(text[i]);
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
 // A destination the parser reads back as written between parentheses, and the writer writes as
 // it is: no blank, control, bracket of either kind, backslash or ampersand.
 bool is_plain_destination(std::string_view url) {
@@ -178,7 +164,7 @@ bool source_line(std::string& line, LineScan& scan, std::string_view text, Event
         return false;
     if (context == InlineContext::Heading && line.ends_with('#'))
         return false;
-    if (scan.bracket && settling.chain_links && (!settling.te.ascii_link_labels || !is_ascii(line)))
+    if (scan.bracket && settling.chain_links && (!settling.te.ascii_link_labels || scan.non_ascii))
         return false;
     // Every footnote label the scope knows must be a reference here, and no label may span a join.
     std::size_t known = 0;

@@ -129,6 +129,7 @@ struct LineScan {
     bool line_ending = false;  // "\n" or "\r"
     bool bracket = false;      // "["
     bool star = false;         // "*"
+    bool non_ascii = false;    // a byte of 0x80 or above
 
     static LineScan of(std::string_view line);
 };

@@ -394,12 +394,13 @@ LineScan LineScan::of(std::string_view line) {
     const std::size_t n = line.size();
     const __m128i feed = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r'), open = _mm_set1_epi8('['),
                   star = _mm_set1_epi8('*');
-    __m128i endings = _mm_setzero_si128(), brackets = endings, stars = endings;
+    __m128i endings = _mm_setzero_si128(), brackets = endings, stars = endings, bytes = endings;
     auto look = [&](const char* at) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         endings = _mm_or_si128(endings, _mm_or_si128(_mm_cmpeq_epi8(v, feed), _mm_cmpeq_epi8(v, ret)));
         brackets = _mm_or_si128(brackets, _mm_cmpeq_epi8(v, open));
         stars = _mm_or_si128(stars, _mm_cmpeq_epi8(v, star));
+        bytes = _mm_or_si128(bytes, v);  // its high bits are those of every byte
     };
     LineScan scan;
     if (n >= 16) {
@@ -411,11 +412,13 @@ LineScan LineScan::of(std::string_view line) {
             scan.line_ending |= p[i] == '\n' || p[i] == '\r';
             scan.bracket |= p[i] == '[';
             scan.star |= p[i] == '*';
+            scan.non_ascii |= static_cast<unsigned char>(p[i]) >= 0x80;
         }
     }
     scan.line_ending |= _mm_movemask_epi8(endings) != 0;
     scan.bracket |= _mm_movemask_epi8(brackets) != 0;
     scan.star |= _mm_movemask_epi8(stars) != 0;
+    scan.non_ascii |= _mm_movemask_epi8(bytes) != 0;
     return scan;
 }
 
