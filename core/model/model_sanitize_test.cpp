@@ -45,6 +45,8 @@ TEST(Sanitize, FencedInfo) {
         BlockKind out;
     } cases[] = {
         {"chart info becomes an embed", K::CodeBlock{"  chart bar  ", "x"}, K::FencedEmbed{"chart bar", "x"}},
+        {"chart info without spaces becomes an embed", K::CodeBlock{"chart", "x"}, K::FencedEmbed{"chart", "x"}},
+        {"trimmed printable info stays as it is", K::CodeBlock{"c++ linenos", "x"}, K::CodeBlock{"c++ linenos", "x"}},
         {"capital C stays code", K::CodeBlock{" Chart bar ", "x"}, K::CodeBlock{"Chart bar", "x"}},
         {"a tab in the info becomes a space", K::CodeBlock{"chart\tline", "x"}, K::FencedEmbed{"chart line", "x"}},
         {"controls become spaces", K::CodeBlock{"rust\x01" "x\xC2\x85", "x"}, K::CodeBlock{"rust x", "x"}},

@@ -157,6 +157,20 @@ TableData TableData::rectangularize(TableData table) {
     return table;
 }
 
+namespace {
+
+// Whether fenced gives a code block of this info string back as it is: printable ASCII, no
+// space at either end, and not a chart.
+bool fenced_gives_back(std::string_view info) {
+    if (!std::ranges::all_of(info, [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return false;
+    if (!info.empty() && (info.front() == ' ' || info.back() == ' '))
+        return false;
+    return info.substr(0, info.find(' ')) != "chart";
+}
+
+}  // namespace
+
 BlockKind BlockKind::fenced(std::string info, std::string body) {
     // Printable ASCII, the common info string, has no control to blank and no white space but
     // the space: trimmed in place, it is what embed_kind_of gives.
@@ -198,8 +212,11 @@ void BlockKind::sanitize(BlockKind& kind) {
     } else if (auto* c = kind.as<Callout>()) {
         ensure_item(c->paragraphs);
     } else if (auto* code = kind.as<CodeBlock>()) {
-        BlockKind made = fenced(std::move(code->lang), std::move(code->code));
-        kind = std::move(made);
+        // Most code blocks come from fenced already, which would give them back as they are.
+        if (!fenced_gives_back(code->lang)) {
+            BlockKind made = fenced(std::move(code->lang), std::move(code->code));
+            kind = std::move(made);
+        }
     } else if (auto* e = kind.as<FencedEmbed>()) {
         if (e->kind != "raw-markdown") {
             BlockKind made = fenced(std::move(e->kind), std::move(e->source));
