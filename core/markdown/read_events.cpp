@@ -204,11 +204,16 @@ void take_definitions(TextEvents& te, const markdown::Parsed& parsed) {
         if (std::ranges::any_of(def.label, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             te.ascii_link_labels = false;
         std::string key = normalize_link_label(def.label);
-        if (!te.scope.links.contains(key))
-            te.scope.links.emplace(std::move(key), LinkDefinition{std::string(def.destination), std::string(def.title)});
+        // One search finds both whether the key is known and where it goes.
+        auto at = te.scope.links.lower_bound(key);
+        if (at == te.scope.links.end() || at->first != key)
+            te.scope.links.emplace_hint(at, std::move(key),
+                                        LinkDefinition{std::string(def.destination), std::string(def.title)});
         te.definition_spans.push_back({def.start, def.end});
     }
-    std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
+    // The parser finds them mostly in the text's order already.
+    if (!std::ranges::is_sorted(te.definition_spans, {}, &ByteRange::start))
+        std::ranges::sort(te.definition_spans, {}, &ByteRange::start);
 }
 
 }  // namespace
