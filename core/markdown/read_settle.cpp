@@ -28,8 +28,9 @@ struct LineCursor {
     bool cell = false;
     std::size_t at = 0;
 
-    bool take(std::string_view piece) {
-        if (!cell) {
+    // Inline: the matcher takes a piece of the line for nearly every run.
+    [[gnu::always_inline]] bool take(std::string_view piece) {
+        if (!cell) [[likely]] {
             if (piece.empty())
                 return true;
             if (line.size() - at < piece.size() || std::memcmp(line.data() + at, piece.data(), piece.size()) != 0)
