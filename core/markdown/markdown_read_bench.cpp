@@ -5,7 +5,8 @@
 // (testing/bench_inputs.hpp), and a document of every fixture and styled prose sections.
 //
 // BM_ReadRatio times the sides alternately and prints `per_bare_parse` (the time of the
-// parse_markdown call over the bare parse's; the goal is 2.5 or less), `per_bare_parse_with_free`
+// parse_markdown call over the bare parse's; the goal is 2.5 or less), `per_bare_parse_median`
+// (the median of the iterations' own ratios, steadier on a busy machine), `per_bare_parse_with_free`
 // (the same with the document freed after it, as a closed tab frees it), `md4c_ratio` (md4c's
 // time over the call's; md4c builds nothing) and `cmark_gfm_ratio` (cmark-gfm's time, building
 // and freeing its tree, over the call and the free).
@@ -18,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/markdown/read.hpp"
 #include "core/markdown/testing/bench_documents.hpp"
@@ -124,8 +127,10 @@ void BM_ReadRatio(benchmark::State& state) {
         settle_heap();
         into += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
+    std::vector<double> ratios;  // each iteration's read over its bare parse
     for (auto _ : state) {
         std::optional<morv::Document> document;
+        double read_before = read, bare_before = bare;
         timed(read, [&] {
             document = morv::parse_markdown(*text);
             benchmark::DoNotOptimize(&document->blocks().front());
@@ -135,6 +140,7 @@ void BM_ReadRatio(benchmark::State& state) {
             morv::markdown::Parsed parsed = morv::markdown::parse(*text, options);
             benchmark::DoNotOptimize(parsed.events.data());
         });
+        ratios.push_back((read - read_before) / (bare - bare_before));
         if (md4c)
             timed(md4c_time, [&] { benchmark::DoNotOptimize(morv::markdown::testing::parse_with_md4c(*text, PeerFlags::All)); });
         if (cmark)
@@ -143,13 +149,18 @@ void BM_ReadRatio(benchmark::State& state) {
     double mb = double(text->size()) * double(state.iterations()) / 1e6;
     state.counters["read_MB/s"] = mb / read;
     state.counters["per_bare_parse"] = read / bare;
+    // A pause of the machine inflates one side of an iteration: the median of the iterations'
+    // ratios moves less with them than the ratio of the sums.
+    std::ranges::sort(ratios);
+    if (!ratios.empty())
+        state.counters["per_bare_parse_median"] = ratios[ratios.size() / 2];
     state.counters["per_bare_parse_with_free"] = (read + read_free) / bare;
     if (md4c)
         state.counters["md4c_ratio"] = md4c_time / read;
     if (cmark)
         state.counters["cmark_gfm_ratio"] = cmark_time / (read + read_free);
 }
-BENCHMARK(BM_ReadRatio)->DenseRange(0, 2)->ArgNames({"input"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRatio)->DenseRange(0, 2)->ArgNames({"input"})->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_ReadPeakHeap(benchmark::State& state) {
     const std::string* text = input_or_skip(state);
