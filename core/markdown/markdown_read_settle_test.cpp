@@ -156,7 +156,14 @@ std::size_t check_first_text_check(const std::vector<testing::SuiteInput>& input
                     }
                 }
                 for (const std::string& line : lines) {
-                    bool yes = respelt ? first_text_respelt_is(field.runs, context, line)
+                    // A line whose every line feed follows a backslash is tried as one of hard
+                    // breaks, as the reader vouches for them.
+                    LineScan scan = LineScan::of(line);
+                    bool breaks = scan.line_ending && line.find('\r') == std::string::npos;
+                    for (std::size_t nl = line.find('\n'); breaks && nl != std::string::npos; nl = line.find('\n', nl + 1))
+                        breaks = nl > 0 && line[nl - 1] == '\\';
+                    scan.hard_breaks = breaks;
+                    bool yes = respelt ? first_text_respelt_is(field.runs, context, line, false, breaks ? &scan : nullptr)
                                        : first_text_is(field.runs, context, line);
                     if (!yes)
                         continue;
@@ -189,6 +196,10 @@ std::vector<testing::SuiteInput> first_text_inputs() {
              "`a` &#13; b\n", "`a`&#40;b\n", "[`a`](b)(c)\n", "[^1]`a`\n\n[^1]: n\n",
              "_a_ b `c`\n", "__a__ _b_ `c`\n", "a_b _c_ `d`\n", "(_a_) `b`\n", "_a_b_ `c`\n", "___a___ `b`\n",
              "_a **b** c_ `d`\n", "| _a_ | `b` |\n|---|---|\n", "# _a_ `b`\n", "[_a_](b) `c`\n",
+             // Hard breaks, and the line starts the writer escapes when a text has several lines.
+             "`a`\\\nb *c*\n", "`a`  \nb\n", "`a` \\\n\\\nb\n", "- `a`\\\n  b\n", "`a`\\\n-b\n",
+             "`a`\\\n2. b\n", "`a`\\\n:b\n", "`a`\\\n=b\n", "`a`\\\n|b\n", "`a`\\\n\\#b\n", "# `a`\\\nb\n",
+             "**a\\\nb** `c`\n", "[a\\\nb](c) `d`\n", "`a`[^1]\\\nb\n\n[^1]: n\n", "`a` &#10;b\n",
          })
         inputs.push_back({text, text});
     return inputs;
@@ -291,6 +302,35 @@ TEST(ReadSettle, DebianDocumentationIsReadSettled) {
 }
 
 // Where a soft break and a space, or one line and its source, could read differently.
+// A hard break is spelt on the source line as the writer spells it, either way the source
+// spelt it, so that most fields holding one are settled without a read-back; what the writer
+// would escape after one still takes the read-back, and either way the result is the same.
+TEST(ReadSettle, HardBreaksAreSettledFromTheSourceLine) {
+    const std::vector<std::string> cases = {
+        "*a*\\\nb\n", "*a*  \nb\n", "*a* \\\n\\\nb\n", "- *a*\\\n  b\n", "> *a*  \n> b\n",
+        "*a*\\\n-b\n", "*a*\\\n2. b\n", "*a*\\\n:b\n", "*a*\\\n=b\n", "*a*\\\n|b\n",
+        "**a\\\nb**\n", "[a\\\nb](c) *d*\n", "*a* [^x\\\ny] b\n\n[^x\\\ny]: note\n", "*a*[^1]\\\nb\n\n[^1]: n\n",
+        "# *a*\\\nb\n", "| *a*\\\nb |\n|---|\n", "*a* &#10;b\n", "*a*\\\n&#32;b\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        expect_shortcuts_agree(text);
+        EXPECT_GT(expect_settled(text), 0u);
+    }
+    // The plain cases take the shortcut: their line is the first text.
+    for (std::string_view text : {"*a*\\\nb\n", "*a*  \nb\n", "- *a*\\\n  b\n"}) {
+        SCOPED_TRACE(text);
+        Document document = parse_markdown(text);
+        const RichText* field = nullptr;
+        for_each_field(document.blocks().front().kind, [&](const RichText& f, InlineContext) { field = &f; });
+        ASSERT_NE(field, nullptr);
+        LineScan scan = LineScan::of("*a*\\\nb");
+        scan.hard_breaks = true;
+        EXPECT_TRUE(first_text_respelt_is(field->runs, InlineContext::Body, "*a*\\\nb", false, &scan));
+        EXPECT_FALSE(first_text_respelt_is(field->runs, InlineContext::Body, "*a*\\\nb", false, nullptr));
+    }
+}
+
 TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
     const std::vector<std::string> cases = {
         // A footnote label only whole on one line, defined and undefined.

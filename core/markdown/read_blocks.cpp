@@ -85,11 +85,13 @@ bool is_plain_destination(std::string_view url) {
 }
 
 // The field's source as one line: from its first event to its last, every soft break with the
-// blanks and container prefixes around it made one space, and every untitled reference link
-// spelled as the inline link it stands for, `[text](destination)`. Parsed alone (a table cell
-// as the one cell of a one-column table, its pipes escaped as they were) that line gives the
-// field's own events but for those links' type: a soft break and a space read alike
-// everywhere except inside a footnote label, and what else differs (line breaks left in code,
+// blanks and container prefixes around it made one space, every hard break (in body text)
+// spelt "\" and a line feed with the next line going on where its text began, and every
+// untitled reference link spelled as the inline link it stands for, `[text](destination)`.
+// Parsed alone (a table cell as the one cell of a one-column table, its pipes escaped as they
+// were) that line gives the field's own events but for those links' type: a soft break and a
+// space read alike everywhere except inside a footnote label, as do the two spellings of a hard
+// break and the blanks that begin a continuation line, and what else differs (line breaks left in code,
 // math or links, a line that could begin a link definition, labels the parser and the reader's
 // scope might key apart, notes the scope knows otherwise than the parser did) answers false,
 // leaving the field to the full read-back. The line is built in `line`, and `scan` is what it holds.
@@ -102,7 +104,7 @@ bool source_line(std::string& line, LineScan& scan, std::string_view text, Event
     if (start > end || end > text.size())
         return false;
     line.clear();
-    std::vector<std::size_t>& joins = settling.joins;  // where soft breaks became spaces
+    std::vector<std::size_t>& joins = settling.joins;  // where line breaks were respelt
     joins.clear();
     std::size_t at = start;
     std::size_t notes = 0;
@@ -113,10 +115,23 @@ bool source_line(std::string& line, LineScan& scan, std::string_view text, Event
         std::string_view destination;
     };
     std::optional<Reference> reference;
+    std::size_t hard_breaks = 0;
     for (std::size_t k = 0; k < events.size(); ++k) {
         const Event& e = events[k];
-        if (e.kind == EventKind::HardBreak)
-            return false;
+        if (e.kind == EventKind::HardBreak) {
+            // Spelt as the writer spells it, a backslash ending the line, whichever way the
+            // source spelt it; the next line goes on where its text begins, as after a soft break.
+            if (context != InlineContext::Body || k + 1 == events.size() || events[k + 1].kind == EventKind::End ||
+                e.start < at || e.end > text.size() || e.end == 0 || text[e.end - 1] != '\n' ||
+                events[k + 1].start < e.end)
+                return false;
+            line.append(text.substr(at, e.start - at));
+            joins.push_back(line.size());
+            line.append("\\\n");
+            ++hard_breaks;
+            at = events[k + 1].start;
+            continue;
+        }
         bool by_reference = e.link_type == markdown::LinkType::Reference || e.link_type == markdown::LinkType::Collapsed ||
                             e.link_type == markdown::LinkType::Shortcut;
         if (e.kind == EventKind::Start && (e.tag == Tag::Link || e.tag == Tag::Image) && by_reference) {
@@ -158,8 +173,13 @@ bool source_line(std::string& line, LineScan& scan, std::string_view text, Event
         return false;
     line.append(text.substr(at, end - at));
     scan = LineScan::of(line);
-    if (scan.line_ending)
-        return false;
+    if (scan.line_ending) {
+        // Only the hard breaks' own line feeds, and no carriage return.
+        if (hard_breaks == 0 || std::size_t(std::ranges::count(line, '\n')) != hard_breaks ||
+            line.find('\r') != std::string::npos)
+            return false;
+        scan.hard_breaks = true;
+    }
     if (line.starts_with('[') && line.find("]:") != std::string::npos)
         return false;
     if (context == InlineContext::Heading && line.ends_with('#'))

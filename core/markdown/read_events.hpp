@@ -98,7 +98,7 @@ struct Settling {
     bool chain_links = false;  // link definitions anywhere in the scope chain
     bool shortcuts = true;     // false: every styled field takes the full read-back
     mutable std::string line;  // the field's source line, its room kept from field to field
-    mutable std::vector<std::size_t> joins;  // where its soft breaks became spaces
+    mutable std::vector<std::size_t> joins;  // where its line breaks were respelt
 
     // `text` as read_inline gave it; `prepared` as it said. `at_block_start`: the field's first
     // line began its block, as it does when written.
@@ -130,6 +130,9 @@ struct LineScan {
     bool bracket = false;      // "["
     bool star = false;         // "*"
     bool non_ascii = false;    // a byte of 0x80 or above
+    // Set by the caller, not by `of`: every line ending in the line is a hard break, spelt "\\"
+    // and a line feed as the writer spells one.
+    bool hard_breaks = false;
 
     static LineScan of(std::string_view line);
 };

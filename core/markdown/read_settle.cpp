@@ -159,7 +159,20 @@ struct RunMatcher {
     const std::vector<InlineRun>& runs;
     LineCursor& line;
     bool underscores = false;  // "_" may stand for the writer's "*" (the line has no "*")
+    bool hard_breaks = false;  // the line's line feeds are hard breaks, spelt "\\" and a line feed
     bool after_note = false;   // the piece before was a note's "[^label]"
+
+    // A text as the renderer copies it: each line feed in it spelt "\\" and a line feed.
+    bool text(std::string_view t) {
+        if (!hard_breaks)
+            return line.take(t);
+        for (std::size_t nl = t.find('\n'); nl != std::string_view::npos; nl = t.find('\n')) {
+            if (!line.take(t.substr(0, nl)) || !line.take('\\') || !line.take('\n'))
+                return false;
+            t.remove_prefix(nl + 1);
+        }
+        return line.take(t);
+    }
 
     // A whole run of `n` "_" where the writer writes `n` "*", flanking one way only.
     bool take_underscores(std::size_t n) {
@@ -231,7 +244,7 @@ struct RunMatcher {
             // opening the renderer spells as an entity after a note.
             if (after_note && !r.text.empty() && (r.text[0] == '(' || r.text[0] == '[' || r.text[0] == ':'))
                 return false;
-            ok = line.take(r.text);
+            ok = text(r.text);
         }
         after_note = note;
         return ok;
@@ -354,25 +367,38 @@ bool respells_only_underscores(std::string_view line, std::string_view first) {
 
 namespace {
 
+// Whether the renderer's last step, escape_line_start, could change a body line beginning with
+// `c`; with `several` lines, more characters begin blocks.
+bool may_begin_block(char c, bool several) {
+    return c == '#' || c == '>' || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
+           (several && (c == ':' || c == '=' || c == '|'));
+}
+
 bool match_first_text(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared,
-                      bool underscores, bool one_line) {
-    // The renderer spells line breaks otherwise: a line holding one is never a text's first text.
+                      bool underscores, bool one_line, bool hard_breaks = false) {
+    // The renderer spells line breaks otherwise: a line holding one is never a text's first text,
+    // but for the hard breaks the caller vouches for, spelt as the renderer spells them.
+    hard_breaks = hard_breaks && context == InlineContext::Body;
     if (line.empty() || runs.empty() || line.starts_with("\xEF\xBB\xBF") ||
-        (!one_line && (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos)))
+        (!one_line && !hard_breaks &&
+         (line.find('\n') != std::string_view::npos || line.find('\r') != std::string_view::npos)))
         return false;
     // Where the renderer's last step could change the text: a body line that may begin a block, a
     // heading that ends with "#".
     char first = line.front();
-    if (context == InlineContext::Body &&
-        (first == '#' || first == '>' || first == '+' || first == '-' || (first >= '0' && first <= '9')))
+    if (context == InlineContext::Body && may_begin_block(first, hard_breaks))
         return false;
+    if (hard_breaks)
+        for (std::size_t nl = line.find('\n'); nl != std::string_view::npos; nl = line.find('\n', nl + 1))
+            if (nl + 1 == line.size() || may_begin_block(line[nl + 1], true))
+                return false;
     if (context == InlineContext::Heading && line.back() == '#')
         return false;
     // Runs that prepare_runs would change have no first text.
     if (!prepared && !plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
         return false;
     LineCursor cursor{line, context == InlineContext::TableCell};
-    RunMatcher matcher{runs, cursor, underscores};
+    RunMatcher matcher{runs, cursor, underscores, hard_breaks};
     return matcher.span(0, runs.size(), MarkSet{}, false) && cursor.at_end();
 }
 
@@ -385,7 +411,7 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
 bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
                            bool prepared, const LineScan* scan) {
     if (scan)
-        return match_first_text(runs, context, line, prepared, !scan->star, !scan->line_ending);
+        return match_first_text(runs, context, line, prepared, !scan->star, !scan->line_ending, scan->hard_breaks);
     return match_first_text(runs, context, line, prepared, line.find('*') == std::string_view::npos, false);
 }
 
