@@ -130,6 +130,8 @@ std::size_t check_first_text_check(const std::vector<testing::SuiteInput>& input
     for (const testing::SuiteInput& input : inputs) {
         SCOPED_TRACE(input.name);
         Document document = parse_markdown(input.text);
+        LabelScope scope;
+        collect_definitions(scope, normalize_line_endings(input.text));
         for (const Block& block : document.blocks()) {
             for_each_field(block.kind, [&](const RichText& field, InlineContext context) {
                 std::optional<std::string> first = first_inline_text(field, context);
@@ -171,10 +173,29 @@ std::size_t check_first_text_check(const std::vector<testing::SuiteInput>& input
                     EXPECT_TRUE(first.has_value()) << line;
                     if (!first)
                         continue;
-                    if (respelt && line != *first)
-                        EXPECT_TRUE(respells_only_underscores(line, *first)) << line << " / " << *first;
-                    else
+                    if (!respelt || line == *first) {
                         EXPECT_EQ(line, *first);
+                    } else if (!respells_only_underscores(line, *first)) {
+                        // Else it is the first text with backslashes before some of its "[",
+                        // "_" and "*", and the two must read alike.
+                        std::string unescaped;
+                        for (std::size_t at = 0; at < line.size(); ++at) {
+                            std::size_t k = unescaped.size();
+                            bool extra = line[at] == '\\' && at + 1 < line.size() &&
+                                         std::string_view("[_*").find(line[at + 1]) != std::string_view::npos &&
+                                         !(k < first->size() && (*first)[k] == '\\');
+                            if (!extra)
+                                unescaped.push_back(line[at]);
+                        }
+                        EXPECT_EQ(unescaped, *first) << line;
+                        auto kinds = [&](const std::string& text) {
+                            std::vector<BlockKind> out;
+                            for (Segment& segment : parse_blocks(text, scope, false, false))
+                                out.push_back(std::move(segment.kind));
+                            return out;
+                        };
+                        EXPECT_EQ(kinds(line), kinds(*first)) << line << " / " << *first;
+                    }
                 }
             });
         }
@@ -200,6 +221,12 @@ std::vector<testing::SuiteInput> first_text_inputs() {
              "`a`\\\nb *c*\n", "`a`  \nb\n", "`a` \\\n\\\nb\n", "- `a`\\\n  b\n", "`a`\\\n-b\n",
              "`a`\\\n2. b\n", "`a`\\\n:b\n", "`a`\\\n=b\n", "`a`\\\n|b\n", "`a`\\\n\\#b\n", "# `a`\\\nb\n",
              "**a\\\nb** `c`\n", "[a\\\nb](c) `d`\n", "`a`[^1]\\\nb\n\n[^1]: n\n", "`a` &#10;b\n",
+             // Brackets spelt escaped where the writer writes them bare, and where that reads otherwise.
+             "`a` {b\\[]|c\\[]} d\n", "`a` \\[](u)\n", "`a` \\[][r]\n\n[r]: /u\n", "`a` \\[]: b\n", "[x \\[] y](u) `a`\n",
+             "[x \\[] y] `a`\n\n[x \\[]: /u\n", "`a` ![i](j) \\[] b\n", "`a` \\\\\\[] b\n", "[`a`](u) \\[] b\n",
+             "`a` [b] \\[] c\n", "`a` \\[]\n", "*a \\[] b*\n", "`a` \\[\\] b\n", "`a` !\\[] b\n",
+             "**A\\_B**(_x_)\n", "`a` foo\\_bar_ b\n", "_foo\\_bar `a`\n", "`a` www.x\\_y.com b\n", "`a` 512 \\* 1024\n",
+             "\\* a `b`\n", "`a` \\* b*\n", "*a \\* b*\n", "`a` b\\_\\_c\n",
          })
         inputs.push_back({text, text});
     return inputs;
@@ -328,6 +355,34 @@ TEST(ReadSettle, HardBreaksAreSettledFromTheSourceLine) {
         scan.hard_breaks = true;
         EXPECT_TRUE(first_text_respelt_is(field->runs, InlineContext::Body, "*a*\\\nb", false, &scan));
         EXPECT_FALSE(first_text_respelt_is(field->runs, InlineContext::Body, "*a*\\\nb", false, nullptr));
+    }
+}
+
+// What the source escapes and the writer writes bare ("\[]", an intraword "\_", a "\*" between
+// spaces) reads alike where nothing around it can make it a link, emphasis, a list item or an
+// autolink: such a field is settled from its line; the others take the read-back, and either
+// way the result is the same.
+TEST(ReadSettle, NeedlessEscapesAreSettledFromTheSourceLineWhereTheyReadAlike) {
+    const std::vector<std::string> cases = {
+        "`a` {b\\[]|c\\[]} d\n", "`a` \\[](u)\n", "`a` \\[][r]\n\n[r]: /u\n", "\\[]: b `a`\n",
+        "[x \\[] y](u) `a`\n", "[x \\[] y] `a`\n\n[x \\[]: /u\n", "`a` ![i](j) \\[] b\n", "`a` \\\\\\[] b\n",
+        "[`a`](u) \\[] b\n", "`a` [b] \\[] c\n", "`a` [b \\[] c\n", "`a` b] \\[] c\n", "`a` \\[]\n", "*a \\[] b*\n",
+        "`a` !\\[] b\n", "[a `b` \\[] c](u)\n", "- `a` \\[] b\n", "# `a` \\[] b\n", "| `a` \\[] b |\n|---|\n",
+        "**ESM\\_RESOLVE**(_x_)\n", "`a` foo\\_bar_ b\n", "_foo\\_bar `a`\n", "`a` \\_b\n", "`a` b\\_\n",
+        "`a` www.x\\_y.com b\n", "`a` http://x\\_y.com b\n", "`a` x\\_y@z.com b\n", "`a` b\\_\\_c\n", "`a` \xC3\xA9\\_b\n",
+        "`a` 512 \\* 1024\n", "\\* a `b`\n", "`a` \\* b*\n", "`a` b \\*c\n", "*a \\* b*\n", "`a` \\\\\\* b\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        expect_shortcuts_agree(text);
+        EXPECT_GT(expect_settled(text), 0u);
+    }
+    for (std::string_view line : {"`a` {b\\[]|c\\[]} d", "**ESM\\_RESOLVE**(*x*)", "`a` 512 \\* 1024"}) {
+        SCOPED_TRACE(line);
+        Document document = parse_markdown(std::string(line) + "\n");
+        const auto& runs = document.blocks().front().kind.as<BlockKind::Paragraph>()->text.runs;
+        EXPECT_TRUE(first_text_respelt_is(runs, InlineContext::Body, line));
+        EXPECT_FALSE(first_text_is(runs, InlineContext::Body, line));
     }
 }
 

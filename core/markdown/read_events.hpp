@@ -138,8 +138,9 @@ struct LineScan {
 };
 
 // True only when the first text is `line`, or `line` with "_" emphasis spelt "*" as
-// respells_only_underscores accepts it, found as first_text_is finds its answer. `scan`, when
-// given, is LineScan::of(line), which the caller had already.
+// respells_only_underscores accepts it, or with some characters of its text that `line` escapes
+// ("\[]", "\_", "\*") where the two read alike, found as first_text_is finds its answer. `scan`, when given, is
+// LineScan::of(line), which the caller had already.
 bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
                            bool prepared = false, const LineScan* scan = nullptr);
 // True only when `first` reads as `line` does because it is `line` with some of its "_" runs

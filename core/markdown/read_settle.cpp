@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <emmintrin.h>
@@ -160,6 +161,7 @@ struct RunMatcher {
     LineCursor& line;
     bool underscores = false;  // "_" may stand for the writer's "*" (the line has no "*")
     bool hard_breaks = false;  // the line's line feeds are hard breaks, spelt "\\" and a line feed
+    bool needless_escapes = false;  // the line may escape what the writer writes bare (body text only)
     bool after_note = false;   // the piece before was a note's "[^label]"
 
     // A text as the renderer copies it: each line feed in it spelt "\\" and a line feed.
@@ -172,6 +174,77 @@ struct RunMatcher {
             t.remove_prefix(nl + 1);
         }
         return line.take(t);
+    }
+
+    // Whether no run before `i` leaves a bracket open when the line is read: no text holds one
+    // and no image's kept source (whose description could) comes before.
+    bool no_bracket_before(std::size_t i) const {
+        for (std::size_t k = 0; k < i; ++k) {
+            const InlineRun& r = runs[k];
+            if (r.atom) {
+                if (std::holds_alternative<InlineImage>(*r.atom))
+                    return false;
+            } else if (!r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM) &&
+                       r.text.find_first_of("[]") != std::string::npos) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The text of run `i` where the line escapes characters the writer writes bare, as sources
+    // often do, each where the two spellings read alike:
+    // - "\[]" for "[]", when no bracket is open before it and no "(", "[" or ":" follows, so that
+    //   the pair is no link, reference or definition and leaves what is open as it was;
+    // - "\_" for a "_" between two ASCII letters or digits, which can neither open nor close
+    //   emphasis, in a text with nothing an extended autolink could begin with;
+    // - "\*" for a "*" between two spaces, which can neither open nor close either, past the
+    //   line's start, where it could begin a list item or a rule.
+    // No backslash may precede an escaped character, which would escape the writer's.
+    bool text_with_needless_escapes(std::string_view t, std::size_t i, bool in_link) {
+        std::string_view l = line.line;
+        if (!needless_escapes || hard_breaks || l.find('\\', line.at) == std::string_view::npos)
+            return false;
+        auto alnum = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        };
+        std::optional<bool> brackets_clear;  // no_bracket_before(i), asked once
+        bool may_autolink = t.find("www.") != std::string_view::npos || t.find(':') != std::string_view::npos ||
+                            t.find('@') != std::string_view::npos;
+        std::size_t a = line.at;
+        bool open = false;  // a bracket of the text before, which a pair could close on the line
+        for (std::size_t j = 0; j < t.size();) {
+            char c = t[j];
+            bool escaped = a + 1 < l.size() && l[a] == '\\' && l[a + 1] == c && (a == 0 || l[a - 1] != '\\');
+            if (escaped && c == '[' && !in_link && !open && a + 2 < l.size() && l[a + 2] == ']' && j + 2 < t.size() &&
+                t[j + 1] == ']' && t[j + 2] != '(' && t[j + 2] != '[' && t[j + 2] != ':') {
+                if (!brackets_clear)
+                    brackets_clear = no_bracket_before(i);
+                if (!*brackets_clear)
+                    return false;
+                a += 3;
+                j += 2;
+                continue;
+            }
+            if (escaped && c == '_' && !may_autolink && j > 0 && j + 1 < t.size() && alnum(t[j - 1]) &&
+                alnum(t[j + 1])) {
+                a += 2;
+                ++j;
+                continue;
+            }
+            if (escaped && c == '*' && a > 0 && j > 0 && j + 1 < t.size() && t[j - 1] == ' ' && t[j + 1] == ' ') {
+                a += 2;
+                ++j;
+                continue;
+            }
+            if (a >= l.size() || l[a] != c)
+                return false;
+            open = open || c == '[' || c == ']';
+            ++a;
+            ++j;
+        }
+        line.at = a;
+        return true;
     }
 
     // A whole run of `n` "_" where the writer writes `n` "*", flanking one way only.
@@ -222,7 +295,7 @@ struct RunMatcher {
     }
 
     // One run outside a link's own brackets, as TokenBuilder::run gives it.
-    bool run(const InlineRun& r) {
+    bool run(const InlineRun& r, std::size_t i, bool in_link) {
         bool note = false;
         bool ok = true;
         if (r.atom) {
@@ -244,7 +317,7 @@ struct RunMatcher {
             // opening the renderer spells as an entity after a note.
             if (after_note && !r.text.empty() && (r.text[0] == '(' || r.text[0] == '[' || r.text[0] == ':'))
                 return false;
-            ok = text(r.text);
+            ok = text(r.text) || text_with_needless_escapes(r.text, i, in_link);
         }
         after_note = note;
         return ok;
@@ -277,7 +350,7 @@ struct RunMatcher {
                     choice = mark;
                 }
             }
-            bool ok = choice < 0 ? run(r) : choice == 0 ? link(i, best, open)
+            bool ok = choice < 0 ? run(r, i, in_link) : choice == 0 ? link(i, best, open)
                                                         : marked(i, best, open, static_cast<std::uint8_t>(choice), in_link);
             if (!ok)
                 return false;
@@ -375,7 +448,7 @@ bool may_begin_block(char c, bool several) {
 }
 
 bool match_first_text(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line, bool prepared,
-                      bool underscores, bool one_line, bool hard_breaks = false) {
+                      bool underscores, bool one_line, bool hard_breaks = false, bool needless_escapes = false) {
     // The renderer spells line breaks otherwise: a line holding one is never a text's first text,
     // but for the hard breaks the caller vouches for, spelt as the renderer spells them.
     hard_breaks = hard_breaks && context == InlineContext::Body;
@@ -398,7 +471,7 @@ bool match_first_text(const std::vector<InlineRun>& runs, InlineContext context,
     if (!prepared && !plainly_prepared(runs, context) && prepare_runs(std::vector<InlineRun>(runs), context) != runs)
         return false;
     LineCursor cursor{line, context == InlineContext::TableCell};
-    RunMatcher matcher{runs, cursor, underscores, hard_breaks};
+    RunMatcher matcher{runs, cursor, underscores, hard_breaks, needless_escapes && context == InlineContext::Body};
     return matcher.span(0, runs.size(), MarkSet{}, false) && cursor.at_end();
 }
 
@@ -411,8 +484,10 @@ bool first_text_is(const std::vector<InlineRun>& runs, InlineContext context, st
 bool first_text_respelt_is(const std::vector<InlineRun>& runs, InlineContext context, std::string_view line,
                            bool prepared, const LineScan* scan) {
     if (scan)
-        return match_first_text(runs, context, line, prepared, !scan->star, !scan->line_ending, scan->hard_breaks);
-    return match_first_text(runs, context, line, prepared, line.find('*') == std::string_view::npos, false);
+        return match_first_text(runs, context, line, prepared, !scan->star, !scan->line_ending, scan->hard_breaks,
+                                true);
+    return match_first_text(runs, context, line, prepared, line.find('*') == std::string_view::npos, false, false,
+                            true);
 }
 
 LineScan LineScan::of(std::string_view line) {
