@@ -2,6 +2,7 @@
 // field for, are kept as VERBATIM runs; anything else the model cannot hold is a failure, which
 // makes the enclosing block raw Markdown.
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -110,6 +111,9 @@ struct InlineWalk {
     // The destination of the link being walked, when `linked`, shared by the runs in it.
     LinkSlot link;
     bool linked = false;
+    // A text pushed may hold a line feed: one the parser cut from the source holds none (see
+    // markdown::Event), so only the others are searched.
+    bool line_feed = false;
 
     bool has_link(const LinkSlot& of) const { return linked ? of == link : !of; }
     LinkSlot link_copy() const { return linked ? link : LinkSlot(); }
@@ -131,6 +135,10 @@ struct InlineWalk {
     void push_text(std::string_view run_text, MarkSet m) {
         if (run_text.empty())
             return;
+        bool from_source = std::less_equal<>{}(text.data(), run_text.data()) &&
+                           std::less_equal<>{}(run_text.data() + run_text.size(), text.data() + text.size());
+        if (!line_feed && !from_source)
+            line_feed = run_text.size() == 1 ? run_text[0] == '\n' : run_text.find('\n') != std::string_view::npos;
         if (!runs.empty()) {
             InlineRun& last = runs.back();
             if (!last.atom && last.marks == m && has_link(last.link)) {
@@ -341,6 +349,7 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     walk.runs.clear();
     bool read = walk.walk();
     walk.close();
+    const bool line_feed = walk.line_feed;
     std::vector<InlineRun> runs;
     if (read)
         runs.assign(std::make_move_iterator(walk.runs.begin()), std::make_move_iterator(walk.runs.end()));
@@ -349,7 +358,7 @@ std::optional<RichText> read_inline(std::string_view text, EventSpan events, Inl
     if (!read)
         return std::nullopt;
     // The walk's runs are normal but for atoms, which InlineRun::of_atom already spells.
-    bool plain = plainly_prepared(runs, context);
+    bool plain = plainly_prepared(runs, context, !line_feed);
     if (!plain)
         runs = prepare_runs(std::move(runs), context);
     if (prepared)

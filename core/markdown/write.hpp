@@ -138,8 +138,9 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext c
 // them: runs in normal form with no line feed, no math, no code mark on raw HTML, no blank
 // where a body field begins and none at its end, no marked span with white space at its edges
 // and none cut by another span begun before it. False says nothing: prepare_runs may still
-// change nothing.
-bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context);
+// change nothing. `no_line_feed`: the caller knows that no run's text holds a line feed, which
+// is then not searched for.
+bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context, bool no_line_feed = false);
 
 // The kind with every styled or linked field replaced by the runs the inline writer settles on;
 // none when some field does not settle.

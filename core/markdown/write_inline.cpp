@@ -1133,7 +1133,7 @@ bool marks_stay_put(const std::vector<InlineRun>& runs) {
 
 }  // namespace
 
-bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context) {
+bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context, bool no_line_feed) {
     if (runs.empty())
         return false;
     std::uint8_t marks = 0;
@@ -1150,7 +1150,7 @@ bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context)
             continue;
         }
         if ((run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
-            run.text.find('\n') != std::string::npos)
+            (!no_line_feed && run.text.find('\n') != std::string::npos))
             return false;
     }
     const InlineRun& first = runs.front();

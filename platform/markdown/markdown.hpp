@@ -122,8 +122,10 @@ struct EventDetail {
 };
 
 // One event, 48 bytes. Views point into the owning `Parsed` or, where a text is the source's
-// own bytes, into the text parsed: both must outlive the views. Fields not named for a kind are
-// left empty. The rarer payloads sit in an EventDetail the event points to.
+// own bytes, into the text parsed: both must outlive the views. Outside code and HTML blocks, a
+// Text or Code text that views the text parsed holds no line feed (a line ending comes as a
+// break between texts, or is made a space in code). Fields not named for a kind are left empty. The rarer payloads sit in an
+// EventDetail the event points to.
 struct Event {
     EventKind kind = EventKind::Text;
     Tag tag = Tag::Paragraph;            // Start and End

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
 namespace morv::markdown::testing {
@@ -407,6 +408,15 @@ std::string check_ranges(std::string_view text, const std::vector<Event>& events
         auto where = [&] { return fmt::format("event {} ({} {})", i, kind_name(e.kind), e.kind <= EventKind::End ? tag_name(e.tag) : ""); };
         if (e.start > e.end || e.end > text.size())
             return where() + fmt::format(": range {}..{} outside 0..{}", e.start, e.end, text.size());
+        // Outside code and HTML blocks, a text or code span cut from the source holds no line
+        // feed: its lines come apart.
+        bool literal = !stack.empty() && (events[stack.back().index].tag == Tag::CodeBlock ||
+                                          events[stack.back().index].tag == Tag::HtmlBlock);
+        bool from_source = !e.text.empty() && std::less_equal<>{}(text.data(), e.text.data()) &&
+                           std::less_equal<>{}(e.text.data() + e.text.size(), text.data() + text.size());
+        if ((e.kind == EventKind::Text || e.kind == EventKind::Code) && !literal && from_source &&
+            e.text.find('\n') != std::string_view::npos)
+            return where() + ": a text cut from the source holds a line feed";
         if (e.kind == EventKind::End) {
             if (stack.empty())
                 return where() + ": end without start";
