@@ -157,7 +157,10 @@ struct InlineWalk {
         run.marks = m;
         if (linked)
             run.link = link;
-        pending.assign(run_text);
+        // Cleared and appended to rather than assigned: assignment goes through the string's
+        // general replace, several times the cost for a text of a few words.
+        pending.clear();
+        pending.append(run_text);
         open = true;
     }
     // The last run's text is complete.
