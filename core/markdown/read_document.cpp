@@ -1,6 +1,7 @@
 // Whole files to documents: the byte-order mark and line endings, and the cut of the text into
 // the kept source of every block, the gaps between them and the tail.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "core/markdown/read.hpp"
@@ -23,6 +24,21 @@ std::string_view repaired_without_bom(std::string_view input, std::string& repai
     if (bom)
         input.remove_prefix(3);
     return input;
+}
+
+// Whether "[^" stands anywhere in the text. Searched by its rarer second byte: links put a "["
+// on most lines of documentation, and the search for a pair stops at each one.
+bool has_caret_bracket(std::string_view text) {
+    for (std::size_t at = 1; at < text.size();) {
+        const void* found = std::memchr(text.data() + at, '^', text.size() - at);
+        if (!found)
+            return false;
+        std::size_t p = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (text[p - 1] == '[')
+            return true;
+        at = p + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -69,7 +85,7 @@ Document parse_markdown(std::string_view input) {
     // the document as the reader hands it over.
     auto file = std::make_shared<const std::string>(from);
     // Footnote calls and definitions are spelt with "[^": without one, there is none to index.
-    Document::Builder builder(normalized.find("[^") != std::string_view::npos);
+    Document::Builder builder(has_caret_bracket(normalized));
     std::size_t cursor = 0;
     parse_blocks_each(normalized, LabelScope{}, true, true, [&](Segment&& segment) {
         std::size_t gap_start = back(cursor), start = back(segment.start), end = back(segment.end);

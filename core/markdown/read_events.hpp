@@ -83,7 +83,11 @@ struct Built {
     State state = State::Nothing;
     BlockKind kind;
 
-    static Built of(BlockKind kind) { return {State::Kind, std::move(kind)}; }
+    // The kind is made in its place from what it holds, not moved into it from a temporary.
+    template <class Payload>
+    static Built of(Payload&& payload) {
+        return {State::Kind, BlockKind(std::forward<Payload>(payload))};
+    }
     static Built nothing() { return {State::Nothing, {}}; }
     static Built fallback() { return {State::Fallback, {}}; }
     static Built unsettled() { return {State::Unsettled, {}}; }

@@ -59,14 +59,15 @@ struct Segmenter {
 
     std::string_view text() const { return te.text; }
 
-    void add(BlockKind kind, ByteRange range) {
+    // Made in place in `out`: a block's kind is moved once on its way to the document.
+    void add(BlockKind&& kind, ByteRange range) {
         std::size_t start = std::min(range.start, limit);
         std::size_t end = std::min(range.end, limit);
         if (each && !out.empty()) {
             (*each)(std::move(out.back()));
             out.pop_back();
         }
-        out.push_back(Segment{std::move(kind), start + shift, end + shift});
+        out.emplace_back(std::move(kind), start + shift, end + shift);
         previous_end = range.end;
     }
 

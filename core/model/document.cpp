@@ -226,13 +226,17 @@ Document::Builder::Builder(bool notes) : notes_(notes) { doc_.plain_ = false; }
 
 void Document::Builder::add(KeptText&& kept, BlockKind&& kind) {
     const std::size_t k = doc_.blocks_.size();
-    SourceOrigin origin = k == 0 ? SourceOrigin{SourceOrigin::Start{std::move(kept.gap)}}
-                                 : SourceOrigin{SourceOrigin::After{doc_.blocks_.back().id, std::move(kept.gap)}};
+    BlockId previous = k == 0 ? BlockId{} : doc_.blocks_.back().id;
     BlockId id = doc_.allocate_id();
     check(id.value == k + 1, "a built document's ids run from 1 in block order");
     BlockKind::sanitize(kind);
-    // The order keys are spread once the count is known.
-    const Block& block = doc_.blocks_.emplace_back(0, std::move(kind), std::move(kept.source), std::move(origin), id);
+    // The order keys are spread once the count is known. The origin is made in its place: its
+    // gap, a short string, is copied byte by byte at every move.
+    Block& block = doc_.blocks_.emplace_back(0, std::move(kind), std::move(kept.source), SourceOrigin{}, id);
+    if (k == 0)
+        block.origin.value.emplace<SourceOrigin::Start>(std::move(kept.gap));
+    else
+        block.origin.value.emplace<SourceOrigin::After>(previous, std::move(kept.gap));
     if (notes_)
         doc_.notes_.rescan_block(id, block.kind, k);
 }
