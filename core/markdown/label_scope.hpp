@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/model/block_kind.hpp"
 
@@ -23,8 +26,41 @@ struct LinkDefinition {
     friend bool operator==(const LinkDefinition&, const LinkDefinition&) = default;
 };
 
+// A scope's link definitions by key, the first of a key winning. A text's definitions come all
+// at once and are looked up a few times at most: they are kept in the order given, with an index
+// sorted by a keyed digest of each key. Making it sorts integers, where a tree of the keys would
+// compare strings and make and free a node per definition; the key of the digest is drawn once
+// a run, so no text can choose keys that share a digest.
+class LinkTable {
+public:
+    using Entry = std::pair<std::string, LinkDefinition>;
+
+    // The definition under `key`, or null.
+    const LinkDefinition* find(std::string_view key) const;
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    // The definition under `key`, which must be there.
+    const LinkDefinition& at(std::string_view key) const;
+    // Adds one definition unless its key is known; true when it was added.
+    bool emplace(std::string key, LinkDefinition definition);
+    // Adds many, in the order they were defined: of several with one key, the first known wins.
+    void add_all(std::vector<Entry> entries);
+
+    bool empty() const { return index_.empty(); }
+    // The number of keys.
+    std::size_t size() const { return index_.size(); }
+
+private:
+    struct Slot {
+        std::uint64_t digest;
+        std::uint32_t entry;  // in entries_
+        friend auto operator<=>(const Slot&, const Slot&) = default;
+    };
+    std::vector<Entry> entries_;  // as given; a key given again stays here but out of the index
+    std::vector<Slot> index_;     // one slot a key, sorted
+};
+
 struct LabelScope {
-    std::map<std::string, LinkDefinition, std::less<>> links;
+    LinkTable links;
     // normalize_label(label) -> the label as written
     std::map<std::string, std::string, std::less<>> footnotes;
     const LabelScope* parent = nullptr;

@@ -124,6 +124,36 @@ TEST(Notes, CollectDefinitions) {
     EXPECT_TRUE(none.links.empty() && none.footnotes.empty());
 }
 
+TEST(Notes, LinkTableKeepsTheFirstDefinitionOfEachKey) {
+    LinkTable table;
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find("a"), nullptr);
+    // Within one batch and across batches, the first given wins; every key is found again.
+    std::vector<LinkTable::Entry> first;
+    for (int i = 0; i < 3000; ++i)
+        first.emplace_back("k" + std::to_string(i % 2000), LinkDefinition{"/first/" + std::to_string(i), ""});
+    table.add_all(std::move(first));
+    EXPECT_EQ(table.size(), 2000u);
+    std::vector<LinkTable::Entry> second;
+    second.emplace_back("k7", LinkDefinition{"/second", ""});
+    second.emplace_back("new", LinkDefinition{"/new", "t"});
+    second.emplace_back("new", LinkDefinition{"/newer", ""});
+    table.add_all(std::move(second));
+    EXPECT_EQ(table.size(), 2001u);
+    for (int i = 0; i < 2000; ++i) {
+        const LinkDefinition* found = table.find("k" + std::to_string(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found->destination, "/first/" + std::to_string(i));
+    }
+    EXPECT_EQ(table.at("new"), (LinkDefinition{"/new", "t"}));
+    EXPECT_FALSE(table.emplace("new", LinkDefinition{"/again", ""}));
+    EXPECT_TRUE(table.emplace("one", LinkDefinition{"/one", ""}));
+    EXPECT_EQ(table.at("one").destination, "/one");
+    EXPECT_EQ(table.size(), 2002u);
+    EXPECT_FALSE(table.contains("k2000"));
+    EXPECT_FALSE(table.contains(""));
+}
+
 TEST(Notes, UnchangedContainerIsWrittenAsItsSource) {
     std::string source = "- item\n\n  [^n]: note\n  more\n- other";
     std::vector<BlockKind> kinds = parse_block_kinds(source, {});

@@ -20,6 +20,7 @@ std::string_view trim_blank_end(std::string_view text) {
 
 std::string normalize_link_label(std::string_view label) {
     // ASCII folds to its lower case, so an ASCII label needs no case mapping: the common case.
+    // It is written into room the label's size, which blanks only shrink.
     if (std::ranges::all_of(label, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         static const std::array<bool, 128> white = [] {
             std::array<bool, 128> t{};
@@ -27,19 +28,21 @@ std::string normalize_link_label(std::string_view label) {
                 t[c] = is_white(c);
             return t;
         }();
-        std::string out;
-        out.reserve(label.size());
+        std::string out(label.size(), '\0');
+        char* const begin = out.data();
+        char* w = begin;
         bool pending = false;
         for (char c : label) {
             if (white[static_cast<unsigned char>(c)]) {
-                pending = !out.empty();
+                pending = w != begin;
                 continue;
             }
             if (pending)
-                out.push_back(' ');
+                *w++ = ' ';
             pending = false;
-            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+            *w++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
         }
+        out.resize(static_cast<std::size_t>(w - begin));
         return out;
     }
     std::string joined;
@@ -79,8 +82,8 @@ bool is_ascii_punct(char c) {
 
 const LinkDefinition* find_link(const LabelScope* scope, const std::string& key) {
     for (const LabelScope* s = scope; s; s = s->parent)
-        if (auto it = s->links.find(key); it != s->links.end())
-            return &it->second;
+        if (const LinkDefinition* found = s->links.find(key))
+            return found;
     return nullptr;
 }
 
@@ -200,17 +203,16 @@ ReadSetup::ReadSetup(std::string_view text, const LabelScope* parent) {
 // The text's link definitions into te's scope and spans.
 void take_definitions(TextEvents& te, const markdown::Parsed& parsed) {
     te.definition_spans.reserve(parsed.link_definitions.size());
+    std::vector<LinkTable::Entry> entries;
+    entries.reserve(parsed.link_definitions.size());
     for (const markdown::LinkDefinition& def : parsed.link_definitions) {
         if (std::ranges::any_of(def.label, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             te.ascii_link_labels = false;
-        std::string key = normalize_link_label(def.label);
-        // One search finds both whether the key is known and where it goes.
-        auto at = te.scope.links.lower_bound(key);
-        if (at == te.scope.links.end() || at->first != key)
-            te.scope.links.emplace_hint(at, std::move(key),
-                                        LinkDefinition{std::string(def.destination), std::string(def.title)});
+        entries.emplace_back(normalize_link_label(def.label),
+                             LinkDefinition{std::string(def.destination), std::string(def.title)});
         te.definition_spans.push_back({def.start, def.end});
     }
+    te.scope.links.add_all(std::move(entries));
     // The parser finds them mostly in the text's order already.
     if (!std::ranges::is_sorted(te.definition_spans, {}, &ByteRange::start))
         std::ranges::sort(te.definition_spans, {}, &ByteRange::start);

@@ -34,11 +34,12 @@ void collect_definitions(LabelScope& scope, std::string_view text) {
     if (text.find("]:") == std::string_view::npos)
         return;
     markdown::Parsed parsed = markdown::parse(text, reader_options());
-    for (const markdown::LinkDefinition& def : parsed.link_definitions) {
-        std::string key = normalize_link_label(def.label);
-        if (!scope.links.contains(key))
-            scope.links.emplace(std::move(key), LinkDefinition{std::string(def.destination), std::string(def.title)});
-    }
+    std::vector<LinkTable::Entry> entries;
+    entries.reserve(parsed.link_definitions.size());
+    for (const markdown::LinkDefinition& def : parsed.link_definitions)
+        entries.emplace_back(normalize_link_label(def.label),
+                             LinkDefinition{std::string(def.destination), std::string(def.title)});
+    scope.links.add_all(std::move(entries));
     for (const Event& e : parsed.events)
         if (is_definition_start(e))
             scope.add_footnote(e.text);
