@@ -270,15 +270,22 @@ void with_event_groups(std::string_view text, const LabelScope* parent, GroupRea
     };
     auto each = [&](std::span<const markdown::Event> events) {
         const std::size_t size = text.size();
-        if (std::ranges::any_of(events, [size](const markdown::Event& e) { return e.start >= size; })) {
-            kept.clear();
-            std::ranges::copy_if(events, std::back_inserter(kept), [size](const markdown::Event& e) { return e.start < size; });
-            events = kept;
-        }
         // A top-level block is one group; its events are split as with_events splits them all.
         std::size_t depth = 0, from = 0;
         for (std::size_t i = 0; i < events.size(); ++i) {
             const markdown::Event& e = events[i];
+            if (e.start >= size) [[unlikely]] {
+                // Events past the text go. The groups before `from` held none, and the depth
+                // there is nought: the rest is split again without them.
+                kept.clear();
+                std::ranges::copy_if(events.subspan(from), std::back_inserter(kept),
+                                     [size](const markdown::Event& k) { return k.start < size; });
+                events = kept;
+                i = std::size_t(-1);
+                from = 0;
+                depth = 0;
+                continue;
+            }
             if (e.kind == markdown::EventKind::Start) {
                 ++depth;
                 continue;

@@ -293,7 +293,8 @@ ByteRange source_range(std::string_view text, ByteRange range, std::size_t previ
         if (nl != std::string_view::npos && nl >= previous_end)
             line_start = nl + 1;
     }
-    if (line_start <= start && unicode::trim_white_space(text.substr(line_start, start - line_start)).empty())
+    // Most blocks begin their line: nothing stands before them to look at.
+    if (line_start < start && unicode::trim_white_space(text.substr(line_start, start - line_start)).empty())
         start = line_start;
     std::size_t end = std::max(range.end, start);
     while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n'))

@@ -121,7 +121,10 @@ private:
     // Appends a block made in place from its members, with an order key past every other.
     template <class... Parts>
     Block& emplace_back(std::uint64_t key, Parts&&... parts) {
-        open_gap(size(), 1);
+        // A document being built appends where the gap already is, at the end, mostly with
+        // room left in it.
+        if (gap_end_ != slots_.size() || gap_begin_ == gap_end_)
+            open_gap(size(), 1);
         Block* block = pool_.emplace(std::forward<Parts>(parts)...);
         slots_[gap_begin_++] = Slot{block, key};
         return *block;
