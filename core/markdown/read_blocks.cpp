@@ -132,9 +132,11 @@ bool source_line(std::string& line, LineScan& scan, std::string_view text, Event
             at = events[k + 1].start;
             continue;
         }
-        bool by_reference = e.link_type == markdown::LinkType::Reference || e.link_type == markdown::LinkType::Collapsed ||
-                            e.link_type == markdown::LinkType::Shortcut;
-        if (e.kind == EventKind::Start && (e.tag == Tag::Link || e.tag == Tag::Image) && by_reference) {
+        auto by_reference = [&] {
+            return e.link_type == markdown::LinkType::Reference || e.link_type == markdown::LinkType::Collapsed ||
+                   e.link_type == markdown::LinkType::Shortcut;
+        };
+        if (e.kind == EventKind::Start && (e.tag == Tag::Link || e.tag == Tag::Image) && by_reference()) {
             std::size_t last = group_end(events, k) - 1;
             // The reader keeps a link whose text is empty as its source instead.
             bool has_text = last < events.size() && has_plain_text(events.subspan(k + 1, last - k - 1));
