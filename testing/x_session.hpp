@@ -265,12 +265,21 @@ protected:
     void stop_session_bus() { bus_.stop(); }
 
     // A window manager, so that windows can be iconified and restored.
+    // On a loaded machine openbox sometimes fails to open the display and ends at once, though
+    // the server is up and later clients reach it: it is started again, a few times at most.
     void start_window_manager() {
-        ASSERT_TRUE(wm_.start({"openbox", "--sm-disable"}, environment(), dir_ / "wm.out", dir_ / "wm.err"));
-        ASSERT_TRUE(eventually(15s, [&] {
+        auto start = [&] {
+            return wm_.start({"openbox", "--sm-disable"}, environment(), dir_ / "wm.out", dir_ / "wm.err");
+        };
+        ASSERT_TRUE(start());
+        int starts = 1;
+        ASSERT_TRUE(eventually(30s, [&] {
+            if (!wm_.running() && starts < 5 && start())
+                ++starts;
             auto props = tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
             return props && props->find("window id") != std::string::npos;
-        })) << "openbox did not start: " << read_text(dir_ / "wm.err");
+        })) << "openbox did not start (" << starts << " starts): " << read_text(dir_ / "wm.out")
+            << read_text(dir_ / "wm.err");
     }
 
     // For GTK in this process: the test's display, and none of the desktop's services.
