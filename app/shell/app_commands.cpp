@@ -149,7 +149,7 @@ void merge_all_windows(EditorApp& app, window::EventLoop& loop, std::optional<Wi
         auto it = app.windows.find(id);
         if (it == app.windows.end())
             continue;
-        for (EditorTab& tab : it->second.tabs)
+        for (EditorTab& tab : release_tabs(it->second, loop.now()))
             taken.push_back(std::move(tab));
         window::Window os_window = it->second.window;
         app.windows.erase(it);  // the surface goes before the X window it presents to
@@ -158,7 +158,7 @@ void merge_all_windows(EditorApp& app, window::EventLoop& loop, std::optional<Wi
     app.window_order = {*target_id};
     EditorWindow& target = *app.find(*target_id);
     for (EditorTab& tab : taken)
-        target.tabs.push_back(std::move(tab));
+        target.tabs.insert(target.tabs.size(), std::move(tab));
     sync_window_title(target, loop.now());
     request_window_redraw(target);
     target.window.focus();
@@ -205,7 +205,7 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
     case ClearRecentFiles: clear_recent(app); break;
     case CloseTab:
         if (source)
-            close_tab(app, loop, *source, app.find(*source)->active_tab);
+            close_tab(app, loop, *source, app.find(*source)->tabs.active_index());
         break;
     case CloseWindow:
         if (source)
@@ -233,7 +233,7 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
         break;
     case MoveTabToNewWindow:
         if (EditorWindow* window = source ? app.find(*source) : nullptr; window && window->tabs.size() >= 2) {
-            if (auto ok = detach_tab_to_new_window(app, loop, *source, window->active_tab, std::nullopt); !ok)
+            if (auto ok = detach_tab_to_new_window(app, loop, *source, window->tabs.active_index(), std::nullopt); !ok)
                 show_error(app, source, ok.error().text);
             else
                 arm_hot_exit_deadline(app);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/commands/command.hpp"
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 #include "view/images.hpp"
 
 #include "platform/window/window.hpp"

@@ -8,7 +8,7 @@ namespace morv {
 bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index) {
     if (index >= window.tabs.size() || !window.tabs[index].engine.is_dirty())
         return true;
-    if (index != window.active_tab)
+    if (index != window.tabs.active_index())
         switch_tab(window, index, loop.now());
     // The user sees the tab the question is about.
     (void)render_window_frame(app, loop, window);

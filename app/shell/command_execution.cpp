@@ -9,7 +9,7 @@
 #include "app/shell/files.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/find_bar.hpp"
-#include "app/ui/mod/input_routing.hpp"
+#include "app/ui/chrome/input_routing.hpp"
 #include "app/ui/palette.hpp"
 #include "core/snapshot/snapshot.hpp"
 
@@ -163,8 +163,8 @@ std::optional<EditCommand> table_edit(const Command& command, const EditorEngine
 void switch_tab_command(EditorWindow& window, const Command& command, Instant now) {
     const std::size_t n = window.tabs.size();
     switch (command.kind()) {
-    case NextTab: switch_tab(window, (window.active_tab + 1) % n, now); break;
-    case PrevTab: switch_tab(window, (window.active_tab + n - 1) % n, now); break;
+    case NextTab: switch_tab(window, (window.tabs.active_index() + 1) % n, now); break;
+    case PrevTab: switch_tab(window, (window.tabs.active_index() + n - 1) % n, now); break;
     case SwitchTab: {
         std::size_t number = command.tab_number();
         std::size_t index = number >= 9 || number > n ? n - 1 : number - 1;
@@ -183,7 +183,7 @@ CommandContext window_command_context(const EditorApp& app, const EditorWindow& 
     const bool merge = app.preferences && app.preferences->window_behavior == WindowBehavior::TabsInOneWindow;
     CommandContext c = ui::palette_context(snapshot::editor(window.active().engine),
                                            ui::PaletteWindowFacts{window.tabs.size(), app.windows.size(), merge});
-    c.find_open = window.chrome && window.chrome->find_bar.has_value();
+    c.find_open = window.chrome && window.chrome->panels().find_bar.has_value();
     return c;
 }
 
@@ -213,8 +213,8 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
     EditorTab& tab = window.active();
     const bool footnote = edit.is<EditCommand::InsertFootnote>();
     const TextPoint caret_before = tab.engine.selection().focus;
-    if (window.chrome && window.chrome->hover_status) {
-        window.chrome->hover_status.reset();
+    if (window.chrome && window.chrome->panels().hover_status) {
+        window.chrome->panels().hover_status.reset();
         window.chrome->bump();
     }
     if (clear_goal)
@@ -259,8 +259,8 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
 
     if (!window.bench_window && was_dirty != tab.engine.is_dirty())
         sync_window_title(window);
-    if ((outcome.document_changed || outcome.selection_changed) && window.chrome && window.chrome->menu) {
-        window.chrome->menu.reset();
+    if ((outcome.document_changed || outcome.selection_changed) && window.chrome && window.chrome->panels().menu) {
+        window.chrome->panels().menu.reset();
         window.chrome->bump();
         request_window_redraw(window);
     }

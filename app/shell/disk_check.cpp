@@ -77,7 +77,7 @@ void reload_if_changed_on_disk(EditorWindow& window, std::size_t index, Instant 
     if (index >= window.tabs.size() || !window.tabs[index].path)
         return;
     EditorTab& tab = window.tabs[index];
-    const bool active = index == window.active_tab;
+    const bool active = index == window.tabs.active_index();
     std::optional<Document> parsed;
     auto check = check_disk_state(*tab.path, tab.disk_stamp);
     if (!check) {
@@ -106,6 +106,7 @@ void reload_if_changed_on_disk(EditorWindow& window, std::size_t index, Instant 
             const SavedCaret caret = saved_caret(tab);
             const double scroll = tab.view.scroll();
             replace_tab_document(tab, std::move(*parsed));
+            tab.ui_state.forget_document();
             restore_tab_caret(tab, caret, scroll);
         }
     }

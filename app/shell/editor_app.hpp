@@ -15,17 +15,19 @@
 #include <vector>
 
 #include "app/tab_id.hpp"
+#include "app/shell/tab/editor_tab.hpp"
+#include "app/shell/window/tab_strip.hpp"
 #include "app/commands/command.hpp"
 #include "app/commands/enabled.hpp"
 #include "app/shell/keys/key_map.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/shell/keys/key_trace.hpp"
 #include "app/shell/pointer/pointer_state.hpp"
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/ui_action.hpp"
 #include "app/recent.hpp"
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 #include "app/shell/disk_stamp.hpp"
 #include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
@@ -70,74 +72,6 @@ struct AppEnvironment {
     std::function<std::unique_ptr<spell::Checker>()> spell_checker;
 };
 
-// The four flags of the preferences every window shares.
-struct SharedSettings {
-    bool auto_close_pairs = true;
-    bool input_rules = true;
-    bool copy_as_markdown_default = false;
-    bool spellcheck = false;
-};
-
-
-// One open document: its engine and its view over the process's shared fonts.
-struct EditorTab {
-    // EditorTab::new: the engine over the document, a fresh TabId and document generation.
-    static EditorTab create(Document document);
-    // The same for a tab the user opens: its view's spell checking follows the settings.
-    static EditorTab create(Document document, const SharedSettings& settings);
-
-    EditorEngine engine;
-    EditorView view;
-    std::optional<std::filesystem::path> path;  // absolute
-    TabId id;
-    std::uint64_t document_generation = 0;
-    // The file as last read or written (none: untitled, or a file not yet on disk), and the
-    // conflict its check found (app/shell/files.hpp).
-    std::optional<DiskStamp> disk_stamp;
-    std::optional<DiskConflict> conflict;
-    // A change counter raised by every save, and by every edit where edits are applied.
-    std::uint64_t revision = 0;
-    // A status message shown after the title until it expires.
-    struct Status {
-        std::string text;
-        Instant expires{};
-    };
-    std::optional<Status> status;
-    // The follow-ups of edits (the idle step runs them): the typing pause that seals an undo
-    // step, and the edit follow-up.
-    std::optional<Instant> typing_deadline;
-    std::optional<Instant> followup_deadline;
-    std::uint64_t edit_counter = 0;
-    // Where a jump back from a note lands (newest last, at most 32), and the last jump to a
-    // note with its time, whose highlight fades out.
-    std::vector<FootnoteReturn> footnote_returns;
-    std::optional<std::pair<FootnoteTarget, Instant>> footnote_jump;
-    // An image placeholder the user pressed: fetched by the window-action step.
-    std::optional<std::string> pending_image_request;
-    // An export notice and when it goes (none: until the next one replaces it).
-    struct Notice {
-        std::string title;
-        std::optional<std::string> detail;
-        bool busy = false;
-    };
-    std::optional<Notice> notice;
-    std::optional<Instant> notice_expires_at;
-    // An animated scroll: from `start` to `target` over 0.2 s.
-    struct ScrollAnimation {
-        double start = 0, target = 0;
-        Instant started{};
-    };
-    std::optional<ScrollAnimation> scroll_animation;
-    // Image loads in flight, by source; a reply frees its source for another request.
-    std::vector<std::string> image_requests;
-    // Spelling: the pass's state and the checker documents waiting to be closed.
-    TabSpellState spelling;
-    std::vector<spell::DocumentTag> spell_tags;
-
-private:
-    explicit EditorTab(Document document);
-};
-
 // A window frame in points, as a Hot Exit session stores it.
 struct WindowFrame {
     std::int32_t x = 0, y = 0;
@@ -145,15 +79,14 @@ struct WindowFrame {
 };
 
 struct EditorWindow {
-    EditorWindow(window::Window os_window, WindowSurface gpu_surface)
-        : window(std::move(os_window)), surface(std::move(gpu_surface)) {}
+    EditorWindow(window::Window os_window, WindowSurface gpu_surface, std::vector<EditorTab> tabs, std::size_t active)
+        : window(std::move(os_window)), surface(std::move(gpu_surface)), tabs(std::move(tabs), active) {}
 
     window::Window window;
     WindowSurface surface;
     std::unique_ptr<NativeDialogs> dialogs;
     std::shared_ptr<SharedSettings> settings = std::make_shared<SharedSettings>();
-    std::vector<EditorTab> tabs;  // never empty
-    std::size_t active_tab = 0;
+    TabStrip tabs;  // never empty; its `activate` is the only way to another active tab
     std::uint64_t session_id = 0;
     std::optional<WindowFrame> restored_frame;
     std::uint64_t activation_stamp = 0;
@@ -211,8 +144,8 @@ struct EditorWindow {
     bool needs_frame = false;
     std::unique_ptr<KeyTrace> trace;
 
-    EditorTab& active() { return tabs[active_tab]; }
-    const EditorTab& active() const { return tabs[active_tab]; }
+    EditorTab& active() { return tabs.active(); }
+    const EditorTab& active() const { return tabs.active(); }
 };
 
 // Where a dragged tab would land: a window and the insertion index in its tab list.
@@ -372,8 +305,14 @@ std::vector<TabItem> tab_items(const std::vector<EditorTab>& tabs, std::size_t a
 void switch_tab(EditorWindow& window, std::size_t index, Instant now);
 void reorder_tabs(EditorWindow& window, std::size_t from, std::size_t to);
 void append_tab(EditorWindow& window, EditorTab tab, Instant now);
-// Needs at least two tabs; none otherwise.
+// Needs at least two tabs; none otherwise. A removed active tab takes its interface state along.
 std::optional<EditorTab> remove_tab(EditorWindow& window, std::size_t index, Instant now);
+// Every tab of a window that is going away, the active one with its interface state; the
+// window must be dropped afterwards.
+std::vector<EditorTab> release_tabs(EditorWindow& window, Instant now);
+// What every change of the active tab ends with: the title, the caret shown, the input method's
+// area renewed and a redraw.
+void show_active(EditorWindow& window, Instant now);
 // Moves a tab of a window with two or more tabs into a window of its own; an error when the
 // new window cannot be made (the tab stays).
 Result<void> detach_tab_to_new_window(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index,

@@ -23,12 +23,12 @@ bool insert_into_field(ui::Chrome& chrome, std::string_view text) {
     ui::InputField* field = nullptr;
     if (chrome.command_palette)
         field = &chrome.command_palette->query;
-    else if (chrome.link_field)
-        field = &chrome.link_field->field;
-    else if (chrome.block_filter)
-        field = &chrome.block_filter->query;
-    else if (chrome.find_bar && chrome.find_bar->focused)
-        field = &chrome.find_bar->query;
+    else if (chrome.panels().link_field)
+        field = &chrome.panels().link_field->field;
+    else if (chrome.panels().block_filter)
+        field = &chrome.panels().block_filter->query;
+    else if (chrome.panels().find_bar && chrome.panels().find_bar->focused)
+        field = &chrome.panels().find_bar->query;
     if (!field)
         return false;
     field->push_undo();
@@ -88,7 +88,7 @@ std::optional<ReplyTab> find_reply_tab(const EditorApp& app, std::uint64_t tab_i
 }
 
 void redraw_tab_window(EditorWindow& window, std::size_t index) {
-    if (index == window.active_tab)
+    if (index == window.tabs.active_index())
         request_window_redraw(window);
 }
 

@@ -91,11 +91,15 @@ void replace_tab_document(EditorTab& tab, Document document) {
 void load_document_into_active_tab(EditorWindow& window, Document document,
                                    std::optional<std::filesystem::path> path, std::optional<DiskStamp> stamp,
                                    Instant now) {
+    end_pointer_drags(window);
     EditorTab& tab = window.active();
     replace_tab_document(tab, std::move(document));
     tab.path = std::move(path);
     tab.disk_stamp = stamp;
     tab.conflict.reset();
+    // The find bar, popovers and drawer figures pointed into the old document.
+    if (window.chrome)
+        window.chrome->reset_for_tab();
     window.caret_visible = true;
     window.caret_blink_at = now + CARET_BLINK;
     window.ime_area_dirty = true;

@@ -191,7 +191,7 @@ void footnote_click(EditorWindow& window, Instant now) {
 void update_footnote_preview(EditorWindow& window, const std::optional<HitTarget>& hit) {
     ui::Chrome& chrome = *window.chrome;
     const HitTarget::FootnoteChip* chip = hit ? hit->as<HitTarget::FootnoteChip>() : nullptr;
-    if (chip && window.footnote_card_anchor && *window.footnote_card_anchor == chip->rect && chrome.hover_status)
+    if (chip && window.footnote_card_anchor && *window.footnote_card_anchor == chip->rect && chrome.panels().hover_status)
         return;
     const Document& document = window.active().engine.document();
     if (chip) {
@@ -199,15 +199,15 @@ void update_footnote_preview(EditorWindow& window, const std::optional<HitTarget
         const FootnoteDef* def = winner ? document.footnote_definition(*winner) : nullptr;
         if (def) {
             std::string title = chip->number ? std::to_string(*chip->number) : "·";
-            chrome.hover_status = std::pair{std::move(title), footnote_preview_text(*def)};
+            chrome.panels().hover_status = std::pair{std::move(title), footnote_preview_text(*def)};
             window.footnote_card_anchor = chip->rect;
             chrome.bump();
             request_window_redraw(window);
             return;
         }
     }
-    if (chrome.hover_status) {
-        chrome.hover_status.reset();
+    if (chrome.panels().hover_status) {
+        chrome.panels().hover_status.reset();
         window.footnote_card_anchor.reset();
         chrome.bump();
         request_window_redraw(window);

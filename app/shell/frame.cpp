@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
@@ -49,7 +49,7 @@ void update_chrome(EditorWindow& window, EditorTab& tab, float width, float heig
     ui::Chrome& chrome = *window.chrome;
     const bool shown = window.always_show_tabs || window.tabs.size() > 1;
     std::vector<ui::TabItem> items;
-    for (TabItem& t : tab_items(window.tabs, window.active_tab))
+    for (TabItem& t : tab_items(window.tabs.all(), window.tabs.active_index()))
         items.push_back({std::move(t.name), t.dirty, t.active});
     chrome.set_tabs(shown, std::move(items));
     chrome.set_title(display_name_for_path(tab.path), tab.engine.is_dirty());
@@ -60,7 +60,7 @@ void update_chrome(EditorWindow& window, EditorTab& tab, float width, float heig
     const float inset = drawer_inset(tab.view.viewport().width, chrome.drawer.open);
     if (tab.view.side_inset() != inset)
         tab.view.set_side_inset(tab.engine.document(), inset);
-    chrome.hover_anchor = window.footnote_card_anchor;
+    chrome.panels().hover_anchor = window.footnote_card_anchor;
     ui::ChromeFrameInputs in;
     in.now = now;
     in.width = width;

@@ -21,9 +21,9 @@ struct Earliest {
 
 // The interface holds the keyboard with a caret of its own.
 bool caret_in_interface(const ui::Chrome& chrome) {
-    return chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.link_field ||
-           chrome.table_popover || chrome.command_palette || chrome.menu || chrome.settings || chrome.block_filter ||
-           (chrome.find_bar && chrome.find_bar->focused);
+    return chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.panels().link_field ||
+           chrome.panels().table_popover || chrome.command_palette || chrome.panels().menu || chrome.settings || chrome.panels().block_filter ||
+           (chrome.panels().find_bar && chrome.panels().find_bar->focused);
 }
 
 bool same_point(const TextPoint& a, const TextPoint& b) {
@@ -122,7 +122,7 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
         }
         tab.notice.reset();
         tab.notice_expires_at.reset();
-        if (i == window.active_tab) {
+        if (i == window.tabs.active_index()) {
             if (chrome)
                 chrome->set_export_progress(false, std::nullopt);
             request_window_redraw(window);
@@ -190,14 +190,14 @@ void show_export_notice(EditorWindow& window, std::size_t index, std::string tit
         return;
     const Instant expires = now + (detail ? NOTICE_DETAIL_TIME : NOTICE_TIME);
     EditorTab& tab = window.tabs[index];
-    if (index != window.active_tab) {
+    if (index != window.tabs.active_index()) {
         if (window.chrome)
             window.chrome->set_notice(title);
         window.notice_expires_at = expires;
     }
     tab.notice = EditorTab::Notice{title, detail, false};
     tab.notice_expires_at = expires;
-    if (index == window.active_tab && window.chrome)
+    if (index == window.tabs.active_index() && window.chrome)
         window.chrome->set_export_progress(false, ui::ExportProgress{std::move(title), std::move(detail), 0});
     request_window_redraw(window);
 }

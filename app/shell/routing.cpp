@@ -4,7 +4,7 @@
 
 #include "app/shell/app_commands.hpp"
 #include "app/shell/spelling.hpp"
-#include "app/ui/mod/input_routing.hpp"
+#include "app/ui/chrome/input_routing.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/files.hpp"
@@ -49,8 +49,8 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         window.pointer.last_click.reset();
         window.pointer.cursor_position.reset();
         end_pointer_drags(window);
-        if (window.chrome && window.chrome->menu) {
-            window.chrome->menu.reset();
+        if (window.chrome && window.chrome->panels().menu) {
+            window.chrome->panels().menu.reset();
             window.chrome->bump();
             request_window_redraw(window);
         }
@@ -59,7 +59,7 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
     }
     // A gained focus checks the active document against the disk.
     if (gained && app.full_application() && !window.bench_window)
-        reload_if_changed_on_disk(window, window.active_tab, loop.now());
+        reload_if_changed_on_disk(window, window.tabs.active_index(), loop.now());
     window.caret_visible = true;
     window.caret_blink_at = loop.now() + CARET_BLINK;
     if (!window.bench_window)
@@ -225,8 +225,8 @@ void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& wind
     case window::MouseButton::Middle:
         if (e.pressed) {
             p.last_title_bar_press.reset();
-            if (window.chrome->menu) {
-                window.chrome->menu.reset();
+            if (window.chrome->panels().menu) {
+                window.chrome->panels().menu.reset();
                 window.chrome->bump();
                 request_window_redraw(window);
             }
@@ -236,8 +236,8 @@ void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& wind
     default:
         if (e.pressed) {
             p.last_title_bar_press.reset();
-            if (window.chrome->menu) {
-                window.chrome->menu.reset();
+            if (window.chrome->panels().menu) {
+                window.chrome->panels().menu.reset();
                 window.chrome->bump();
                 request_window_redraw(window);
             }

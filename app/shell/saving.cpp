@@ -52,7 +52,7 @@ bool save_tab(EditorWindow& window, const std::filesystem::path& chosen, Instant
     const bool own_file = window.active().path && same_path(*window.active().path, destination);
     // A clean tab picks up an outside change first; a dirty one gets its conflict.
     if (own_file)
-        reload_if_changed_on_disk(window, window.active_tab, now);
+        reload_if_changed_on_disk(window, window.tabs.active_index(), now);
     EditorTab& tab = window.active();
     if (own_file && tab.conflict) {
         window.dialogs->show_error(CHANGED_ON_DISK_REFUSAL);

@@ -96,7 +96,7 @@ TEST_F(ShellAppCommands, NewTabFollowsTheWindowBehaviour) {
                handle_app_command(app, loop, first, CommandKind::NewTab);
                EXPECT_EQ(app.windows.size(), 2u);
                ASSERT_EQ(app.find(first)->tabs.size(), 2u) << "tabs in one window: a tab";
-               EXPECT_EQ(app.find(first)->active_tab, 1u) << "the new tab is shown";
+               EXPECT_EQ(app.find(first)->tabs.active_index(), 1u) << "the new tab is shown";
 
                set_behavior(app, WindowBehavior::SeparateWindows);
                handle_app_command(app, loop, first, CommandKind::NewTab);
@@ -195,7 +195,7 @@ TEST_F(ShellAppCommands, MergeAllWindowsGathersEveryTabIntoTheTargetInOrder) {
                EditorWindow& w = *app.find(target);
                EXPECT_EQ(tab_texts(w), (std::vector<std::string>{"b1\n", "b2\n", "# A\n", "a2\n", "c1\n", "c2\n"}))
                    << "the target's own tabs first, then the others in window order";
-               EXPECT_EQ(w.active_tab, 1u) << "the target keeps its active tab";
+               EXPECT_EQ(w.tabs.active_index(), 1u) << "the target keeps its active tab";
                EXPECT_EQ(app.active_window, target);
                EXPECT_EQ(tab_count(app), 6u);
                handle_app_command(app, loop, target, CommandKind::MergeAllWindows);
@@ -271,7 +271,7 @@ TEST_F(ShellAppQuit, CancelOnTheSecondQuestionStopsTheQuitAfterTheFirstSave) {
                        EXPECT_EQ(app.windows.size(), 2u);
                        EXPECT_EQ(tab_count(app), 3u) << "every document is still open";
                        const WindowId first = app.window_order.front();
-                       EXPECT_EQ(app.find(first)->active_tab, 1u) << "the tab asked about is shown";
+                       EXPECT_EQ(app.find(first)->tabs.active_index(), 1u) << "the tab asked about is shown";
                        EXPECT_FALSE(app.find(first)->tabs[0].engine.is_dirty());
                        EXPECT_TRUE(app.find(first)->tabs[1].engine.is_dirty());
                        done();

@@ -96,7 +96,7 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
         std::uint32_t width = 100;
         for (const auto& c : cases) {
             EditorWindow& target = *app.find(*second);
-            target.active_tab = c.active ? 1 : 0;
+            switch_tab(target, c.active ? 1 : 0, loop.now());
             target.redraw_requested = false;
             app.find(first)->redraw_requested = false;
             EditorTab& tab = target.tabs[1];

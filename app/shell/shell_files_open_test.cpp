@@ -56,7 +56,7 @@ TEST_F(ShellFiles, OpeningAnOpenPathFocusesItsWindowAndTab) {
         switch_tab(first, 0, loop.now());
         ASSERT_TRUE(open_path(app, loop, dir_.string() + "/./b.md", false, std::nullopt));
         EXPECT_EQ(app.active_window, app.window_order[0]);
-        EXPECT_EQ(first.active_tab, 1u);
+        EXPECT_EQ(first.tabs.active_index(), 1u);
         EXPECT_EQ(first.window.title(), "Morv — b.md");
     });
 }
@@ -118,7 +118,7 @@ TEST_F(ShellFiles, TabsInOneWindowAddATabToTheRequestedOrOnlyWindow) {
         EXPECT_EQ(app.find(start)->tabs.size(), 1u) << "the reusable tab takes the first document";
         ASSERT_TRUE(open_path(app, loop, b, false, std::nullopt));
         EXPECT_EQ(app.find(start)->tabs.size(), 2u);
-        EXPECT_EQ(app.find(start)->active_tab, 1u);
+        EXPECT_EQ(app.find(start)->tabs.active_index(), 1u);
         ASSERT_TRUE(open_new_window(app, loop, Document::from_kinds(false, {}), std::nullopt));
         // Two windows and no request: a window of its own; with a request: a tab there.
         ASSERT_TRUE(open_path(app, loop, c, false, std::nullopt));

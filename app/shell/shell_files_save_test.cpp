@@ -457,7 +457,7 @@ TEST_F(ShellFiles, AnInactiveTabIsReloadedInPlaceToo) {
         EXPECT_NE(reloaded.document_generation, generation);
         EXPECT_EQ(reloaded.engine.document().index_of(reloaded.engine.selection().focus.block), 1u);
         EXPECT_EQ(reloaded.engine.selection().focus.offset, 3u);
-        EXPECT_EQ(w.active_tab, 1u) << "the active tab stays";
+        EXPECT_EQ(w.tabs.active_index(), 1u) << "the active tab stays";
         // An untitled tab has nothing to check.
         reload_if_changed_on_disk(w, 1, loop.now());
         EXPECT_EQ(texts_of(w.tabs[1].engine.document()), std::vector<std::string>{"Other"});

@@ -38,7 +38,7 @@ void arm(EditorApp& app, window::EventLoop& loop, bool armed) {
     const Instant later = loop.now() + 1h;
     for (auto& [id, window] : app.windows) {
         while (window.tabs.size() < 3)
-            window.tabs.push_back(EditorTab::create(parse_markdown("A paragraph of text.\n\nAnother one.\n")));
+            window.tabs.insert(window.tabs.size(), EditorTab::create(parse_markdown("A paragraph of text.\n\nAnother one.\n")));
         window.focused = armed;
         window.redraw_requested = true;  // a redraw is outstanding: the step asks for no more
         window.caret_blink_at = later;

@@ -180,7 +180,7 @@ TEST_F(ShellIdle, NoticesLastEightSecondsWithADetailAndFourWithout) {
     with_app("one\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& window = *app.find(id);
         append_tab(window, EditorTab::create(parse_markdown("two\n")), loop.now());
-        ASSERT_EQ(window.active_tab, 1u);
+        ASSERT_EQ(window.tabs.active_index(), 1u);
         struct Case {
             const char* what;
             std::size_t tab;
@@ -198,7 +198,7 @@ TEST_F(ShellIdle, NoticesLastEightSecondsWithADetailAndFourWithout) {
             show_export_notice(window, c.tab, "Could not export PDF", c.detail, now);
             EditorTab& tab = window.tabs[c.tab];
             ASSERT_TRUE(tab.notice) << c.what;
-            if (c.tab == window.active_tab) {
+            if (c.tab == window.tabs.active_index()) {
                 ASSERT_TRUE(window.chrome->export_progress()) << c.what;
                 EXPECT_EQ(window.chrome->export_progress()->detail, c.detail) << c.what;
             } else {

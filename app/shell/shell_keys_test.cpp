@@ -348,9 +348,9 @@ TEST_F(ShellKeys, OverlaysTakeKeysButNotCommands) {
         // With a focused find field open, Ctrl+Tab is still the next tab (the palette itself
         // keeps window commands from running while it is open).
         w.chrome->command_palette.reset();
-        w.chrome->find_bar.emplace();
+        w.chrome->panels().find_bar.emplace();
         key(app, loop, id, named(keysym::TAB, CTRL));
-        EXPECT_EQ(w.active_tab, 1u);
+        EXPECT_EQ(w.tabs.active_index(), 1u);
     });
 }
 
@@ -402,11 +402,11 @@ TEST_F(ShellKeys, CommandExecution) {
         append_tab(w, EditorTab::create(Document::from_kinds(false, {})), now());
         switch_tab(w, 0, now());
         execute_command(app, w, *Command::switch_tab(5), now());
-        EXPECT_EQ(w.active_tab, 2u);
+        EXPECT_EQ(w.tabs.active_index(), 2u);
         execute_command(app, w, CommandKind::NextTab, now());
-        EXPECT_EQ(w.active_tab, 0u);
+        EXPECT_EQ(w.tabs.active_index(), 0u);
         execute_command(app, w, CommandKind::PrevTab, now());
-        EXPECT_EQ(w.active_tab, 2u);
+        EXPECT_EQ(w.tabs.active_index(), 2u);
     });
 }
 
@@ -443,7 +443,7 @@ TEST_F(ShellKeys, InterfaceFieldsKeepEditingCommandsFromTheDocument) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& w = *app.find(id);
         type(app, loop, id, "x");
-        w.chrome->find_bar.emplace();
+        w.chrome->panels().find_bar.emplace();
         execute_command(app, w, CommandKind::Undo, loop.now());
         execute_command(app, w, CommandKind::SelectAll, loop.now());
         EXPECT_EQ(markdown(app, id), "xtext\n");

@@ -65,9 +65,9 @@ TEST_F(ShellActions, EditsTabsAndRequests) {
         EXPECT_EQ(serialize_markdown(w.active().engine.document()), "new text\n");
         append_tab(w, EditorTab::create(Document::from_kinds(false, {})), loop.now());
         execute_ui_action(app, w, one(UiAction{UiAction::SwitchTab{0}}), loop.now());
-        EXPECT_EQ(w.active_tab, 0u);
+        EXPECT_EQ(w.tabs.active_index(), 0u);
         execute_ui_action(app, w, one(UiAction{UiAction::SwitchTab{7}}), loop.now());  // stale: ignored
-        EXPECT_EQ(w.active_tab, 0u);
+        EXPECT_EQ(w.tabs.active_index(), 0u);
         execute_ui_action(app, w, one(UiAction{UiAction::CloseTabAt{1}}), loop.now());
         ASSERT_TRUE(w.pointer.pending_window_action);
         EXPECT_EQ(std::get<WindowAction::Close>(w.pointer.pending_window_action->value).tab, 1u);

@@ -121,10 +121,10 @@ TEST_F(ShellPointer, ClicksPlaceTheCaretSelectAWordAndDragsSelect) {
 
 TEST_F(ShellPointer, APressWithoutAKnownPointerOnlyClosesTheMenu) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
-        w.chrome->menu.emplace();
+        w.chrome->panels().menu.emplace();
         const auto before = w.active().engine.selection();
         button(app, loop, w, true);
-        EXPECT_FALSE(w.chrome->menu);
+        EXPECT_FALSE(w.chrome->panels().menu);
         EXPECT_EQ(w.active().engine.selection(), before);
         EXPECT_FALSE(w.pointer.drag);
     });
@@ -406,14 +406,14 @@ TEST_F(ShellPointer, HoveringAReferenceShowsItsNoteOnce) {
         auto chip = tab.view.footnote_ref_rect(tab.engine.document(), call);
         ASSERT_TRUE(chip);
         move(app, loop, w, chip->x + chip->width / 2, chip->y + chip->height / 2);
-        ASSERT_TRUE(w.chrome->hover_status);
-        EXPECT_EQ(w.chrome->hover_status->first, "1");
-        EXPECT_EQ(w.chrome->hover_status->second, "Short note text.");
+        ASSERT_TRUE(w.chrome->panels().hover_status);
+        EXPECT_EQ(w.chrome->panels().hover_status->first, "1");
+        EXPECT_EQ(w.chrome->panels().hover_status->second, "Short note text.");
         const auto revision = w.chrome->revision();
         move(app, loop, w, chip->x + chip->width / 2 + 0.5f, chip->y + chip->height / 2);
         EXPECT_EQ(w.chrome->revision(), revision);  // the same chip: no rebuild
         move(app, loop, w, 5, 5);
-        EXPECT_FALSE(w.chrome->hover_status);
+        EXPECT_FALSE(w.chrome->panels().hover_status);
     });
 }
 

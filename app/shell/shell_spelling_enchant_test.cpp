@@ -52,8 +52,8 @@ TEST_F(ShellSpellingEnchant, AMisspelledWordIsUnderlinedAndItsPopoverOffersGuess
             if (r) {
                 app_window_event(app, loop, w.window.id(), window::CursorMoved{r->x, r->y + r->height / 2});
                 app_window_event(app, loop, w.window.id(), window::MouseInput{window::MouseButton::Right, true, {}});
-                if (w.chrome->menu)
-                    guesses = w.chrome->menu->suggestions;
+                if (w.chrome->panels().menu)
+                    guesses = w.chrome->panels().menu->suggestions;
             }
             loop.exit();
         } else if (loop.now() - *started > 20s || (app.spell && app.spell->status())) {

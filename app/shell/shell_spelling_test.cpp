@@ -9,7 +9,7 @@
 #include "app/shell/testing/shell_fixture.hpp"
 #include "app/spell/passes.hpp"
 #include "app/spell/testing/fake_checker.hpp"
-#include "app/ui/mod/spell_menu.hpp"
+#include "app/ui/chrome/spell_menu.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
 
@@ -220,7 +220,7 @@ TEST_F(ShellSpelling, OnEverywhereKeepsTheResultsOfTabsAlreadyOn) {
         ASSERT_TRUE(pass_until(app, loop, 1));
         answer(app, loop, {{0, 3}});
         append_tab(w, EditorTab::create(parse_markdown("Helo there.\n")), loop.now());
-        ASSERT_EQ(w.active_tab, 1u);
+        ASSERT_EQ(w.tabs.active_index(), 1u);
         EXPECT_FALSE(w.active().view.spelling().enabled);
 
         set_spellcheck_everywhere(app, true);
@@ -331,7 +331,7 @@ TEST_F(ShellSpelling, AnswersAreMatchedConvertedAndInstalledInTheTabThatAsked) {
         const std::uint64_t pending = app.spell->in_flight()->id;
         // Another tab becomes active before the answer comes.
         append_tab(w, EditorTab::create(parse_markdown("Teh other.\n")), loop.now());
-        ASSERT_EQ(w.active_tab, 1u);
+        ASSERT_EQ(w.tabs.active_index(), 1u);
 
         // An answer for another request is dropped and the request stays pending.
         answer_id(app, loop, pending + 7, {{2, 3}});
@@ -397,12 +397,12 @@ TEST_F(ShellSpelling, SuperClickInTheDocumentOpensThePopoverOnTheScrollbarItDrag
         w.modifiers = modifier::CONTROL;
         move(app, loop, w, x, y);
         press(app, loop, w, window::MouseButton::Left);
-        ASSERT_TRUE(w.chrome->menu);
-        EXPECT_EQ(w.chrome->menu->target.word, "Teh");
-        EXPECT_EQ(w.chrome->menu->target.start, 0u);
-        EXPECT_EQ(w.chrome->menu->target.end, 3u);
-        EXPECT_EQ(w.chrome->menu->target.tab, tab.id.value);
-        EXPECT_EQ(w.chrome->menu->suggestions, (std::vector<std::string>{"The", "Tea"}));
+        ASSERT_TRUE(w.chrome->panels().menu);
+        EXPECT_EQ(w.chrome->panels().menu->target.word, "Teh");
+        EXPECT_EQ(w.chrome->panels().menu->target.start, 0u);
+        EXPECT_EQ(w.chrome->panels().menu->target.end, 3u);
+        EXPECT_EQ(w.chrome->panels().menu->target.tab, tab.id.value);
+        EXPECT_EQ(w.chrome->panels().menu->suggestions, (std::vector<std::string>{"The", "Tea"}));
         EXPECT_EQ(tab.engine.selection().focus.offset, 0u) << "the caret did not move";
 
         // On the scroll bar the same press drags it.
@@ -422,12 +422,12 @@ TEST_F(ShellSpelling, SuperClickInTheDocumentOpensThePopoverOnTheScrollbarItDrag
         loop.advance_clock(1s);
         const auto [x2, y2] = point_of(tab, 0, 1);
         move(app, loop, w, x2, y2);
-        w.chrome->menu.reset();
+        w.chrome->panels().menu.reset();
         press(app, loop, w, window::MouseButton::Right);
-        ASSERT_TRUE(w.chrome->menu);
+        ASSERT_TRUE(w.chrome->panels().menu);
         // Unknown windows do nothing.
         open_spelling_popover(app, WindowId{987654}, loop.now());
-        EXPECT_TRUE(w.chrome->menu);
+        EXPECT_TRUE(w.chrome->panels().menu);
     });
 }
 
@@ -439,8 +439,8 @@ TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
         const auto [x, y] = point_of(tab, 0, 1);
         move(app, loop, w, x, y);
         open_spelling_popover(app, w.window.id(), loop.now());
-        ASSERT_TRUE(w.chrome->menu);
-        const ui::SpellTarget target = w.chrome->menu->target;
+        ASSERT_TRUE(w.chrome->panels().menu);
+        const ui::SpellTarget target = w.chrome->panels().menu->target;
 
         // A menu from before an edit does nothing, nor one for another tab or window.
         struct Case {
@@ -528,12 +528,12 @@ TEST_F(ShellSpelling, SuggestionRepliesOpenTheMenuThatWaitsForThem) {
                            AppEvent{AppEvent::Spelling{AppEvent::Spelling::Suggestions{{"The", "Teh", ""}, id}}});
         };
         send(4);  // another request: dropped
-        EXPECT_FALSE(w.chrome->menu);
-        EXPECT_TRUE(w.chrome->pending_spell_request);
+        EXPECT_FALSE(w.chrome->panels().menu);
+        EXPECT_TRUE(w.chrome->panels().pending_spell_request);
         send(5);
-        ASSERT_TRUE(w.chrome->menu);
-        EXPECT_EQ(w.chrome->menu->suggestions, std::vector<std::string>{"The"});
-        EXPECT_FALSE(w.chrome->pending_spell_request);
+        ASSERT_TRUE(w.chrome->panels().menu);
+        EXPECT_EQ(w.chrome->panels().menu->suggestions, std::vector<std::string>{"The"});
+        EXPECT_FALSE(w.chrome->panels().pending_spell_request);
     });
 }
 

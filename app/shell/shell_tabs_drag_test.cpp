@@ -19,7 +19,7 @@ EditorTab tab_of(const std::string& text, const std::string& path) {
 
 std::vector<std::string> names(const EditorWindow& window) {
     std::vector<std::string> out;
-    for (const TabItem& item : tab_items(window.tabs, window.active_tab))
+    for (const TabItem& item : tab_items(window.tabs.all(), window.tabs.active_index()))
         out.push_back(item.name + (item.active ? "*" : ""));
     return out;
 }

@@ -28,7 +28,7 @@ std::string body_of(const EditorTab& tab) {
 
 std::vector<std::string> names(const EditorWindow& window) {
     std::vector<std::string> out;
-    for (const TabItem& item : tab_items(window.tabs, window.active_tab))
+    for (const TabItem& item : tab_items(window.tabs.all(), window.tabs.active_index()))
         out.push_back(item.name + (item.active ? "*" : ""));
     return out;
 }
@@ -84,7 +84,7 @@ TEST_F(ShellTabs, SwitchReorderAppendAndRemoveKeepEveryTabsEngine) {
 
         switch_tab(w, 0, now);
         switch_tab(w, 7, now);  // stale: ignored
-        EXPECT_EQ(w.active_tab, 0u);
+        EXPECT_EQ(w.tabs.active_index(), 0u);
         // A tab from before the active one to after it moves the active index down.
         switch_tab(w, 1, now);
         reorder_tabs(w, 0, 2);
@@ -215,7 +215,7 @@ TEST_F(ShellClosing, CancelKeepsTheWindowAndEveryTab) {
         close_window(app, loop, id);
         ASSERT_TRUE(app.find(id));
         EXPECT_EQ(app.find(id)->tabs.size(), 2u);
-        EXPECT_EQ(app.find(id)->active_tab, 1u) << "the dirty tab is shown while asking";
+        EXPECT_EQ(app.find(id)->tabs.active_index(), 1u) << "the dirty tab is shown while asking";
         ASSERT_EQ(env.dialog_script->shown().size(), 1u);
         const auto& alert = std::get<dialogs::Alert>(env.dialog_script->shown()[0].dialog);
         EXPECT_EQ(alert.title, "Unsaved changes");

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/spell/passes.hpp"
-#include "app/ui/mod/input_routing.hpp"
-#include "app/ui/mod/spell_menu.hpp"
+#include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/chrome/spell_menu.hpp"
 #include "app/ui/paint/hit_target.hpp"
 
 namespace morv {
@@ -318,7 +318,7 @@ void apply_spelling_request(EditorApp& app, EditorWindow& window) {
         for (std::size_t i = 0; i < w.tabs.size(); ++i) {
             EditorTab& tab = w.tabs[i];
             if (forget_misspelled_word(tab.view, tab.engine.document(), request->word) &&
-                i == w.active_tab)
+                i == w.tabs.active_index())
                 request_window_redraw(w);
         }
 }

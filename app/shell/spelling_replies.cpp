@@ -4,7 +4,7 @@
 #include "app/shell/events.hpp"
 #include "app/shell/spelling.hpp"
 #include "app/spell/passes.hpp"
-#include "app/ui/mod/spell_menu.hpp"
+#include "app/ui/chrome/spell_menu.hpp"
 #include "core/spell_check/text_checks.hpp"
 
 namespace morv {
@@ -13,14 +13,14 @@ namespace {
 
 void apply_suggestions(EditorApp& app, const AppEvent::Spelling::Suggestions& reply) {
     for (auto& [id, window] : app.windows) {
-        if (!window.chrome || !window.chrome->pending_spell_request || window.chrome->pending_spell_request->id != reply.id)
+        if (!window.chrome || !window.chrome->panels().pending_spell_request || window.chrome->panels().pending_spell_request->id != reply.id)
             continue;
         const EditorTab& tab = window.active();
         ui::SpellTarget current;
         current.tab = tab.id.value;
         current.window = id.value;
         current.doc_version = tab.engine.document().revision();
-        const bool can_learn = word_char_info(window.chrome->pending_spell_request->target.word);
+        const bool can_learn = word_char_info(window.chrome->panels().pending_spell_request->target.word);
         if (ui::apply_spell_suggestions(*window.chrome, reply.id, current, reply.words, can_learn))
             request_window_redraw(window);
         return;
@@ -44,7 +44,7 @@ void apply_results(EditorApp& app, const SpellResultsEvent& event) {
     EditorTab& tab = window.tabs[found->index];
     if (accept_spell_result(*outcome, tab.spelling, tab.view, tab.engine.document()) != SpellAccept::Changed)
         return;
-    if (found->index != window.active_tab)
+    if (found->index != window.tabs.active_index())
         return;
     // While a new pass is armed the redraw waits for it.
     if (tab.spelling.armed)

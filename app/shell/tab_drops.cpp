@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/overlay.hpp"
 
 namespace morv {
 

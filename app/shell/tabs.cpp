@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/files.hpp"
 
 namespace morv {
 
@@ -16,7 +17,71 @@ std::vector<TabItem> tab_items(const std::vector<EditorTab>& tabs, std::size_t a
 
 namespace {
 
-// What every change of the active tab ends with.
+// What a window shows every document in: its theme and palette, layout, zoom, font and list
+// markers. The outgoing view carries it to the incoming one.
+struct Presentation {
+    Theme theme = Theme::PaperLight;
+    std::optional<Palette> palette;
+    LayoutMode layout = LayoutMode::Responsive;
+    float zoom = 1;
+    FontChoice font{};
+    ListMarkers markers;
+
+    static Presentation of(const EditorView& view) {
+        return {view.theme(), view.custom_palette(), view.layout_mode(), view.zoom(), view.font(),
+                view.list_markers()};
+    }
+    void apply(EditorView& view, const Document& document) const {
+        view.set_theme(theme);
+        view.set_custom_palette(palette);
+        view.set_layout_mode(document, layout);
+        view.set_zoom(document, zoom);
+        view.set_font(document, font);
+        view.set_list_markers(markers);
+    }
+};
+
+// The window's side of a change of its active tab.
+class WindowSwitch final : public TabSwitch {
+public:
+    WindowSwitch(EditorWindow& window, Instant now) : window_(window), now_(now) {}
+
+    void leave(EditorTab& tab) override {
+        end_pointer_drags(window_);
+        window_.pointer.last_click.reset();
+        window_.pointer.last_chrome_press.reset();
+        window_.last_ime_commit.reset();
+        // A composition ends in its own document with its text as typed, and the input method
+        // drops it, so that nothing it holds is committed into the next tab.
+        if (tab.engine.marked())
+            apply_edit_command(window_, EditCommand::UnmarkText{}, false, false, now_, DispatchMode::Plain);
+        window_.window.reset_ime();
+        window_.ime_area.reset();
+        window_.ime_area_dirty = true;
+        tab.engine.seal_undo();
+        tab.typing_deadline.reset();
+        presentation_ = Presentation::of(tab.view);
+        if (window_.chrome)
+            tab.ui_state = window_.chrome->park_panels();
+    }
+
+    void enter(EditorTab& tab) override {
+        if (presentation_)
+            presentation_->apply(tab.view, tab.engine.document());
+        if (window_.chrome)
+            window_.chrome->take_panels(std::exchange(tab.ui_state, ui::DocumentPanels{}), tab.engine.document());
+        sync_conflict_flag(window_);
+        show_active(window_, now_);
+    }
+
+private:
+    EditorWindow& window_;
+    Instant now_;
+    std::optional<Presentation> presentation_;
+};
+
+}  // namespace
+
 void show_active(EditorWindow& window, Instant now) {
     sync_window_title(window, now);
     window.caret_visible = true;
@@ -25,52 +90,32 @@ void show_active(EditorWindow& window, Instant now) {
     request_window_redraw(window);
 }
 
-}  // namespace
-
 void switch_tab(EditorWindow& window, std::size_t index, Instant now) {
-    if (index >= window.tabs.size() || index == window.active_tab)
-        return;
-    window.active_tab = index;
-    show_active(window, now);
+    WindowSwitch with(window, now);
+    window.tabs.activate(index, with);
 }
 
 void reorder_tabs(EditorWindow& window, std::size_t from, std::size_t to) {
-    const std::size_t n = window.tabs.size();
-    if (from == to || from >= n || to >= n)
-        return;
-    EditorTab moved = std::move(window.tabs[from]);
-    window.tabs.erase(window.tabs.begin() + static_cast<std::ptrdiff_t>(from));
-    window.tabs.insert(window.tabs.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-    std::size_t& active = window.active_tab;
-    if (active == from)
-        active = to;
-    else if (from < active && active <= to)
-        --active;
-    else if (to <= active && active < from)
-        ++active;
-    request_window_redraw(window);
+    if (window.tabs.reorder(from, to))
+        request_window_redraw(window);
 }
 
 void append_tab(EditorWindow& window, EditorTab tab, Instant now) {
-    window.tabs.push_back(std::move(tab));
-    switch_tab(window, window.tabs.size() - 1, now);
+    const std::size_t at = window.tabs.insert(window.tabs.size(), std::move(tab));
+    switch_tab(window, at, now);
 }
 
 std::optional<EditorTab> remove_tab(EditorWindow& window, std::size_t index, Instant now) {
-    if (window.tabs.size() < 2 || index >= window.tabs.size())
-        return std::nullopt;
-    const bool was_active = index == window.active_tab;
-    EditorTab removed = std::move(window.tabs[index]);
-    window.tabs.erase(window.tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    if (was_active) {
-        window.active_tab = std::min(window.tabs.size() - 1, index);
-        show_active(window, now);
-    } else {
-        if (index < window.active_tab)
-            --window.active_tab;
+    WindowSwitch with(window, now);
+    std::optional<EditorTab> removed = window.tabs.remove(index, with);
+    if (removed)
         request_window_redraw(window);
-    }
     return removed;
+}
+
+std::vector<EditorTab> release_tabs(EditorWindow& window, Instant now) {
+    WindowSwitch with(window, now);
+    return window.tabs.release(with);
 }
 
 Result<void> detach_tab_to_new_window(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t index,
@@ -100,8 +145,8 @@ void merge_tab(EditorApp& app, window::EventLoop& loop, WindowId source_id, std:
     std::optional<EditorTab> tab;
     bool dissolved = false;
     if (source->tabs.size() == 1) {
-        // The window goes with its last tab.
-        tab = std::move(source->tabs[0]);
+        // The window goes with its last tab, which takes its interface state along.
+        tab = std::move(release_tabs(*source, loop.now()).front());
         window::Window os_window = source->window;
         app.windows.erase(source_id);
         std::erase(app.window_order, source_id);
@@ -111,10 +156,7 @@ void merge_tab(EditorApp& app, window::EventLoop& loop, WindowId source_id, std:
     } else {
         tab = remove_tab(*source, index, loop.now());
     }
-    const std::size_t at = std::min(insert, target->tabs.size());
-    target->tabs.insert(target->tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(*tab));
-    if (target->active_tab >= at)
-        ++target->active_tab;
+    const std::size_t at = target->tabs.insert(insert, std::move(*tab));
     switch_tab(*target, at, loop.now());
     bump_window_mru(app, target_id);
     if (!dissolved)

@@ -78,7 +78,7 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
         const bool shown = window.always_show_tabs || window.tabs.size() >= 2;
         std::vector<ui::TabItem> items;
         if (shown)
-            for (const auto& item : tab_items(window.tabs, window.active_tab))
+            for (const auto& item : tab_items(window.tabs.all(), window.tabs.active_index()))
                 items.push_back(ui::TabItem{item.name, item.dirty, item.active});
         chrome.set_tabs(shown, std::move(items));
         break;

@@ -51,7 +51,7 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
                               std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame) {
     // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
     // window with their parts of the shell.
-    EditorWindow window(native.window, std::move(native.surface));
+    EditorWindow window(native.window, std::move(native.surface), std::move(tabs), active);
     if (!app.dialogs) {
         std::optional<dialogs::Dialogs> system;
         if (!(app.env && app.env->headless))
@@ -72,8 +72,9 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
             window.trace = std::make_unique<KeyTrace>();
     }
     window.chrome = std::make_unique<ui::Chrome>(!window.bench_window, ui::steady_clock());
-    window.active_tab = std::min(active, tabs.size() - 1);
-    window.tabs = std::move(tabs);
+    // A tab from another window brings its interface state along.
+    EditorTab& shown = window.active();
+    window.chrome->take_panels(std::exchange(shown.ui_state, ui::DocumentPanels{}), shown.engine.document());
     window.session_id = native.session_id;
     window.restored_frame = frame;
     window.caret_blink_at = loop.now() + CARET_BLINK;

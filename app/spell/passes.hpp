@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/document.hpp"
 #include "view/editor/editor_view.hpp"

@@ -1,7 +1,7 @@
 // The spelling service over the real Enchant checker: the smoke prose through the filter, the
 // asynchronous path and the answer's mapping back to bytes, the synchronous questions, and a
 // missing dictionary.
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/spell/filter.hpp"
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 #include "app/spell/testing/fake_checker.hpp"
 #include "app/spell/testing/filter_invariants.hpp"
 #include "base/utf8.hpp"

@@ -1,7 +1,7 @@
 // The spelling service against a scripted checker and a fake clock: when a request is submitted,
 // how answers map back onto the field, time-outs, failures and their status texts, the
 // synchronous questions, learned and ignored words, and calls from other threads.
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>

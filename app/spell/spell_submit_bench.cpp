@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 
 namespace morv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "base/utf8.hpp"
 #include "core/model/document.hpp"
 
@@ -96,9 +96,9 @@ std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document,
     chrome.close_transients();
     const std::optional<std::string> seed = find_seed(document, selection);
     chrome.bump();
-    if (!chrome.find_bar)
-        chrome.find_bar.emplace();
-    FindBar& bar = *chrome.find_bar;
+    if (!chrome.panels().find_bar)
+        chrome.panels().find_bar.emplace();
+    FindBar& bar = *chrome.panels().find_bar;
     bar.focused = true;
     if (!seed || *seed == bar.query.text()) {
         bar.query.place_caret(0, false);
@@ -111,9 +111,9 @@ std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document,
 
 std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Document& document,
                                          const Selection& selection) {
-    if (!chrome.find_bar)
+    if (!chrome.panels().find_bar)
         return std::nullopt;
-    FindBar& bar = *chrome.find_bar;
+    FindBar& bar = *chrome.panels().find_bar;
     if (bar.searched_version != document.revision())
         refresh_find_matches(bar, document, selection, false);
     const std::size_t n = bar.matches.size();
@@ -131,23 +131,23 @@ std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Doc
 }
 
 PanelResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection) {
-    if (!chrome.find_bar)
+    if (!chrome.panels().find_bar)
         return PanelResponse::took();
-    chrome.find_bar->case_sensitive = !chrome.find_bar->case_sensitive;
+    chrome.panels().find_bar->case_sensitive = !chrome.panels().find_bar->case_sensitive;
     chrome.bump();
-    return edit_response(refresh_find_matches(*chrome.find_bar, document, selection, true));
+    return edit_response(refresh_find_matches(*chrome.panels().find_bar, document, selection, true));
 }
 
 void close_find_bar(Chrome& chrome) {
-    if (!chrome.find_bar)
+    if (!chrome.panels().find_bar)
         return;
-    chrome.find_bar.reset();
+    chrome.panels().find_bar.reset();
     chrome.bump();
 }
 
 PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
                                   const Selection& selection) {
-    FindBar& bar = *chrome.find_bar;
+    FindBar& bar = *chrome.panels().find_bar;
     switch (key.name) {
     case KeyName::Enter: return edit_response(step_find_match(chrome, !key.shift, document, selection));
     case KeyName::Up: return edit_response(step_find_match(chrome, false, document, selection));
@@ -175,9 +175,9 @@ PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Do
 
 PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection) {
     chrome.bump();
-    if (!chrome.find_bar)
+    if (!chrome.panels().find_bar)
         return PanelResponse::took();
-    return edit_response(refresh_find_matches(*chrome.find_bar, document, selection, true));
+    return edit_response(refresh_find_matches(*chrome.panels().find_bar, document, selection, true));
 }
 
 std::string find_count_text(const FindBar& bar) {

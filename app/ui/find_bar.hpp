@@ -13,7 +13,7 @@
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/panel_response.hpp"
-#include "app/ui/mod/clock.hpp"
+#include "app/ui/chrome/clock.hpp"
 #include "core/search/search.hpp"
 #include "core/selection/selection.hpp"
 

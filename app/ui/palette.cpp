@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/commands/labels.hpp"
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "base/utf8.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "platform/unicode/unicode.hpp"
@@ -194,7 +194,7 @@ void refresh_palette_rows(CommandPalette& palette) {
 
 void open_command_palette(Chrome& chrome, const CommandContext& context) {
     chrome.close_transients();
-    chrome.find_bar.reset();
+    chrome.panels().find_bar.reset();
     CommandPalette palette;
     palette.context = context;
     palette.context.find_open = false;

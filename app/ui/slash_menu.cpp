@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/table_picker.hpp"
 #include "base/utf8.hpp"
 #include "core/model/document.hpp"
@@ -118,7 +118,7 @@ bool caret_has_row_kind(const CaretKind& k, std::size_t row) {
 }
 
 PanelResponse close_filter(Chrome& chrome) {
-    chrome.block_filter.reset();
+    chrome.panels().block_filter.reset();
     chrome.bump();
     return PanelResponse::took();
 }
@@ -196,15 +196,15 @@ void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot) {
     filter.block = snapshot.focus_block;
     filter_block_rows(filter);
     filter.visible_rows = 10;
-    chrome.block_filter = std::move(filter);
+    chrome.panels().block_filter = std::move(filter);
     chrome.bump();
 }
 
 PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> explicit_row) {
-    if (!chrome.block_filter)
+    if (!chrome.panels().block_filter)
         return PanelResponse::took();
-    BlockFilter filter = std::move(*chrome.block_filter);
-    chrome.block_filter.reset();
+    BlockFilter filter = std::move(*chrome.panels().block_filter);
+    chrome.panels().block_filter.reset();
     const std::size_t row = explicit_row.value_or(filter.selected);
     if (row < filter.rows.size()) {
         const std::size_t item = filter.rows[row];
@@ -232,8 +232,8 @@ PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> exp
 
 PanelResponse after_block_filter_edit(Chrome& chrome) {
     chrome.bump();
-    if (chrome.block_filter)
-        filter_block_rows(*chrome.block_filter);
+    if (chrome.panels().block_filter)
+        filter_block_rows(*chrome.panels().block_filter);
     return PanelResponse::took();
 }
 
@@ -244,7 +244,7 @@ bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapsh
 }
 
 PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key) {
-    BlockFilter& filter = *chrome.block_filter;
+    BlockFilter& filter = *chrome.panels().block_filter;
     switch (key.name) {
     case KeyName::Enter:
     case KeyName::Tab: return commit_block_filter(chrome, std::nullopt);

@@ -6,13 +6,13 @@
 #include <fmt/format.h>
 
 #include "app/ui/icons/icons.hpp"
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 
 namespace morv::ui {
 namespace {
 
 PanelResponse close_picker(Chrome& chrome) {
-    chrome.table_popover.reset();
+    chrome.panels().table_popover.reset();
     chrome.bump();
     return PanelResponse::took();
 }
@@ -25,12 +25,12 @@ std::uint8_t stepped(std::uint8_t value, int delta, std::uint8_t limit) {
 
 void open_table_picker(Chrome& chrome, const Rect& anchor) {
     chrome.close_transients();
-    chrome.table_popover = TablePopover{anchor, 3, 3};
+    chrome.panels().table_popover = TablePopover{anchor, 3, 3};
     chrome.bump();
 }
 
 PanelResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key) {
-    TablePopover& t = *chrome.table_popover;
+    TablePopover& t = *chrome.panels().table_popover;
     const TablePopover before = t;
     switch (key.name) {
     case KeyName::Left: t.columns = stepped(t.columns, -1, PICKER_COLUMNS); break;
@@ -54,9 +54,9 @@ PanelResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uin
 }
 
 void table_picker_hover(Chrome& chrome, std::uint8_t columns, std::uint8_t rows) {
-    if (!chrome.table_popover)
+    if (!chrome.panels().table_popover)
         return;
-    TablePopover& t = *chrome.table_popover;
+    TablePopover& t = *chrome.panels().table_popover;
     columns = std::clamp<std::uint8_t>(columns, 1, PICKER_COLUMNS);
     rows = std::clamp<std::uint8_t>(rows, 1, PICKER_ROWS);
     if (t.columns == columns && t.rows == rows)

@@ -26,7 +26,7 @@ struct Find : ::testing::Test {
             r = find_bar_handle_key(chrome, text(std::string(1, c)), doc.document(), doc.selection());
         return r;
     }
-    FindBar& bar() { return *chrome.find_bar; }
+    FindBar& bar() { return *chrome.panels().find_bar; }
     // (block index, start) of the selection an answer sets.
     static std::pair<BlockId, std::size_t> where(const Selection& s) { return {s.anchor.block, s.anchor.offset}; }
 };
@@ -139,21 +139,21 @@ TEST_F(Find, SeedsComeFromSelectionsInOneField) {
         EXPECT_EQ(find_seed(d.document(), d.selection()), c.seed);
     }
     // Across two fields nothing seeds: the bar opens with the old query selected.
-    chrome.find_bar.emplace();
-    chrome.find_bar->query.set_text("old");
-    chrome.find_bar->query.place_caret(1, false);
+    chrome.panels().find_bar.emplace();
+    chrome.panels().find_bar->query.set_text("old");
+    chrome.panels().find_bar->query.place_caret(1, false);
     d.engine.dispatch(EditCommand::SetSelection{Selection{TextPoint{d.block(1), {}, 0, Affinity::Downstream},
                                                           TextPoint{d.block(3), {}, 3, Affinity::Downstream},
                                                           std::nullopt, std::nullopt}});
     EXPECT_FALSE(find_seed(d.document(), d.selection()));
     EXPECT_FALSE(open_find_bar(chrome, d.document(), d.selection()));
-    EXPECT_EQ(chrome.find_bar->query.text(), "old");
-    EXPECT_EQ(chrome.find_bar->query.selection(), (FieldRange{0, 3}));
-    EXPECT_TRUE(chrome.find_bar->focused);
+    EXPECT_EQ(chrome.panels().find_bar->query.text(), "old");
+    EXPECT_EQ(chrome.panels().find_bar->query.selection(), (FieldRange{0, 3}));
+    EXPECT_TRUE(chrome.panels().find_bar->focused);
     // A seed replaces the query and selects its first match at or after the selection.
     d.select(3, 8, 11);
     const auto s = open_find_bar(chrome, d.document(), d.selection());
-    EXPECT_EQ(chrome.find_bar->query.text(), "foo");
+    EXPECT_EQ(chrome.panels().find_bar->query.text(), "foo");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->anchor.offset, 8u);
 }
@@ -204,11 +204,11 @@ TEST_F(Find, TheBarSurvivesATabSwitch) {
     search("foo");
     const std::size_t current = *bar().current;
     // The shell parks the bar in the outgoing tab's state and restores it on return.
-    std::optional<FindBar> parked = std::move(chrome.find_bar);
-    chrome.find_bar.reset();
+    std::optional<FindBar> parked = std::move(chrome.panels().find_bar);
+    chrome.panels().find_bar.reset();
     PanelEngine other{"nothing here\n"};
     EXPECT_FALSE(step_find_match(chrome, true, other.document(), other.selection()));
-    chrome.find_bar = std::move(parked);
+    chrome.panels().find_bar = std::move(parked);
     EXPECT_EQ(bar().query.text(), "foo");
     EXPECT_EQ(bar().current, current);
     EXPECT_EQ(find_count_text(bar()), "2 of 3");
@@ -265,11 +265,11 @@ TEST_F(Find, EscapeClosesAndTabGivesUpTheFocus) {
     find_bar_handle_key(chrome, key(KeyName::Tab), doc.document(), doc.selection());
     EXPECT_FALSE(bar().focused);
     find_bar_handle_key(chrome, key(KeyName::Escape), doc.document(), doc.selection());
-    EXPECT_FALSE(chrome.find_bar);
+    EXPECT_FALSE(chrome.panels().find_bar);
     // Opening closes the other panels and focuses the field.
-    chrome.block_filter.emplace();
+    chrome.panels().block_filter.emplace();
     open_find_bar(chrome, doc.document(), doc.selection());
-    EXPECT_FALSE(chrome.block_filter);
+    EXPECT_FALSE(chrome.panels().block_filter);
     EXPECT_TRUE(bar().focused);
 }
 

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/find_bar.hpp"
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/palette.hpp"
 #include "app/ui/slash_menu.hpp"
 #include "app/ui/table_picker.hpp"
@@ -91,13 +91,13 @@ void check(const Run& run, const Chrome& chrome, const Document& document) {
                 run.require(command_spec(c).in_palette && command_enabled(p->context, c), "rows are offered");
         }
     }
-    if (const auto& f = chrome.block_filter) {
+    if (const auto& f = chrome.panels().block_filter) {
         run.require(f->row_count == f->rows.size(), "the filter counts its rows");
         run.require(f->rows.empty() || f->selected < f->rows.size(), "the filter's selection is a row");
         for (std::size_t item : f->rows)
             run.require(item < BLOCK_ITEM_COUNT, "filter rows are items");
     }
-    if (const auto& b = chrome.find_bar) {
+    if (const auto& b = chrome.panels().find_bar) {
         if (b->searched_version) {
             run.require(b->current.has_value() == !b->matches.empty(), "a current match exactly when there are matches");
             run.require(!b->current || *b->current < b->matches.size(), "the current match is a match");
@@ -105,7 +105,7 @@ void check(const Run& run, const Chrome& chrome, const Document& document) {
         const std::string count = find_count_text(*b);
         run.require(count.find("0 of") != 0 && count != "0 of 0", "the counter never counts zero");
     }
-    if (const auto& t = chrome.table_popover)
+    if (const auto& t = chrome.panels().table_popover)
         run.require(t->columns >= 1 && t->columns <= 8 && t->rows >= 1 && t->rows <= 6, "the picker stays in its grid");
     (void)document;
 }
@@ -142,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             PanelResponse r;
             if (chrome.command_palette)
                 r = palette_handle_key(chrome, k);
-            else if (chrome.table_popover)
+            else if (chrome.panels().table_popover)
                 r = table_picker_handle_key(chrome, k);
-            else if (chrome.find_bar && chrome.find_bar->focused)
+            else if (chrome.panels().find_bar && chrome.panels().find_bar->focused)
                 r = find_bar_handle_key(chrome, k, doc, sel);
-            else if (chrome.block_filter)
+            else if (chrome.panels().block_filter)
                 r = block_filter_handle_key(chrome, k);
             for (const PanelAction& a : r.actions)
                 if (auto* e = std::get_if<panel_action::Edit>(&a)) {
@@ -161,11 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (chrome.command_palette) {
                 chrome.command_palette->query.insert(c.bytes(8));
                 after_palette_edit(chrome);
-            } else if (chrome.block_filter) {
-                chrome.block_filter->query.insert(c.bytes(8));
+            } else if (chrome.panels().block_filter) {
+                chrome.panels().block_filter->query.insert(c.bytes(8));
                 after_block_filter_edit(chrome);
-            } else if (chrome.find_bar) {
-                chrome.find_bar->query.insert(c.bytes(8));
+            } else if (chrome.panels().find_bar) {
+                chrome.panels().find_bar->query.insert(c.bytes(8));
                 after_find_edit(chrome, doc, sel);
             }
             break;
@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 10:
             if (chrome.command_palette)
                 palette_press_row(chrome, c.below(40));
-            else if (chrome.block_filter)
+            else if (chrome.panels().block_filter)
                 commit_block_filter(chrome, c.below(24));
             break;
         case 11: engine.dispatch(EditCommand::InsertText{c.bytes(4)}); break;
@@ -187,13 +187,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const float w = float(c.below(3000)), h = float(c.below(3000));
             if (chrome.command_palette)
                 layout_command_palette(*chrome.command_palette, p, w, h, c.flag());
-            if (chrome.block_filter)
-                layout_slash_menu(*chrome.block_filter, p, {float(c.below(3000)), float(c.below(3000)), 1, 20}, w, h,
+            if (chrome.panels().block_filter)
+                layout_slash_menu(*chrome.panels().block_filter, p, {float(c.below(3000)), float(c.below(3000)), 1, 20}, w, h,
                                   true);
-            if (chrome.find_bar)
-                layout_find_bar(*chrome.find_bar, p, true, w, 40);
-            if (chrome.table_popover)
-                draw_table_picker(p, *chrome.table_popover, w, h);
+            if (chrome.panels().find_bar)
+                layout_find_bar(*chrome.panels().find_bar, p, true, w, 40);
+            if (chrome.panels().table_popover)
+                draw_table_picker(p, *chrome.panels().table_popover, w, h);
             table_toolbar(p, {float(c.below(3000)) - 1000, float(c.below(3000)) - 1000, float(c.below(3000)), 60},
                           ColumnAlign(c.below(4)), w, h);
             for (const HitRegion& r : regions)

@@ -129,10 +129,10 @@ TEST_F(Palette, TypedTabsAndLineBreaksBecomeSpaces) {
 }
 
 TEST_F(Palette, OpeningClosesTheOtherPanelsAndTypingRebuildsTheRows) {
-    chrome.find_bar.emplace();
-    chrome.block_filter.emplace();
+    chrome.panels().find_bar.emplace();
+    chrome.panels().block_filter.emplace();
     open();
-    EXPECT_FALSE(chrome.find_bar || chrome.block_filter);
+    EXPECT_FALSE(chrome.panels().find_bar || chrome.panels().block_filter);
     ASSERT_TRUE(chrome.command_palette);
     const std::uint64_t before = chrome.revision();
     type("h1");

@@ -82,7 +82,7 @@ TEST(PanelPictures, SlashMenuFindBarToolbarAndPicker) {
     testing::PanelEngine doc{"foo bar foo\n"};
     open_block_filter(chrome, doc.snapshot());
     Frame slash;
-    layout_slash_menu(*chrome.block_filter, slash.p, {60, 60, 1, 20}, W, H, true);
+    layout_slash_menu(*chrome.panels().block_filter, slash.p, {60, 60, 1, 20}, W, H, true);
     const std::string menu = slash.save_and_read("slash_menu.png");
     for (const char* word : {"heading 1", "bullet list", "filter blocks", "insert"})
         EXPECT_NE(menu.find(word), std::string::npos) << word << " in:\n" << menu;
@@ -91,7 +91,7 @@ TEST(PanelPictures, SlashMenuFindBarToolbarAndPicker) {
     for (char c : std::string("foo"))
         find_bar_handle_key(chrome, testing::text(std::string(1, c)), doc.document(), doc.selection());
     Frame rest;
-    layout_find_bar(*chrome.find_bar, rest.p, true, W, 40);
+    layout_find_bar(*chrome.panels().find_bar, rest.p, true, W, 40);
     table_toolbar(rest.p, {60, 200, 420, 120}, ColumnAlign::Center, W, H);
     draw_table_picker(rest.p, TablePopover{{470, 150, 1, 20}, 2, 4}  /* 2 rows, 4 columns */, W, H);
     const std::string read = rest.save_and_read("find_toolbar_picker.png");

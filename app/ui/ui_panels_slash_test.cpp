@@ -24,9 +24,9 @@ struct Slash : ::testing::Test {
     void open() { open_block_filter(chrome, doc.snapshot()); }
     std::vector<std::size_t> filter(std::string_view q) {
         open();
-        chrome.block_filter->query.insert(q);
-        filter_block_rows(*chrome.block_filter);
-        return chrome.block_filter->rows;
+        chrome.panels().block_filter->query.insert(q);
+        filter_block_rows(*chrome.panels().block_filter);
+        return chrome.panels().block_filter->rows;
     }
     PanelResponse type(std::string_view s) {
         PanelResponse last;
@@ -85,7 +85,7 @@ TEST_F(Slash, ChoosingAnItemEditsTheEmptyParagraph) {
         for (char ch : c.query)
             block_filter_handle_key(chrome, text(std::string(1, ch)));
         const PanelResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
-        EXPECT_FALSE(chrome.block_filter);
+        EXPECT_FALSE(chrome.panels().block_filter);
         ASSERT_EQ(r.actions.size(), 1u);
         EXPECT_TRUE(std::holds_alternative<panel_action::EditThenOpenMath>(r.actions[0]));
         EXPECT_FALSE(find_kind(d.document(), c.kind));
@@ -120,9 +120,9 @@ TEST_F(Slash, TheChartItemInsertsTheTemplate) {
 TEST_F(Slash, NothingMatchingTypesTheSlashTextOnReturnOrSpace) {
     open();
     type("xyz");
-    EXPECT_TRUE(chrome.block_filter->rows.empty());
+    EXPECT_TRUE(chrome.panels().block_filter->rows.empty());
     Canvas c;
-    layout_slash_menu(*chrome.block_filter, c.p, {100, 200, 1, 20}, 900, 700, false);
+    layout_slash_menu(*chrome.panels().block_filter, c.p, {100, 200, 1, 20}, 900, 700, false);
     bool message = false;
     for (const Prim::Text* t : c.texts())
         message = message || t->label->text_len == std::string_view("No matching blocks — Enter types it as text").size();
@@ -140,7 +140,7 @@ TEST_F(Slash, NothingMatchingTypesTheSlashTextOnReturnOrSpace) {
     open_block_filter(chrome, d.snapshot());
     type("xyz");
     r = block_filter_handle_key(chrome, text(" "));
-    EXPECT_FALSE(chrome.block_filter);
+    EXPECT_FALSE(chrome.panels().block_filter);
     d.apply(r);
     d.engine.dispatch(EditCommand::InsertText{"more"});
     EXPECT_EQ(d.markdown(), "First paragraph.\n\n/xyz more\n");
@@ -148,7 +148,7 @@ TEST_F(Slash, NothingMatchingTypesTheSlashTextOnReturnOrSpace) {
 
 TEST_F(Slash, KeysMoveCloseAndPassOn) {
     open();
-    BlockFilter& f = *chrome.block_filter;
+    BlockFilter& f = *chrome.panels().block_filter;
     f.visible_rows = 5;
     block_filter_handle_key(chrome, key(KeyName::Up));
     EXPECT_EQ(f.selected, 18u);
@@ -157,18 +157,18 @@ TEST_F(Slash, KeysMoveCloseAndPassOn) {
     EXPECT_EQ(f.selected, 0u);
     // A space with matching rows is part of the query.
     type("task list");
-    EXPECT_EQ(chrome.block_filter->rows, std::vector<std::size_t>{8});
+    EXPECT_EQ(chrome.panels().block_filter->rows, std::vector<std::size_t>{8});
     // Backspace edits a non-empty query and closes an empty one.
     for (int i = 0; i < 9; ++i)
         block_filter_handle_key(chrome, key(KeyName::Backspace));
-    ASSERT_TRUE(chrome.block_filter);
-    EXPECT_EQ(chrome.block_filter->rows.size(), 19u);
+    ASSERT_TRUE(chrome.panels().block_filter);
+    EXPECT_EQ(chrome.panels().block_filter->rows.size(), 19u);
     block_filter_handle_key(chrome, key(KeyName::Backspace));
-    EXPECT_FALSE(chrome.block_filter);
+    EXPECT_FALSE(chrome.panels().block_filter);
     open();
     EXPECT_FALSE(block_filter_handle_key(chrome, ChromeKey::typed("s", true)).taken);
     EXPECT_TRUE(block_filter_handle_key(chrome, key(KeyName::Escape)).taken);
-    EXPECT_FALSE(chrome.block_filter);
+    EXPECT_FALSE(chrome.panels().block_filter);
     // Tab chooses like Return; Image runs the image command.
     open();
     type("img");
@@ -176,21 +176,21 @@ TEST_F(Slash, KeysMoveCloseAndPassOn) {
 }
 
 TEST_F(Slash, ChoosingTableOpensThePickerAtThreeByThree) {
-    chrome.find_bar.emplace();  // the find bar stays
+    chrome.panels().find_bar.emplace();  // the find bar stays
     open();
     type("tbl");
     const PanelResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
     EXPECT_TRUE(r.taken);
     EXPECT_TRUE(r.actions.empty());
-    EXPECT_FALSE(chrome.block_filter);
-    ASSERT_TRUE(chrome.table_popover);
-    EXPECT_EQ(chrome.table_popover->columns, 3);
-    EXPECT_EQ(chrome.table_popover->rows, 3);
-    EXPECT_EQ(chrome.table_popover->anchor, (Rect{80, 120, 1, 20}));
-    EXPECT_TRUE(chrome.find_bar);
+    EXPECT_FALSE(chrome.panels().block_filter);
+    ASSERT_TRUE(chrome.panels().table_popover);
+    EXPECT_EQ(chrome.panels().table_popover->columns, 3);
+    EXPECT_EQ(chrome.panels().table_popover->rows, 3);
+    EXPECT_EQ(chrome.panels().table_popover->anchor, (Rect{80, 120, 1, 20}));
+    EXPECT_TRUE(chrome.panels().find_bar);
     // Return in the picker inserts the table.
     const PanelResponse insert = table_picker_handle_key(chrome, key(KeyName::Enter));
-    EXPECT_FALSE(chrome.table_popover);
+    EXPECT_FALSE(chrome.panels().table_popover);
     doc.apply(insert);
     const BlockKind* table = find_kind(doc.document(), "Table");
     ASSERT_TRUE(table);
@@ -209,10 +209,10 @@ TEST_F(Slash, ShortWindowsStillShowARow) {
         open();
         Canvas c;
         const Rect caret{120, k.caret_y, 1, 20};
-        const auto [box, field] = layout_slash_menu(*chrome.block_filter, c.p, caret, 900, k.height, true);
+        const auto [box, field] = layout_slash_menu(*chrome.panels().block_filter, c.p, caret, 900, k.height, true);
         const std::size_t shown = c.regions_of(HitKind::SlashRow).size();
         EXPECT_GE(shown, 1u);
-        EXPECT_EQ(shown, chrome.block_filter->visible_rows);
+        EXPECT_EQ(shown, chrome.panels().block_filter->visible_rows);
         EXPECT_EQ(box.height, 79 + 30 * float(shown));
         EXPECT_EQ(box.width, 248);
         EXPECT_EQ(box.x, 116);
@@ -227,7 +227,7 @@ TEST_F(Slash, ShortWindowsStillShowARow) {
 
 TEST_F(Slash, TheSelectionStaysVisibleWhenFewerRowsFit) {
     open();
-    BlockFilter& f = *chrome.block_filter;
+    BlockFilter& f = *chrome.panels().block_filter;
     for (int i = 0; i < 15; ++i)
         block_filter_handle_key(chrome, key(KeyName::Down));
     EXPECT_EQ(f.selected, 15u);
@@ -254,13 +254,13 @@ TEST_F(Slash, OnlyASlashInAnEmptyRichParagraphOpensTheFilter) {
 
 TEST_F(Slash, PastedQueriesFilterToo) {
     open();
-    chrome.block_filter->query.insert("heading\n2");
+    chrome.panels().block_filter->query.insert("heading\n2");
     after_block_filter_edit(chrome);
-    EXPECT_EQ(chrome.block_filter->query.text(), "heading 2");
-    EXPECT_EQ(chrome.block_filter->rows, std::vector<std::size_t>{1});
-    chrome.block_filter->query.set_text("zz");
+    EXPECT_EQ(chrome.panels().block_filter->query.text(), "heading 2");
+    EXPECT_EQ(chrome.panels().block_filter->rows, std::vector<std::size_t>{1});
+    chrome.panels().block_filter->query.set_text("zz");
     after_block_filter_edit(chrome);
-    EXPECT_TRUE(chrome.block_filter->rows.empty());
+    EXPECT_TRUE(chrome.panels().block_filter->rows.empty());
 }
 
 TEST(BlockMenu, CodeLanguageRows) {

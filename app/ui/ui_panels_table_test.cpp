@@ -115,7 +115,7 @@ struct Picker : ::testing::Test {
     VirtualClock clock;
     Chrome chrome{false, clock};
     void SetUp() override { open_table_picker(chrome, {80, 120, 1, 20}); }
-    TablePopover& picker() { return *chrome.table_popover; }
+    TablePopover& picker() { return *chrome.panels().table_popover; }
 };
 
 TEST_F(Picker, KeysSaturateAtTheGrid) {
@@ -140,7 +140,7 @@ TEST_F(Picker, KeysSaturateAtTheGrid) {
     PanelEngine doc{"Text.\n"};
     doc.caret(0, 5);
     const PanelResponse r = table_picker_handle_key(chrome, key(KeyName::Enter));
-    EXPECT_FALSE(chrome.table_popover);
+    EXPECT_FALSE(chrome.panels().table_popover);
     doc.apply(r);
     const BlockKind* table = nullptr;
     for (const Block& b : doc.document().blocks())
@@ -152,7 +152,7 @@ TEST_F(Picker, KeysSaturateAtTheGrid) {
 
     open_table_picker(chrome, {80, 120, 1, 20});
     EXPECT_TRUE(table_picker_handle_key(chrome, key(KeyName::Escape)).taken);
-    EXPECT_FALSE(chrome.table_popover);
+    EXPECT_FALSE(chrome.panels().table_popover);
 }
 
 TEST_F(Picker, SizeAndPlacement) {

@@ -97,6 +97,7 @@ public:
     std::optional<PhysicalPosition> pointer_position() const override { return core_.headless_pointer; }
     std::vector<Monitor> monitors() const override { return core_.headless_monitors; }
     void set_ime_cursor_area(WindowState&) override {}
+    void reset_ime(WindowState&) override {}
     void set_cursor(WindowState&) override {}
     void begin_move_drag(WindowState&) override { ++core_.headless_move_drags; }
     void set_maximized(WindowState& window, bool on) override { window.maximized = on; }

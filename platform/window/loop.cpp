@@ -437,6 +437,15 @@ void Window::set_ime_cursor_area(LogicalRect area) {
 
 std::optional<LogicalRect> Window::ime_cursor_area() const { return state_ ? state_->ime_area : std::nullopt; }
 
+void Window::reset_ime() {
+    if (!usable(state_))
+        return;
+    ++state_->ime_resets;
+    state_->loop->backend->reset_ime(*state_);
+}
+
+std::uint64_t Window::ime_resets() const { return state_ ? state_->ime_resets : 0; }
+
 void Window::set_cursor(PointerShape shape) {
     if (!usable(state_) || state_->cursor == shape)
         return;

@@ -267,6 +267,10 @@ public:
     void set_ime_cursor_area(LogicalRect area);
     // The last area given, for tests of the headless back end.
     std::optional<LogicalRect> ime_cursor_area() const;
+    // Drops a composition the input method holds without committing it, so that text typed for
+    // one document is never delivered into another; counted for tests of the headless back end.
+    void reset_ime();
+    std::uint64_t ime_resets() const;
     // The pointer's shape over the window; sent only when it changes.
     void set_cursor(PointerShape shape);
     PointerShape cursor() const;

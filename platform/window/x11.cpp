@@ -283,6 +283,11 @@ public:
             set_input_cursor_area(static_cast<GtkRecord*>(state.native), *state.ime_area);
     }
 
+    void reset_ime(WindowState& state) override {
+        if (state.native)
+            reset_input_method(static_cast<GtkRecord*>(state.native));
+    }
+
     void set_minimized(WindowState& state, bool minimized) override {
         if (!state.native)
             return;

@@ -346,6 +346,13 @@ void input_focus_changed(GtkRecord* r, bool gained) {
     }
 }
 
+void reset_input_method(GtkRecord* r) {
+    if (!r->input.im)
+        return;
+    gtk_im_context_reset(r->input.im);
+    r->input.preedit_active = false;
+}
+
 void set_input_cursor_area(GtkRecord* r, const LogicalRect& area) {
     if (!r->input.im)
         return;

@@ -312,6 +312,7 @@ public:
     bool settled() const { return settled_; }
     Theme theme() const { return theme_; }
     FontChoice font() const { return font_; }
+    const ListMarkers& list_markers() const { return layout_.list_markers; }
 
 private:
     explicit EditorView(TextLayout layout);

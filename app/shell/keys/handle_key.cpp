@@ -2,7 +2,7 @@
 // Escape, then the key map's action, which is dropped when it repeats the input method's last
 // commit or when an interface overlay is open and it is no command.
 #include "app/shell/editor_app.hpp"
-#include "app/ui/mod/input_routing.hpp"
+#include "app/ui/chrome/input_routing.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
@@ -12,7 +12,7 @@ namespace {
 constexpr auto DUPLICATE_WINDOW = std::chrono::milliseconds(40);
 
 bool anything_open(const ui::Chrome& chrome) {
-    return ui::has_open_overlay(chrome) || chrome.menu || chrome.find_bar || chrome.table_popover ||
+    return ui::has_open_overlay(chrome) || chrome.panels().menu || chrome.panels().find_bar || chrome.panels().table_popover ||
            chrome.pill_menu != 255;
 }
 
@@ -27,8 +27,8 @@ bool footnote_escape(EditorWindow& window, Instant now) {
 bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInput& key, Instant now) {
     ui::Chrome& chrome = *window.chrome;
     bool changed = false;
-    if (chrome.hover_status) {
-        chrome.hover_status.reset();
+    if (chrome.panels().hover_status) {
+        chrome.panels().hover_status.reset();
         chrome.bump();
         changed = true;
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/shell/keys/key_map.hpp"
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/testing/bench_documents.hpp"
 #include "core/snapshot/snapshot.hpp"

@@ -6,7 +6,7 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/shell/spelling.hpp"
-#include "app/ui/mod/input_routing.hpp"
+#include "app/ui/chrome/input_routing.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
@@ -37,8 +37,8 @@ std::optional<ui::HitTarget> region_at(const EditorWindow& window, float x, floa
 }
 
 void close_menu(EditorWindow& window) {
-    if (window.chrome->menu) {
-        window.chrome->menu.reset();
+    if (window.chrome->panels().menu) {
+        window.chrome->panels().menu.reset();
         window.chrome->bump();
         request_window_redraw(window);
     }
@@ -327,8 +327,8 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
         return;
     }
     const auto [x, y] = *point;
-    if (window.chrome->hover_status) {
-        window.chrome->hover_status.reset();
+    if (window.chrome->panels().hover_status) {
+        window.chrome->panels().hover_status.reset();
         window.footnote_card_anchor.reset();
         window.chrome->bump();
         request_window_redraw(window);
@@ -381,7 +381,7 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
         p.last_click.reset();
         p.last_chrome_press = PressMemory{now, x, y, chrome_count};
         execute_ui_action(app, window, std::move(response), now);
-        if (window.chrome->text_drag != ui::TextDrag::None)
+        if (window.chrome->panels().text_drag != ui::TextDrag::None)
             p.drag = PointerDrag{PointerDrag::ChromeDrag{}};
         else if (pressed_tab && *pressed_tab < window.tabs.size())
             p.drag = PointerDrag{PointerDrag::TabDrag{*pressed_tab, x, y, x, y, false, false}};

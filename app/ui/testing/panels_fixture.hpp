@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/panel_response.hpp"
 #include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"

@@ -10,7 +10,7 @@
 
 #include "app/preferences/preferences.hpp"
 #include "app/ui/icons/icons.hpp"
-#include "app/ui/mod/panels.hpp"
+#include "app/ui/chrome/panels.hpp"
 #include "app/ui/paint/painter.hpp"
 
 namespace morv::ui {

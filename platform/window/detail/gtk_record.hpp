@@ -58,6 +58,8 @@ void attach_input(GtkRecord* r);
 // Focus in and out of the toplevel, after the Focused event is queued.
 void input_focus_changed(GtkRecord* r, bool gained);
 void set_input_cursor_area(GtkRecord* r, const LogicalRect& area);
+// Drops the input method's composition without a commit.
+void reset_input_method(GtkRecord* r);
 // With the toplevel's destruction.
 void release_input(GtkRecord* r);
 void apply_cursor(GtkRecord* r, PointerShape shape);

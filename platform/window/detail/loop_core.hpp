@@ -30,6 +30,8 @@ public:
     virtual std::vector<Monitor> monitors() const = 0;
     // Follows the window's ime_area.
     virtual void set_ime_cursor_area(WindowState& window) = 0;
+    // Drops a composition the input method holds, committing nothing.
+    virtual void reset_ime(WindowState& window) = 0;
     virtual void set_cursor(WindowState& window) = 0;
     virtual void begin_move_drag(WindowState& window) = 0;
     virtual void set_maximized(WindowState& window, bool on) = 0;
@@ -58,6 +60,7 @@ struct WindowState {
     bool redraw_requested = false;
     bool closed = false;
     std::optional<LogicalRect> ime_area;
+    std::uint64_t ime_resets = 0;
     PointerShape cursor = PointerShape::Default;
     bool maximized = false;
     void* native = nullptr;  // the back end's own record

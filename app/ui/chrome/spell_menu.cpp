@@ -1,8 +1,8 @@
-#include "app/ui/mod/spell_menu.hpp"
+#include "app/ui/chrome/spell_menu.hpp"
 
 #include <algorithm>
 
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 
 namespace morv::ui {
 
@@ -17,23 +17,23 @@ bool same_identity(const SpellTarget& a, const SpellTarget& b) {
 }  // namespace
 
 bool await_spell_suggestions(Chrome& chrome, PendingSpellRequest request) {
-    const bool was_open = chrome.menu.has_value();
+    const bool was_open = chrome.panels().menu.has_value();
     if (was_open) {
-        chrome.menu.reset();
+        chrome.panels().menu.reset();
         chrome.bump();
     }
-    chrome.pending_spell_request = std::move(request);
+    chrome.panels().pending_spell_request = std::move(request);
     return was_open;
 }
 
 bool apply_spell_suggestions(Chrome& chrome, std::uint64_t id, const SpellTarget& current,
                              const std::vector<std::string>& suggestions, bool can_learn) {
-    if (!chrome.pending_spell_request || chrome.pending_spell_request->id != id)
+    if (!chrome.panels().pending_spell_request || chrome.panels().pending_spell_request->id != id)
         return false;
-    PendingSpellRequest request = std::move(*chrome.pending_spell_request);
-    chrome.pending_spell_request.reset();
-    const bool blocked = chrome.settings || chrome.command_palette || chrome.export_dialog || chrome.source_popover ||
-                         chrome.table_popover;
+    PendingSpellRequest request = std::move(*chrome.panels().pending_spell_request);
+    chrome.panels().pending_spell_request.reset();
+    const bool blocked = chrome.settings || chrome.command_palette || chrome.export_dialog || chrome.panels().source_popover ||
+                         chrome.panels().table_popover;
     if (blocked || !same_identity(request.target, current))
         return false;
     std::vector<std::string> rows = filter_guesses(suggestions, request.target.word);
@@ -45,15 +45,15 @@ void open_menu(Chrome& chrome, SpellTarget target, std::vector<std::string> sugg
     chrome.close_transients();
     if (suggestions.size() > MAX_SUGGESTIONS)
         suggestions.resize(MAX_SUGGESTIONS);
-    chrome.menu = SpellMenu{std::move(target), std::move(suggestions), anchor, std::nullopt, can_learn};
+    chrome.panels().menu = SpellMenu{std::move(target), std::move(suggestions), anchor, std::nullopt, can_learn};
     chrome.bump();
 }
 
 UiResponse choose_menu_row(Chrome& chrome, std::uint8_t kind, std::size_t index) {
-    if (!chrome.menu)
+    if (!chrome.panels().menu)
         return UiResponse::taken_with();
-    SpellMenu menu = std::move(*chrome.menu);
-    chrome.menu.reset();
+    SpellMenu menu = std::move(*chrome.panels().menu);
+    chrome.panels().menu.reset();
     chrome.bump();
     std::vector<UiAction> actions;
     if (kind == 0 && index < menu.suggestions.size())

@@ -1,4 +1,4 @@
-#include "app/ui/mod/panels.hpp"
+#include "app/ui/chrome/panels.hpp"
 
 #include <cmath>
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "app/ui/mod/chrome.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/widgets/tool_button.hpp"
 #include "core/engine/engine.hpp"
@@ -161,7 +161,7 @@ TEST_F(OverlayTest, WithTheDrawerOpenTheQuickButtonsFadeTowardTheSidebar) {
 }
 
 TEST_F(OverlayTest, TheBannerMovesTheFindBarDown) {
-    chrome.find_bar.emplace();
+    chrome.panels().find_bar.emplace();
     chrome.bump();
     settle();
     ASSERT_TRUE(chrome.widgets.find_box);

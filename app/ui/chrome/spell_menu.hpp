@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/ui_action.hpp"
 
 namespace morv::ui {

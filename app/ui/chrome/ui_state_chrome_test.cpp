@@ -7,8 +7,8 @@
 #include <limits>
 #include <memory>
 
-#include "app/ui/mod/chrome.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "core/engine/engine.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "view/editor/testing/view_fixture.hpp"
@@ -51,10 +51,10 @@ TEST_F(ChromeTest, ANewChromeShowsUntitledWithoutTabsAtFullOpacity) {
     EXPECT_EQ(chrome.theme_choice(), 1);
     EXPECT_EQ(chrome.header_options, (std::array<std::uint8_t, 6>{1, 1, 1, 1, 0, 1}));
     EXPECT_EQ(chrome.pill_menu, 255);
-    EXPECT_EQ(chrome.text_drag, TextDrag::None);
+    EXPECT_EQ(chrome.panels().text_drag, TextDrag::None);
     EXPECT_TRUE(chrome.pill_enabled);
     EXPECT_TRUE(chrome.animate());
-    EXPECT_FALSE(chrome.find_bar || chrome.command_palette || chrome.block_filter || chrome.menu ||
+    EXPECT_FALSE(chrome.panels().find_bar || chrome.command_palette || chrome.panels().block_filter || chrome.panels().menu ||
                  chrome.settings || chrome.export_dialog || chrome.overlay_inputs() || chrome.metrics());
     EXPECT_FALSE(chrome.hovered() || chrome.pressed() || chrome.tooltip_for());
 }
@@ -216,15 +216,15 @@ TEST_F(ChromeTest, BlockersAndTargetsWithoutTooltipsStartNoTimer) {
 
 TEST_F(ChromeTest, AGridCellUnderThePointerSizesTheTablePopover) {
     settle();
-    chrome.table_popover = TablePopover{};
+    chrome.panels().table_popover = TablePopover{};
     HitTarget cell = HitTarget::of(HitKind::InsertTable);
     cell.a = 4;  // columns
     cell.b = 2;  // rows
     add_button(cell);
     const std::uint64_t before = chrome.revision();
     EXPECT_TRUE(chrome.tick_fade(clock.now(), INSIDE_X, INSIDE_Y));
-    EXPECT_EQ(chrome.table_popover->columns, 4);
-    EXPECT_EQ(chrome.table_popover->rows, 2);
+    EXPECT_EQ(chrome.panels().table_popover->columns, 4);
+    EXPECT_EQ(chrome.panels().table_popover->rows, 2);
     EXPECT_EQ(chrome.revision(), before + 1);
     EXPECT_FALSE(chrome.tick_fade(clock.now(), INSIDE_X, INSIDE_Y));  // the same cell
     EXPECT_EQ(chrome.revision(), before + 1);
@@ -287,28 +287,28 @@ TEST_F(ChromeTest, ASpellingMenuClosesWhenTheDocumentChangesUnderIt) {
     menu.target.word = "helo";
     menu.target.doc_version = engine.document().revision();
     menu.suggestions = {"hello", "halo"};
-    chrome.menu = menu;
+    chrome.panels().menu = menu;
     PendingSpellRequest request;
     request.target = menu.target;
-    chrome.pending_spell_request = request;
+    chrome.panels().pending_spell_request = request;
     chrome.bump();
     EXPECT_TRUE(update());
-    EXPECT_TRUE(chrome.menu);
-    EXPECT_TRUE(chrome.pending_spell_request);
+    EXPECT_TRUE(chrome.panels().menu);
+    EXPECT_TRUE(chrome.panels().pending_spell_request);
 
     type("x");
     const std::uint64_t before = chrome.revision();
     EXPECT_TRUE(update());
-    EXPECT_FALSE(chrome.menu);
-    EXPECT_FALSE(chrome.pending_spell_request);
+    EXPECT_FALSE(chrome.panels().menu);
+    EXPECT_FALSE(chrome.panels().pending_spell_request);
     EXPECT_EQ(chrome.revision(), before + 1);
 
     // Spell checking switched off in the view closes it too.
     menu.target.doc_version = engine.document().revision();
-    chrome.menu = menu;
+    chrome.panels().menu = menu;
     view.set_spelling_enabled(false);
     update();
-    EXPECT_FALSE(chrome.menu);
+    EXPECT_FALSE(chrome.panels().menu);
 }
 
 TEST_F(ChromeTest, TheFindBarSearchesAgainAQuarterSecondAfterAnEdit) {
@@ -316,23 +316,23 @@ TEST_F(ChromeTest, TheFindBarSearchesAgainAQuarterSecondAfterAnEdit) {
     FindBar bar;
     bar.query.set_text("hello");
     refresh_find_matches(bar, engine.document(), engine.selection(), false);
-    chrome.find_bar = std::move(bar);
+    chrome.panels().find_bar = std::move(bar);
     update();
     EXPECT_EQ(view.search().matches.size(), 6u);
-    EXPECT_FALSE(chrome.find_bar->matches_changed);
+    EXPECT_FALSE(chrome.panels().find_bar->matches_changed);
     EXPECT_FALSE(chrome.next_animation_deadline(clock.now()));
 
     type("hello ");
     const Instant t = clock.now();
     update();
-    ASSERT_TRUE(chrome.find_bar->refresh_deadline);
-    EXPECT_EQ(*chrome.find_bar->refresh_deadline, t + 250ms);
+    ASSERT_TRUE(chrome.panels().find_bar->refresh_deadline);
+    EXPECT_EQ(*chrome.panels().find_bar->refresh_deadline, t + 250ms);
     EXPECT_EQ(chrome.next_animation_deadline(t), t + 250ms);
     // Typing on keeps the first deadline: the search runs 250 ms after the change, not per key.
     clock.advance(100ms);
     type("x");
     update();
-    EXPECT_EQ(*chrome.find_bar->refresh_deadline, t + 250ms);
+    EXPECT_EQ(*chrome.panels().find_bar->refresh_deadline, t + 250ms);
     EXPECT_EQ(view.search().matches.size(), 6u);
     EXPECT_FALSE(chrome.is_animating(t + 249ms));
     EXPECT_TRUE(chrome.is_animating(t + 250ms));
@@ -341,12 +341,12 @@ TEST_F(ChromeTest, TheFindBarSearchesAgainAQuarterSecondAfterAnEdit) {
     const std::uint64_t before = chrome.revision();
     EXPECT_TRUE(update());
     EXPECT_GT(chrome.revision(), before);
-    EXPECT_FALSE(chrome.find_bar->refresh_deadline);
-    EXPECT_EQ(chrome.find_bar->matches.size(), 7u);
+    EXPECT_FALSE(chrome.panels().find_bar->refresh_deadline);
+    EXPECT_EQ(chrome.panels().find_bar->matches.size(), 7u);
     EXPECT_EQ(view.search().matches.size(), 7u);
 
     // Closed: the view's highlights go.
-    chrome.find_bar.reset();
+    chrome.panels().find_bar.reset();
     update();
     EXPECT_TRUE(view.search().matches.empty());
 }
@@ -400,11 +400,11 @@ TEST_F(ChromeTest, DeadlinesFollowTheFadeTheFindBarTheDrawerAndTheTooltip) {
     clock.set(t + 200ms);
     EXPECT_TRUE(update());  // built at 1.0: the fade has settled, the tooltip waits
     EXPECT_EQ(chrome.next_animation_deadline(clock.now()), t + 450ms);
-    chrome.find_bar = FindBar{};
-    chrome.find_bar->searched_version = engine.document().revision();
-    chrome.find_bar->refresh_deadline = t + 300ms;
+    chrome.panels().find_bar = FindBar{};
+    chrome.panels().find_bar->searched_version = engine.document().revision();
+    chrome.panels().find_bar->refresh_deadline = t + 300ms;
     EXPECT_EQ(chrome.next_animation_deadline(clock.now()), t + 300ms);
-    chrome.find_bar->refresh_deadline = t + 900ms;
+    chrome.panels().find_bar->refresh_deadline = t + 900ms;
     EXPECT_EQ(chrome.next_animation_deadline(clock.now()), t + 450ms);
     EXPECT_FALSE(chrome.is_animating(t + 449ms));
     EXPECT_TRUE(chrome.is_animating(t + 450ms));  // the tooltip
@@ -438,48 +438,48 @@ TEST_F(ChromeTest, PanelsFollowTheCaretAndTheSelection) {
     // The block filter belongs to the empty paragraph it was opened in.
     BlockFilter filter;
     filter.block = engine.selection().focus.block;
-    chrome.block_filter = filter;
+    chrome.panels().block_filter = filter;
     const std::uint64_t before = chrome.revision();
     update();
-    EXPECT_FALSE(chrome.block_filter);  // the caret's paragraph has text
+    EXPECT_FALSE(chrome.panels().block_filter);  // the caret's paragraph has text
     EXPECT_EQ(chrome.revision(), before + 1);
 
     // The hover card gives way to an open panel and to a selection drag.
-    chrome.hover_status = std::pair<std::string, std::string>{"Link", "https://example.org"};
+    chrome.panels().hover_status = std::pair<std::string, std::string>{"Link", "https://example.org"};
     update();
-    EXPECT_TRUE(chrome.hover_status);
+    EXPECT_TRUE(chrome.panels().hover_status);
     auto in = frame();
     in.selection_drag = true;
     update(in);
-    EXPECT_FALSE(chrome.hover_status);
+    EXPECT_FALSE(chrome.panels().hover_status);
 
     // The pill dismissal lasts while the selection does.
-    chrome.pill_dismissed_for = engine.selection();
+    chrome.panels().pill_dismissed_for = engine.selection();
     update();
-    EXPECT_TRUE(chrome.pill_dismissed_for);
+    EXPECT_TRUE(chrome.panels().pill_dismissed_for);
     engine.dispatch(EditCommand::SelectAll{});
     update();
-    EXPECT_FALSE(chrome.pill_dismissed_for);
+    EXPECT_FALSE(chrome.panels().pill_dismissed_for);
 }
 
 TEST_F(ChromeTest, ResetForTabClosesTheDocumentsPanelsAndForcesARebuild) {
     settle();
-    chrome.find_bar = FindBar{};
+    chrome.panels().find_bar = FindBar{};
     chrome.command_palette = CommandPalette{};
-    chrome.source_popover = SourcePopover{};
+    chrome.panels().source_popover = SourcePopover{};
     chrome.drawer.open = true;
     chrome.drawer.stats = std::pair{std::uint64_t(4), DocumentStats{}};
     chrome.drawer.font_list_open = true;
-    chrome.pill_dismissed_for = engine.selection();
-    chrome.text_drag = TextDrag::SourceText;
+    chrome.panels().pill_dismissed_for = engine.selection();
+    chrome.panels().text_drag = TextDrag::SourceText;
     update();
     chrome.reset_for_tab();
-    EXPECT_FALSE(chrome.find_bar || chrome.command_palette || chrome.source_popover || chrome.pill_dismissed_for ||
+    EXPECT_FALSE(chrome.panels().find_bar || chrome.command_palette || chrome.panels().source_popover || chrome.panels().pill_dismissed_for ||
                  chrome.overlay_inputs());
     EXPECT_TRUE(chrome.drawer.open);
     EXPECT_FALSE(chrome.drawer.stats);
     EXPECT_FALSE(chrome.drawer.font_list_open);
-    EXPECT_EQ(chrome.text_drag, TextDrag::None);
+    EXPECT_EQ(chrome.panels().text_drag, TextDrag::None);
     EXPECT_TRUE(update());
 }
 

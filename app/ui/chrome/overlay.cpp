@@ -1,4 +1,4 @@
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -113,8 +113,8 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     if (in.table)
         table_toolbar(p, in.table->rect, ColumnAlign(in.table->align), W, H);
     // The empty-document placeholder has no painter yet.
-    if (chrome.block_filter && in.slash_anchor) {
-        auto [box, text] = layout_slash_menu(*chrome.block_filter, p, *in.slash_anchor, W, H, in.caret_phase);
+    if (chrome.panels().block_filter && in.slash_anchor) {
+        auto [box, text] = layout_slash_menu(*chrome.panels().block_filter, p, *in.slash_anchor, W, H, in.caret_phase);
         w.filter_box = box;
         w.filter_text = text;
     }
@@ -130,9 +130,9 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     const Color tone2 = chrome.drawer.open ? in.colors.well : tone;
     frame.append_toned(cache.layer2.prims(), 0, tone2, fade);
     chrome.hit_regions.insert(chrome.hit_regions.end(), cache.regions2.begin(), cache.regions2.end());
-    if (chrome.find_bar) {
+    if (chrome.panels().find_bar) {
         const float right = f.drawer_width ? W - *f.drawer_width + 14 : W;
-        auto [box, text] = layout_find_bar(*chrome.find_bar, p, chrome.find_bar->focused && in.caret_phase, right,
+        auto [box, text] = layout_find_bar(*chrome.panels().find_bar, p, chrome.panels().find_bar->focused && in.caret_phase, right,
                                            f.banner + TOPBAR_HEIGHT);
         w.find_box = box;
         w.find_text = text;
@@ -141,22 +141,22 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     f.pill_prims = frame.prims().size();
     f.pill_regions = chrome.hit_regions.size();
     std::optional<Rect> menu_rect;
-    if (chrome.menu)
-        menu_rect = place_spelling_menu(chrome, p, f, *chrome.menu);
+    if (chrome.panels().menu)
+        menu_rect = place_spelling_menu(chrome, p, f, *chrome.panels().menu);
     if (chrome.conflict_banner)
         draw_changed_banner(p, f, chrome.title());
-    if (chrome.hover_status && in.hover_anchor)
-        draw_hover_card(p, f, chrome.hover_status->first, chrome.hover_status->second, *in.hover_anchor);
-    if (chrome.menu && menu_rect)
-        draw_spelling_menu(p, *chrome.menu, *menu_rect);
+    if (chrome.panels().hover_status && in.hover_anchor)
+        draw_hover_card(p, f, chrome.panels().hover_status->first, chrome.panels().hover_status->second, *in.hover_anchor);
+    if (chrome.panels().menu && menu_rect)
+        draw_spelling_menu(p, *chrome.panels().menu, *menu_rect);
     // The export progress panel has no painter yet.
     if (chrome.command_palette) {
         auto [box, text] = layout_command_palette(*chrome.command_palette, p, W, H, in.caret_phase);
         w.palette_box = box;
         w.palette_text = text;
     }
-    if (chrome.table_popover)
-        w.table_popover = draw_table_picker(p, *chrome.table_popover, W, H);
+    if (chrome.panels().table_popover)
+        w.table_popover = draw_table_picker(p, *chrome.panels().table_popover, W, H);
     // The settings window has no painter yet; while it is open the status waits for it.
     if (!chrome.settings && chrome.status_message())
         draw_status_toast(p, f, *chrome.status_message());

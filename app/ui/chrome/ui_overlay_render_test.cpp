@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/ui/mod/chrome.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "core/engine/engine.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
@@ -61,7 +61,7 @@ TEST(OverlayPictures, BannerToastsTooltipCardAndSpellingMenuInEachTheme) {
         menu.anchor = {420, 150, 30, 20};
         menu.can_learn = true;
         menu.highlighted = 0;
-        chrome.menu = menu;
+        chrome.panels().menu = menu;
         chrome.bump();
 
         auto frame = [&] {

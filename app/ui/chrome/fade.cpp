@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/commands/labels.hpp"
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 
 namespace morv::ui {
 namespace {
@@ -47,14 +47,14 @@ bool Chrome::built_opacity_differs(float opacity) const {
 void Chrome::forget_hover_timer() { hover_since_.reset(); }
 
 bool Chrome::clear_hover() {
-    const bool had = hovered_ || pressed_ || candidate_tooltip_ || hover_since_ || tooltip_for_ || hover_status;
+    const bool had = hovered_ || pressed_ || candidate_tooltip_ || hover_since_ || tooltip_for_ || panels_.hover_status;
     hovered_.reset();
     pressed_.reset();
     candidate_tooltip_.reset();
     hover_since_.reset();
     tooltip_for_.reset();
-    if (hover_status) {
-        hover_status.reset();
+    if (panels_.hover_status) {
+        panels_.hover_status.reset();
         bump();
     }
     return had;
@@ -103,10 +103,10 @@ bool Chrome::tick_fade(Instant now, float x, float y) {
         changed = true;
     }
     // A grid cell of the Insert Table popover under the pointer picks the size.
-    if (table_popover && target && target->kind == HitKind::InsertTable &&
-        (table_popover->columns != target->a || table_popover->rows != target->b)) {
-        table_popover->columns = target->a;
-        table_popover->rows = target->b;
+    if (panels_.table_popover && target && target->kind == HitKind::InsertTable &&
+        (panels_.table_popover->columns != target->a || panels_.table_popover->rows != target->b)) {
+        panels_.table_popover->columns = target->a;
+        panels_.table_popover->rows = target->b;
         bump();
         changed = true;
     }
@@ -132,7 +132,7 @@ bool Chrome::is_animating(Instant now) {
         tooltip_for_ = hovered_;
         due = true;
     }
-    if (find_bar && find_bar->refresh_deadline && now >= *find_bar->refresh_deadline)
+    if (panels_.find_bar && panels_.find_bar->refresh_deadline && now >= *panels_.find_bar->refresh_deadline)
         due = true;
     return due;
 }
@@ -151,8 +151,8 @@ std::optional<Instant> Chrome::next_animation_deadline(Instant now) const {
         const Instant next = std::min(tick, key);
         consider(next > now ? next : now + FADE_FRAME_DUE);
     }
-    if (find_bar && find_bar->refresh_deadline)
-        consider(*find_bar->refresh_deadline);
+    if (panels_.find_bar && panels_.find_bar->refresh_deadline)
+        consider(*panels_.find_bar->refresh_deadline);
     if (drawer.refresh_deadline)
         consider(*drawer.refresh_deadline);
     if (hover_since_ && hovered_ && !same_hit_target(tooltip_for_, *hovered_) && !pressed_)

@@ -1,6 +1,6 @@
 // Construction and the setters of the chrome: each compares before it writes and bumps the
 // revision only for a change that is drawn.
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 
 #include "view/editor/editor_view.hpp"
 
@@ -9,8 +9,8 @@ namespace morv::ui {
 Chrome::Chrome(bool animate, const Clock& clock) : fade_start_(clock.now()), animate_(animate) {}
 
 bool Chrome::panel_open(bool with_link) const {
-    return export_dialog || source_popover || math_popover || settings || command_palette || table_popover ||
-           block_filter || (with_link && link_field);
+    return export_dialog || panels_.source_popover || panels_.math_popover || settings || command_palette ||
+           panels_.table_popover || panels_.block_filter || (with_link && panels_.link_field);
 }
 
 void Chrome::set_tabs(bool shown, std::vector<TabItem> tabs) {
@@ -37,13 +37,13 @@ void Chrome::set_title(std::string title, bool edited) {
 
 void Chrome::close_transients() {
     command_palette.reset();
-    block_filter.reset();
-    menu.reset();
-    pending_spell_request.reset();
-    link_field.reset();
-    table_popover.reset();
-    hover_status.reset();
-    math_popover.reset();
+    panels_.block_filter.reset();
+    panels_.menu.reset();
+    panels_.pending_spell_request.reset();
+    panels_.link_field.reset();
+    panels_.table_popover.reset();
+    panels_.hover_status.reset();
+    panels_.math_popover.reset();
     pill_menu = 255;
     export_dialog.reset();
     drawer.font_list_open = drawer.theme_list_open = false;
@@ -52,14 +52,34 @@ void Chrome::close_transients() {
 
 void Chrome::reset_for_tab() {
     close_transients();
-    source_popover.reset();
-    math_popover.reset();
-    text_drag = TextDrag::None;
+    panels_.source_popover.reset();
+    panels_.math_popover.reset();
+    panels_.text_drag = TextDrag::None;
     slider.reset();
     drawer.reset_document_state();
-    find_bar.reset();
-    pill_dismissed_for.reset();
+    panels_.find_bar.reset();
+    panels_.pill_dismissed_for.reset();
     overlay_inputs_.reset();
+}
+
+DocumentPanels Chrome::park_panels() {
+    close_transients();
+    panels_.source_popover.reset();
+    panels_.text_drag = TextDrag::None;
+    slider.reset();
+    panels_.hover_anchor.reset();
+    panels_.drawer = DrawerPlace{drawer.open, drawer.tab, drawer.shown_scroll()};
+    overlay_inputs_.reset();
+    return std::exchange(panels_, DocumentPanels{});
+}
+
+void Chrome::take_panels(DocumentPanels panels, const Document& document) {
+    panels_ = std::move(panels);
+    const DrawerPlace place = std::exchange(panels_.drawer, DrawerPlace{});
+    switch_drawer_document(drawer, place.open, place.tab, document);
+    drawer.shown_scroll() = place.scroll;
+    overlay_inputs_.reset();
+    bump();
 }
 
 void Chrome::sync_settings(const Preferences& preferences) {

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/topbar/topbar.hpp"
 
 namespace morv::ui {

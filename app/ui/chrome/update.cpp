@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/custom_themes/theme_file.hpp"
-#include "app/ui/mod/chrome.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "core/engine/engine.hpp"
 #include "view/editor/editor_view.hpp"
 
@@ -64,38 +64,38 @@ void Chrome::update_panels(EditorView& view, const EditorEngine& engine, const E
     const std::uint64_t version = snap.revision;
 
     // 1. The pill stays hidden only for the selection it was dismissed for.
-    if (pill_dismissed_for && !(*pill_dismissed_for == selection))
-        pill_dismissed_for.reset();
+    if (panels_.pill_dismissed_for && !(*panels_.pill_dismissed_for == selection))
+        panels_.pill_dismissed_for.reset();
 
     // 2. The block filter lives in the empty paragraph it was opened in.
-    if (block_filter && !(snap.focus_block == block_filter->block && snap.in_empty_paragraph && !snap.plain)) {
-        block_filter.reset();
+    if (panels_.block_filter && !(snap.focus_block == panels_.block_filter->block && snap.in_empty_paragraph && !snap.plain)) {
+        panels_.block_filter.reset();
         bump();
     }
 
     // 3. The hover card gives way to dragging and to every open panel.
-    if (hover_status) {
-        const bool open = export_dialog || source_popover || find_bar || link_field || table_popover ||
-                          command_palette || menu || settings || math_popover || pill_menu != 255 ||
-                          drawer.font_list_open || drawer.theme_list_open || block_filter;
+    if (panels_.hover_status) {
+        const bool open = export_dialog || panels_.source_popover || panels_.find_bar || panels_.link_field || panels_.table_popover ||
+                          command_palette || panels_.menu || settings || panels_.math_popover || pill_menu != 255 ||
+                          drawer.font_list_open || drawer.theme_list_open || panels_.block_filter;
         if (in.selection_drag || open) {
-            hover_status.reset();
+            panels_.hover_status.reset();
             bump();
         }
     }
 
     // 4. Spelling suggestions are for the document as it was.
     const bool spelling_off = in.selection_drag || !view.spelling().enabled;
-    if (pending_spell_request && (spelling_off || pending_spell_request->target.doc_version != version))
-        pending_spell_request.reset();
-    if (menu && (spelling_off || menu->target.doc_version != version)) {
-        menu.reset();
+    if (panels_.pending_spell_request && (spelling_off || panels_.pending_spell_request->target.doc_version != version))
+        panels_.pending_spell_request.reset();
+    if (panels_.menu && (spelling_off || panels_.menu->target.doc_version != version)) {
+        panels_.menu.reset();
         bump();
     }
 
     // 5. The find bar searches again 250 ms after the document last changed.
-    if (find_bar) {
-        FindBar& bar = *find_bar;
+    if (panels_.find_bar) {
+        FindBar& bar = *panels_.find_bar;
         if (bar.searched_version != version && !bar.refresh_deadline)
             bar.refresh_deadline = in.now + FIND_REFRESH_DELAY;
         if (bar.refresh_deadline && in.now >= *bar.refresh_deadline) {
@@ -124,7 +124,7 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
                                     const ChromeFrameInputs& in, float op) {
     const Document& document = engine.document();
     const Selection& selection = engine.selection();
-    const bool find_focused = find_bar && find_bar->focused;
+    const bool find_focused = panels_.find_bar && panels_.find_bar->focused;
 
     OverlayInputs out;
     out.hovered = hovered_;
@@ -134,30 +134,30 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
     out.height = in.height;
     out.header_metric = in.header_metric;
     out.caret_phase = in.caret_phase;
-    out.hover_anchor = hover_anchor;
+    out.hover_anchor = panels_.hover_anchor;
     out.theme = view.theme();
     const float content = view.viewport().width - view.side_inset();
     out.content_width = std::isfinite(content) && content > 0 ? std::uint32_t(std::lround(content)) : 0;
 
     // 7. The selection pill, which also carries the link field.
     const bool considered = !snap.plain && !in.selection_drag && !panel_open(false) && !find_focused;
-    const bool wanted = (snap.has_selection && pill_enabled) || link_field.has_value();
-    const bool dismissed = pill_dismissed_for && *pill_dismissed_for == selection;
+    const bool wanted = (snap.has_selection && pill_enabled) || panels_.link_field.has_value();
+    const bool dismissed = panels_.pill_dismissed_for && *panels_.pill_dismissed_for == selection;
     if (considered && wanted && !dismissed) {
         std::optional<Rect> rect = view.selection_viewport_rect(document, selection);
         if (!rect)
             rect = usable(view.caret_viewport_rect(document, selection));
         if (rect)
-            out.pill = PillPlacement{*rect, kind_row(snap.caret_kind), snap.marks, snap.link, link_field.has_value()};
+            out.pill = PillPlacement{*rect, kind_row(snap.caret_kind), snap.marks, snap.link, panels_.link_field.has_value()};
     }
-    if (!out.pill && !panel_open(false) && (link_field || pill_menu != 255)) {
-        link_field.reset();
+    if (!out.pill && !panel_open(false) && (panels_.link_field || pill_menu != 255)) {
+        panels_.link_field.reset();
         pill_menu = 255;
         bump();
     }
 
     // 8. The table toolbar, the empty-paragraph button and the slash menu's anchor.
-    const bool quiet = !panel_open() && !menu;
+    const bool quiet = !panel_open() && !panels_.menu;
     if (!snap.plain && quiet) {
         if (auto* table = snap.caret_kind.as<CaretKind::Table>()) {
             if (auto rect = view.active_table_viewport_rect(document, selection))
@@ -168,14 +168,14 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
                 out.placeholder = PlaceholderAnchor{*rect, document.blocks().size() == 1};
         }
     }
-    if (block_filter)
+    if (panels_.block_filter)
         out.slash_anchor = view.caret_viewport_rect(document, selection);
 
     // 9. The math popover follows its formula.
-    if (math_popover) {
-        if (auto rect = view.active_math_host_rect(document, math_popover->target))
-            math_popover->anchor = rect;
-        out.math_anchor = math_popover->anchor;
+    if (panels_.math_popover) {
+        if (auto rect = view.active_math_host_rect(document, panels_.math_popover->target))
+            panels_.math_popover->anchor = rect;
+        out.math_anchor = panels_.math_popover->anchor;
     }
 
     // 10. The fade's next frame.

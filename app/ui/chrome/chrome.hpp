@@ -24,8 +24,9 @@
 #include <vector>
 
 #include "app/ui/find_bar.hpp"
-#include "app/ui/mod/clock.hpp"
-#include "app/ui/mod/panels.hpp"
+#include "app/ui/chrome/clock.hpp"
+#include "app/ui/chrome/document_panels.hpp"
+#include "app/ui/chrome/panels.hpp"
 #include "app/ui/paint/colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "app/ui/paint/label_cache.hpp"
@@ -37,6 +38,7 @@
 #include "view/overlay.hpp"
 
 namespace morv {
+class Document;
 class EditorEngine;
 class EditorView;
 }  // namespace morv
@@ -155,21 +157,22 @@ public:
     // Whether any panel but the find bar is open (the link field only when `with_link`).
     bool panel_open(bool with_link = true) const;
 
-    // ---- panels and caches (their own operations keep them) ----
+    // ---- the active document's panels ----
+
+    // The panels of the active tab's document.
+    DocumentPanels& panels() { return panels_; }
+    const DocumentPanels& panels() const { return panels_; }
+    // Another tab becomes active: hands out the outgoing document's panels (its transients
+    // closed, where its drawer stood recorded) and leaves closed ones in their place.
+    DocumentPanels park_panels();
+    // Takes the incoming document's panels, and its drawer where it stood.
+    void take_panels(DocumentPanels panels, const Document& document);
+
+    // ---- window panels and caches (their own operations keep them) ----
 
     std::optional<CommandPalette> command_palette;
     std::shared_ptr<const std::vector<std::string>> recent_items = std::make_shared<std::vector<std::string>>();
-    std::optional<FindBar> find_bar;
-    std::optional<BlockFilter> block_filter;
-    std::optional<std::pair<std::string, std::string>> hover_status;  // title, detail
-    std::optional<Rect> hover_anchor;  // the item the hover card points at, kept by the shell
-    std::optional<SpellMenu> menu;
-    std::optional<PendingSpellRequest> pending_spell_request;
-    std::optional<LinkField> link_field;
-    std::optional<Selection> pill_dismissed_for;
     DrawerState drawer;
-    std::optional<SourcePopover> source_popover;
-    std::optional<MathPopover> math_popover;
     std::optional<SettingsState> settings;
     std::optional<ExportDialog> export_dialog;
     std::array<std::optional<std::string>, 2> settings_notes;
@@ -182,8 +185,6 @@ public:
     std::optional<std::size_t> dragged_tab;
     std::optional<std::size_t> marked_tab;
     WidgetRects widgets;
-    std::optional<TablePopover> table_popover;
-    TextDrag text_drag = TextDrag::None;
     std::optional<SliderDrag> slider;
     float tab_scroll = 0;
     std::array<std::uint8_t, 6> header_options{1, 1, 1, 1, 0, 1};
@@ -242,6 +243,8 @@ private:
 
     std::optional<OverlayInputs> overlay_inputs_;
     std::optional<ChromeMetrics> metrics_;
+
+    DocumentPanels panels_;
 };
 
 // Whether a hit target may become the hovered one: blockers and disabled or backdrop controls

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/widgets/tool_button.hpp"
 #include "base/utf8.hpp"

@@ -1,4 +1,4 @@
-#include "app/ui/mod/clock.hpp"
+#include "app/ui/chrome/clock.hpp"
 
 namespace morv::ui {
 

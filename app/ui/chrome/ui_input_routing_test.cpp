@@ -8,7 +8,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "app/ui/find_bar.hpp"
-#include "app/ui/mod/input_routing.hpp"
+#include "app/ui/chrome/input_routing.hpp"
 #include "app/ui/palette.hpp"
 #include "core/markdown/write.hpp"
 
@@ -100,13 +100,13 @@ TEST_F(UiInput, UpOnThePalettesFirstRowSelectsTheLast) {
 TEST_F(UiInput, SlashOpensTheBlockFilterOnlyInAnEmptyParagraph) {
     with_window("\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, letter('/'));
-        EXPECT_TRUE(w.chrome->block_filter);
+        EXPECT_TRUE(w.chrome->panels().block_filter);
         EXPECT_EQ(markdown(w), "\n");
         key(app, loop, w, named(keysym::ESCAPE));
-        EXPECT_FALSE(w.chrome->block_filter);
+        EXPECT_FALSE(w.chrome->panels().block_filter);
         key(app, loop, w, letter('a'));
         key(app, loop, w, letter('/'));
-        EXPECT_FALSE(w.chrome->block_filter);
+        EXPECT_FALSE(w.chrome->panels().block_filter);
         EXPECT_EQ(markdown(w), "a/\n");
     });
 }
@@ -120,7 +120,7 @@ TEST_F(UiInput, EscapeHidesThePillOnceThenPassesOn) {
         auto first = ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape), w.active().engine.document(),
                                     selection, snap);
         EXPECT_TRUE(first.taken);
-        EXPECT_EQ(w.chrome->pill_dismissed_for, selection);
+        EXPECT_EQ(w.chrome->panels().pill_dismissed_for, selection);
         auto second = ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape),
                                      w.active().engine.document(), selection, snap);
         EXPECT_FALSE(second.taken);
@@ -129,34 +129,34 @@ TEST_F(UiInput, EscapeHidesThePillOnceThenPassesOn) {
 
 TEST_F(UiInput, TypingWithTheSpellingMenuOpenClosesItAndTypes) {
     with_window("\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
-        w.chrome->menu.emplace();
-        w.chrome->menu->suggestions = {"word"};
+        w.chrome->panels().menu.emplace();
+        w.chrome->panels().menu->suggestions = {"word"};
         key(app, loop, w, letter('k'));
-        EXPECT_FALSE(w.chrome->menu);
+        EXPECT_FALSE(w.chrome->panels().menu);
         EXPECT_EQ(markdown(w), "k\n");
         // Up and Down move over the rows with wrap-around; Escape closes. (Straight to the
         // routing: a frame closes a menu whose spelling is off.)
-        w.chrome->menu.emplace();
-        w.chrome->menu->suggestions = {"a", "b"};
+        w.chrome->panels().menu.emplace();
+        w.chrome->panels().menu->suggestions = {"a", "b"};
         const Document& d = w.active().engine.document();
         const Selection& sel = w.active().engine.selection();
         const EditorSnapshot snap = snapshot::editor(w.active().engine);
         ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Up), d, sel, snap);
-        ASSERT_TRUE(w.chrome->menu);
-        EXPECT_EQ(w.chrome->menu->highlighted, 2u);  // the Ignore row, last
+        ASSERT_TRUE(w.chrome->panels().menu);
+        EXPECT_EQ(w.chrome->panels().menu->highlighted, 2u);  // the Ignore row, last
         ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Down), d, sel, snap);
-        ASSERT_TRUE(w.chrome->menu);
-        EXPECT_EQ(w.chrome->menu->highlighted, 0u);
+        ASSERT_TRUE(w.chrome->panels().menu);
+        EXPECT_EQ(w.chrome->panels().menu->highlighted, 0u);
         ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape), d, sel, snap);
-        EXPECT_FALSE(w.chrome->menu);
+        EXPECT_FALSE(w.chrome->panels().menu);
     });
 }
 
 TEST_F(UiInput, TheFindFieldSearchesOnEveryKeyAndKeepsCommands) {
     with_window("foo bar foo baz\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, letter('f', CTRL));
-        ASSERT_TRUE(w.chrome->find_bar);
-        ASSERT_TRUE(w.chrome->find_bar->focused);
+        ASSERT_TRUE(w.chrome->panels().find_bar);
+        ASSERT_TRUE(w.chrome->panels().find_bar->focused);
         key(app, loop, w, letter('b'));
         auto sel = w.active().engine.selection();
         EXPECT_EQ(sel.anchor.offset, 4u);
@@ -168,7 +168,7 @@ TEST_F(UiInput, TheFindFieldSearchesOnEveryKeyAndKeepsCommands) {
         EXPECT_EQ(markdown(w), "foo bar foo baz\n");
         // Ctrl+Z undoes the query's last edit, not the document.
         key(app, loop, w, letter('z', CTRL));
-        EXPECT_EQ(w.chrome->find_bar->query.text(), "ba");
+        EXPECT_EQ(w.chrome->panels().find_bar->query.text(), "ba");
         // Ctrl+S still saves with the find field focused.
         w.active().engine.dispatch(EditCommand::InsertText{""});
         key(app, loop, w, letter('s', CTRL));
@@ -177,7 +177,7 @@ TEST_F(UiInput, TheFindFieldSearchesOnEveryKeyAndKeepsCommands) {
         auto response = ui::insert_field_text(*w.chrome, "a\tb\r\nc", w.active().engine.document(),
                                               w.active().engine.selection());
         EXPECT_TRUE(response.taken);
-        EXPECT_EQ(w.chrome->find_bar->query.text(), "baa b  c");
+        EXPECT_EQ(w.chrome->panels().find_bar->query.text(), "baa b  c");
         // A collapsed field selection copies nothing.
         EXPECT_FALSE(ui::copy_field_selection(*w.chrome));
     });
@@ -187,24 +187,24 @@ TEST_F(UiInput, APressInAFieldPlacesItsCaret) {
     with_window("hello there\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         auto& chrome = *w.chrome;
         (void)ui::open_find_bar(chrome, w.active().engine.document(), w.active().engine.selection());
-        chrome.find_bar->query.set_text("hello");
+        chrome.panels().find_bar->query.set_text("hello");
         // What the last build drew: the field's text rectangle and its shaped label.
         const LabelStyle style{13, 450, 19};
         auto label = chrome.label_cache.get(w.active().view.text_layout(), "hello", style);
         chrome.widgets.find_text = Rect{100, 10, 200, 19};
         chrome.hit_regions = {ui::HitRegion{Rect{100, 10, 200, 19}, ui::HitTarget::of(ui::HitKind::FindText)}};
-        chrome.find_bar->query.place_caret(1, false);
+        chrome.panels().find_bar->query.place_caret(1, false);
         // Right of the last character: the caret goes to the end.
         click(app, loop, w, 100 + label->width() + 40, 18);
-        EXPECT_EQ(chrome.find_bar->query.caret(), 5u);
-        EXPECT_EQ(chrome.find_bar->query.anchor(), 5u);
+        EXPECT_EQ(chrome.panels().find_bar->query.caret(), 5u);
+        EXPECT_EQ(chrome.panels().find_bar->query.anchor(), 5u);
         // A Shift-press extends from the anchor.
         loop.advance_clock(1s);
         w.modifiers = modifier::SHIFT;
         click(app, loop, w, 100 + label->caret_x(2) + 0.5f, 18);
         w.modifiers = 0;
-        EXPECT_EQ(chrome.find_bar->query.caret(), 2u);
-        EXPECT_EQ(chrome.find_bar->query.anchor(), 5u);
+        EXPECT_EQ(chrome.panels().find_bar->query.caret(), 2u);
+        EXPECT_EQ(chrome.panels().find_bar->query.anchor(), 5u);
         EXPECT_EQ(ui::copy_field_selection(chrome), "llo");
         EXPECT_EQ(markdown(w), "hello there\n");
     });
@@ -213,13 +213,13 @@ TEST_F(UiInput, APressInAFieldPlacesItsCaret) {
 TEST_F(UiInput, TheDrawersInsertTableButtonClosesAnOpenPicker) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         auto& chrome = *w.chrome;
-        chrome.table_popover.emplace();
+        chrome.panels().table_popover.emplace();
         chrome.widgets.table_popover = Rect{500, 300, 272, 267};
         ui::HitTarget button = ui::HitTarget::of(ui::HitKind::Drawer);
         button.drawer.command = Command(CommandKind::InsertTable);
         chrome.hit_regions = {ui::HitRegion{Rect{900, 100, 100, 30}, button}};
         click(app, loop, w, 950, 115);
-        EXPECT_FALSE(chrome.table_popover);  // closed, and not opened again by the same press
+        EXPECT_FALSE(chrome.panels().table_popover);  // closed, and not opened again by the same press
         EXPECT_EQ(markdown(w), "text\n");
     });
 }
@@ -244,7 +244,7 @@ TEST_F(UiInput, NoDocumentEditArrivesWhileAFieldHoldsTheKeyboard) {
             // A panel with a field, opened afresh now and then.
             if (!ui::focused_field(*w.chrome) || random() % 17 == 0) {
                 ui::close_popovers(*w.chrome);
-                w.chrome->find_bar.reset();
+                w.chrome->panels().find_bar.reset();
                 switch (random() % 3) {
                 case 0: open_palette(app, w); break;
                 case 1: {
@@ -252,7 +252,7 @@ TEST_F(UiInput, NoDocumentEditArrivesWhileAFieldHoldsTheKeyboard) {
                     (void)s;
                     break;
                 }
-                default: w.chrome->link_field.emplace(); break;
+                default: w.chrome->panels().link_field.emplace(); break;
                 }
             }
             if (!ui::focused_field(*w.chrome))

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <vector>
 
-#include "app/ui/mod/chrome.hpp"
-#include "app/ui/mod/overlay.hpp"
+#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "core/engine/engine.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "view/editor/editor_view.hpp"

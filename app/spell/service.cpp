@@ -1,4 +1,4 @@
-#include "app/spell/mod.hpp"
+#include "app/spell/service.hpp"
 
 #include <algorithm>
 #include <cstdio>

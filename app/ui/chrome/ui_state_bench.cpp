@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app/ui/mod/chrome.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "core/engine/engine.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "view/editor/editor_view.hpp"

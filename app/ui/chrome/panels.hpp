@@ -16,7 +16,7 @@
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/fields/text_area.hpp"
-#include "app/ui/mod/clock.hpp"
+#include "app/ui/chrome/clock.hpp"
 #include "app/ui/paint/colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "core/model/block_id.hpp"

@@ -1,6 +1,6 @@
-#include "app/ui/mod/input_routing.hpp"
+#include "app/ui/chrome/input_routing.hpp"
 
-#include "app/ui/mod/spell_menu.hpp"
+#include "app/ui/chrome/spell_menu.hpp"
 
 #include "app/ui/find_bar.hpp"
 #include "app/ui/palette.hpp"
@@ -26,14 +26,14 @@ UiResponse passed() { return UiResponse::none(); }
 // A key a panel has no use for: meant for the command table when it carries Ctrl.
 UiResponse unused(const ChromeKey& key) { return key.command ? passed() : taken(); }
 
-bool find_focused(const Chrome& chrome) { return chrome.find_bar && chrome.find_bar->focused; }
+bool find_focused(const Chrome& chrome) { return chrome.panels().find_bar && chrome.panels().find_bar->focused; }
 
 // The spelling menu's keyboard rows: the suggestions, Ignore, then Add to Dictionary when
 // learning is possible.
 std::size_t spell_rows(const SpellMenu& menu) { return menu.suggestions.size() + 1 + (menu.can_learn ? 1 : 0); }
 
 UiResponse spelling_menu_key(Chrome& chrome, const ChromeKey& key) {
-    SpellMenu& menu = *chrome.menu;
+    SpellMenu& menu = *chrome.panels().menu;
     const std::size_t n = spell_rows(menu);
     if ((key.name == KeyName::Up || key.name == KeyName::Down) && !key.command) {
         const bool down = key.name == KeyName::Down;
@@ -56,24 +56,24 @@ UiResponse spelling_menu_key(Chrome& chrome, const ChromeKey& key) {
             } else {
                 actions.push_back(UiAction{UiAction::LearnWord{menu.target.word}});
             }
-            chrome.menu.reset();
+            chrome.panels().menu.reset();
             chrome.bump();
             return UiResponse::taken_with(std::move(actions));
         }
-        chrome.menu.reset();
+        chrome.panels().menu.reset();
         chrome.bump();
         return taken();
     }
     if (key.name == KeyName::Escape) {
-        chrome.menu.reset();
+        chrome.panels().menu.reset();
         chrome.bump();
         return taken();
     }
     // Typing closes the menu and goes on to the document.
-    chrome.menu.reset();
+    chrome.panels().menu.reset();
     chrome.bump();
-    if (chrome.find_bar && chrome.find_bar->focused) {
-        chrome.find_bar->focused = false;
+    if (chrome.panels().find_bar && chrome.panels().find_bar->focused) {
+        chrome.panels().find_bar->focused = false;
         chrome.bump();
     }
     return passed();
@@ -98,12 +98,12 @@ UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Se
             chrome.bump();
             return taken();
         }
-        if (chrome.find_bar) {
+        if (chrome.panels().find_bar) {
             close_find_bar(chrome);
             return taken();
         }
-        if (!selection.is_collapsed() && chrome.pill_dismissed_for != selection) {
-            chrome.pill_dismissed_for = selection;
+        if (!selection.is_collapsed() && chrome.panels().pill_dismissed_for != selection) {
+            chrome.panels().pill_dismissed_for = selection;
             chrome.bump();
             return taken();
         }
@@ -130,38 +130,38 @@ UiResponse ui_response(PanelResponse response) {
 }
 
 bool has_open_overlay(const Chrome& chrome) {
-    return chrome.export_dialog || chrome.source_popover || chrome.block_filter || find_focused(chrome) ||
-           chrome.link_field || chrome.settings || chrome.math_popover || chrome.menu || chrome.table_popover ||
+    return chrome.export_dialog || chrome.panels().source_popover || chrome.panels().block_filter || find_focused(chrome) ||
+           chrome.panels().link_field || chrome.settings || chrome.panels().math_popover || chrome.panels().menu || chrome.panels().table_popover ||
            chrome.command_palette;
 }
 
 bool captures_keyboard(Chrome& chrome) {
-    chrome.pending_spell_request.reset();
-    if (chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.settings || chrome.link_field ||
-        chrome.table_popover || chrome.command_palette)
+    chrome.panels().pending_spell_request.reset();
+    if (chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.settings || chrome.panels().link_field ||
+        chrome.panels().table_popover || chrome.command_palette)
         return true;
-    if (chrome.menu) {
-        chrome.menu.reset();
+    if (chrome.panels().menu) {
+        chrome.panels().menu.reset();
         chrome.bump();
-        if (chrome.find_bar && chrome.find_bar->focused) {
-            chrome.find_bar->focused = false;
+        if (chrome.panels().find_bar && chrome.panels().find_bar->focused) {
+            chrome.panels().find_bar->focused = false;
             chrome.bump();
         }
         return false;
     }
-    return chrome.block_filter || find_focused(chrome);
+    return chrome.panels().block_filter || find_focused(chrome);
 }
 
 bool dismiss_transient(Chrome& chrome) {
     bool was = false;
-    if (chrome.hover_status) {
-        chrome.hover_status.reset();
+    if (chrome.panels().hover_status) {
+        chrome.panels().hover_status.reset();
         chrome.bump();
         was = true;
     }
-    chrome.pending_spell_request.reset();
-    if (chrome.menu) {
-        chrome.menu.reset();
+    chrome.panels().pending_spell_request.reset();
+    if (chrome.panels().menu) {
+        chrome.panels().menu.reset();
         chrome.bump();
         was = true;
     }
@@ -169,21 +169,21 @@ bool dismiss_transient(Chrome& chrome) {
 }
 
 bool close_menu(Chrome& chrome) {
-    chrome.pending_spell_request.reset();
-    if (!chrome.menu)
+    chrome.panels().pending_spell_request.reset();
+    if (!chrome.panels().menu)
         return false;
-    chrome.menu.reset();
+    chrome.panels().menu.reset();
     chrome.bump();
     return true;
 }
 
 void close_popovers(Chrome& chrome) {
     chrome.close_transients();
-    chrome.source_popover.reset();
-    chrome.math_popover.reset();
-    chrome.text_drag = TextDrag::None;
+    chrome.panels().source_popover.reset();
+    chrome.panels().math_popover.reset();
+    chrome.panels().text_drag = TextDrag::None;
     chrome.slider.reset();
-    chrome.pill_dismissed_for.reset();
+    chrome.panels().pill_dismissed_for.reset();
     chrome.bump();
 }
 
@@ -206,9 +206,9 @@ bool press_starts_window_drag(const Chrome& chrome, float x, float y) {
     auto target = hit_test(chrome.hit_regions, x, y);
     if (!target || target->kind != HitKind::WindowDrag)
         return false;
-    if (chrome.table_popover || chrome.menu || chrome.block_filter || chrome.export_dialog || chrome.math_popover ||
-        chrome.source_popover || chrome.settings || chrome.command_palette || chrome.pill_menu != 255 ||
-        chrome.link_field)
+    if (chrome.panels().table_popover || chrome.panels().menu || chrome.panels().block_filter || chrome.export_dialog || chrome.panels().math_popover ||
+        chrome.panels().source_popover || chrome.settings || chrome.command_palette || chrome.pill_menu != 255 ||
+        chrome.panels().link_field)
         return false;
     return true;
 }
@@ -221,19 +221,19 @@ void dismiss_on_document_click(Chrome& chrome) {
             changed = true;
         }
     };
-    close(chrome.block_filter);
-    close(chrome.link_field);
-    close(chrome.table_popover);
+    close(chrome.panels().block_filter);
+    close(chrome.panels().link_field);
+    close(chrome.panels().table_popover);
     if (chrome.pill_menu != 255) {
         chrome.pill_menu = 255;
         changed = true;
     }
-    if (chrome.find_bar) {
-        if (chrome.find_bar->query.text().empty()) {
-            chrome.find_bar.reset();
+    if (chrome.panels().find_bar) {
+        if (chrome.panels().find_bar->query.text().empty()) {
+            chrome.panels().find_bar.reset();
             changed = true;
-        } else if (chrome.find_bar->focused) {
-            chrome.find_bar->focused = false;
+        } else if (chrome.panels().find_bar->focused) {
+            chrome.panels().find_bar->focused = false;
             changed = true;
         }
     }
@@ -243,8 +243,8 @@ void dismiss_on_document_click(Chrome& chrome) {
 
 UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& document, const Selection& selection,
                       const EditorSnapshot& snapshot) {
-    const bool had_request = chrome.pending_spell_request.has_value();
-    chrome.pending_spell_request.reset();
+    const bool had_request = chrome.panels().pending_spell_request.has_value();
+    chrome.panels().pending_spell_request.reset();
     if (had_request && key.name == KeyName::Escape)
         return taken();
 
@@ -257,17 +257,17 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
         }
         return unused(key);
     }
-    if (chrome.source_popover) {
+    if (chrome.panels().source_popover) {
         if (key.name == KeyName::Escape) {
-            chrome.source_popover.reset();
+            chrome.panels().source_popover.reset();
             chrome.bump();
             return taken();
         }
         return unused(key);
     }
-    if (chrome.math_popover) {
+    if (chrome.panels().math_popover) {
         if (key.name == KeyName::Escape) {
-            chrome.math_popover.reset();
+            chrome.panels().math_popover.reset();
             chrome.bump();
             return taken();
         }
@@ -283,26 +283,26 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
     }
     if (chrome.command_palette)
         return ui_response(palette_handle_key(chrome, key));
-    if (chrome.table_popover)
+    if (chrome.panels().table_popover)
         return ui_response(table_picker_handle_key(chrome, key));
-    if (chrome.link_field) {
+    if (chrome.panels().link_field) {
         if (key.name == KeyName::Escape) {
-            chrome.link_field.reset();
+            chrome.panels().link_field.reset();
             chrome.bump();
             return taken();
         }
         // Applying the typed link comes with the selection pill.
-        switch (chrome.link_field->field.handle_key(key)) {
+        switch (chrome.panels().link_field->field.handle_key(key)) {
         case FieldResult::Changed: return after_field_edit(chrome, document, selection);
         case FieldResult::Unchanged: chrome.bump(); return taken();
         case FieldResult::NotHandled: break;
         }
         return unused(key);
     }
-    if (!chrome.menu) {
+    if (!chrome.panels().menu) {
         if (find_focused(chrome))
             return ui_response(find_bar_handle_key(chrome, key, document, selection));
-        if (chrome.block_filter)
+        if (chrome.panels().block_filter)
             return ui_response(block_filter_handle_key(chrome, key));
     } else {
         return spelling_menu_key(chrome, key);
@@ -311,18 +311,18 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
 }
 
 InputField* focused_field(Chrome& chrome) {
-    if (chrome.export_dialog || chrome.source_popover || chrome.math_popover || chrome.settings || chrome.table_popover)
+    if (chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.settings || chrome.panels().table_popover)
         return nullptr;
     if (chrome.command_palette)
         return &chrome.command_palette->query;
-    if (chrome.link_field)
-        return &chrome.link_field->field;
-    if (chrome.menu)
+    if (chrome.panels().link_field)
+        return &chrome.panels().link_field->field;
+    if (chrome.panels().menu)
         return nullptr;
     if (find_focused(chrome))
-        return &chrome.find_bar->query;
-    if (chrome.block_filter)
-        return &chrome.block_filter->query;
+        return &chrome.panels().find_bar->query;
+    if (chrome.panels().block_filter)
+        return &chrome.panels().block_filter->query;
     return nullptr;
 }
 
@@ -343,26 +343,26 @@ std::string single_line_text(std::string_view text) {
 
 UiResponse after_field_edit(Chrome& chrome, const Document& document, const Selection& selection) {
     chrome.bump();
-    if (chrome.export_dialog || chrome.source_popover)
+    if (chrome.export_dialog || chrome.panels().source_popover)
         return taken();
     if (chrome.command_palette)
         return ui_response(after_palette_edit(chrome));
-    if (chrome.link_field) {
-        chrome.link_field->invalid = false;
+    if (chrome.panels().link_field) {
+        chrome.panels().link_field->invalid = false;
         return taken();
     }
-    if (chrome.math_popover || chrome.settings || chrome.table_popover || chrome.menu)
+    if (chrome.panels().math_popover || chrome.settings || chrome.panels().table_popover || chrome.panels().menu)
         return taken();
     if (find_focused(chrome))
         return ui_response(after_find_edit(chrome, document, selection));
-    if (chrome.block_filter)
+    if (chrome.panels().block_filter)
         return ui_response(after_block_filter_edit(chrome));
     return passed();
 }
 
 UiResponse insert_field_text(Chrome& chrome, std::string_view text, const Document& document,
                              const Selection& selection) {
-    if (chrome.source_popover || chrome.math_popover) {
+    if (chrome.panels().source_popover || chrome.panels().math_popover) {
         // The popovers' text areas take text with the popovers' own editing.
         chrome.bump();
         return taken();
@@ -412,12 +412,12 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
     const CommandKind kind = command.kind();
     if (chrome.export_dialog)
         return kind == Quit ? std::nullopt : std::optional(taken());
-    if (chrome.source_popover || chrome.math_popover) {
+    if (chrome.panels().source_popover || chrome.panels().math_popover) {
         if (kind == Undo || kind == Redo)
             return field_undo_redo(chrome, kind == Redo, document, selection);
         if (kind == Quit)
             return std::nullopt;
-        if (chrome.math_popover && (kind == CloseTab || kind == NextTab || kind == PrevTab || kind == SwitchTab))
+        if (chrome.panels().math_popover && (kind == CloseTab || kind == NextTab || kind == PrevTab || kind == SwitchTab))
             return std::nullopt;
         return taken();
     }
@@ -471,17 +471,17 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
 UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document& document, const Selection& selection,
                     const EditorSnapshot& snapshot, float x, float y) {
     (void)clicks;
-    chrome.pending_spell_request.reset();
+    chrome.panels().pending_spell_request.reset();
     auto target = hit_test(chrome.hit_regions, x, y);
     const bool blocker = !target || target->kind == HitKind::Bar || target->kind == HitKind::WindowDrag ||
                          target->kind == HitKind::PanelArea ||
                          (target->kind == HitKind::ExportControl && target->a == 0);
     chrome.record_press(blocker ? std::nullopt : target);
-    chrome.text_drag = TextDrag::None;
+    chrome.panels().text_drag = TextDrag::None;
 
     if (chrome.export_dialog)
         return taken();  // its controls act with the dialog's widgets
-    if (chrome.source_popover)
+    if (chrome.panels().source_popover)
         return taken();
     if (chrome.settings) {
         // A press on the backdrop closes the window; its controls come with it.
@@ -493,34 +493,34 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     }
 
     // Close what the press does not belong to.
-    if (chrome.find_bar && !inside(chrome.widgets.find_box, x, y) &&
+    if (chrome.panels().find_bar && !inside(chrome.widgets.find_box, x, y) &&
         !(target && target->kind == HitKind::RunCommand && target->command == Command(CommandKind::Find)) &&
         !chrome.command_palette) {
-        if (chrome.find_bar->query.text().empty())
-            chrome.find_bar.reset();
+        if (chrome.panels().find_bar->query.text().empty())
+            chrome.panels().find_bar.reset();
         else
-            chrome.find_bar->focused = false;
+            chrome.panels().find_bar->focused = false;
         chrome.bump();
     }
-    if (chrome.table_popover && !inside(chrome.widgets.table_popover, x, y)) {
-        chrome.table_popover.reset();
+    if (chrome.panels().table_popover && !inside(chrome.widgets.table_popover, x, y)) {
+        chrome.panels().table_popover.reset();
         chrome.bump();
         if (target && target->kind == HitKind::Drawer && target->drawer.command == Command(CommandKind::InsertTable))
             return taken();
     }
-    if (chrome.math_popover) {
+    if (chrome.panels().math_popover) {
         if (inside(chrome.widgets.math_text, x, y))
             return taken();
-        chrome.math_popover.reset();
+        chrome.panels().math_popover.reset();
         chrome.bump();
     }
-    if (chrome.menu) {
+    if (chrome.panels().menu) {
         if (inside(chrome.widgets.spell_menu, x, y)) {
             if (target && target->kind == HitKind::SpellingRow)
                 return choose_menu_row(chrome, target->a, target->b);
             return taken();
         }
-        chrome.menu.reset();
+        chrome.panels().menu.reset();
         chrome.bump();
     }
     if (chrome.command_palette && !inside(chrome.widgets.palette_box, x, y)) {
@@ -528,12 +528,12 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         chrome.bump();
         return taken();
     }
-    if (chrome.block_filter && !inside(chrome.widgets.filter_box, x, y)) {
-        chrome.block_filter.reset();
+    if (chrome.panels().block_filter && !inside(chrome.widgets.filter_box, x, y)) {
+        chrome.panels().block_filter.reset();
         chrome.bump();
     }
-    if (chrome.link_field && !inside(chrome.widgets.link_box, x, y)) {
-        chrome.link_field.reset();
+    if (chrome.panels().link_field && !inside(chrome.widgets.link_box, x, y)) {
+        chrome.panels().link_field.reset();
         chrome.bump();
     }
     if (!target)
@@ -555,8 +555,8 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     case HitKind::PaletteRow: return ui_response(palette_press_row(chrome, std::size_t(target->index)));
     case HitKind::SlashRow: return ui_response(commit_block_filter(chrome, std::size_t(target->index)));
     case HitKind::FindText:
-        if (chrome.find_bar)
-            chrome.find_bar->focused = true;
+        if (chrome.panels().find_bar)
+            chrome.panels().find_bar->focused = true;
         place_field_caret(chrome, FieldKind::Find, shift, x);
         return taken();
     case HitKind::PaletteText: place_field_caret(chrome, FieldKind::Palette, shift, x); return taken();
@@ -588,18 +588,18 @@ void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
         style = QUERY;
         break;
     case FieldKind::Link:
-        if (chrome.link_field)
-            field = &chrome.link_field->field;
+        if (chrome.panels().link_field)
+            field = &chrome.panels().link_field->field;
         text_rect = chrome.widgets.link_text;
         break;
     case FieldKind::Find:
-        if (chrome.find_bar)
-            field = &chrome.find_bar->query;
+        if (chrome.panels().find_bar)
+            field = &chrome.panels().find_bar->query;
         text_rect = chrome.widgets.find_text;
         break;
     case FieldKind::BlockFilter:
-        if (chrome.block_filter)
-            field = &chrome.block_filter->query;
+        if (chrome.panels().block_filter)
+            field = &chrome.panels().block_filter->query;
         text_rect = chrome.widgets.filter_text;
         break;
     }
@@ -617,7 +617,7 @@ void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
 }
 
 UiResponse drag_pointer(Chrome& chrome, float, float) {
-    if (chrome.text_drag == TextDrag::None && !chrome.slider)
+    if (chrome.panels().text_drag == TextDrag::None && !chrome.slider)
         return passed();
     return taken();
 }
