@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/shell/editor_app.hpp"
+#include "app/tab_id.hpp"
 #include "core/engine/engine.hpp"
 #include "platform/clipboard/clipboard.hpp"
 

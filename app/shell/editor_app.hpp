@@ -310,6 +310,10 @@ std::optional<EditorTab> remove_tab(EditorWindow& window, std::size_t index, Ins
 // Every tab of a window that is going away, the active one with its interface state; the
 // window must be dropped afterwards.
 std::vector<EditorTab> release_tabs(EditorWindow& window, Instant now);
+// Cancels a composition the input method left open in the active tab
+// and, in an interactive window with the input method on, makes the input method drop it, so
+// nothing it holds is committed later into another tab; one redraw is requested.
+void end_ime_composition(EditorWindow& window, Instant now);
 // What every change of the active tab ends with: the title, the caret shown, the input method's
 // area renewed and a redraw.
 void show_active(EditorWindow& window, Instant now);

@@ -40,8 +40,7 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         // The composition ends, the rule record and the held modifiers go, and the typing so
         // far becomes an undo step of its own.
         EditorTab& tab = window.active();
-        if (tab.engine.marked())
-            apply_edit_command(window, EditCommand::UnmarkText{}, false, false, loop.now(), DispatchMode::Plain);
+        end_ime_composition(window, loop.now());
         tab.engine.clear_input_rules();
         window.modifiers = 0;
         window.pointer.last_title_bar_press.reset();

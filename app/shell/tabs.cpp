@@ -51,11 +51,7 @@ public:
         window_.pointer.last_click.reset();
         window_.pointer.last_chrome_press.reset();
         window_.last_ime_commit.reset();
-        // A composition ends in its own document with its text as typed, and the input method
-        // drops it, so that nothing it holds is committed into the next tab.
-        if (tab.engine.marked())
-            apply_edit_command(window_, EditCommand::UnmarkText{}, false, false, now_, DispatchMode::Plain);
-        window_.window.reset_ime();
+        end_ime_composition(window_, now_);
         window_.ime_area.reset();
         window_.ime_area_dirty = true;
         tab.engine.seal_undo();
@@ -81,6 +77,16 @@ private:
 };
 
 }  // namespace
+
+void end_ime_composition(EditorWindow& window, Instant now) {
+    const bool marked = window.active().engine.marked().has_value();
+    if (marked)
+        apply_edit_command(window, EditCommand::UnmarkText{}, false, false, now, DispatchMode::Plain);
+    if (window.interactive && !window.ime_disabled)
+        window.window.reset_ime();
+    if (marked)
+        request_window_redraw(window);
+}
 
 void show_active(EditorWindow& window, Instant now) {
     sync_window_title(window, now);

@@ -39,6 +39,12 @@ ALLOWED = [
 # Within what ALLOWED lets through, these are still walls.
 FORBIDDEN = [
     ('view/', 'platform/window/', 'view/ includes the window layer'),
+    # The drawn interface and the services the shell drives know nothing of the shell.
+    ('app/ui/', 'app/shell/', 'app/ui/ includes the shell'),
+    ('app/paste/', 'app/shell/', 'app/paste/ includes the shell'),
+    ('app/session/', 'app/shell/', 'app/session/ includes the shell'),
+    ('app/spell/', 'app/shell/', 'app/spell/ includes the shell'),
+    ('app/preferences/', 'app/shell/', 'app/preferences/ includes the shell'),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -79,6 +79,12 @@ class Layering(unittest.TestCase):
             ('core/model/bad.cpp', '#include "core/engine/engine.hpp"\n', 'above or beside'),
             ('core/markdown/bad.cpp', '#include "core/engine/engine.hpp"\n', 'above or beside'),
             ('core/model/bad.cpp', '#ifdef X\n#include <gtk/gtk.h>\n#endif\n', 'third-party header'),
+            ('app/ui/chrome/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/ui/ includes the shell'),
+            ('app/ui/bad_test.cpp', '#include "app/shell/testing/shell_fixture.hpp"\n', 'app/ui/ includes the shell'),
+            ('app/paste/bad.hpp', '#include "app/shell/editor_app.hpp"\n', 'app/paste/ includes the shell'),
+            ('app/session/bad.cpp', '#include "app/shell/files.hpp"\n', 'app/session/ includes the shell'),
+            ('app/spell/bad.cpp', '#include "app/shell/tab/editor_tab.hpp"\n', 'app/spell/ includes the shell'),
+            ('app/preferences/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/preferences/ includes the shell'),
         ]
         for rel, text, reason in cases:
             with self.subTest(rel=rel, text=text):

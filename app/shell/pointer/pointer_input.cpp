@@ -48,12 +48,8 @@ void apply_selection(EditorWindow& window, const Selection& selection, Instant n
     apply_edit_command(window, EditCommand::SetSelection{selection}, false, true, now, DispatchMode::Plain);
 }
 
-// Ends a composition the input method left open: its text stays as typed.
-void end_composition(EditorWindow& window, Instant now) {
-    EditorTab& tab = window.active();
-    if (tab.engine.marked())
-        apply_edit_command(window, EditCommand::UnmarkText{}, false, false, now, DispatchMode::Plain);
-}
+// Cancels a composition the input method left open.
+void end_composition(EditorWindow& window, Instant now) { end_ime_composition(window, now); }
 
 void title_bar_double_click(EditorWindow& window) {
     switch (window.window.title_bar_double_click_action()) {
