@@ -6,13 +6,13 @@
 namespace morv {
 
 bool confirm_close_tab(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::size_t index) {
-    if (index >= window.tabs.size() || !window.tabs[index].engine.is_dirty())
+    if (index >= window.tabs.size() || !window.tabs[index].engine().is_dirty())
         return true;
     if (index != window.tabs.active_index())
         switch_tab(window, index, loop.now());
     // The user sees the tab the question is about.
     (void)render_window_frame(app, loop, window);
-    switch (window.dialogs->ask_save_changes(display_name_for_path(window.active().path))) {
+    switch (window.dialogs->ask_save_changes(display_name_for_path(window.active().path()))) {
     case UnsavedChoice::DontSave:
         return true;
     case UnsavedChoice::Cancel:

@@ -86,7 +86,7 @@ void queue_switch(EditorWindow& window, Which which, bool on) {
 
 // The preference a view command changed, queued for the window-action step.
 void queue_view_setting(EditorWindow& window, const Command& command) {
-    const EditorView& view = window.active().view;
+    const EditorView& view = window.active().view();
     switch (command.kind()) {
     case ThemeSystem:
     case ThemeLight:
@@ -181,7 +181,7 @@ void switch_tab_command(EditorWindow& window, const Command& command, Instant no
 
 CommandContext window_command_context(const EditorApp& app, const EditorWindow& window) {
     const bool merge = app.preferences && app.preferences->window_behavior == WindowBehavior::TabsInOneWindow;
-    CommandContext c = ui::palette_context(snapshot::editor(window.active().engine),
+    CommandContext c = ui::palette_context(snapshot::editor(window.active().engine()),
                                            ui::PaletteWindowFacts{window.tabs.size(), app.windows.size(), merge});
     c.find_open = window.chrome && window.chrome->panels().find_bar.has_value();
     return c;
@@ -212,36 +212,36 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
                         DispatchMode mode) {
     EditorTab& tab = window.active();
     const bool footnote = edit.is<EditCommand::InsertFootnote>();
-    const TextPoint caret_before = tab.engine.selection().focus;
+    const TextPoint caret_before = tab.engine().selection().focus;
     if (window.chrome && window.chrome->panels().hover_status) {
         window.chrome->panels().hover_status.reset();
         window.chrome->bump();
     }
     if (clear_goal)
-        tab.view.set_goal_x(std::nullopt);
+        tab.view().set_goal_x(std::nullopt);
     const bool text_edit = is_edit_of_text(edit);
     if (!text_edit && tab.typing_deadline) {
         tab.typing_deadline.reset();
-        tab.engine.seal_undo();
+        tab.engine().seal_undo();
     }
-    const bool was_dirty = tab.engine.is_dirty();
+    const bool was_dirty = tab.engine().is_dirty();
 
     DispatchOutcome outcome = mode == DispatchMode::Plain
-                                  ? tab.engine.dispatch(std::move(edit))
-                                  : tab.engine.dispatch_interactive(std::move(edit), window.settings->input_rules);
+                                  ? tab.engine().dispatch(std::move(edit))
+                                  : tab.engine().dispatch_interactive(std::move(edit), window.settings->input_rules);
     if (outcome.document_changed) {
         ++tab.edit_counter;
-        ++tab.revision;
+        tab.count_changes(1);
     }
 
-    const Document& document = tab.engine.document();
-    const Selection& selection = tab.engine.selection();
-    tab.view.sync_dirty(document, outcome);
-    if (outcome.selection_changed && tab.view.release_table_pins(document, caret_table(tab.engine)))
-        tab.view.settle(document);
-    tab.view.sync_preedit(document, selection, tab.engine.marked());
+    const Document& document = tab.engine().document();
+    const Selection& selection = tab.engine().selection();
+    tab.view().sync_dirty(document, outcome);
+    if (outcome.selection_changed && tab.view().release_table_pins(document, caret_table(tab.engine())))
+        tab.view().settle(document);
+    tab.view().sync_preedit(document, selection, tab.engine().marked());
     if (keep_visible)
-        tab.view.ensure_caret_visible(document, selection);
+        tab.view().ensure_caret_visible(document, selection);
 
     if (text_edit && window.interactive && outcome.document_changed)
         tab.typing_deadline = now + TYPING_PAUSE;
@@ -254,10 +254,10 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
             if (const FootnoteDef* def = document.footnote_definition(*note)) {
                 push_footnote_return(tab.footnote_returns, document, *note, def->label, caret_before);
                 tab.footnote_jump = std::pair{*note, now};
-                tab.view.set_flash(std::pair{*note, 1.0f});
+                tab.view().set_flash(std::pair{*note, 1.0f});
             }
 
-    if (!window.bench_window && was_dirty != tab.engine.is_dirty())
+    if (!window.bench_window && was_dirty != tab.engine().is_dirty())
         sync_window_title(window);
     if ((outcome.document_changed || outcome.selection_changed) && window.chrome && window.chrome->panels().menu) {
         window.chrome->panels().menu.reset();
@@ -339,7 +339,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     const CommandKind kind = command.kind();
     EditorTab& tab = window.active();
     if (kind != Save && kind != SaveAs && kind != ExportPdf && kind != ExportDocx)
-        tab.engine.clear_input_rules();
+        tab.engine().clear_input_rules();
 
     if (is_app_command(command)) {
         window.pending_command = command;
@@ -348,8 +348,8 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     }
     // An open interface field or overlay takes the clipboard and editing commands first.
     if (ui::has_open_overlay(chrome) || chrome.settings) {
-        const Document& document = tab.engine.document();
-        const Selection& selection = tab.engine.selection();
+        const Document& document = tab.engine().document();
+        const Selection& selection = tab.engine().selection();
         switch (kind) {
         case Cut:
         case Copy: {
@@ -385,13 +385,13 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         return;
     }
 
-    switch (execute_view_command(command, tab.view, chrome, tab.engine, now)) {
+    switch (execute_view_command(command, tab.view(), chrome, tab.engine(), now)) {
     case ViewCommandResult::Interface:
     case ViewCommandResult::View: {
         queue_view_setting(window, command);
         EditorTab& active = window.active();
-        active.view.settle(active.engine.document());
-        active.view.ensure_caret_visible(active.engine.document(), active.engine.selection());
+        active.view().settle(active.engine().document());
+        active.view().ensure_caret_visible(active.engine().document(), active.engine().selection());
         request_window_redraw(window);
         return;
     }
@@ -402,14 +402,14 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     case Save: save_active_tab(window, now); return;
     case SaveAs: save_tab_as(window, now); return;
     case Find:
-        if (auto selection = ui::open_find_bar(chrome, tab.engine.document(), tab.engine.selection()))
+        if (auto selection = ui::open_find_bar(chrome, tab.engine().document(), tab.engine().selection()))
             apply_edit_command(window, EditCommand::SetSelection{*selection}, true, true, now, DispatchMode::Plain);
         request_window_redraw(window);
         return;
     case FindNext:
     case FindPrevious:
-        if (auto selection = ui::step_find_match(chrome, kind == FindNext, tab.engine.document(),
-                                                 tab.engine.selection()))
+        if (auto selection = ui::step_find_match(chrome, kind == FindNext, tab.engine().document(),
+                                                 tab.engine().selection()))
             apply_edit_command(window, EditCommand::SetSelection{*selection}, true, true, now, DispatchMode::Plain);
         request_window_redraw(window);
         return;
@@ -420,22 +420,22 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     case GoToFootnote: footnote_click(window, now); return;
     case DeleteImage: {
         // The caret's image block: selected where it starts, without scrolling, then deleted.
-        const TextPoint at{tab.engine.selection().focus.block, SubTarget::body(), 0};
+        const TextPoint at{tab.engine().selection().focus.block, SubTarget::body(), 0};
         apply_edit_command(window, EditCommand::SetSelection{Selection::caret(at)}, false, true, now,
                            DispatchMode::Plain);
         apply_edit_command(window, EditCommand::DeleteForward{}, true, true, now, DispatchMode::Plain);
         return;
     }
     case ResetTableWidths:
-        if (auto table = caret_table(tab.engine)) {
-            tab.view.set_table_widths(tab.engine.document(), *table, std::nullopt);
+        if (auto table = caret_table(tab.engine())) {
+            tab.view().set_table_widths(tab.engine().document(), *table, std::nullopt);
             request_window_redraw(window);
         }
         return;
     case EqualTableWidths:
-        if (auto table = caret_table(tab.engine)) {
-            const auto* t = tab.engine.document().block(*table)->kind.as<BlockKind::Table>();
-            tab.view.set_table_widths(tab.engine.document(), *table, std::vector<float>(t->data.columns(), 1.0f));
+        if (auto table = caret_table(tab.engine())) {
+            const auto* t = tab.engine().document().block(*table)->kind.as<BlockKind::Table>();
+            tab.view().set_table_widths(tab.engine().document(), *table, std::vector<float>(t->data.columns(), 1.0f));
             request_window_redraw(window);
         }
         return;
@@ -448,7 +448,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         queue_switch(window, Which::InputRules, window.settings->input_rules);
         return;
     case ToggleSpellcheck: {
-        bool on = !tab.view.spelling().enabled;
+        bool on = !tab.view().spelling().enabled;
         set_tab_spellcheck(window, on);
         queue_switch(window, Which::Spellcheck, on);
         request_window_redraw(window);
@@ -456,7 +456,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     }
     default: break;
     }
-    if (auto edit = table_edit(command, tab.engine))
+    if (auto edit = table_edit(command, tab.engine()))
         apply_edit_command(window, std::move(*edit), true, true, now, DispatchMode::Plain);
 }
 

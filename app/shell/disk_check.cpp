@@ -29,33 +29,33 @@ fs::FileResult<DiskCheck> check_disk_state(const std::filesystem::path& path, co
 }
 
 SavedCaret saved_caret(const EditorTab& tab) {
-    const Document& document = tab.engine.document();
-    const TextPoint& focus = tab.engine.selection().focus;
+    const Document& document = tab.engine().document();
+    const TextPoint& focus = tab.engine().selection().focus;
     return SavedCaret{document.index_of(focus.block).value_or(0), focus.sub, focus.offset};
 }
 
 void restore_tab_caret(EditorTab& tab, const SavedCaret& caret, double scroll) {
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     std::optional<TextPoint> point;
     if (!document.blocks().empty()) {
         // The same position, not the same block: the reloaded blocks have new ids.
         const std::size_t position = std::min(caret.block_position, document.blocks().size() - 1);
         point = TextPoint{document.blocks()[position].id, caret.sub, caret.offset}.clamped(document);
     }
-    tab.engine.dispatch(EditCommand::SetSelection{Selection::caret(point.value_or(TextPoint::doc_start(document)))});
+    tab.engine().dispatch(EditCommand::SetSelection{Selection::caret(point.value_or(TextPoint::doc_start(document)))});
     // The first layout can change block heights, so the scroll is set twice.
     for (int pass = 0; pass < 2; ++pass) {
-        tab.view.scroll_to(scroll);
-        tab.view.settle(tab.engine.document());
+        tab.view().scroll_to(scroll);
+        tab.view().settle(tab.engine().document());
     }
 }
 
 void reload_tab(EditorWindow& window, Document document, Instant now) {
     EditorTab& tab = window.active();
     const SavedCaret caret = saved_caret(tab);
-    const double scroll = tab.view.scroll();
-    auto path = std::move(tab.path);
-    auto stamp = tab.disk_stamp;
+    const double scroll = tab.view().scroll();
+    auto path = std::move(tab.path());
+    auto stamp = tab.disk_stamp();
     load_document_into_active_tab(window, std::move(document), std::move(path), stamp, now);
     restore_tab_caret(window.active(), caret, scroll);
     window.caret_visible = true;
@@ -64,7 +64,7 @@ void reload_tab(EditorWindow& window, Document document, Instant now) {
 }
 
 bool sync_conflict_flag(EditorWindow& window) {
-    const bool has = window.active().conflict.has_value();
+    const bool has = window.active().conflict().has_value();
     if (window.conflict_shown == has)
         return false;
     // The interface draws the banner from this flag and gives it room above the document.
@@ -74,29 +74,27 @@ bool sync_conflict_flag(EditorWindow& window) {
 }
 
 void reload_if_changed_on_disk(EditorWindow& window, std::size_t index, Instant now) {
-    if (index >= window.tabs.size() || !window.tabs[index].path)
+    if (index >= window.tabs.size() || !window.tabs[index].path())
         return;
     EditorTab& tab = window.tabs[index];
     const bool active = index == window.tabs.active_index();
     std::optional<Document> parsed;
-    auto check = check_disk_state(*tab.path, tab.disk_stamp);
+    auto check = check_disk_state(*tab.path(), tab.disk_stamp());
     if (!check) {
         // A file that was read and is gone now; other failures (a passing permission problem,
         // say) keep whatever state the tab is in.
-        if (tab.disk_stamp && check.error().kind == fs::FileErrorKind::NotFound)
-            tab.conflict = DiskConflict{DiskConflict::Missing{}};
+        if (tab.disk_stamp() && check.error().kind == fs::FileErrorKind::NotFound)
+            tab.record_disk_check(std::nullopt, DiskConflict{DiskConflict::Missing{}});
     } else if (auto* same = std::get_if<DiskCheck::Unchanged>(&check->value)) {
-        tab.disk_stamp = same->stamp;
-        tab.conflict.reset();
+        tab.record_disk_check(same->stamp, std::nullopt);
     } else {
         auto& changed = std::get<DiskCheck::Changed>(check->value);
-        if (!tab.engine.is_dirty() && changed.text) {
-            tab.disk_stamp = changed.stamp;
-            tab.conflict.reset();
-            parsed = tab.engine.document().plain() ? parse_plain_text(*changed.text) : parse_markdown(*changed.text);
+        if (!tab.engine().is_dirty() && changed.text) {
+            tab.record_disk_check(changed.stamp, std::nullopt);
+            parsed = tab.engine().document().plain() ? parse_plain_text(*changed.text) : parse_markdown(*changed.text);
         } else {
             // The tab's own text stays; the user chooses between the two.
-            tab.conflict = DiskConflict{DiskConflict::ChangedOnDisk{changed.stamp}};
+            tab.record_disk_check(std::nullopt, DiskConflict{DiskConflict::ChangedOnDisk{changed.stamp}});
         }
     }
     if (parsed) {
@@ -104,7 +102,7 @@ void reload_if_changed_on_disk(EditorWindow& window, std::size_t index, Instant 
             reload_tab(window, std::move(*parsed), now);
         } else {
             const SavedCaret caret = saved_caret(tab);
-            const double scroll = tab.view.scroll();
+            const double scroll = tab.view().scroll();
             replace_tab_document(tab, std::move(*parsed));
             tab.ui_state.forget_document();
             restore_tab_caret(tab, caret, scroll);
@@ -116,28 +114,26 @@ void reload_if_changed_on_disk(EditorWindow& window, std::size_t index, Instant 
 
 void keep_mine(EditorWindow& window) {
     EditorTab& tab = window.active();
-    if (!tab.conflict)
+    if (!tab.conflict())
         return;
-    if (auto* changed = std::get_if<DiskConflict::ChangedOnDisk>(&tab.conflict->value))
-        tab.disk_stamp = changed->stamp;  // so the next save writes over the file
+    if (auto* changed = std::get_if<DiskConflict::ChangedOnDisk>(&tab.conflict()->value))
+        tab.record_disk_check(changed->stamp, std::nullopt);  // so the next save writes over the file
     else
-        tab.disk_stamp.reset();
-    tab.conflict.reset();
+        tab.record_disk_check(std::optional<DiskStamp>{}, std::nullopt);
     sync_conflict_flag(window);
 }
 
 bool reload_from_disk(EditorWindow& window, Instant now) {
     EditorTab& tab = window.active();
-    if (!tab.path)
+    if (!tab.path())
         return false;
-    auto loaded = load_document(*tab.path, tab.engine.document().plain());
+    auto loaded = load_document(*tab.path(), tab.engine().document().plain());
     if (!loaded) {
         window.dialogs->show_error(
-            fmt::format("Could not reload {}: {}", utf8::repair(tab.path->native()), loaded.error().text));
+            fmt::format("Could not reload {}: {}", utf8::repair(tab.path()->native()), loaded.error().text));
         return false;
     }
-    tab.disk_stamp = loaded->stamp;
-    tab.conflict.reset();
+    tab.record_disk_check(loaded->stamp, std::nullopt);
     reload_tab(window, std::move(loaded->document), now);
     sync_conflict_flag(window);
     return true;

@@ -34,19 +34,46 @@ const SharedFonts& shared_fonts() {
 std::uint64_t take_document_generation() { return next_generation.fetch_add(1); }
 
 EditorTab::EditorTab(Document document)
-    : engine(std::move(document)), view(EditorView::with_layout(engine.document(), TextLayout(shared_fonts()))) {}
+    : engine_(std::move(document)), view_(EditorView::with_layout(engine_.document(), TextLayout(shared_fonts()))) {}
 
 EditorTab EditorTab::create(Document document) {
     EditorTab tab(std::move(document));
-    tab.id = TabId{next_tab_id.fetch_add(1)};
-    tab.document_generation = take_document_generation();
+    tab.id_ = TabId{next_tab_id.fetch_add(1)};
+    tab.document_generation_ = take_document_generation();
     return tab;
 }
 
 EditorTab EditorTab::create(Document document, const SharedSettings& settings) {
     EditorTab tab = create(std::move(document));
-    tab.view.set_spelling_enabled(settings.spellcheck);
+    tab.view_.set_spelling_enabled(settings.spellcheck);
     return tab;
+}
+
+void EditorTab::replace_document(Document document) {
+    const auto viewport = view_.viewport();
+    const float dpr = view_.dpr();
+    const bool spelling = view_.spelling().enabled;
+    EditorTab fresh(std::move(document));
+    fresh.view_.set_spelling_enabled(spelling);
+    engine_ = std::move(fresh.engine_);
+    view_ = std::move(fresh.view_);
+    view_.set_geometry(engine_.document(), viewport, dpr);
+    renew_document_generation();
+}
+
+void EditorTab::renew_document_generation() { document_generation_ = take_document_generation(); }
+
+void EditorTab::bind_file(std::optional<std::filesystem::path> path, std::optional<DiskStamp> stamp) {
+    path_ = std::move(path);
+    disk_stamp_ = std::move(stamp);
+    conflict_.reset();
+}
+
+void EditorTab::record_disk_check(std::optional<std::optional<DiskStamp>> stamp,
+                                  std::optional<DiskConflict> conflict) {
+    if (stamp)
+        disk_stamp_ = std::move(*stamp);
+    conflict_ = std::move(conflict);
 }
 
 std::string display_name_for_path(const std::optional<std::filesystem::path>& path) {
@@ -76,7 +103,7 @@ void sync_window_title(EditorWindow& window, Instant now) {
         return;
     }
     const auto& tab = window.active();
-    window.window.set_title(window_title_with_status(display_name_for_path(tab.path), tab.engine.is_dirty(), tab.status, now));
+    window.window.set_title(window_title_with_status(display_name_for_path(tab.path()), tab.engine().is_dirty(), tab.status, now));
 }
 
 void sync_window_title(EditorWindow& window) { sync_window_title(window, window::Clock::now()); }

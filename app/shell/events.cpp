@@ -67,7 +67,7 @@ void with_image_tab(EditorApp& app, std::uint64_t tab_id, std::uint64_t generati
         return;
     EditorWindow& window = *app.find(found->window);
     EditorTab& tab = window.tabs[found->index];
-    if (tab.document_generation != generation)
+    if (tab.document_generation() != generation)
         return;
     apply(tab);
     redraw_tab_window(window, found->index);
@@ -82,7 +82,7 @@ void forget_request(EditorTab& tab, const std::string& source) {
 std::optional<ReplyTab> find_reply_tab(const EditorApp& app, std::uint64_t tab_id) {
     for (const auto& [id, window] : app.windows)
         for (std::size_t i = 0; i < window.tabs.size(); ++i)
-            if (window.tabs[i].id.value == tab_id)
+            if (window.tabs[i].id().value == tab_id)
                 return ReplyTab{id, i};
     return std::nullopt;
 }
@@ -130,20 +130,20 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
             [&](AppEvent::Spelling& reply) { handle_spelling_reply(app, std::move(reply)); },
             [&](AppEvent::ImageDimensions& e) {
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
-                    tab.view.set_image_dimensions(tab.engine.document(), e.source, e.width, e.height);
+                    tab.view().set_image_dimensions(tab.engine().document(), e.source, e.width, e.height);
                 });
             },
             [&](AppEvent::ImageReady& e) {
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
                     forget_request(tab, e.source);
                     if (e.image)
-                        tab.view.set_image_ready_shared(tab.engine.document(), e.source, std::move(e.image));
+                        tab.view().set_image_ready_shared(tab.engine().document(), e.source, std::move(e.image));
                 });
             },
             [&](AppEvent::ImageFailed& e) {
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
                     forget_request(tab, e.source);
-                    tab.view.set_image_failed(tab.engine.document(), e.source, std::move(e.error));
+                    tab.view().set_image_failed(tab.engine().document(), e.source, std::move(e.error));
                 });
             },
             // The tabs take remote results up with the remote-image worker.

@@ -24,8 +24,8 @@ void show_document(EditorApp& app, window::EventLoop& loop, WindowId id) {
     if (!window)
         return;
     const EditorTab& tab = window->active();
-    if (tab.path && app.recent)
-        note_recent_document(*app.recent, *tab.path);
+    if (tab.path() && app.recent)
+        note_recent_document(*app.recent, *tab.path());
     sync_conflict_flag(*window);
     sync_window_title(*window, loop.now());
     refresh_window(app, loop, id);
@@ -55,9 +55,9 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 bool tab_reusable(const EditorTab& tab) {
     // next_version counts every edit ever applied, so a character typed and deleted again counts.
-    if (tab.path || tab.engine.is_dirty() || tab.engine.next_version() != 1)
+    if (tab.path() || tab.engine().is_dirty() || tab.engine().next_version() != 1)
         return false;
-    const auto& blocks = tab.engine.document().blocks();
+    const auto& blocks = tab.engine().document().blocks();
     if (blocks.size() != 1)
         return false;
     auto* paragraph = std::get_if<BlockKind::Paragraph>(&blocks.front().kind.value);
@@ -76,17 +76,7 @@ fs::FileResult<LoadedDocument> load_document(const std::filesystem::path& path, 
     return LoadedDocument{std::move(document), read->stamp};
 }
 
-void replace_tab_document(EditorTab& tab, Document document) {
-    const auto viewport = tab.view.viewport();
-    const float dpr = tab.view.dpr();
-    // A fresh engine and view with a new document generation; the tab keeps its identity.
-    EditorTab fresh = EditorTab::create(std::move(document));
-    fresh.view.set_spelling_enabled(tab.view.spelling().enabled);
-    tab.engine = std::move(fresh.engine);
-    tab.view = std::move(fresh.view);
-    tab.view.set_geometry(tab.engine.document(), viewport, dpr);
-    tab.document_generation = fresh.document_generation;
-}
+void replace_tab_document(EditorTab& tab, Document document) { tab.replace_document(std::move(document)); }
 
 void load_document_into_active_tab(EditorWindow& window, Document document,
                                    std::optional<std::filesystem::path> path, std::optional<DiskStamp> stamp,
@@ -94,9 +84,7 @@ void load_document_into_active_tab(EditorWindow& window, Document document,
     end_pointer_drags(window);
     EditorTab& tab = window.active();
     replace_tab_document(tab, std::move(document));
-    tab.path = std::move(path);
-    tab.disk_stamp = stamp;
-    tab.conflict.reset();
+    tab.bind_file(std::move(path), stamp);
     // The find bar, popovers and drawer figures pointed into the old document.
     if (window.chrome)
         window.chrome->reset_for_tab();
@@ -118,7 +106,7 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
         if (!window)
             continue;
         for (std::size_t i = 0; i < window->tabs.size(); ++i)
-            if (window->tabs[i].path && same_path(*window->tabs[i].path, path)) {
+            if (window->tabs[i].path() && same_path(*window->tabs[i].path(), path)) {
                 bump_window_mru(app, id);
                 switch_tab(*window, i, now);
                 show_document(app, loop, id);
@@ -153,8 +141,7 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
                 load_document_into_active_tab(window, std::move(document), path, stamp, now);
             } else {
                 EditorTab tab = EditorTab::create(std::move(document), *window.settings);
-                tab.path = path;
-                tab.disk_stamp = stamp;
+                tab.bind_file(path, stamp);
                 append_tab(window, std::move(tab), now);
             }
             bump_window_mru(app, *target);
@@ -172,8 +159,7 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
             return std::unexpected(id.error());
         target = *id;
         auto& tab = app.find(*id)->active();
-        tab.path = path;
-        tab.disk_stamp = stamp;
+        tab.bind_file(path, stamp);
     }
     show_document(app, loop, *target);
     return {};

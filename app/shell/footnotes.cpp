@@ -117,7 +117,7 @@ void scroll_to_footnote(EditorWindow& window, const TextPoint& point, Instant no
 
 bool navigate_footnote(EditorWindow& window, std::string_view label, const TextPoint& call, Instant now) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     auto target = document.notes().winner(normalize_label(label));
     if (!target || !document.footnote_definition(*target))
         return false;
@@ -125,14 +125,14 @@ bool navigate_footnote(EditorWindow& window, std::string_view label, const TextP
     push_footnote_return(tab.footnote_returns, document, *target, def->label, call);
     scroll_to_footnote(window, note_start(*target), now);
     tab.footnote_jump = std::pair{*target, now};
-    tab.view.set_flash(std::pair{*target, 1.0f});
+    tab.view().set_flash(std::pair{*target, 1.0f});
     request_window_redraw(window);
     return true;
 }
 
 bool footnote_target(EditorWindow& window, const FootnoteTarget& target, Instant now) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     const FootnoteDef* def = document.footnote_definition(target);
     if (!def)
         return false;
@@ -156,15 +156,15 @@ bool footnote_target(EditorWindow& window, const FootnoteTarget& target, Instant
         destination = calls.front();
     }
     tab.footnote_jump.reset();
-    tab.view.set_flash(std::nullopt);
+    tab.view().set_flash(std::nullopt);
     scroll_to_footnote(window, *destination, now);
     return true;
 }
 
 void footnote_click(EditorWindow& window, Instant now) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
-    const TextPoint caret = tab.engine.selection().focus;
+    const Document& document = tab.engine().document();
+    const TextPoint caret = tab.engine().selection().focus;
     if (auto field = document.field(caret.block, caret.sub))
         if (const RichText* rich = field->rich()) {
             const auto refs = references_in(*rich);
@@ -193,7 +193,7 @@ void update_footnote_preview(EditorWindow& window, const std::optional<HitTarget
     const HitTarget::FootnoteChip* chip = hit ? hit->as<HitTarget::FootnoteChip>() : nullptr;
     if (chip && window.footnote_card_anchor && *window.footnote_card_anchor == chip->rect && chrome.panels().hover_status)
         return;
-    const Document& document = window.active().engine.document();
+    const Document& document = window.active().engine().document();
     if (chip) {
         auto winner = document.notes().winner(chip->key);
         const FootnoteDef* def = winner ? document.footnote_definition(*winner) : nullptr;

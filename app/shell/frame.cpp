@@ -52,14 +52,14 @@ void update_chrome(EditorWindow& window, EditorTab& tab, float width, float heig
     for (TabItem& t : tab_items(window.tabs.all(), window.tabs.active_index()))
         items.push_back({std::move(t.name), t.dirty, t.active});
     chrome.set_tabs(shown, std::move(items));
-    chrome.set_title(display_name_for_path(tab.path), tab.engine.is_dirty());
+    chrome.set_title(display_name_for_path(tab.path()), tab.engine().is_dirty());
     if (chrome.conflict_banner != window.conflict_shown) {
         chrome.conflict_banner = window.conflict_shown;
         chrome.bump();
     }
-    const float inset = drawer_inset(tab.view.viewport().width, chrome.drawer.open);
-    if (tab.view.side_inset() != inset)
-        tab.view.set_side_inset(tab.engine.document(), inset);
+    const float inset = drawer_inset(tab.view().viewport().width, chrome.drawer.open);
+    if (tab.view().side_inset() != inset)
+        tab.view().set_side_inset(tab.engine().document(), inset);
     chrome.panels().hover_anchor = window.footnote_card_anchor;
     ui::ChromeFrameInputs in;
     in.now = now;
@@ -67,7 +67,7 @@ void update_chrome(EditorWindow& window, EditorTab& tab, float width, float heig
     in.height = height;
     in.selection_drag = window.pointer.drag && std::holds_alternative<PointerDrag::Selecting>(window.pointer.drag->value);
     in.caret_phase = window.caret_visible;
-    chrome.update(tab.view, tab.engine, snapshot::editor(tab.engine), in);
+    chrome.update(tab.view(), tab.engine(), snapshot::editor(tab.engine()), in);
 }
 
 }  // namespace
@@ -114,8 +114,8 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     const float width = surface.width / scale, height = surface.height / scale;
     const float banner = window.chrome && window.conflict_shown ? ui::BANNER_HEIGHT : 0;
     const Rect viewport{0, banner, width, std::max(height - banner, 0.0f)};
-    if (!(tab.view.viewport() == viewport) || tab.view.dpr() != scale)
-        tab.view.set_geometry(tab.engine.document(), viewport, scale);
+    if (!(tab.view().viewport() == viewport) || tab.view().dpr() != scale)
+        tab.view().set_geometry(tab.engine().document(), viewport, scale);
     const Overlay* overlay = nullptr;
     if (window.chrome) {
         update_chrome(window, tab, width, height, loop.now());
@@ -123,14 +123,14 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     }
     FrameOutcome outcome = FrameOutcome::Empty;
     if (surface.renderer) {
-        auto prepared = surface.renderer->prepare(*encoder, tab.view, tab.engine.document(), tab.engine.selection(),
+        auto prepared = surface.renderer->prepare(*encoder, tab.view(), tab.engine().document(), tab.engine().selection(),
                                                   window.focused && window.caret_visible, overlay);
         if (!prepared)
             return std::unexpected(prepared.error());
         outcome = *prepared;
     }
     {
-        const Color paper = tab.view.palette().paper;
+        const Color paper = tab.view().palette().paper;
         gpu::GpuColor clear{paper.r / 255.0f, paper.g / 255.0f, paper.b / 255.0f, 1.0f};
         auto pass = encoder->begin_pass(frame->texture, clear);
         if (!pass)
@@ -159,7 +159,7 @@ void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
         return;
     double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start).count();
     fmt::print(app.env->out, "Launch to first present: {:.2f} ms ({})\n", ms,
-               display_name_for_path(window->active().path));
+               display_name_for_path(window->active().path()));
     std::fflush(app.env->out);
     app.report_start.reset();
 }

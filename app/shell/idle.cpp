@@ -39,8 +39,8 @@ bool animate_scroll(EditorTab& tab, Instant now) {
                                        std::chrono::duration<double>(SCROLL_ANIMATION_TIME).count());
     const double rest = 1.0 - std::max(0.0, p);
     const double offset = p >= 1.0 ? anim.target : anim.target + (anim.start - anim.target) * rest * rest * rest;
-    tab.view.scroll_to(offset);
-    tab.view.settle(tab.engine.document());
+    tab.view().scroll_to(offset);
+    tab.view().settle(tab.engine().document());
     if (p >= 1.0)
         tab.scroll_animation.reset();
     return true;
@@ -54,9 +54,9 @@ bool caret_blinks(const EditorWindow& window) {
     if (window.chrome && caret_in_interface(*window.chrome))
         return true;
     const EditorTab& tab = window.active();
-    const Selection& selection = tab.engine.selection();
+    const Selection& selection = tab.engine().selection();
     return same_point(selection.anchor, selection.focus) &&
-           !tab.view.focus_is_atomic(tab.engine.document(), selection);
+           !tab.view().focus_is_atomic(tab.engine().document(), selection);
 }
 
 std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
@@ -77,7 +77,7 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
     for (EditorTab& tab : window.tabs) {
         if (tab.typing_deadline && now >= *tab.typing_deadline) {
             tab.typing_deadline.reset();
-            tab.engine.seal_undo();
+            tab.engine().seal_undo();
         }
         typing.consider(tab.typing_deadline);
     }
@@ -87,7 +87,7 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
     for (EditorTab& tab : window.tabs) {
         if (tab.followup_deadline && now >= *tab.followup_deadline) {
             tab.followup_deadline.reset();
-            tab.view.settle(tab.engine.document());
+            tab.view().settle(tab.engine().document());
         }
         followup.consider(tab.followup_deadline);
     }
@@ -203,7 +203,7 @@ void show_export_notice(EditorWindow& window, std::size_t index, std::string tit
 }
 
 void start_scroll_animation(EditorTab& tab, double target, Instant now) {
-    tab.scroll_animation = EditorTab::ScrollAnimation{tab.view.scroll(), target, now};
+    tab.scroll_animation = EditorTab::ScrollAnimation{tab.view().scroll(), target, now};
 }
 
 }  // namespace morv

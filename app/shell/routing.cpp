@@ -41,7 +41,7 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         // far becomes an undo step of its own.
         EditorTab& tab = window.active();
         end_ime_composition(window, loop.now());
-        tab.engine.clear_input_rules();
+        tab.engine().clear_input_rules();
         window.modifiers = 0;
         window.pointer.last_title_bar_press.reset();
         window.pointer.title_bar_held.reset();
@@ -53,7 +53,7 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
             window.chrome->bump();
             request_window_redraw(window);
         }
-        tab.engine.seal_undo();
+        tab.engine().seal_undo();
         tab.typing_deadline.reset();
     }
     // A gained focus checks the active document against the disk.
@@ -86,8 +86,8 @@ void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, Edit
     }
     if (auto* w = app.find(id); w && w->focused) {
         EditorTab& tab = w->active();
-        if (auto area = tab.view.ime_cursor_area(tab.engine.document(), tab.engine.selection(),
-                                                 tab.engine.marked().has_value()))
+        if (auto area = tab.view().ime_cursor_area(tab.engine().document(), tab.engine().selection(),
+                                                 tab.engine().marked().has_value()))
             w->window.set_ime_cursor_area({area->x, area->y, std::max(1.0f, area->width), area->height});
     }
     if (record->presented)
@@ -101,7 +101,7 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     if (!key.pressed || key.synthetic)
         return;
     // While a composition is open the input method owns the keys.
-    if (window.active().engine.marked())
+    if (window.active().engine().marked())
         return;
     const Instant now = loop.now();
     if (app.input_clock)
@@ -143,13 +143,13 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
             return;
         if (!ime.text.empty())
             edit = EditCommand::SetMarkedText{ime.cursor, ime.text};
-        else if (tab.engine.marked())
+        else if (tab.engine().marked())
             edit = EditCommand::UnmarkText{};
         break;
     case window::Ime::Kind::Commit:
         window.last_ime_commit = std::pair{now, ime.text};
         if (window.chrome && !ime.text.empty()) {
-            auto routed = ui::route_text_input(*window.chrome, ime.text, tab.engine.document(), tab.engine.selection());
+            auto routed = ui::route_text_input(*window.chrome, ime.text, tab.engine().document(), tab.engine().selection());
             if (auto* response = std::get_if<ui::UiResponse>(&routed)) {
                 execute_ui_action(app, window, std::move(*response), now);
                 window.caret_visible = true;
@@ -163,13 +163,13 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
             edit = EditCommand::CommitText{ime.text};
             if (window.chrome)
                 window.chrome->begin_typing_fade(now);
-        } else if (tab.engine.marked()) {
+        } else if (tab.engine().marked()) {
             edit = EditCommand::UnmarkText{};
         }
         break;
     case window::Ime::Kind::Disabled:
         window.ime_enabled = false;
-        if (tab.engine.marked())
+        if (tab.engine().marked())
             edit = EditCommand::UnmarkText{};
         break;
     }

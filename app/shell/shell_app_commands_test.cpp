@@ -72,7 +72,7 @@ protected:
     static std::vector<std::string> tab_texts(EditorWindow& w) {
         std::vector<std::string> out;
         for (auto& tab : w.tabs)
-            out.push_back(serialize_markdown(tab.engine.document()));
+            out.push_back(serialize_markdown(tab.engine().document()));
         return out;
     }
 
@@ -210,7 +210,7 @@ protected:
     void make_dirty(EditorApp& app, window::EventLoop& loop) {
         const WindowId first = app.window_order.front();
         EditorTab second = EditorTab::create(parse_markdown("two\n"));
-        second.path = path("two.md");
+        second.bind_file(path("two.md"), std::nullopt);
         append_tab(*app.find(first), std::move(second), loop.now());
         switch_tab(*app.find(first), 0, loop.now());
         auto other = open_path(app, loop, three, false, std::nullopt);
@@ -218,7 +218,7 @@ protected:
         ASSERT_EQ(app.windows.size(), 2u);
         for (auto id : app.window_order)
             for (auto& tab : app.find(id)->tabs)
-                tab.engine.dispatch(EditCommand::InsertText{"more "});
+                tab.engine().dispatch(EditCommand::InsertText{"more "});
     }
     std::vector<std::string> asked() {
         std::vector<std::string> names;
@@ -272,8 +272,8 @@ TEST_F(ShellAppQuit, CancelOnTheSecondQuestionStopsTheQuitAfterTheFirstSave) {
                        EXPECT_EQ(tab_count(app), 3u) << "every document is still open";
                        const WindowId first = app.window_order.front();
                        EXPECT_EQ(app.find(first)->tabs.active_index(), 1u) << "the tab asked about is shown";
-                       EXPECT_FALSE(app.find(first)->tabs[0].engine.is_dirty());
-                       EXPECT_TRUE(app.find(first)->tabs[1].engine.is_dirty());
+                       EXPECT_FALSE(app.find(first)->tabs[0].engine().is_dirty());
+                       EXPECT_TRUE(app.find(first)->tabs[1].engine().is_dirty());
                        done();
                    }});
     EXPECT_EQ(asked(), (std::vector<std::string>{question("one.md"), question("two.md")}));

@@ -241,7 +241,7 @@ TEST_F(ShellAppMenus, APlainDocumentGreysEveryFormattingInsertionAndTableItem) {
     ASSERT_EQ(run_steps({notes},
                         {[&](EditorApp& app, window::EventLoop&) {
                              EditorWindow& w = only(app);
-                             ASSERT_TRUE(w.active().engine.document().plain());
+                             ASSERT_TRUE(w.active().engine().document().plain());
                              const auto bar = shown(app, w.window.id());
                              for (std::string_view title : {"Format", "Insert", "Table"}) {
                                  const Shown* m = find_menu(bar, title);
@@ -271,7 +271,7 @@ TEST_F(ShellAppMenus, ARichDocumentEnablesFormattingAndUndoFollowsTheFirstEdit) 
                              EXPECT_TRUE(find_item(shown(app, id), "Bold")->entry.enabled);
                              EXPECT_FALSE(find_item(shown(app, id), "RowBelow")->entry.enabled) << "not in a table";
                              EXPECT_FALSE(find_item(shown(app, id), "Undo")->entry.enabled);
-                             w.active().engine.dispatch(EditCommand::InsertText{"x"});
+                             w.active().engine().dispatch(EditCommand::InsertText{"x"});
                          },
                          [&](EditorApp& app, window::EventLoop&) {
                              // The loop's cycle refreshed the state from the focused window.

@@ -33,8 +33,8 @@ void expect_paper(EditorApp& app, EditorWindow& window, std::uint32_t width, std
     auto pixels = window.surface.surface.read_presented(app.gpu->device);
     ASSERT_TRUE(pixels) << pixels.error().text;
     ASSERT_EQ(pixels->size(), std::size_t{width} * height * 4);
-    const float scale = window.active().view.dpr();
-    const auto column = static_cast<std::uint32_t>(window.active().view.content_x() * scale) - 2;
+    const float scale = window.active().view().dpr();
+    const auto column = static_cast<std::uint32_t>(window.active().view().content_x() * scale) - 2;
     std::size_t off = 0, dark = 0;
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
@@ -56,8 +56,8 @@ TEST_F(ShellTest, TheCommandLineDocumentOpensInTheFirstWindow) {
         windows = app.windows.size();
         tabs = w.tabs.size();
         title = w.window.title();
-        tab_path = w.active().path->string();
-        EXPECT_EQ(w.active().engine.document().blocks().size(), 2u);
+        tab_path = w.active().path()->string();
+        EXPECT_EQ(w.active().engine().document().blocks().size(), 2u);
         expect_paper(app, w, w.surface.width, w.surface.height, 200);
     });
     EXPECT_EQ(status, 0);
@@ -74,8 +74,8 @@ TEST_F(ShellTest, AMissingFileOpensEmptyAndBoundToItsPath) {
     std::size_t blocks = 0;
     int status = run_until_first_frame({path("new.md")}, [&](EditorApp&, auto&, EditorWindow& w) {
         title = w.window.title();
-        bound = w.active().path;
-        blocks = w.active().engine.document().blocks().size();
+        bound = w.active().path();
+        blocks = w.active().engine().document().blocks().size();
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(title, "Morv — new.md");

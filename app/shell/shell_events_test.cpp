@@ -30,7 +30,7 @@ protected:
         EXPECT_EQ(run({path}), 0);
         EXPECT_TRUE(ran);
     }
-    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine.document()); }
+    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine().document()); }
     static void send(EditorApp& app, window::EventLoop& loop, auto event) {
         app_user_event(app, loop, AppEvent{std::move(event)});
     }
@@ -81,7 +81,7 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
         // A second window with a tab of its own; the image tab moves into it.
         auto second = open_new_window(app, loop, parse_markdown("other\n"), std::nullopt);
         ASSERT_TRUE(second);
-        const std::uint64_t image_tab = app.find(first)->active().id.value;
+        const std::uint64_t image_tab = app.find(first)->active().id().value;
         append_tab(*app.find(first), EditorTab::create(parse_markdown("keep\n")), loop.now());
         merge_tab(app, loop, first, 0, *second, 1);
         auto found = find_reply_tab(app, image_tab);
@@ -100,8 +100,8 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
             target.redraw_requested = false;
             app.find(first)->redraw_requested = false;
             EditorTab& tab = target.tabs[1];
-            send(app, loop, AppEvent::ImageDimensions{"pic.png", image_tab, tab.document_generation, width, 40});
-            auto size = tab.view.image_dimensions("pic.png");
+            send(app, loop, AppEvent::ImageDimensions{"pic.png", image_tab, tab.document_generation(), width, 40});
+            auto size = tab.view().image_dimensions("pic.png");
             ASSERT_TRUE(size) << c.what;
             EXPECT_EQ(size->width, width) << c.what;
             EXPECT_EQ(target.redraw_requested, c.active) << c.what;
@@ -111,18 +111,18 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
 
         EditorTab& tab = app.find(*second)->tabs[1];
         // A reply for the document the tab showed before (a reload renews the generation).
-        const std::uint64_t old_generation = tab.document_generation;
-        tab.document_generation += 1000;
+        const std::uint64_t old_generation = tab.document_generation();
+        tab.renew_document_generation();  // as a reload does
         tab.image_requests = {"pic.png"};
         auto image = std::make_shared<DecodedImage>(DecodedImage{2, 2, std::vector<std::uint8_t>(16, 0xff)});
         send(app, loop, AppEvent::ImageReady{"pic.png", image, "2 × 2", image_tab, old_generation});
         EXPECT_EQ(tab.image_requests, std::vector<std::string>{"pic.png"});
-        EXPECT_EQ(tab.view.image_dimensions("pic.png")->width, 110u);
+        EXPECT_EQ(tab.view().image_dimensions("pic.png")->width, 110u);
         send(app, loop, AppEvent::ImageFailed{"pic.png", "broken", image_tab, old_generation});
         EXPECT_EQ(tab.image_requests, std::vector<std::string>{"pic.png"});
 
         // The current generation: the source may be asked for again.
-        send(app, loop, AppEvent::ImageReady{"pic.png", image, "2 × 2", image_tab, tab.document_generation});
+        send(app, loop, AppEvent::ImageReady{"pic.png", image, "2 × 2", image_tab, tab.document_generation()});
         EXPECT_TRUE(tab.image_requests.empty());
 
         // A tab that is gone: every reply is dropped.

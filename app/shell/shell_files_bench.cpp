@@ -57,8 +57,8 @@ void BM_OpenLargeFixture(benchmark::State& state) {
             return;
         }
         EditorTab tab = EditorTab::create(std::move(loaded->document));
-        tab.view.set_geometry(tab.engine.document(), VIEWPORT, 2);
-        tab.view.settle(tab.engine.document());
+        tab.view().set_geometry(tab.engine().document(), VIEWPORT, 2);
+        tab.view().settle(tab.engine().document());
         open += seconds_since(t0);
         auto t1 = Clock::now();
         benchmark::DoNotOptimize(parse_markdown(text));

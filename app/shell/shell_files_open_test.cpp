@@ -37,10 +37,10 @@ TEST_F(ShellFiles, AnOpenPathIsFoundHoweverItIsSpelledAndNotReadAgain) {
             ASSERT_TRUE(open_path(app, loop, spelling, false, std::nullopt)) << spelling;
             EXPECT_EQ(app.windows.size(), 1u) << spelling;
             EXPECT_EQ(w.tabs.size(), 1u) << spelling;
-            EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Mine First."}) << spelling;
-            EXPECT_TRUE(w.active().engine.is_dirty());
+            EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"Mine First."}) << spelling;
+            EXPECT_TRUE(w.active().engine().is_dirty());
         }
-        EXPECT_EQ(*w.active().path, stdfs::canonical(a));
+        EXPECT_EQ(*w.active().path(), stdfs::canonical(a));
     });
 }
 
@@ -49,7 +49,7 @@ TEST_F(ShellFiles, OpeningAnOpenPathFocusesItsWindowAndTab) {
     with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& first = *app.find(app.window_order[0]);
         append_tab(first, EditorTab::create(parse_markdown("B\n")), loop.now());
-        first.tabs[1].path = stdfs::path(b);
+        first.tabs[1].bind_file(stdfs::path(b), std::nullopt);
         ASSERT_TRUE(open_path(app, loop, c, false, std::nullopt));
         ASSERT_EQ(app.window_order.size(), 2u);
         EXPECT_EQ(app.active_window, app.window_order[1]);
@@ -74,7 +74,7 @@ TEST_F(ShellFiles, PlainTextIsTheNameEndingInDotTxtInAnyCase) {
     with_app({}, [&](EditorApp& app, window::EventLoop& loop) {
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             ASSERT_TRUE(open_path(app, loop, paths[i], false, std::nullopt)) << cases[i].name;
-            const Document& document = app.find(app.window_order.back())->active().engine.document();
+            const Document& document = app.find(app.window_order.back())->active().engine().document();
             EXPECT_EQ(document.plain(), cases[i].plain) << cases[i].name;
             if (cases[i].plain)
                 EXPECT_EQ(texts_of(document), (std::vector<std::string>{"# Title", "", "*text*", ""})) << cases[i].name;
@@ -91,21 +91,21 @@ TEST_F(ShellFiles, SeparateWindowsReuseOnlyTheUntouchedStartUpWindow) {
         const WindowId start = app.window_order[0];
         ASSERT_TRUE(open_path(app, loop, a, false, std::nullopt));
         ASSERT_EQ(app.window_order.size(), 1u) << "the untouched window takes the document";
-        EXPECT_EQ(app.find(start)->active().path, stdfs::path(a));
-        EXPECT_TRUE(app.find(start)->active().disk_stamp);
+        EXPECT_EQ(app.find(start)->active().path(), stdfs::path(a));
+        EXPECT_TRUE(app.find(start)->active().disk_stamp());
         EXPECT_EQ(app.find(start)->window.title(), "Morv — a.md");
-        EXPECT_EQ(texts_of(app.find(start)->active().engine.document()), std::vector<std::string>{"A"});
+        EXPECT_EQ(texts_of(app.find(start)->active().engine().document()), std::vector<std::string>{"A"});
     });
     with_app({}, [&](EditorApp& app, window::EventLoop& loop) {
         const WindowId start = app.window_order[0];
         EditorTab& tab = app.find(start)->active();
         testing::type_text(tab, "x");
         testing::delete_backward(tab);
-        ASSERT_EQ(texts_of(tab.engine.document()), std::vector<std::string>{""});
+        ASSERT_EQ(texts_of(tab.engine().document()), std::vector<std::string>{""});
         ASSERT_TRUE(open_path(app, loop, b, false, std::nullopt));
         ASSERT_EQ(app.window_order.size(), 2u) << "a window that was typed in is not reused";
-        EXPECT_EQ(app.find(start)->active().path, std::nullopt);
-        EXPECT_EQ(app.find(app.window_order[1])->active().path, stdfs::path(b));
+        EXPECT_EQ(app.find(start)->active().path(), std::nullopt);
+        EXPECT_EQ(app.find(app.window_order[1])->active().path(), stdfs::path(b));
     });
 }
 
@@ -126,7 +126,7 @@ TEST_F(ShellFiles, TabsInOneWindowAddATabToTheRequestedOrOnlyWindow) {
         ASSERT_TRUE(open_path(app, loop, d, false, start));
         EXPECT_EQ(app.window_order.size(), 3u);
         EXPECT_EQ(app.find(start)->tabs.size(), 3u);
-        EXPECT_EQ(app.find(start)->active().path, stdfs::path(d));
+        EXPECT_EQ(app.find(start)->active().path(), stdfs::path(d));
         EXPECT_EQ(app.active_window, start);
     });
 }
@@ -136,18 +136,18 @@ TEST_F(ShellFiles, AMissingCommandLineFileOpensEmptyAndSavingCreatesIt) {
     with_app({missing}, [&](EditorApp& app, window::EventLoop& loop) {
         ASSERT_EQ(app.window_order.size(), 1u);
         EditorWindow& w = *app.find(app.window_order[0]);
-        EXPECT_EQ(w.active().path, stdfs::path(missing));
-        EXPECT_EQ(w.active().disk_stamp, std::nullopt);
-        EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{""});
+        EXPECT_EQ(w.active().path(), stdfs::path(missing));
+        EXPECT_EQ(w.active().disk_stamp(), std::nullopt);
+        EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{""});
         EXPECT_EQ(w.window.title(), "Morv — missing.md");
         EXPECT_FALSE(stdfs::exists(missing)) << "opening writes nothing";
         testing::type_text(w.active(), "New text");
         ASSERT_TRUE(save_active_tab(w, loop.now()));
         EXPECT_EQ(read_bytes(missing), "New text\n");
-        ASSERT_TRUE(w.active().disk_stamp);
-        EXPECT_EQ(w.active().disk_stamp->size, 9u);
-        EXPECT_EQ(w.active().disk_stamp->sha256, fs::sha256_digest("New text\n"));
-        EXPECT_FALSE(w.active().engine.is_dirty());
+        ASSERT_TRUE(w.active().disk_stamp());
+        EXPECT_EQ(w.active().disk_stamp()->size, 9u);
+        EXPECT_EQ(w.active().disk_stamp()->sha256, fs::sha256_digest("New text\n"));
+        EXPECT_FALSE(w.active().engine().is_dirty());
         EXPECT_EQ(w.pending_recent, std::vector<stdfs::path>{stdfs::path(missing)});
     });
 }
@@ -176,7 +176,7 @@ TEST_F(ShellFiles, LaunchOpensTheCommandLineDocumentThenTheQueuedPathsOnce) {
         ASSERT_EQ(app.window_order.size(), 3u);
         std::vector<stdfs::path> order;
         for (auto id : app.window_order)
-            order.push_back(*app.find(id)->active().path);
+            order.push_back(*app.find(id)->active().path());
         EXPECT_EQ(order, (std::vector<stdfs::path>{a, c, b}));
         EXPECT_TRUE(app.pending_paths.empty());
         EXPECT_EQ(alerts(), std::vector<std::string>{fmt::format("Could not open {}: file is not valid UTF-8", bad)});
@@ -218,7 +218,7 @@ TEST_F(ShellFiles, FilesThatCannotBeOpenedGiveTheirReason) {
             ASSERT_FALSE(opened) << c.path;
             EXPECT_EQ(opened.error().text, fmt::format("Could not open {}: {}", absolute_path(c.path).string(), c.reason));
             EXPECT_EQ(app.window_order.size(), 1u);
-            EXPECT_EQ(app.find(app.window_order[0])->active().path, std::nullopt);
+            EXPECT_EQ(app.find(app.window_order[0])->active().path(), std::nullopt);
         }
         open_path_with_alert(app, loop, path("folder"), std::nullopt);
         EXPECT_EQ(alerts(), std::vector<std::string>{fmt::format("Could not open {}: not a regular file", path("folder"))});

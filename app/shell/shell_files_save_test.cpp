@@ -42,14 +42,14 @@ TEST_F(ShellFiles, TouchingAFileRefreshesTheStampWithoutABanner) {
     testing::set_mtime(a, 1'600'000'000);
     with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& w = only_window(app);
-        const auto generation = w.active().document_generation;
+        const auto generation = w.active().document_generation();
         testing::set_mtime(a, 1'700'000'000);
         testing::focus(app, loop, w.window.id());
-        ASSERT_TRUE(w.active().disk_stamp);
-        EXPECT_EQ(w.active().disk_stamp->modified, static_cast<__int128>(1'700'000'000) * 1'000'000'000);
-        EXPECT_EQ(w.active().conflict, std::nullopt);
+        ASSERT_TRUE(w.active().disk_stamp());
+        EXPECT_EQ(w.active().disk_stamp()->modified, static_cast<__int128>(1'700'000'000) * 1'000'000'000);
+        EXPECT_EQ(w.active().conflict(), std::nullopt);
         EXPECT_FALSE(w.conflict_shown);
-        EXPECT_EQ(w.active().document_generation, generation) << "the same bytes are not read into the tab again";
+        EXPECT_EQ(w.active().document_generation(), generation) << "the same bytes are not read into the tab again";
     });
 }
 
@@ -58,28 +58,28 @@ TEST_F(ShellFiles, AnOutsideEditOfACleanTabReloadsItInPlace) {
     with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& w = only_window(app);
         EditorTab& tab = w.active();
-        const Document& before = tab.engine.document();
-        tab.engine.dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{before.blocks()[25].id, {}, 7})});
-        tab.view.settle(before);
-        ASSERT_GT(tab.view.max_scroll(), 300.0) << "the document scrolls";
-        tab.view.scroll_to(300);
-        tab.view.settle(before);
-        const double scroll = tab.view.scroll();
-        const TabId id = tab.id;
+        const Document& before = tab.engine().document();
+        tab.engine().dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{before.blocks()[25].id, {}, 7})});
+        tab.view().settle(before);
+        ASSERT_GT(tab.view().max_scroll(), 300.0) << "the document scrolls";
+        tab.view().scroll_to(300);
+        tab.view().settle(before);
+        const double scroll = tab.view().scroll();
+        const TabId id = tab.id();
         write_bytes_to(a, long_document("Changed outside"));
         testing::set_mtime(a, 1'800'000'000);
         testing::focus(app, loop, w.window.id());
-        EXPECT_EQ(w.active().id, id);
-        const Document& after = w.active().engine.document();
+        EXPECT_EQ(w.active().id(), id);
+        const Document& after = w.active().engine().document();
         EXPECT_EQ(texts_of(after).front(), "Changed outside");
-        EXPECT_FALSE(w.active().engine.is_dirty());
-        const TextPoint caret = w.active().engine.selection().focus;
+        EXPECT_FALSE(w.active().engine().is_dirty());
+        const TextPoint caret = w.active().engine().selection().focus;
         EXPECT_EQ(after.index_of(caret.block), 25u) << "the same block position";
         EXPECT_EQ(caret.offset, 7u);
-        EXPECT_TRUE(w.active().engine.selection().is_collapsed());
-        EXPECT_DOUBLE_EQ(w.active().view.scroll(), scroll);
-        EXPECT_EQ(w.active().disk_stamp->sha256, fs::sha256_digest(long_document("Changed outside")));
-        EXPECT_EQ(w.active().conflict, std::nullopt);
+        EXPECT_TRUE(w.active().engine().selection().is_collapsed());
+        EXPECT_DOUBLE_EQ(w.active().view().scroll(), scroll);
+        EXPECT_EQ(w.active().disk_stamp()->sha256, fs::sha256_digest(long_document("Changed outside")));
+        EXPECT_EQ(w.active().conflict(), std::nullopt);
         EXPECT_TRUE(alerts().empty());
     });
 }
@@ -88,12 +88,12 @@ TEST_F(ShellFiles, AReloadedCaretIsFittedToTheShorterDocument) {
     const std::string a = file("a.md", long_document("Start"));
     with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& w = only_window(app);
-        const Document& before = w.active().engine.document();
-        w.active().engine.dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{before.blocks()[30].id, {}, 40})});
+        const Document& before = w.active().engine().document();
+        w.active().engine().dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{before.blocks()[30].id, {}, 40})});
         write_bytes_to(a, "One\n\nTwo\n");
         testing::focus(app, loop, w.window.id());
-        const Document& after = w.active().engine.document();
-        const TextPoint caret = w.active().engine.selection().focus;
+        const Document& after = w.active().engine().document();
+        const TextPoint caret = w.active().engine().selection().focus;
         EXPECT_EQ(after.index_of(caret.block), 1u) << "clamped to the last block";
         EXPECT_EQ(caret.offset, 3u) << "clamped to the end of its text";
     });
@@ -107,26 +107,26 @@ TEST_F(ShellFiles, AnOutsideEditOfADirtyTabIsAConflictThatSaveRefuses) {
         testing::type_text(w.active(), "Mine ");
         write_bytes_to(a, "Outside.\n");
         testing::focus(app, loop, w.window.id());
-        ASSERT_TRUE(w.active().conflict);
-        auto* changed = std::get_if<DiskConflict::ChangedOnDisk>(&w.active().conflict->value);
+        ASSERT_TRUE(w.active().conflict());
+        auto* changed = std::get_if<DiskConflict::ChangedOnDisk>(&w.active().conflict()->value);
         ASSERT_TRUE(changed);
         EXPECT_EQ(changed->stamp.sha256, fs::sha256_digest("Outside.\n"));
         EXPECT_TRUE(w.conflict_shown);
-        EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Mine Theirs."});
+        EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"Mine Theirs."});
 
         EXPECT_FALSE(save_active_tab(w, loop.now()));
         EXPECT_EQ(alerts(), std::vector<std::string>{REFUSAL});
         EXPECT_NE(err.text().find("morv: " + REFUSAL + "\n"), std::string::npos);
         EXPECT_EQ(read_bytes(a), "Outside.\n");
-        EXPECT_TRUE(w.active().engine.is_dirty());
+        EXPECT_TRUE(w.active().engine().is_dirty());
 
         // Save As elsewhere is not refused.
         env.dialog_script->push(dialogs::ScriptedAnswer::path(stdfs::path(other)));
         EXPECT_TRUE(save_tab_as(w, loop.now()));
         EXPECT_EQ(read_bytes(other), "Mine Theirs.\n");
         EXPECT_EQ(read_bytes(a), "Outside.\n");
-        EXPECT_EQ(w.active().path, stdfs::path(other));
-        EXPECT_EQ(w.active().conflict, std::nullopt);
+        EXPECT_EQ(w.active().path(), stdfs::path(other));
+        EXPECT_EQ(w.active().conflict(), std::nullopt);
         EXPECT_FALSE(w.conflict_shown);
         EXPECT_EQ(w.window.title(), "Morv — other.md");
     });
@@ -139,16 +139,16 @@ TEST_F(ShellFiles, KeepMineThenSaveWritesOverTheChangedFile) {
         testing::type_text(w.active(), "Mine ");
         write_bytes_to(a, "Outside.\n");
         testing::focus(app, loop, w.window.id());
-        ASSERT_TRUE(w.active().conflict);
+        ASSERT_TRUE(w.active().conflict());
         keep_mine(w);
-        EXPECT_EQ(w.active().conflict, std::nullopt);
+        EXPECT_EQ(w.active().conflict(), std::nullopt);
         EXPECT_FALSE(w.conflict_shown);
-        EXPECT_EQ(w.active().disk_stamp->sha256, fs::sha256_digest("Outside.\n"));
+        EXPECT_EQ(w.active().disk_stamp()->sha256, fs::sha256_digest("Outside.\n"));
         EXPECT_TRUE(save_active_tab(w, loop.now()));
         EXPECT_EQ(read_bytes(a), "Mine Theirs.\n");
-        EXPECT_EQ(w.active().disk_stamp->sha256, fs::sha256_digest("Mine Theirs.\n"));
+        EXPECT_EQ(w.active().disk_stamp()->sha256, fs::sha256_digest("Mine Theirs.\n"));
         EXPECT_TRUE(alerts().empty());
-        EXPECT_EQ(w.active().revision, 1u);
+        EXPECT_EQ(w.active().revision(), 1u);
     });
 }
 
@@ -159,23 +159,23 @@ TEST_F(ShellFiles, ReloadTakesTheFileAndDropsTheTabsChanges) {
         testing::type_text(w.active(), "Mine ");
         write_bytes_to(a, "Outside.\n");
         testing::focus(app, loop, w.window.id());
-        ASSERT_TRUE(w.active().conflict);
+        ASSERT_TRUE(w.active().conflict());
         ASSERT_TRUE(reload_from_disk(w, loop.now()));
-        EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Outside."});
-        EXPECT_FALSE(w.active().engine.is_dirty());
-        EXPECT_EQ(w.active().conflict, std::nullopt);
+        EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"Outside."});
+        EXPECT_FALSE(w.active().engine().is_dirty());
+        EXPECT_EQ(w.active().conflict(), std::nullopt);
         EXPECT_FALSE(w.conflict_shown);
         // A reload that fails changes nothing.
-        const Document& reloaded = w.active().engine.document();
-        w.active().engine.dispatch(EditCommand::SetSelection{Selection::caret(TextPoint::doc_start(reloaded))});
+        const Document& reloaded = w.active().engine().document();
+        w.active().engine().dispatch(EditCommand::SetSelection{Selection::caret(TextPoint::doc_start(reloaded))});
         testing::type_text(w.active(), "Again ");
         write_bytes_to(a, "\xfe\n");
         testing::focus(app, loop, w.window.id());
-        ASSERT_TRUE(w.active().conflict) << "a file that is no longer UTF-8 is a conflict";
+        ASSERT_TRUE(w.active().conflict()) << "a file that is no longer UTF-8 is a conflict";
         EXPECT_FALSE(reload_from_disk(w, loop.now()));
         EXPECT_EQ(alerts(), std::vector<std::string>{fmt::format("Could not reload {}: file is not valid UTF-8", a)});
-        EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Again Outside."});
-        EXPECT_TRUE(w.active().conflict);
+        EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"Again Outside."});
+        EXPECT_TRUE(w.active().conflict());
     });
 }
 
@@ -185,23 +185,23 @@ TEST_F(ShellFiles, ADeletedFileIsMissingUntilKeepMineAndSaveRecreatesIt) {
         EditorWindow& w = only_window(app);
         stdfs::remove(a);
         testing::focus(app, loop, w.window.id());
-        ASSERT_TRUE(w.active().conflict);
-        EXPECT_TRUE(w.active().conflict->missing());
+        ASSERT_TRUE(w.active().conflict());
+        EXPECT_TRUE(w.active().conflict()->missing());
         EXPECT_TRUE(w.conflict_shown);
-        EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Kept."}) << "the tab keeps its text";
+        EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"Kept."}) << "the tab keeps its text";
         EXPECT_FALSE(save_active_tab(w, loop.now()));
         EXPECT_FALSE(stdfs::exists(a));
         EXPECT_FALSE(reload_from_disk(w, loop.now()));
         EXPECT_EQ(alerts(), (std::vector<std::string>{REFUSAL, fmt::format("Could not reload {}: No such file or directory", a)}));
-        EXPECT_TRUE(w.active().conflict && w.active().conflict->missing()) << "a failed reload changes nothing";
+        EXPECT_TRUE(w.active().conflict() && w.active().conflict()->missing()) << "a failed reload changes nothing";
         keep_mine(w);
-        EXPECT_EQ(w.active().conflict, std::nullopt);
-        EXPECT_EQ(w.active().disk_stamp, std::nullopt);
+        EXPECT_EQ(w.active().conflict(), std::nullopt);
+        EXPECT_EQ(w.active().disk_stamp(), std::nullopt);
         testing::focus(app, loop, w.window.id());
-        EXPECT_EQ(w.active().conflict, std::nullopt) << "a tab without a stamp has nothing to miss";
+        EXPECT_EQ(w.active().conflict(), std::nullopt) << "a tab without a stamp has nothing to miss";
         EXPECT_TRUE(save_active_tab(w, loop.now()));
         EXPECT_EQ(read_bytes(a), "Kept.\n");
-        EXPECT_TRUE(w.active().disk_stamp);
+        EXPECT_TRUE(w.active().disk_stamp());
     });
 }
 
@@ -211,11 +211,11 @@ TEST_F(ShellFiles, AFileDeletedOrReplacedAfterTheFocusCheckIsCaughtBySave) {
         EditorWindow& w = only_window(app);
         testing::type_text(w.active(), "Mine ");
         testing::focus(app, loop, w.window.id());
-        ASSERT_EQ(w.active().conflict, std::nullopt);
+        ASSERT_EQ(w.active().conflict(), std::nullopt);
         stdfs::remove(a);
         EXPECT_FALSE(save_active_tab(w, loop.now()));
         EXPECT_FALSE(stdfs::exists(a));
-        EXPECT_TRUE(w.active().conflict && w.active().conflict->missing());
+        EXPECT_TRUE(w.active().conflict() && w.active().conflict()->missing());
     });
     with_app({b}, [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& w = only_window(app);
@@ -224,7 +224,7 @@ TEST_F(ShellFiles, AFileDeletedOrReplacedAfterTheFocusCheckIsCaughtBySave) {
         write_bytes_to(b, "Replaced.\n");
         EXPECT_FALSE(save_active_tab(w, loop.now()));
         EXPECT_EQ(read_bytes(b), "Replaced.\n");
-        EXPECT_TRUE(w.active().engine.is_dirty());
+        EXPECT_TRUE(w.active().engine().is_dirty());
     });
     EXPECT_EQ(alerts(), (std::vector<std::string>{REFUSAL, REFUSAL}));
 }
@@ -236,7 +236,7 @@ TEST_F(ShellFiles, ACleanTabSavedOverAChangedFileTakesTheChangeFirst) {
         write_bytes_to(a, "Outside.\n");
         EXPECT_TRUE(save_active_tab(w, loop.now()));
         EXPECT_EQ(read_bytes(a), "Outside.\n");
-        EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"Outside."});
+        EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"Outside."});
     });
 }
 
@@ -261,7 +261,7 @@ TEST_F(ShellFiles, PlainDocumentsSaveAsPlainTextAndOfferUntitledTxt) {
                 offered.push_back(panel->default_name);
         EXPECT_EQ(offered, (std::vector<std::string>{"Untitled.txt", "Untitled.txt"}));
         EXPECT_EQ(read_bytes(dir_ / "chosen.txt"), "*plain*");
-        EXPECT_EQ(untitled.active().path, dir_ / "chosen.txt");
+        EXPECT_EQ(untitled.active().path(), dir_ / "chosen.txt");
         EXPECT_FALSE(stdfs::exists(dir_ / "chosen"));
     });
 }
@@ -288,8 +288,8 @@ TEST_F(ShellFiles, ASaveThroughASymbolicLinkLoopFailsAndChangesNothing) {
         EXPECT_FALSE(save_tab(w, dir_ / "loop1", loop.now()));
         EXPECT_EQ(alerts(), std::vector<std::string>{
                                 fmt::format("Could not save {}: too many levels of symbolic links", path("loop1"))});
-        EXPECT_TRUE(w.active().engine.is_dirty());
-        EXPECT_EQ(w.active().path, std::nullopt);
+        EXPECT_TRUE(w.active().engine().is_dirty());
+        EXPECT_EQ(w.active().path(), std::nullopt);
         EXPECT_TRUE(stdfs::is_symlink(dir_ / "loop1"));
     });
 }
@@ -312,16 +312,16 @@ TEST_F(ShellFiles, ASaveIntoAReadOnlyFolderReportsTheSystemsReasonAndKeepsTheFil
         const std::string a = (stdfs::path(folder) / "a.md").string();
         with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
             EditorWindow& w = only_window(app);
-            const auto stamp = w.active().disk_stamp;
+            const auto stamp = w.active().disk_stamp();
             ASSERT_TRUE(stamp);
             testing::type_text(w.active(), "New ");
             EXPECT_FALSE(save_active_tab(w, loop.now()));
             EXPECT_EQ(alerts(), std::vector<std::string>{fmt::format("Could not save {}: Permission denied", a)});
             EXPECT_NE(err.text().find(fmt::format("morv: Could not save {}: Permission denied\n", a)), std::string::npos);
-            EXPECT_TRUE(w.active().engine.is_dirty());
-            EXPECT_EQ(w.active().disk_stamp, stamp);
-            EXPECT_EQ(w.active().path, stdfs::path(a));
-            EXPECT_EQ(texts_of(w.active().engine.document()), std::vector<std::string>{"New Old text."});
+            EXPECT_TRUE(w.active().engine().is_dirty());
+            EXPECT_EQ(w.active().disk_stamp(), stamp);
+            EXPECT_EQ(w.active().path(), stdfs::path(a));
+            EXPECT_EQ(texts_of(w.active().engine().document()), std::vector<std::string>{"New Old text."});
         });
         return;
     }
@@ -447,20 +447,20 @@ TEST_F(ShellFiles, AnInactiveTabIsReloadedInPlaceToo) {
     with_app({a}, [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& w = only_window(app);
         EditorTab& tab = w.active();
-        tab.engine.dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{tab.engine.document().blocks()[1].id, {}, 3})});
-        const auto generation = tab.document_generation;
+        tab.engine().dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{tab.engine().document().blocks()[1].id, {}, 3})});
+        const auto generation = tab.document_generation();
         append_tab(w, EditorTab::create(parse_markdown("Other\n")), loop.now());
         write_bytes_to(a, "Uno\n\nDos tres\n");
         reload_if_changed_on_disk(w, 0, loop.now());
         const EditorTab& reloaded = w.tabs[0];
-        EXPECT_EQ(texts_of(reloaded.engine.document()), (std::vector<std::string>{"Uno", "Dos tres"}));
-        EXPECT_NE(reloaded.document_generation, generation);
-        EXPECT_EQ(reloaded.engine.document().index_of(reloaded.engine.selection().focus.block), 1u);
-        EXPECT_EQ(reloaded.engine.selection().focus.offset, 3u);
+        EXPECT_EQ(texts_of(reloaded.engine().document()), (std::vector<std::string>{"Uno", "Dos tres"}));
+        EXPECT_NE(reloaded.document_generation(), generation);
+        EXPECT_EQ(reloaded.engine().document().index_of(reloaded.engine().selection().focus.block), 1u);
+        EXPECT_EQ(reloaded.engine().selection().focus.offset, 3u);
         EXPECT_EQ(w.tabs.active_index(), 1u) << "the active tab stays";
         // An untitled tab has nothing to check.
         reload_if_changed_on_disk(w, 1, loop.now());
-        EXPECT_EQ(texts_of(w.tabs[1].engine.document()), std::vector<std::string>{"Other"});
+        EXPECT_EQ(texts_of(w.tabs[1].engine().document()), std::vector<std::string>{"Other"});
     });
 }
 

@@ -40,7 +40,7 @@ protected:
         apply_edit_command(window, EditCommand::InsertText{std::move(text)}, true, true, now,
                            DispatchMode::Interactive);
     }
-    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine.document()); }
+    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine().document()); }
 };
 
 TEST_F(ShellIdle, NoFocusedWindowAndNoAnimationArmsNothing) {
@@ -100,7 +100,7 @@ TEST_F(ShellIdle, TheCaretBlinksOnlyWhereItIsShown) {
         EXPECT_FALSE(caret_blinks(window));
         window.focused = true;
         // A selection shows no caret in the document, but an open palette shows one in its field.
-        const Document& d = window.active().engine.document();
+        const Document& d = window.active().engine().document();
         Selection range{TextPoint{d.blocks()[0].id, SubTarget::body(), 0}, TextPoint{d.blocks()[0].id, SubTarget::body(), 2},
                         std::nullopt, std::nullopt};
         apply_edit_command(window, EditCommand::SetSelection{range}, false, true, loop.now(), DispatchMode::Plain);
@@ -124,12 +124,12 @@ TEST_F(ShellIdle, AScrollAnimationLandsExactlyOnItsTarget) {
     with_app(long_doc, [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& window = *app.find(id);
         EditorTab& tab = window.active();
-        tab.view.settle(tab.engine.document());
-        ASSERT_GT(tab.view.max_scroll(), 500.0);
+        tab.view().settle(tab.engine().document());
+        ASSERT_GT(tab.view().max_scroll(), 500.0);
         const double target = 487.25;
         Instant now = loop.now();
         start_scroll_animation(tab, target, now);
-        double previous = tab.view.scroll();
+        double previous = tab.view().scroll();
         int frames = 0;
         while (tab.scroll_animation && frames < 100) {
             window.redraw_requested = false;
@@ -139,13 +139,13 @@ TEST_F(ShellIdle, AScrollAnimationLandsExactlyOnItsTarget) {
             EXPECT_LE(*next, now + ANIMATION_FRAME);
             EXPECT_TRUE(window.redraw_requested);
             // Eases out: never past the target, always closer.
-            EXPECT_LE(tab.view.scroll(), target);
-            EXPECT_GE(tab.view.scroll(), previous);
-            previous = tab.view.scroll();
+            EXPECT_LE(tab.view().scroll(), target);
+            EXPECT_GE(tab.view().scroll(), previous);
+            previous = tab.view().scroll();
             now += ANIMATION_FRAME;
         }
         EXPECT_FALSE(tab.scroll_animation);
-        EXPECT_EQ(tab.view.scroll(), target);
+        EXPECT_EQ(tab.view().scroll(), target);
         EXPECT_EQ(frames, 14);  // 0, 16, …, 208 ms: the frame at or after 0.2 s ends it
     });
 }
@@ -155,12 +155,12 @@ TEST_F(ShellIdle, TypingAPauseAndTypingMakeTwoUndoSteps) {
         EditorWindow& window = *app.find(id);
         EditorTab& tab = window.active();
         Instant now = loop.now();
-        const std::size_t before = tab.engine.history().undo_entries().size();
+        const std::size_t before = tab.engine().history().undo_entries().size();
         type(window, "a", now);
         type(window, "b", now + 100ms);
         tick_window(window, now + 300ms);  // 200 ms after the last key: no pause yet
         type(window, "c", now + 400ms);
-        EXPECT_EQ(tab.engine.history().undo_entries().size(), before + 1);
+        EXPECT_EQ(tab.engine().history().undo_entries().size(), before + 1);
 
         // 500 ms after the last key the step is sealed; the next typing starts another.
         now += 400ms;
@@ -171,7 +171,7 @@ TEST_F(ShellIdle, TypingAPauseAndTypingMakeTwoUndoSteps) {
         tick_window(window, now + 500ms);
         EXPECT_FALSE(tab.typing_deadline);
         type(window, "d", now + 600ms);
-        EXPECT_EQ(tab.engine.history().undo_entries().size(), before + 2);
+        EXPECT_EQ(tab.engine().history().undo_entries().size(), before + 2);
         EXPECT_EQ(markdown(tab), "abcd\n");
     });
 }

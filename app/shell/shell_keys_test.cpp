@@ -191,12 +191,12 @@ protected:
         }
     }
     static std::string markdown(EditorApp& app, WindowId id) {
-        return serialize_markdown(app.find(id)->active().engine.document());
+        return serialize_markdown(app.find(id)->active().engine().document());
     }
     static EditorTab& tab(EditorApp& app, WindowId id) { return app.find(id)->active(); }
     // The text of the first block's first field.
     static std::string first_text(EditorApp& app, WindowId id) {
-        const Document& d = tab(app, id).engine.document();
+        const Document& d = tab(app, id).engine().document();
         return d.field(d.blocks()[0].id, d.blocks()[0].kind.sub_at(0))->text();
     }
     static void go_to_end(EditorApp& app, window::EventLoop& loop, WindowId id) {
@@ -295,11 +295,11 @@ TEST_F(ShellKeys, PairingOffAndMultiScalarText) {
 TEST_F(ShellKeys, RightAtTheEndPastAnImageMakesAParagraph) {
     with_window("![a](b.png)\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         go_to_end(app, loop, id);
-        auto blocks = tab(app, id).engine.document().blocks().size();
+        auto blocks = tab(app, id).engine().document().blocks().size();
         key(app, loop, id, named(keysym::RIGHT, SHIFT));  // extending does not leave
-        EXPECT_EQ(tab(app, id).engine.document().blocks().size(), blocks);
+        EXPECT_EQ(tab(app, id).engine().document().blocks().size(), blocks);
         key(app, loop, id, named(keysym::RIGHT));
-        EXPECT_EQ(tab(app, id).engine.document().blocks().size(), blocks + 1);
+        EXPECT_EQ(tab(app, id).engine().document().blocks().size(), blocks + 1);
         type(app, loop, id, "after");
         EXPECT_EQ(markdown(app, id), "![a](b.png)\n\nafter\n");
     });
@@ -319,10 +319,10 @@ TEST_F(ShellKeys, InputMethodCommitsAreNotTypedTwice) {
         // A composition holds the keys; its own events edit.
         app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Preedit, "ka", std::pair{2ul, 2ul}});
         key(app, loop, id, letter('z'));
-        EXPECT_EQ(tab(app, id).engine.marked()->text, "ka");
+        EXPECT_EQ(tab(app, id).engine().marked()->text, "ka");
         app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Commit, "か", std::nullopt});
         EXPECT_EQ(markdown(app, id), "abbか\n");
-        EXPECT_FALSE(tab(app, id).engine.marked());
+        EXPECT_FALSE(tab(app, id).engine().marked());
         // Synthetic presses and releases are ignored.
         auto synthetic = letter('q');
         synthetic.synthetic = true;
@@ -359,12 +359,12 @@ TEST_F(ShellKeys, EscapeInAFootnoteReturnsToTheReference) {
         go_to_end(app, loop, id);
         EditorWindow& w = *app.find(id);
         execute_command(app, w, CommandKind::InsertFootnote, loop.now());
-        ASSERT_TRUE(tab(app, id).engine.selection().focus.sub.in_note());
+        ASSERT_TRUE(tab(app, id).engine().selection().focus.sub.in_note());
         type(app, loop, id, "note");
         key(app, loop, id, named(keysym::ESCAPE));
-        const auto& focus = tab(app, id).engine.selection().focus;
+        const auto& focus = tab(app, id).engine().selection().focus;
         EXPECT_FALSE(focus.sub.in_note());
-        EXPECT_EQ(focus.block, tab(app, id).engine.document().blocks()[0].id);
+        EXPECT_EQ(focus.block, tab(app, id).engine().document().blocks()[0].id);
     });
 }
 
@@ -379,9 +379,9 @@ TEST_F(ShellKeys, CommandExecution) {
         EXPECT_EQ(markdown(app, id), "## two\n");
 
         auto zoom = [&](float start, CommandKind kind) {
-            tab(app, id).view.set_zoom(tab(app, id).engine.document(), start);
+            tab(app, id).view().set_zoom(tab(app, id).engine().document(), start);
             execute_command(app, w, kind, now());
-            return tab(app, id).view.zoom();
+            return tab(app, id).view().zoom();
         };
         EXPECT_FLOAT_EQ(zoom(1.5f, CommandKind::ZoomIn), 1.5f);
         EXPECT_FLOAT_EQ(zoom(0.83f, CommandKind::ZoomOut), 0.8f);
@@ -390,9 +390,9 @@ TEST_F(ShellKeys, CommandExecution) {
 
         // FindNext with the find bar closed does nothing; application commands wait for the
         // window-action step.
-        const auto revision = tab(app, id).engine.document().revision();
+        const auto revision = tab(app, id).engine().document().revision();
         execute_command(app, w, CommandKind::FindNext, now());
-        EXPECT_EQ(tab(app, id).engine.document().revision(), revision);
+        EXPECT_EQ(tab(app, id).engine().document().revision(), revision);
         execute_command(app, w, CommandKind::NewTab, now());
         EXPECT_EQ(w.pending_command, Command(CommandKind::NewTab));
         EXPECT_EQ(w.tabs.size(), 1u);
@@ -413,9 +413,9 @@ TEST_F(ShellKeys, CommandExecution) {
 TEST_F(ShellKeys, DeleteImageRemovesTheCaretsImage) {
     with_window("Before\n\n![alt](pic.png)\n\nAfter\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& w = *app.find(id);
-        const Document& d = tab(app, id).engine.document();
+        const Document& d = tab(app, id).engine().document();
         ASSERT_TRUE(d.blocks()[1].kind.is<BlockKind::Image>());
-        tab(app, id).engine.dispatch(
+        tab(app, id).engine().dispatch(
             EditCommand::SetSelection{Selection::caret(TextPoint{d.blocks()[1].id, SubTarget::body(), 0})});
         execute_command(app, w, CommandKind::DeleteImage, loop.now());
         EXPECT_EQ(markdown(app, id), "Before\n\nAfter\n");
@@ -447,7 +447,7 @@ TEST_F(ShellKeys, InterfaceFieldsKeepEditingCommandsFromTheDocument) {
         execute_command(app, w, CommandKind::Undo, loop.now());
         execute_command(app, w, CommandKind::SelectAll, loop.now());
         EXPECT_EQ(markdown(app, id), "xtext\n");
-        EXPECT_TRUE(tab(app, id).engine.selection().is_collapsed());
+        EXPECT_TRUE(tab(app, id).engine().selection().is_collapsed());
     });
 }
 
@@ -459,7 +459,7 @@ TEST_F(ShellKeys, CtrlSSavesTheFile) {
         std::ifstream in(path("t.md"), std::ios::binary);
         std::string saved((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(saved, "# hello\n");
-        EXPECT_FALSE(tab(app, id).engine.is_dirty());
+        EXPECT_FALSE(tab(app, id).engine().is_dirty());
     });
 }
 

@@ -54,7 +54,7 @@ TEST_F(ShellActions, FontScaleQueuesOneChangeAndClamps) {
         EXPECT_EQ(w.pending_settings[0], ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 150));
         execute_ui_action(app, w, one(UiAction{UiAction::SetFontScale{100}}), loop.now());
         execute_ui_action(app, w, one(UiAction{UiAction::SetFontScale{200}}), loop.now());
-        EXPECT_FLOAT_EQ(w.active().view.zoom(), 1.5f);
+        EXPECT_FLOAT_EQ(w.active().view().zoom(), 1.5f);
         EXPECT_EQ(w.pending_settings.back(), ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 150));
     });
 }
@@ -62,7 +62,7 @@ TEST_F(ShellActions, FontScaleQueuesOneChangeAndClamps) {
 TEST_F(ShellActions, EditsTabsAndRequests) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         execute_ui_action(app, w, one(UiAction{UiAction::Edit{EditCommand::InsertText{"new "}}}), loop.now());
-        EXPECT_EQ(serialize_markdown(w.active().engine.document()), "new text\n");
+        EXPECT_EQ(serialize_markdown(w.active().engine().document()), "new text\n");
         append_tab(w, EditorTab::create(Document::from_kinds(false, {})), loop.now());
         execute_ui_action(app, w, one(UiAction{UiAction::SwitchTab{0}}), loop.now());
         EXPECT_EQ(w.tabs.active_index(), 0u);

@@ -37,16 +37,16 @@ TEST_F(ShellSpellingEnchant, AMisspelledWordIsUnderlinedAndItsPopoverOffersGuess
             return;
         EditorWindow& w = app.windows.begin()->second;
         EditorTab& tab = w.active();
-        const Document& doc = tab.engine.document();
-        const auto& results = tab.view.spelling().results;
+        const Document& doc = tab.engine().document();
+        const auto& results = tab.view().spelling().results;
         const auto it = results.find(doc.blocks()[0].id);
         if (it != results.end() && !it->second.fields.empty()) {
             underlined = true;
             const auto range = it->second.fields[0].ranges.at(0);
             EXPECT_EQ(it->second.fields[0].text.substr(range.first, range.second - range.first), "reciept");
             // The pointer on the word, then the secondary press's action.
-            tab.view.settle(doc);
-            auto r = tab.view.position_viewport_rect(
+            tab.view().settle(doc);
+            auto r = tab.view().position_viewport_rect(
                 doc, Selection::caret(TextPoint{doc.blocks()[0].id, SubTarget::body(), range.first + 2,
                                                 Affinity::Downstream}));
             if (r) {

@@ -75,8 +75,8 @@ protected:
     }
 
     static Ranges shown(const EditorTab& tab, std::size_t block = 0, SubTarget sub = SubTarget::body()) {
-        const Document& doc = tab.engine.document();
-        const auto& results = tab.view.spelling().results;
+        const Document& doc = tab.engine().document();
+        const auto& results = tab.view().spelling().results;
         auto it = results.find(doc.blocks()[block].id);
         if (it == results.end())
             return {};
@@ -87,9 +87,9 @@ protected:
     }
 
     static std::pair<float, float> point_of(EditorTab& tab, std::size_t block, std::size_t offset) {
-        const Document& doc = tab.engine.document();
-        tab.view.settle(doc);
-        auto r = tab.view.position_viewport_rect(
+        const Document& doc = tab.engine().document();
+        tab.view().settle(doc);
+        auto r = tab.view().position_viewport_rect(
             doc, Selection::caret(TextPoint{doc.blocks()[block].id, SubTarget::body(), offset, Affinity::Downstream}));
         EXPECT_TRUE(r);
         return r ? std::pair{r->x + 1, r->y + r->height / 2} : std::pair{0.0f, 0.0f};
@@ -185,7 +185,7 @@ TEST_F(ShellSpelling, NoPassWhileDraggingComposingOrWaitingForARedraw) {
             EXPECT_TRUE(pass_until(app, loop, expected)) << c.what;
             answer(app, loop, {});
             // The next change re-checks: forget what was checked.
-            reset_tab_spelling(w.active().spelling, w.active().view);
+            reset_tab_spelling(w.active().spelling, w.active().view());
         }
     });
 }
@@ -221,16 +221,16 @@ TEST_F(ShellSpelling, OnEverywhereKeepsTheResultsOfTabsAlreadyOn) {
         answer(app, loop, {{0, 3}});
         append_tab(w, EditorTab::create(parse_markdown("Helo there.\n")), loop.now());
         ASSERT_EQ(w.tabs.active_index(), 1u);
-        EXPECT_FALSE(w.active().view.spelling().enabled);
+        EXPECT_FALSE(w.active().view().spelling().enabled);
 
         set_spellcheck_everywhere(app, true);
         EXPECT_TRUE(app.settings->spellcheck);
-        EXPECT_TRUE(w.tabs[1].view.spelling().enabled);
+        EXPECT_TRUE(w.tabs[1].view().spelling().enabled);
         EXPECT_EQ(shown(w.tabs[0]), (Ranges{{0, 3}})) << "a tab already on keeps its results";
         EXPECT_EQ(script->closed.size(), 1u) << "its document was closed at once";
 
         set_spellcheck_everywhere(app, false);
-        EXPECT_FALSE(w.tabs[0].view.spelling().enabled);
+        EXPECT_FALSE(w.tabs[0].view().spelling().enabled);
         EXPECT_TRUE(shown(w.tabs[0]).empty());
     });
 }
@@ -241,7 +241,7 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
         auto second_id = open_new_window(app, loop, parse_markdown("Two.\n"), std::nullopt);
         ASSERT_TRUE(second_id);
         EditorWindow& second = *app.find(*second_id);
-        const TabId mine = app.find(first_id)->active().id, theirs = second.active().id;
+        const TabId mine = app.find(first_id)->active().id(), theirs = second.active().id();
         // The first window's tab has a checker document of its own.
         app.active_window = first_id;
         first.focused = true;
@@ -259,7 +259,7 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
             r.id = app.spell->take_request_id();
             r.tab = i % 2 ? theirs : mine;
             r.generation = second.active().spelling.generation;
-            r.revision = second.active().engine.document().revision();
+            r.revision = second.active().engine().document().revision();
             if (r.tab == theirs)
                 kept.push_back(r.id);
             app.spell->enqueue(std::move(r));
@@ -277,7 +277,7 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
         tab.spelling.deadline = loop.now();
         second.redraw_requested = false;
         for (std::uint64_t id : kept) {
-            spell_submit(*app.spell, tab.id, tab.spelling, spell_snapshot(second), true, loop.now() + 1s);
+            spell_submit(*app.spell, tab.id(), tab.spelling, spell_snapshot(second), true, loop.now() + 1s);
             ASSERT_TRUE(app.spell->in_flight());
             EXPECT_EQ(app.spell->in_flight()->id, id);
             answer(app, loop, {});
@@ -340,7 +340,7 @@ TEST_F(ShellSpelling, AnswersAreMatchedConvertedAndInstalledInTheTabThatAsked) {
 
         // UTF-16 units after the emoji map to bytes; a range ending inside the emoji, one past the
         // text, one over the masked code and an overlapping one are dropped.
-        const std::string field = w.tabs[0].engine.document().blocks()[0].kind.rich(SubTarget::body())->text();
+        const std::string field = w.tabs[0].engine().document().blocks()[0].kind.rich(SubTarget::body())->text();
         EXPECT_EQ(script->requests[0].text.find("codez"), std::string::npos) << "code is masked";
         const std::size_t wrods = field.find("wrods"), codez = field.find("codez");
         ASSERT_NE(wrods, std::string::npos);
@@ -351,7 +351,7 @@ TEST_F(ShellSpelling, AnswersAreMatchedConvertedAndInstalledInTheTabThatAsked) {
         const std::size_t field_wrods = wrods;  // the request starts at the field's start
         EXPECT_EQ(shown(w.tabs[0]), (Ranges{{4, 7}, {field_wrods, field_wrods + 5}}));
         EXPECT_TRUE(shown(w.tabs[1]).empty());
-        EXPECT_EQ(spelling_range_texts(std::vector<SpellRange>{{4, 7}}, w.tabs[0].engine.document().blocks()[0]
+        EXPECT_EQ(spelling_range_texts(std::vector<SpellRange>{{4, 7}}, w.tabs[0].engine().document().blocks()[0]
                                                                           .kind.rich(SubTarget::body())
                                                                           ->text()),
                   std::vector<std::string>{"Teh"});
@@ -401,12 +401,12 @@ TEST_F(ShellSpelling, SuperClickInTheDocumentOpensThePopoverOnTheScrollbarItDrag
         EXPECT_EQ(w.chrome->panels().menu->target.word, "Teh");
         EXPECT_EQ(w.chrome->panels().menu->target.start, 0u);
         EXPECT_EQ(w.chrome->panels().menu->target.end, 3u);
-        EXPECT_EQ(w.chrome->panels().menu->target.tab, tab.id.value);
+        EXPECT_EQ(w.chrome->panels().menu->target.tab, tab.id().value);
         EXPECT_EQ(w.chrome->panels().menu->suggestions, (std::vector<std::string>{"The", "Tea"}));
-        EXPECT_EQ(tab.engine.selection().focus.offset, 0u) << "the caret did not move";
+        EXPECT_EQ(tab.engine().selection().focus.offset, 0u) << "the caret did not move";
 
         // On the scroll bar the same press drags it.
-        auto bar = tab.view.scrollbar();
+        auto bar = tab.view().scrollbar();
         ASSERT_TRUE(bar);
         const Rect track = bar->first;
         move(app, loop, w, track.x + track.width / 2, track.y + track.height * 0.75f);
@@ -417,8 +417,8 @@ TEST_F(ShellSpelling, SuperClickInTheDocumentOpensThePopoverOnTheScrollbarItDrag
         w.modifiers = 0;
 
         // The right button opens it too; off a word it closes the menu.
-        tab.view.scroll_to(0);
-        tab.view.settle(tab.engine.document());
+        tab.view().scroll_to(0);
+        tab.view().settle(tab.engine().document());
         loop.advance_clock(1s);
         const auto [x2, y2] = point_of(tab, 0, 1);
         move(app, loop, w, x2, y2);
@@ -447,7 +447,7 @@ TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
             const char* what;
             std::uint64_t tab, window, revision;
         };
-        const std::uint64_t rev = tab.engine.document().revision();
+        const std::uint64_t rev = tab.engine().document().revision();
         const Case stale[] = {
             {"another tab", target.tab + 1, target.window, rev},
             {"another window", target.tab, target.window + 1, rev},
@@ -460,35 +460,35 @@ TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
             corr.revision = c.revision;
             execute_ui_action(app, w, ui::UiResponse::taken_with({UiAction{UiAction::CorrectSpelling{corr}}}),
                               loop.now());
-            EXPECT_EQ(serialize_markdown(tab.engine.document()), "Teh cat.\n") << c.what;
+            EXPECT_EQ(serialize_markdown(tab.engine().document()), "Teh cat.\n") << c.what;
         }
         // The document changed after the menu opened.
         const ui::SpellingCorrection before_edit = ui::spelling_correction(target, "The");
         apply_edit_command(w, EditCommand::SetSelection{Selection::caret(TextPoint{
-                                  tab.engine.document().blocks()[0].id, SubTarget::body(), 8, Affinity::Downstream})},
+                                  tab.engine().document().blocks()[0].id, SubTarget::body(), 8, Affinity::Downstream})},
                            false, true, loop.now(), DispatchMode::Plain);
         apply_edit_command(w, EditCommand::InsertText{"!"}, true, true, loop.now(), DispatchMode::Plain);
         execute_ui_action(app, w, ui::UiResponse::taken_with({UiAction{UiAction::CorrectSpelling{before_edit}}}),
                           loop.now());
-        EXPECT_EQ(serialize_markdown(tab.engine.document()), "Teh cat.!\n");
+        EXPECT_EQ(serialize_markdown(tab.engine().document()), "Teh cat.!\n");
 
         // A current menu corrects, in one undo step of its own.
         ui::SpellTarget now_target = target;
-        now_target.doc_version = tab.engine.document().revision();
+        now_target.doc_version = tab.engine().document().revision();
         execute_ui_action(app, w,
                           ui::UiResponse::taken_with(
                               {UiAction{UiAction::CorrectSpelling{ui::spelling_correction(now_target, "The")}}}),
                           loop.now());
-        EXPECT_EQ(serialize_markdown(tab.engine.document()), "The cat.!\n");
+        EXPECT_EQ(serialize_markdown(tab.engine().document()), "The cat.!\n");
         // A guess with a control character or a line break does nothing.
-        now_target.doc_version = tab.engine.document().revision();
+        now_target.doc_version = tab.engine().document().revision();
         now_target.word = "The";
         for (const char* guess : {"T\x01he", "Th\ne"}) {
             execute_ui_action(app, w,
                               ui::UiResponse::taken_with(
                                   {UiAction{UiAction::CorrectSpelling{ui::spelling_correction(now_target, guess)}}}),
                               loop.now());
-            EXPECT_EQ(serialize_markdown(tab.engine.document()), "The cat.!\n");
+            EXPECT_EQ(serialize_markdown(tab.engine().document()), "The cat.!\n");
         }
     });
 }
@@ -517,11 +517,11 @@ TEST_F(ShellSpelling, SuggestionRepliesOpenTheMenuThatWaitsForThem) {
         const EditorTab& tab = w.active();
         ui::SpellTarget target;
         target.word = "Teh";
-        target.block = tab.engine.document().blocks()[0].id;
+        target.block = tab.engine().document().blocks()[0].id;
         target.end = 3;
-        target.tab = tab.id.value;
+        target.tab = tab.id().value;
         target.window = w.window.id().value;
-        target.doc_version = tab.engine.document().revision();
+        target.doc_version = tab.engine().document().revision();
         ui::await_spell_suggestions(*w.chrome, ui::PendingSpellRequest{5, target, Rect{10, 10, 20, 10}});
         const auto send = [&](std::uint64_t id) {
             app_user_event(app, loop,

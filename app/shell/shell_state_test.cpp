@@ -46,7 +46,7 @@ protected:
             const WindowId id = app.windows.begin()->first;
             EditorWindow& w = *app.find(id);
             EditorTab b = EditorTab::create(parse_markdown(b_text));
-            b.path = b_path;
+            b.bind_file(b_path, std::nullopt);
             append_tab(w, std::move(b), loop.now());
             switch_tab(w, 0, loop.now());
             body(app, loop, id);
@@ -72,8 +72,8 @@ protected:
     static const std::optional<ui::FindBar>& bar(EditorApp& app, WindowId id) {
         return app.find(id)->chrome->panels().find_bar;
     }
-    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine.document()); }
-    static Selection selection(const EditorTab& tab) { return tab.engine.selection(); }
+    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine().document()); }
+    static Selection selection(const EditorTab& tab) { return tab.engine().selection(); }
 
     std::string a_path, b_path;
 };
@@ -142,18 +142,18 @@ TEST_F(ShellState, ACompositionIsCancelledInItsOwnTabAndTheInputMethodDropsIt) {
         EditorWindow& w = *app.find(id);
         app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Enabled, "", std::nullopt});
         app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Preedit, "e9", std::pair{2ul, 2ul}});
-        ASSERT_TRUE(w.active().engine.marked());
+        ASSERT_TRUE(w.active().engine().marked());
         const std::uint64_t resets = w.window.ime_resets();
 
         switch_tab(w, 1, loop.now());  // what a click on the second tab runs
         EXPECT_GT(w.window.ime_resets(), resets) << "the input method forgets the composition";
-        EXPECT_FALSE(w.tabs[0].engine.marked()) << "the composition ended in its own tab";
+        EXPECT_FALSE(w.tabs[0].engine().marked()) << "the composition ended in its own tab";
         EXPECT_EQ(markdown(w.tabs[0]), "\n") << "cancelled, never committed";
 
         key(app, loop, id, press(keysym::SPACE, " "));
         EXPECT_EQ(markdown(w.tabs[1]).find("e9"), std::string::npos) << "nothing of it reaches the other tab";
         EXPECT_EQ(markdown(w.tabs[0]), "\n");
-        EXPECT_FALSE(w.tabs[1].engine.marked());
+        EXPECT_FALSE(w.tabs[1].engine().marked());
     });
 }
 

@@ -13,7 +13,7 @@ using testing::ShellTest;
 
 EditorTab tab_of(const std::string& text, const std::string& path) {
     EditorTab tab = EditorTab::create(parse_markdown(text));
-    tab.path = path;
+    tab.bind_file(path, std::nullopt);
     return tab;
 }
 
@@ -56,7 +56,7 @@ TEST_F(ShellTabDrag, ATabChangesPlacesWithTheNeighbourWhoseCentreItPasses) {
         append_tab(w, tab_of("c\n", "/tmp/c.md"), loop.now());
         switch_tab(w, 0, loop.now());
         refresh_window(app, loop, id);  // the strip is drawn: presses find the tabs
-        const TabId a = w.tabs[0].id;
+        const TabId a = w.tabs[0].id();
         const ui::HeaderGeometry strip = window_tab_strip(w);
         const float c0 = ui::tab_center_x(strip, 0), c1 = ui::tab_center_x(strip, 1), c2 = ui::tab_center_x(strip, 2);
         ASSERT_LT(c0, c1);
@@ -80,7 +80,7 @@ TEST_F(ShellTabDrag, ATabChangesPlacesWithTheNeighbourWhoseCentreItPasses) {
         button(app, loop, id, false);
         EXPECT_FALSE(w.chrome->dragged_tab);
         EXPECT_FALSE(w.pointer.pending_window_action);
-        EXPECT_EQ(w.active().id, a);
+        EXPECT_EQ(w.active().id(), a);
         EXPECT_EQ(app.windows.size(), 1u);
     });
 }
@@ -93,9 +93,9 @@ TEST_F(ShellTabDrag, DraggedOverAnotherWindowsStripTheTabIsMarkedAndJoinsItOnRel
         EditorWindow& a = *app.find(source);
         append_tab(a, tab_of("dragged\n", "/tmp/d.md"), loop.now());
         refresh_window(app, loop, source);
-        const TabId dragged = a.tabs[1].id;
+        const TabId dragged = a.tabs[1].id();
         const ui::HeaderGeometry strip = window_tab_strip(a);
-        const float width = a.active().view.viewport().width;
+        const float width = a.active().view().viewport().width;
 
         // The pointer over the target's strip, right of its only tab.
         loop.set_pointer_position(window::PhysicalPosition{3000 + 400, 20});
@@ -121,7 +121,7 @@ TEST_F(ShellTabDrag, DraggedOverAnotherWindowsStripTheTabIsMarkedAndJoinsItOnRel
         ASSERT_EQ(app.windows.size(), 2u);
         EditorWindow& joined = *app.find(target);
         EXPECT_EQ(names(joined), (std::vector<std::string>{"d.md*", "t.md"}));
-        EXPECT_EQ(joined.active().id, dragged);
+        EXPECT_EQ(joined.active().id(), dragged);
         EXPECT_FALSE(joined.chrome->marked_tab);
         EXPECT_EQ(names(*app.find(source)), (std::vector<std::string>{"a.md*"}));
         EXPECT_EQ(app.active_window, target);
@@ -135,7 +135,7 @@ TEST_F(ShellTabDrag, AnOnlyTabJoinsAnotherWindowAtReleaseAndElsewhereStays) {
         const WindowId target = second_window(app, loop, source, 3000, "/tmp/t.md");
         EditorWindow& a = *app.find(source);
         refresh_window(app, loop, source);
-        const float width = a.active().view.viewport().width;
+        const float width = a.active().view().viewport().width;
         const float c0 = ui::tab_center_x(window_tab_strip(a), 0);
 
         // Released over nothing: the only tab stays where it is.
@@ -167,7 +167,7 @@ TEST_F(ShellTabDrag, TwoTabsReleasedOverNothingMakeAWindowAtThePointer) {
         w.always_show_tabs = true;
         append_tab(w, tab_of("b\n", "/tmp/b.md"), loop.now());
         refresh_window(app, loop, source);
-        const float width = w.active().view.viewport().width;
+        const float width = w.active().view().viewport().width;
         const float c1 = ui::tab_center_x(window_tab_strip(w), 1);
         loop.set_pointer_position(std::nullopt);
         move(app, loop, source, c1, 20);

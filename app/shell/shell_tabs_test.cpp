@@ -17,12 +17,12 @@ using testing::ShellTest;
 EditorTab tab_of(const std::string& text, std::optional<std::string> path = std::nullopt) {
     EditorTab tab = EditorTab::create(parse_markdown(text));
     if (path)
-        tab.path = *path;
+        tab.bind_file(*path, std::nullopt);
     return tab;
 }
 
 std::string body_of(const EditorTab& tab) {
-    const auto* p = tab.engine.document().blocks()[0].kind.as<BlockKind::Paragraph>();
+    const auto* p = tab.engine().document().blocks()[0].kind.as<BlockKind::Paragraph>();
     return p ? p->text.text() : "";
 }
 
@@ -80,7 +80,7 @@ TEST_F(ShellTabs, SwitchReorderAppendAndRemoveKeepEveryTabsEngine) {
         append_tab(w, tab_of("third\n", "/tmp/c.md"), now);
         EXPECT_EQ(names(w), (std::vector<std::string>{"a.md", "b.md", "c.md*"}));
         EXPECT_EQ(w.window.title(), "Morv — c.md");
-        const TabId b_id = w.tabs[1].id;
+        const TabId b_id = w.tabs[1].id();
 
         switch_tab(w, 0, now);
         switch_tab(w, 7, now);  // stale: ignored
@@ -92,14 +92,14 @@ TEST_F(ShellTabs, SwitchReorderAppendAndRemoveKeepEveryTabsEngine) {
         // Reordering the active tab keeps it active.
         reorder_tabs(w, 0, 1);
         EXPECT_EQ(names(w), (std::vector<std::string>{"c.md", "b.md*", "a.md"}));
-        EXPECT_EQ(w.active().id, b_id);
+        EXPECT_EQ(w.active().id(), b_id);
         EXPECT_EQ(body_of(w.active()), "second");
 
         // Removing the last tab while it is active activates the new last one.
         switch_tab(w, 2, now);
         const auto removed = remove_tab(w, 2, now);
         ASSERT_TRUE(removed);
-        EXPECT_EQ(display_name_for_path(removed->path), "a.md");
+        EXPECT_EQ(display_name_for_path(removed->path()), "a.md");
         EXPECT_EQ(names(w), (std::vector<std::string>{"c.md", "b.md*"}));
         EXPECT_TRUE(remove_tab(w, 0, now));
         EXPECT_FALSE(remove_tab(w, 0, now)) << "a window never holds no tab";
@@ -112,12 +112,12 @@ TEST_F(ShellTabs, ANewTabsSpellingFollowsTheSettingsAndAReloadKeepsTheTabs) {
         app.settings->spellcheck = true;
         handle_app_command(app, loop, w.window.id(), CommandKind::NewTab);
         EditorWindow& now = *app.find(app.window_order.back());
-        EXPECT_TRUE(now.active().view.spelling().enabled);
+        EXPECT_TRUE(now.active().view().spelling().enabled);
         app.settings->spellcheck = false;
-        EXPECT_FALSE(EditorTab::create(parse_markdown("x\n"), *app.settings).view.spelling().enabled);
+        EXPECT_FALSE(EditorTab::create(parse_markdown("x\n"), *app.settings).view().spelling().enabled);
         // A reload renews the engine and view; the tab's own switch stays.
         replace_tab_document(now.active(), parse_markdown("reloaded\n"));
-        EXPECT_TRUE(now.active().view.spelling().enabled);
+        EXPECT_TRUE(now.active().view().spelling().enabled);
         (void)loop;
     });
 }
@@ -126,12 +126,12 @@ TEST_F(ShellTabs, DetachingAndMergingKeepTheTab) {
     with_window([&](EditorApp& app, window::EventLoop& loop, EditorWindow& first) {
         const WindowId source = first.window.id();
         append_tab(first, tab_of("moving\n", "/tmp/m.md"), loop.now());
-        const TabId moving = first.tabs[1].id;
+        const TabId moving = first.tabs[1].id();
         ASSERT_TRUE(detach_tab_to_new_window(app, loop, source, 1, std::nullopt));
         ASSERT_EQ(app.windows.size(), 2u);
         const WindowId created = app.window_order.back();
         ASSERT_EQ(app.find(created)->tabs.size(), 1u);
-        EXPECT_EQ(app.find(created)->tabs[0].id, moving);
+        EXPECT_EQ(app.find(created)->tabs[0].id(), moving);
         EXPECT_EQ(app.find(created)->window.title(), "Morv — m.md");
         EXPECT_EQ(app.find(source)->tabs.size(), 1u);
         // A single tab cannot be detached.
@@ -144,7 +144,7 @@ TEST_F(ShellTabs, DetachingAndMergingKeepTheTab) {
         EXPECT_EQ(app.window_order, std::vector<WindowId>{source});
         EditorWindow& merged = *app.find(source);
         EXPECT_EQ(names(merged), (std::vector<std::string>{"m.md*", "a.md"}));
-        EXPECT_EQ(merged.active().id, moving);
+        EXPECT_EQ(merged.active().id(), moving);
         EXPECT_EQ(app.active_window, source);
     });
 }
@@ -195,9 +195,9 @@ protected:
             if (std::exchange(looked, true))
                 return;
             EditorTab second = EditorTab::create(parse_markdown("draft\n"));
-            second.path = path("b.md");
-            second.engine.dispatch(EditCommand::InsertText{"more "});
-            ASSERT_TRUE(second.engine.is_dirty());
+            second.bind_file(path("b.md"), std::nullopt);
+            second.engine().dispatch(EditCommand::InsertText{"more "});
+            ASSERT_TRUE(second.engine().is_dirty());
             append_tab(w, std::move(second), loop.now());
             switch_tab(w, 0, loop.now());
             look(app, loop, w);

@@ -42,7 +42,7 @@ std::optional<std::pair<float, float>> document_pointer_position(const EditorWin
     const auto [x, y] = *point;
     if (ui::hit_test(window.chrome->hit_regions, x, y))
         return std::nullopt;
-    const EditorView& view = window.active().view;
+    const EditorView& view = window.active().view();
     if (!inside(view.viewport(), x, y))
         return std::nullopt;
     if (const auto bar = view.scrollbar(); bar && inside(bar->first, x, y))
@@ -59,14 +59,14 @@ void close_menu_and_redraw(EditorWindow& window) {
 
 bool spell_check_allowed(const EditorWindow& window) {
     const EditorTab& tab = window.active();
-    const Rect viewport = tab.view.viewport();
+    const Rect viewport = tab.view().viewport();
     return window.focused && !window.occluded && viewport.width > 0 && viewport.height > 0 &&
-           !window.redraw_requested && !tab.engine.marked() && !window.pointer.drag && !window.window.minimized();
+           !window.redraw_requested && !tab.engine().marked() && !window.pointer.drag && !window.window.minimized();
 }
 
 SpellSnapshot spell_snapshot(const EditorWindow& window) {
     const EditorTab& tab = window.active();
-    const Selection& selection = tab.engine.selection();
+    const Selection& selection = tab.engine().selection();
     SpellSnapshot s;
     s.anchor_sub = selection.anchor.sub;
     s.focus_sub = selection.focus.sub;
@@ -74,11 +74,11 @@ SpellSnapshot spell_snapshot(const EditorWindow& window) {
     s.anchor_offset = selection.anchor.offset;
     s.focus_block = selection.focus.block;
     s.focus_offset = selection.focus.offset;
-    s.revision = tab.engine.document().revision();
-    s.scroll = tab.view.scroll();
-    s.width = tab.view.viewport().width;
-    s.height = tab.view.viewport().height;
-    s.marked = tab.engine.marked().has_value();
+    s.revision = tab.engine().document().revision();
+    s.scroll = tab.view().scroll();
+    s.width = tab.view().viewport().width;
+    s.height = tab.view().viewport().height;
+    s.marked = tab.engine().marked().has_value();
     s.dragging = window.pointer.drag.has_value();
     return s;
 }
@@ -97,9 +97,9 @@ std::optional<Instant> schedule_spell_checks(EditorApp& app, Instant now) {
         for (EditorTab& tab : window.tabs) {
             for (const spell::DocumentTag tag : std::exchange(tab.spell_tags, {})) {
                 close_spell_document(service, tag);
-                cancel_spell_jobs(service, tab.id);
+                cancel_spell_jobs(service, tab.id());
             }
-            any_on |= tab.view.spelling().enabled;
+            any_on |= tab.view().spelling().enabled;
         }
     if (!any_on)
         return std::nullopt;
@@ -115,11 +115,11 @@ std::optional<Instant> schedule_spell_checks(EditorApp& app, Instant now) {
     if (!window || !window->focused || window->occluded)
         return timeout;
     EditorTab& tab = window->active();
-    if (!tab.view.spelling().enabled)
+    if (!tab.view().spelling().enabled)
         return timeout;
     const SpellSnapshot snapshot = spell_snapshot(*window);
     const bool allowed = !service.in_flight() && spell_check_allowed(*window);
-    const SpellDebounce due = spell_debounce_deadline(tab.spelling, tab.id, service, snapshot, now);
+    const SpellDebounce due = spell_debounce_deadline(tab.spelling, tab.id(), service, snapshot, now);
     if (due.kind == SpellDebounce::Kind::Wait)
         return earlier(due.at, timeout);
     if (due.kind == SpellDebounce::Kind::Idle)
@@ -131,8 +131,8 @@ std::optional<Instant> schedule_spell_checks(EditorApp& app, Instant now) {
 
     // 4. The next request, unless the tab's are still queued, then its submission.
     bool more = false;
-    if (!service.has_pending_request(tab.id)) {
-        const SpellPassStep step = build_spell_request(tab.id, tab.spelling, service, tab.view, tab.engine.document());
+    if (!service.has_pending_request(tab.id())) {
+        const SpellPassStep step = build_spell_request(tab.id(), tab.spelling, service, tab.view(), tab.engine().document());
         if (step.changed)
             request_window_redraw(*window);
         if (step.queued == 0 && step.remaining == 0) {
@@ -143,7 +143,7 @@ std::optional<Instant> schedule_spell_checks(EditorApp& app, Instant now) {
         // flight its answer wakes the loop instead.
         more = step.queued == 0 && step.remaining > 0;
     }
-    spell_submit(service, tab.id, tab.spelling, snapshot, true, now);
+    spell_submit(service, tab.id(), tab.spelling, snapshot, true, now);
     if (service.status()) {
         tab.spelling.deadline.reset();
         tab.spelling.fields.reset();
@@ -157,15 +157,15 @@ std::optional<Instant> schedule_spell_checks(EditorApp& app, Instant now) {
 
 void set_tab_spellcheck(EditorWindow& window, bool on) {
     EditorTab& tab = window.active();
-    if (tab.view.spelling().enabled == on) {
+    if (tab.view().spelling().enabled == on) {
         if (!on)
             close_menu_and_redraw(window);
         return;
     }
-    tab.view.set_spelling_enabled(on);
+    tab.view().set_spelling_enabled(on);
     if (const std::optional<spell::DocumentTag> tag = reset_spell_state(tab.spelling))
         tab.spell_tags.push_back(*tag);
-    clear_spell_pass(tab.spelling, tab.view);
+    clear_spell_pass(tab.spelling, tab.view());
     if (!on && window.chrome)
         ui::close_menu(*window.chrome);
     request_window_redraw(window);
@@ -179,10 +179,10 @@ void set_spellcheck_everywhere(EditorApp& app, bool on) {
     for (auto& [id, window] : app.windows) {
         bool redraw = window.chrome && ui::close_menu(*window.chrome);
         for (EditorTab& tab : window.tabs) {
-            if (!on || !tab.view.spelling().enabled) {
-                redraw |= !tab.view.spelling().results.empty();
-                tab.view.clear_spelling();
-                tab.view.set_spelling_enabled(on);
+            if (!on || !tab.view().spelling().enabled) {
+                redraw |= !tab.view().spelling().results.empty();
+                tab.view().clear_spelling();
+                tab.view().set_spelling_enabled(on);
             }
             const std::optional<spell::DocumentTag> tag = reset_spell_state(tab.spelling);
             if (tag && app.spell)
@@ -208,14 +208,14 @@ void publish_spell_status(EditorApp& app) {
 void forget_spell_request(EditorApp& app, EditorWindow& window) {
     EditorTab& tab = window.active();
     if (app.spell)
-        cancel_spell_jobs(*app.spell, tab.id);
+        cancel_spell_jobs(*app.spell, tab.id());
     tab.spelling.fields.reset();
 }
 
 void retire_tab_spelling(EditorApp& app, EditorTab& tab) {
     if (!app.spell)
         return;
-    cancel_spell_jobs(*app.spell, tab.id);
+    cancel_spell_jobs(*app.spell, tab.id());
     close_spell_document(*app.spell, tab.spelling.tag);
     for (const spell::DocumentTag tag : std::exchange(tab.spell_tags, {}))
         close_spell_document(*app.spell, tag);
@@ -240,9 +240,9 @@ void open_spelling_popover(EditorApp& app, WindowId id, Instant now) {
     if (!window || !window->chrome)
         return;
     EditorTab& tab = window->active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     ui::SpellTarget target;
-    target.tab = tab.id.value;
+    target.tab = tab.id().value;
     target.window = id.value;
     target.doc_version = document.revision();
 
@@ -251,9 +251,9 @@ void open_spelling_popover(EditorApp& app, WindowId id, Instant now) {
         close_menu_and_redraw(*window);
         return;
     }
-    tab.view.settle(document);
+    tab.view().settle(document);
     std::optional<SpellContext> context =
-        spell_context_at(*app.spell, tab.view, document, tab.spelling, point->first, point->second);
+        spell_context_at(*app.spell, tab.view(), document, tab.spelling, point->first, point->second);
     if (!context) {
         close_menu_and_redraw(*window);
         return;
@@ -294,14 +294,14 @@ void reset_tab_spelling(TabSpellState& state, EditorView& view) {
 
 void correct_spelling(EditorWindow& window, const ui::SpellingCorrection& c, Instant now) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     // A menu opened for another tab, window or state of the document is stale.
-    if (c.tab != tab.id.value || c.window != window.window.id().value || c.revision != document.revision())
+    if (c.tab != tab.id().value || c.window != window.window.id().value || c.revision != document.revision())
         return;
     auto edits = spell_correction_command(document, c.block, c.sub, c.start, c.end, c.word, c.guess);
     if (!edits)
         return;
-    tab.engine.seal_undo();
+    tab.engine().seal_undo();
     apply_edit_command(window, std::move(edits->first), false, true, now, DispatchMode::Plain);
     apply_edit_command(window, std::move(edits->second), true, true, now, DispatchMode::Plain);
 }
@@ -317,7 +317,7 @@ void apply_spelling_request(EditorApp& app, EditorWindow& window) {
     for (auto& [id, w] : app.windows)
         for (std::size_t i = 0; i < w.tabs.size(); ++i) {
             EditorTab& tab = w.tabs[i];
-            if (forget_misspelled_word(tab.view, tab.engine.document(), request->word) &&
+            if (forget_misspelled_word(tab.view(), tab.engine().document(), request->word) &&
                 i == w.tabs.active_index())
                 request_window_redraw(w);
         }

@@ -17,9 +17,9 @@ void apply_suggestions(EditorApp& app, const AppEvent::Spelling::Suggestions& re
             continue;
         const EditorTab& tab = window.active();
         ui::SpellTarget current;
-        current.tab = tab.id.value;
+        current.tab = tab.id().value;
         current.window = id.value;
-        current.doc_version = tab.engine.document().revision();
+        current.doc_version = tab.engine().document().revision();
         const bool can_learn = word_char_info(window.chrome->panels().pending_spell_request->target.word);
         if (ui::apply_spell_suggestions(*window.chrome, reply.id, current, reply.words, can_learn))
             request_window_redraw(window);
@@ -42,7 +42,7 @@ void apply_results(EditorApp& app, const SpellResultsEvent& event) {
         return;
     EditorWindow& window = *app.find(found->window);
     EditorTab& tab = window.tabs[found->index];
-    if (accept_spell_result(*outcome, tab.spelling, tab.view, tab.engine.document()) != SpellAccept::Changed)
+    if (accept_spell_result(*outcome, tab.spelling, tab.view(), tab.engine().document()) != SpellAccept::Changed)
         return;
     if (found->index != window.tabs.active_index())
         return;

@@ -39,7 +39,7 @@ std::vector<WindowId> ordered_windows(const EditorApp& app) { return front_to_ba
 ui::HeaderGeometry window_tab_strip(const EditorWindow& w) {
     const EditorTab& tab = w.active();
     const float width = float(w.window.inner_size().width) * points_per_pixel(w);
-    const float content = tab.view.viewport().width - tab.view.side_inset();
+    const float content = tab.view().viewport().width - tab.view().side_inset();
     // No leading inset: the window manager draws the title bar above the inner area.
     return ui::tab_strip_geometry(*w.chrome, width, content, 0);
 }

@@ -11,7 +11,7 @@ std::vector<TabItem> tab_items(const std::vector<EditorTab>& tabs, std::size_t a
     std::vector<TabItem> out;
     out.reserve(tabs.size());
     for (std::size_t i = 0; i < tabs.size(); ++i)
-        out.push_back(TabItem{display_name_for_path(tabs[i].path), tabs[i].engine.is_dirty(), i == active});
+        out.push_back(TabItem{display_name_for_path(tabs[i].path()), tabs[i].engine().is_dirty(), i == active});
     return out;
 }
 
@@ -54,18 +54,18 @@ public:
         end_ime_composition(window_, now_);
         window_.ime_area.reset();
         window_.ime_area_dirty = true;
-        tab.engine.seal_undo();
+        tab.engine().seal_undo();
         tab.typing_deadline.reset();
-        presentation_ = Presentation::of(tab.view);
+        presentation_ = Presentation::of(tab.view());
         if (window_.chrome)
             tab.ui_state = window_.chrome->park_panels();
     }
 
     void enter(EditorTab& tab) override {
         if (presentation_)
-            presentation_->apply(tab.view, tab.engine.document());
+            presentation_->apply(tab.view(), tab.engine().document());
         if (window_.chrome)
-            window_.chrome->take_panels(std::exchange(tab.ui_state, ui::DocumentPanels{}), tab.engine.document());
+            window_.chrome->take_panels(std::exchange(tab.ui_state, ui::DocumentPanels{}), tab.engine().document());
         sync_conflict_flag(window_);
         show_active(window_, now_);
     }
@@ -79,7 +79,7 @@ private:
 }  // namespace
 
 void end_ime_composition(EditorWindow& window, Instant now) {
-    const bool marked = window.active().engine.marked().has_value();
+    const bool marked = window.active().engine().marked().has_value();
     if (marked)
         apply_edit_command(window, EditCommand::UnmarkText{}, false, false, now, DispatchMode::Plain);
     if (window.interactive && !window.ime_disabled)

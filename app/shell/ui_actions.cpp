@@ -30,12 +30,12 @@ float font_scale_of(double percent) {
 
 void settle_active(EditorWindow& window) {
     EditorTab& tab = window.active();
-    tab.view.settle(tab.engine.document());
+    tab.view().settle(tab.engine().document());
 }
 
 void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     ui::Chrome& chrome = *window.chrome;
     switch (change.kind) {
     case SettingKind::Theme:
@@ -43,16 +43,16 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
                              : change.value == 1 ? Command(CommandKind::ThemeLight)
                              : change.value == 2 ? Command(CommandKind::ThemeSepia)
                                                  : Command(CommandKind::ThemeDark),
-                             tab.view, chrome, tab.engine, {});
+                             tab.view(), chrome, tab.engine(), {});
         break;
     case SettingKind::Font:
         if (change.value < FONT_CHOICE_COUNT)
-            tab.view.set_font(document, FontChoice(change.value));
+            tab.view().set_font(document, FontChoice(change.value));
         break;
     case SettingKind::Layout:
-        tab.view.set_layout_mode(document, change.value ? LayoutMode::Classic : LayoutMode::Responsive);
+        tab.view().set_layout_mode(document, change.value ? LayoutMode::Classic : LayoutMode::Responsive);
         break;
-    case SettingKind::FontScale: tab.view.set_zoom(document, font_scale_of(change.value)); break;
+    case SettingKind::FontScale: tab.view().set_zoom(document, font_scale_of(change.value)); break;
     case SettingKind::SelectionPillStyle:
         chrome.pill_menu = 255;
         chrome.bump();
@@ -67,8 +67,8 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
             break;
         case Which::Spellcheck: set_tab_spellcheck(window, change.value != 0); break;
         case Which::PageNumbers:
-            if (tab.view.classic().page_numbers != (change.value != 0))
-                tab.view.set_page_numbers(change.value != 0);
+            if (tab.view().classic().page_numbers != (change.value != 0))
+                tab.view().set_page_numbers(change.value != 0);
             break;
         default: break;
         }
@@ -129,9 +129,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 },
                 [&](ui::UiAction::SetFontScale& a) {
                     const float scale = font_scale_of(a.percent);
-                    if (scale == tab.view.zoom())
+                    if (scale == tab.view().zoom())
                         return;
-                    tab.view.set_zoom(tab.engine.document(), scale);
+                    tab.view().set_zoom(tab.engine().document(), scale);
                     settle_active(window);
                     update_scrollbar_hover(window);
                     window.pending_settings.push_back(ui::SettingChange::of(

@@ -54,7 +54,7 @@ protected:
         app_window_event(app, loop, w.window.id(), window::MouseInput{window::MouseButton::Left, true, {}});
         app_window_event(app, loop, w.window.id(), window::MouseInput{window::MouseButton::Left, false, {}});
     }
-    static std::string markdown(EditorWindow& w) { return serialize_markdown(w.active().engine.document()); }
+    static std::string markdown(EditorWindow& w) { return serialize_markdown(w.active().engine().document()); }
     static void open_palette(EditorApp& app, EditorWindow& w) {
         ui::open_command_palette(*w.chrome, window_command_context(app, w));
     }
@@ -63,9 +63,9 @@ protected:
 TEST_F(UiInput, ModalExportDialogTakesPressesAndEscapeClosesIt) {
     with_window("text here\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         w.chrome->export_dialog.emplace();
-        const auto before = w.active().engine.selection();
+        const auto before = w.active().engine().selection();
         click(app, loop, w, 400, 300);  // over the document, outside any control
-        EXPECT_EQ(w.active().engine.selection(), before);
+        EXPECT_EQ(w.active().engine().selection(), before);
         EXPECT_TRUE(w.chrome->export_dialog);
         key(app, loop, w, letter('x'));
         EXPECT_EQ(markdown(w), "text here\n");
@@ -78,10 +78,10 @@ TEST_F(UiInput, APressOutsideThePaletteOnlyClosesIt) {
     with_window("text here\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         open_palette(app, w);
         w.chrome->widgets.palette_box = Rect{300, 100, 480, 300};
-        const auto before = w.active().engine.selection();
+        const auto before = w.active().engine().selection();
         click(app, loop, w, 150, 200);
         EXPECT_FALSE(w.chrome->command_palette);
-        EXPECT_EQ(w.active().engine.selection(), before);  // the document never got the press
+        EXPECT_EQ(w.active().engine().selection(), before);  // the document never got the press
     });
 }
 
@@ -114,15 +114,15 @@ TEST_F(UiInput, SlashOpensTheBlockFilterOnlyInAnEmptyParagraph) {
 TEST_F(UiInput, EscapeHidesThePillOnceThenPassesOn) {
     with_window("one two\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, named(keysym::END, Modifiers{true, false, false, false}));
-        const Selection selection = w.active().engine.selection();
+        const Selection selection = w.active().engine().selection();
         ASSERT_FALSE(selection.is_collapsed());
-        const EditorSnapshot snap = snapshot::editor(w.active().engine);
-        auto first = ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape), w.active().engine.document(),
+        const EditorSnapshot snap = snapshot::editor(w.active().engine());
+        auto first = ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape), w.active().engine().document(),
                                     selection, snap);
         EXPECT_TRUE(first.taken);
         EXPECT_EQ(w.chrome->panels().pill_dismissed_for, selection);
         auto second = ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Escape),
-                                     w.active().engine.document(), selection, snap);
+                                     w.active().engine().document(), selection, snap);
         EXPECT_FALSE(second.taken);
     });
 }
@@ -138,9 +138,9 @@ TEST_F(UiInput, TypingWithTheSpellingMenuOpenClosesItAndTypes) {
         // routing: a frame closes a menu whose spelling is off.)
         w.chrome->panels().menu.emplace();
         w.chrome->panels().menu->suggestions = {"a", "b"};
-        const Document& d = w.active().engine.document();
-        const Selection& sel = w.active().engine.selection();
-        const EditorSnapshot snap = snapshot::editor(w.active().engine);
+        const Document& d = w.active().engine().document();
+        const Selection& sel = w.active().engine().selection();
+        const EditorSnapshot snap = snapshot::editor(w.active().engine());
         ui::handle_key(*w.chrome, ui::ChromeKey::named(ui::KeyName::Up), d, sel, snap);
         ASSERT_TRUE(w.chrome->panels().menu);
         EXPECT_EQ(w.chrome->panels().menu->highlighted, 2u);  // the Ignore row, last
@@ -158,24 +158,24 @@ TEST_F(UiInput, TheFindFieldSearchesOnEveryKeyAndKeepsCommands) {
         ASSERT_TRUE(w.chrome->panels().find_bar);
         ASSERT_TRUE(w.chrome->panels().find_bar->focused);
         key(app, loop, w, letter('b'));
-        auto sel = w.active().engine.selection();
+        auto sel = w.active().engine().selection();
         EXPECT_EQ(sel.anchor.offset, 4u);
         EXPECT_EQ(sel.focus.offset, 5u);
         key(app, loop, w, letter('a'));
         key(app, loop, w, letter('z'));
-        sel = w.active().engine.selection();
+        sel = w.active().engine().selection();
         EXPECT_EQ(sel.anchor.offset, 12u);  // "baz"
         EXPECT_EQ(markdown(w), "foo bar foo baz\n");
         // Ctrl+Z undoes the query's last edit, not the document.
         key(app, loop, w, letter('z', CTRL));
         EXPECT_EQ(w.chrome->panels().find_bar->query.text(), "ba");
         // Ctrl+S still saves with the find field focused.
-        w.active().engine.dispatch(EditCommand::InsertText{""});
+        w.active().engine().dispatch(EditCommand::InsertText{""});
         key(app, loop, w, letter('s', CTRL));
-        EXPECT_FALSE(w.active().engine.is_dirty());
+        EXPECT_FALSE(w.active().engine().is_dirty());
         // Pasted text with tab, CR and LF becomes spaces in a one-line field.
-        auto response = ui::insert_field_text(*w.chrome, "a\tb\r\nc", w.active().engine.document(),
-                                              w.active().engine.selection());
+        auto response = ui::insert_field_text(*w.chrome, "a\tb\r\nc", w.active().engine().document(),
+                                              w.active().engine().selection());
         EXPECT_TRUE(response.taken);
         EXPECT_EQ(w.chrome->panels().find_bar->query.text(), "baa b  c");
         // A collapsed field selection copies nothing.
@@ -186,11 +186,11 @@ TEST_F(UiInput, TheFindFieldSearchesOnEveryKeyAndKeepsCommands) {
 TEST_F(UiInput, APressInAFieldPlacesItsCaret) {
     with_window("hello there\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         auto& chrome = *w.chrome;
-        (void)ui::open_find_bar(chrome, w.active().engine.document(), w.active().engine.selection());
+        (void)ui::open_find_bar(chrome, w.active().engine().document(), w.active().engine().selection());
         chrome.panels().find_bar->query.set_text("hello");
         // What the last build drew: the field's text rectangle and its shaped label.
         const LabelStyle style{13, 450, 19};
-        auto label = chrome.label_cache.get(w.active().view.text_layout(), "hello", style);
+        auto label = chrome.label_cache.get(w.active().view().text_layout(), "hello", style);
         chrome.widgets.find_text = Rect{100, 10, 200, 19};
         chrome.hit_regions = {ui::HitRegion{Rect{100, 10, 200, 19}, ui::HitTarget::of(ui::HitKind::FindText)}};
         chrome.panels().find_bar->query.place_caret(1, false);
@@ -227,10 +227,10 @@ TEST_F(UiInput, TheDrawersInsertTableButtonClosesAnOpenPicker) {
 TEST_F(UiInput, SaveIsTakenByTheOpenPalette) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, letter('x'));
-        ASSERT_TRUE(w.active().engine.is_dirty());
+        ASSERT_TRUE(w.active().engine().is_dirty());
         open_palette(app, w);
         key(app, loop, w, letter('s', CTRL));
-        EXPECT_TRUE(w.active().engine.is_dirty());
+        EXPECT_TRUE(w.active().engine().is_dirty());
         EXPECT_EQ(markdown(w), "xtext\n");
     });
 }
@@ -248,7 +248,7 @@ TEST_F(UiInput, NoDocumentEditArrivesWhileAFieldHoldsTheKeyboard) {
                 switch (random() % 3) {
                 case 0: open_palette(app, w); break;
                 case 1: {
-                    auto s = ui::open_find_bar(*w.chrome, w.active().engine.document(), w.active().engine.selection());
+                    auto s = ui::open_find_bar(*w.chrome, w.active().engine().document(), w.active().engine().selection());
                     (void)s;
                     break;
                 }
@@ -257,7 +257,7 @@ TEST_F(UiInput, NoDocumentEditArrivesWhileAFieldHoldsTheKeyboard) {
             }
             if (!ui::focused_field(*w.chrome))
                 continue;
-            const std::uint64_t revision = w.active().engine.document().revision();
+            const std::uint64_t revision = w.active().engine().document().revision();
             switch (random() % 4) {
             case 0: key(app, loop, w, letter(char('a' + random() % 26))); break;
             case 1: key(app, loop, w, named(keys[random() % std::size(keys)])); break;
@@ -270,7 +270,7 @@ TEST_F(UiInput, NoDocumentEditArrivesWhileAFieldHoldsTheKeyboard) {
                 click(app, loop, w, float(random() % 1000), float(random() % 700));
                 break;
             }
-            EXPECT_EQ(w.active().engine.document().revision(), revision) << "step " << step;
+            EXPECT_EQ(w.active().engine().document().revision(), revision) << "step " << step;
             loop.advance_clock(std::chrono::milliseconds(random() % 200));
         }
     });

@@ -74,7 +74,7 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     window.chrome = std::make_unique<ui::Chrome>(!window.bench_window, ui::steady_clock());
     // A tab from another window brings its interface state along.
     EditorTab& shown = window.active();
-    window.chrome->take_panels(std::exchange(shown.ui_state, ui::DocumentPanels{}), shown.engine.document());
+    window.chrome->take_panels(std::exchange(shown.ui_state, ui::DocumentPanels{}), shown.engine().document());
     window.session_id = native.session_id;
     window.restored_frame = frame;
     window.caret_blink_at = loop.now() + CARET_BLINK;

@@ -80,8 +80,8 @@ bool leave_document_edge(EditorWindow& window, const KeyAction& action, Instant 
     if (window.modifiers != 0)
         return false;
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
-    const Selection& selection = tab.engine.selection();
+    const Document& document = tab.engine().document();
+    const Selection& selection = tab.engine().selection();
     const EditCommand* edit = nullptr;
     if (auto* e = std::get_if<KeyAction::Edit>(&action.value))
         edit = &e->command;
@@ -97,13 +97,13 @@ bool leave_document_edge(EditorWindow& window, const KeyAction& action, Instant 
     const auto* move = edit ? edit->as<EditCommand::MoveSelection>() : nullptr;
     const bool char_move = move && !move->extend && move->unit == MoveUnit::Grapheme;
     if ((char_move && move->forward) || (vertical && vertical->down && !vertical->extend)) {
-        if (auto block = tab.view.escape_below_last(document, selection, char_move)) {
+        if (auto block = tab.view().escape_below_last(document, selection, char_move)) {
             plain(window, EditCommand::InsertParagraphAfter{*block}, now);
             return true;
         }
     }
     if ((char_move && !move->forward) || (vertical && !vertical->down && !vertical->extend)) {
-        if (tab.view.escape_above_first(document, selection, char_move)) {
+        if (tab.view().escape_above_first(document, selection, char_move)) {
             plain(window, EditCommand::InsertParagraphBefore{document.blocks().front().id}, now);
             return true;
         }
@@ -114,17 +114,17 @@ bool leave_document_edge(EditorWindow& window, const KeyAction& action, Instant 
 // Step 5: the pairing sequences. True when the key's own edit was replaced.
 bool pair_brackets(EditorWindow& window, const EditCommand& edit, bool typed, Instant now) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
-    const Selection& selection = tab.engine.selection();
+    const Document& document = tab.engine().document();
+    const Selection& selection = tab.engine().selection();
 
     if (window.settings->input_rules && typed) {
-        if (edit.is<EditCommand::DeleteBackward>() && tab.engine.last_rule() &&
-            caret_is_at(document, selection, tab.engine.last_rule()->caret)) {
+        if (edit.is<EditCommand::DeleteBackward>() && tab.engine().last_rule() &&
+            caret_is_at(document, selection, tab.engine().last_rule()->caret)) {
             apply_edit_command(window, edit, true, true, now, DispatchMode::Interactive);
             return true;
         }
         if (auto* insert = edit.as<EditCommand::InsertText>(); insert && insert->text == "[" &&
-                                                               tab.engine.reserves_task_open_bracket()) {
+                                                               tab.engine().reserves_task_open_bracket()) {
             apply_edit_command(window, edit, true, true, now, DispatchMode::Interactive);
             return true;
         }
@@ -198,20 +198,20 @@ void handle_auto_pair(EditorApp& app, EditorWindow& window, KeyAction action, In
     if (leave_document_edge(window, action, now))
         return;
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
-    const Selection selection = tab.engine.selection();
+    const Document& document = tab.engine().document();
+    const Selection selection = tab.engine().selection();
     bool done = std::visit(
         Overloaded{
             [&](KeyAction::VerticalMove& m) {
-                view_motion(window, tab.view.move_vertical(document, selection, m.down, m.extend), now);
+                view_motion(window, tab.view().move_vertical(document, selection, m.down, m.extend), now);
                 return true;
             },
             [&](KeyAction::VisualLineEdge& m) {
-                view_motion(window, tab.view.move_visual_line_edge(document, selection, m.forward, m.extend), now);
+                view_motion(window, tab.view().move_visual_line_edge(document, selection, m.forward, m.extend), now);
                 return true;
             },
             [&](KeyAction::PageMove& m) {
-                view_motion(window, tab.view.move_page(document, selection, m.down, m.extend), now);
+                view_motion(window, tab.view().move_page(document, selection, m.down, m.extend), now);
                 return true;
             },
             [&](KeyAction::RunCommand& c) {

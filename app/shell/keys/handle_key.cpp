@@ -18,7 +18,7 @@ bool anything_open(const ui::Chrome& chrome) {
 
 // Escape in a note goes back to the reference it was reached from.
 bool footnote_escape(EditorWindow& window, Instant now) {
-    auto note = note_of(window.active().engine.selection().focus);
+    auto note = note_of(window.active().engine().selection().focus);
     return note && footnote_target(window, *note, now);
 }
 
@@ -36,11 +36,11 @@ bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInpu
     // The drawn interface gets the first refusal.
     const auto named = chrome_key(key, window.modifiers);
     if (named) {
-        const EditorSnapshot snapshot = snapshot::editor(tab.engine);
+        const EditorSnapshot snapshot = snapshot::editor(tab.engine());
         ui::UiResponse response =
-            ui::handle_key(chrome, *named, tab.engine.document(), tab.engine.selection(), snapshot);
+            ui::handle_key(chrome, *named, tab.engine().document(), tab.engine().selection(), snapshot);
         if (response.taken || !response.actions.empty()) {
-            tab.engine.clear_input_rules();
+            tab.engine().clear_input_rules();
             execute_ui_action(app, window, std::move(response), now);
             window.needs_frame = true;
             window.caret_visible = true;
@@ -53,7 +53,7 @@ bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInpu
         if (footnote_escape(window, now))
             return true;
 
-    auto action = key_action(key, window.modifiers, tab.engine.document(), tab.engine.selection(),
+    auto action = key_action(key, window.modifiers, tab.engine().document(), tab.engine().selection(),
                              window.tabs.size() > 1);
     if (!action)
         return changed;

@@ -64,11 +64,11 @@ void title_bar_double_click(EditorWindow& window) {
 void document_press(EditorWindow& window, float x, float y, Instant now,
                     std::optional<BorderRelease> border_release) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     const std::uint32_t mods = window.modifiers;
     const bool shift = mods & modifier::SHIFT;
     auto& p = window.pointer;
-    std::optional<HitTarget> hit = tab.view.hit_test(document, true, x, y);
+    std::optional<HitTarget> hit = tab.view().hit_test(document, true, x, y);
 
     if (mods == 0) {
         if (auto* gap = hit ? hit->as<HitTarget::TrailingGap>() : nullptr) {
@@ -76,7 +76,7 @@ void document_press(EditorWindow& window, float x, float y, Instant now,
             p.last_click.reset();
             return;
         }
-        if (tab.view.above_first_block(document, x, y) && !document.blocks().empty()) {
+        if (tab.view().above_first_block(document, x, y) && !document.blocks().empty()) {
             p.drag = PointerDrag{PointerDrag::BlockGap{document.blocks().front().id, false, x, y, false}};
             p.last_click.reset();
             return;
@@ -87,13 +87,13 @@ void document_press(EditorWindow& window, float x, float y, Instant now,
             p.last_click.reset();
             if (border_release && border_release->table == border->block && border_release->column == border->border &&
                 now - border_release->at <= CLICK_INTERVAL && now >= border_release->at) {
-                tab.view.set_table_widths(document, border->block, std::nullopt);
-                tab.view.settle(document);
+                tab.view().set_table_widths(document, border->block, std::nullopt);
+                tab.view().settle(document);
                 request_window_redraw(window);
                 return;
             }
             p.drag = PointerDrag{PointerDrag::ColumnResize{border->block, border->border, x, y, false}};
-            if (tab.view.begin_column_resize(document, border->block, border->border, x))
+            if (tab.view().begin_column_resize(document, border->block, border->border, x))
                 window.window.set_cursor(window::PointerShape::ColumnResize);
             request_window_redraw(window);
             return;
@@ -138,7 +138,7 @@ void document_press(EditorWindow& window, float x, float y, Instant now,
     // Click selection: the count decides caret, word or line.
     const unsigned count = update_click_count(p.last_click, now, x, y);
     p.last_click = PressMemory{now, x, y, count};
-    auto selection = tab.view.click_selection(document, tab.engine.selection(), count, shift, x, y);
+    auto selection = tab.view().click_selection(document, tab.engine().selection(), count, shift, x, y);
     if (selection) {
         p.drag = PointerDrag{PointerDrag::Selecting{*selection, x, y, false}};
         apply_selection(window, *selection, now);
@@ -159,7 +159,7 @@ window::PointerShape document_shape(EditorWindow& window, const std::optional<Hi
             hit->as<HitTarget::MathBlock>())
             return window::PointerShape::Pointer;
         if (auto* chip = hit->as<HitTarget::FootnoteChip>(); chip && window.modifiers == modifier::COMMAND &&
-                                                              window.active().engine.document().notes().winner(chip->key))
+                                                              window.active().engine().document().notes().winner(chip->key))
             return window::PointerShape::Pointer;
     }
     return window::PointerShape::Text;
@@ -168,23 +168,23 @@ window::PointerShape document_shape(EditorWindow& window, const std::optional<Hi
 // What the pointer shows and previews where it is, whatever the drag.
 void hover_work(EditorWindow& window, float x, float y) {
     EditorTab& tab = window.active();
-    const Document& document = tab.engine.document();
+    const Document& document = tab.engine().document();
     auto& p = window.pointer;
     const bool dragging = p.drag.has_value();
     auto region = region_at(window, x, y);
     std::optional<HitTarget> hit;
-    if (!dragging && !region && inside(tab.view.viewport(), x, y))
-        hit = tab.view.hit_test(document, true, x, y);
-    const bool track = on_track(tab.view, x, y);
+    if (!dragging && !region && inside(tab.view().viewport(), x, y))
+        hit = tab.view().hit_test(document, true, x, y);
+    const bool track = on_track(tab.view(), x, y);
     std::optional<std::pair<BlockId, std::size_t>> border;
     if (!dragging && !region && !track)
-        border = tab.view.table_border_at(document, x, y);
-    const bool embed = !region && tab.view.embed_at(document, x, y);
+        border = tab.view().table_border_at(document, x, y);
+    const bool embed = !region && tab.view().embed_at(document, x, y);
     update_footnote_preview(window, hit);
 
     const bool resizing = dragging && std::holds_alternative<PointerDrag::ColumnResize>(p.drag->value);
-    if (!resizing && tab.view.tables().active_border != border) {
-        tab.view.set_active_border(border);
+    if (!resizing && tab.view().tables().active_border != border) {
+        tab.view().set_active_border(border);
         request_window_redraw(window);
     }
     if (resizing)
@@ -245,7 +245,7 @@ void drag_tab(EditorWindow& window, PointerDrag::TabDrag& d, float x, float y) {
             return;
         }
     } else {
-        const Rect viewport = window.active().view.viewport();
+        const Rect viewport = window.active().view().viewport();
         const bool outside = y > TEAR_OFF_BELOW || y < TEAR_OFF_ABOVE || x < 0 || x > viewport.width ||
                              y > viewport.height;
         if (outside) {
@@ -312,8 +312,8 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
     EditorTab& tab = window.active();
     auto point = pointer_point(window);
     if (window.modifiers == modifier::CONTROL && point && !p.drag &&
-        !region_at(window, point->first, point->second) && inside(tab.view.viewport(), point->first, point->second) &&
-        !on_track(tab.view, point->first, point->second)) {
+        !region_at(window, point->first, point->second) && inside(tab.view().viewport(), point->first, point->second) &&
+        !on_track(tab.view(), point->first, point->second)) {
         handle_secondary_press(window);
         open_spelling_popover(app, window.window.id(), now);
         return;
@@ -348,11 +348,11 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
 
     end_composition(window, now);
     window.ime_area_dirty = true;
-    tab.view.settle(tab.engine.document());
+    tab.view().settle(tab.engine().document());
     auto border_release = std::exchange(p.last_border_release, std::nullopt);
 
     if (!region) {
-        if (auto bar = tab.view.scrollbar(); bar && inside(bar->first, x, y)) {
+        if (auto bar = tab.view().scrollbar(); bar && inside(bar->first, x, y)) {
             close_menu(window);
             p.last_click.reset();
             const Rect& thumb = bar->second;
@@ -368,12 +368,12 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
     if (region && region->kind == ui::HitKind::Tab)
         pressed_tab = std::size_t(region->index);
     const unsigned chrome_count = update_click_count(p.last_chrome_press, now, x, y);
-    const EditorSnapshot snapshot = snapshot::editor(tab.engine);
+    const EditorSnapshot snapshot = snapshot::editor(tab.engine());
     ui::UiResponse response = ui::press_at(*window.chrome, window.modifiers & modifier::SHIFT, chrome_count,
-                                           tab.engine.document(), tab.engine.selection(), snapshot, x, y);
+                                           tab.engine().document(), tab.engine().selection(), snapshot, x, y);
     if (response.taken) {
         if (ui::has_open_overlay(*window.chrome))
-            tab.engine.clear_input_rules();
+            tab.engine().clear_input_rules();
         p.last_click.reset();
         p.last_chrome_press = PressMemory{now, x, y, chrome_count};
         execute_ui_action(app, window, std::move(response), now);
@@ -388,7 +388,7 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
     }
     p.last_chrome_press.reset();
     ui::dismiss_on_document_click(*window.chrome);
-    if (!inside(tab.view.viewport(), x, y))
+    if (!inside(tab.view().viewport(), x, y))
         return;
     document_press(window, x, y, now, border_release);
 }
@@ -421,8 +421,8 @@ void handle_cursor_moved(EditorApp& app, EditorWindow& window, Instant now, doub
                        [&](PointerDrag::ColumnResize& d) {
                            if (beyond_slop(x, y, d.x, d.y))
                                d.moved = true;
-                           if (tab.view.drag_column_resize(tab.engine.document(), x)) {
-                               tab.view.settle(tab.engine.document());
+                           if (tab.view().drag_column_resize(tab.engine().document(), x)) {
+                               tab.view().settle(tab.engine().document());
                                request_window_redraw(window);
                            }
                        },
@@ -441,7 +441,7 @@ void handle_cursor_moved(EditorApp& app, EditorWindow& window, Instant now, doub
 
 void drag_scrollbar(EditorWindow& window, float y, float grab) {
     EditorTab& tab = window.active();
-    auto bar = tab.view.scrollbar();
+    auto bar = tab.view().scrollbar();
     if (!bar)
         return;
     const Rect& track = bar->first;
@@ -449,9 +449,9 @@ void drag_scrollbar(EditorWindow& window, float y, float grab) {
     const float travel = track.height - thumb.height;
     if (!(travel > 0))
         return;
-    const double max_scroll = std::max(0.0, tab.view.max_scroll());
-    tab.view.scroll_to(max_scroll * (y - track.y - grab) / travel);
-    tab.view.settle(tab.engine.document());
+    const double max_scroll = std::max(0.0, tab.view().max_scroll());
+    tab.view().scroll_to(max_scroll * (y - track.y - grab) / travel);
+    tab.view().settle(tab.engine().document());
     request_window_redraw(window);
 }
 
@@ -461,18 +461,18 @@ void update_scrollbar_hover(EditorWindow& window) {
     bool hot = p.drag && std::holds_alternative<PointerDrag::Scrollbar>(p.drag->value);
     if (!hot)
         if (auto point = pointer_point(window))
-            hot = on_track(tab.view, point->first, point->second);
-    if (hot != p.scrollbar_hot || tab.view.scrollbar_hover() != hot) {
+            hot = on_track(tab.view(), point->first, point->second);
+    if (hot != p.scrollbar_hot || tab.view().scrollbar_hover() != hot) {
         p.scrollbar_hot = hot;
-        tab.view.set_scrollbar_hover(hot);
+        tab.view().set_scrollbar_hover(hot);
         request_window_redraw(window);
     }
 }
 
 void drag_select(EditorWindow& window, const PointerDrag::Selecting& drag, float x, float y, Instant now) {
     EditorTab& tab = window.active();
-    auto selection = tab.view.drag_selection(tab.engine.document(), drag.anchor, x, y);
-    if (selection && !(*selection == tab.engine.selection())) {
+    auto selection = tab.view().drag_selection(tab.engine().document(), drag.anchor, x, y);
+    if (selection && !(*selection == tab.engine().selection())) {
         apply_selection(window, *selection, now);
         request_window_redraw(window);
     }
@@ -480,12 +480,12 @@ void drag_select(EditorWindow& window, const PointerDrag::Selecting& drag, float
 
 void arm_drag_autoscroll(EditorWindow& window, float y, Instant now) {
     EditorTab& tab = window.active();
-    const Rect viewport = tab.view.viewport();
+    const Rect viewport = tab.view().viewport();
     const float zone = std::min(viewport.height / 2, 16.0f);
     const float top = viewport.y + std::max(zone, window.chrome->conflict_banner ? 78.0f : 40.0f);
     const float bottom = viewport.y + viewport.height - zone;
-    const bool up = y < top && tab.view.scroll() > 0;
-    const bool down = y > bottom && tab.view.scroll() < tab.view.max_scroll();
+    const bool up = y < top && tab.view().scroll() > 0;
+    const bool down = y > bottom && tab.view().scroll() < tab.view().max_scroll();
     auto& deadline = window.pointer.drag_autoscroll_deadline;
     if (up || down) {
         if (!deadline)
@@ -539,10 +539,10 @@ void end_pointer_drags(EditorWindow& window) {
         }
     }
     EditorTab& tab = window.active();
-    if (auto widths = tab.view.end_column_resize()) {
+    if (auto widths = tab.view().end_column_resize()) {
         // The widths are kept with the table widths store when it is wired to tabs.
         if (auto point = pointer_point(window))
-            tab.view.set_active_border(tab.view.table_border_at(tab.engine.document(), point->first, point->second));
+            tab.view().set_active_border(tab.view().table_border_at(tab.engine().document(), point->first, point->second));
         request_window_redraw(window);
     }
     p.drag.reset();
@@ -563,8 +563,8 @@ void handle_mouse_wheel(EditorWindow& window, double dx, double dy, bool precise
     if (up == 0)
         return;
     window.pointer.last_click.reset();
-    tab.view.scroll_to(tab.view.scroll() - up);
-    tab.view.settle(tab.engine.document());
+    tab.view().scroll_to(tab.view().scroll() - up);
+    tab.view().settle(tab.engine().document());
     auto& p = window.pointer;
     if (p.drag)
         if (auto* sel = std::get_if<PointerDrag::Selecting>(&p.drag->value); sel && sel->moved)

@@ -2,6 +2,7 @@
 // messages, its image and spelling work, and its interface state while it is not active.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,24 +32,61 @@ struct SharedSettings {
 };
 
 
-// One open document: its engine and its view over the process's shared fonts.
-struct EditorTab {
-    // EditorTab::new: the engine over the document, a fresh TabId and document generation.
+// One open document of a window. The tab owns its document's session: the engine and the view
+// over it, its identity, the file it is bound to and its change counter are private and change
+// only through the operations below: a document is replaced by `replace_document` (which
+// renews the generation that image replies are checked against), the binding to a file by
+// opening and saving (`bind_file`) and by the disk check (`record_disk_check`).
+class EditorTab {
+public:
+    // A new tab over the document with a fresh TabId and document generation.
     static EditorTab create(Document document);
     // The same for a tab the user opens: its view's spell checking follows the settings.
     static EditorTab create(Document document, const SharedSettings& settings);
 
-    EditorEngine engine;
-    EditorView view;
-    std::optional<std::filesystem::path> path;  // absolute
-    TabId id;
-    std::uint64_t document_generation = 0;
-    // The file as last read or written (none: untitled, or a file not yet on disk), and the
-    // conflict its check found (app/shell/files.hpp).
-    std::optional<DiskStamp> disk_stamp;
-    std::optional<DiskConflict> conflict;
-    // A change counter raised by every save, and by every edit where edits are applied.
-    std::uint64_t revision = 0;
+    EditorTab(EditorTab&&) = default;
+    EditorTab& operator=(EditorTab&&) = default;
+
+    // ---- the document ----
+
+    // Edits reach the engine through `dispatch` (the shell's apply_edit_command); the view is
+    // kept in step with it by the shell's steps.
+    EditorEngine& engine() { return engine_; }
+    const EditorEngine& engine() const { return engine_; }
+    EditorView& view() { return view_; }
+    const EditorView& view() const { return view_; }
+    // Another document in this tab: a fresh engine and view that keep the old view's geometry
+    // and spell checking, and a new document generation.
+    void replace_document(Document document);
+    // The generation image replies name; renewed when a document is loaded and when relative
+    // image sources come to resolve elsewhere.
+    std::uint64_t document_generation() const { return document_generation_; }
+    void renew_document_generation();
+    TabId id() const { return id_; }
+
+    // ---- the file ----
+
+    // The file the tab is bound to (absolute; none while untitled), the file as last read or
+    // written (none: untitled, or not yet on disk), and the conflict the disk check found.
+    const std::optional<std::filesystem::path>& path() const { return path_; }
+    const std::optional<DiskStamp>& disk_stamp() const { return disk_stamp_; }
+    const std::optional<DiskConflict>& conflict() const { return conflict_; }
+    // Opening, reloading and saving: the tab is bound to the file as read or written; any
+    // conflict is settled.
+    void bind_file(std::optional<std::filesystem::path> path, std::optional<DiskStamp> stamp);
+    // The disk check's finding: the file as it now is (kept when none is given) and a conflict.
+    void record_disk_check(std::optional<std::optional<DiskStamp>> stamp, std::optional<DiskConflict> conflict);
+
+    // ---- the change counter ----
+
+    // Raised by the number of changes of every applied edit and by one on every save; restored
+    // from a Hot Exit session. It only grows.
+    std::uint64_t revision() const { return revision_; }
+    void count_changes(std::uint64_t changes) { revision_ += changes; }
+    void restore_revision(std::uint64_t revision) { revision_ = std::max(revision_, revision); }
+
+    // ---- work the shell's steps keep for the tab ----
+
     // A status message shown after the title until it expires.
     struct Status {
         std::string text;
@@ -91,6 +129,15 @@ struct EditorTab {
 
 private:
     explicit EditorTab(Document document);
+
+    EditorEngine engine_;
+    EditorView view_;
+    TabId id_;
+    std::uint64_t document_generation_ = 0;
+    std::optional<std::filesystem::path> path_;
+    std::optional<DiskStamp> disk_stamp_;
+    std::optional<DiskConflict> conflict_;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace morv

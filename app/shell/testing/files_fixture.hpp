@@ -49,13 +49,13 @@ inline std::vector<std::string> texts_of(const Document& document) {
 }
 
 inline void type_text(EditorTab& tab, const std::string& text) {
-    auto outcome = tab.engine.dispatch(EditCommand::InsertText{text});
-    tab.view.sync_dirty(tab.engine.document(), outcome);
+    auto outcome = tab.engine().dispatch(EditCommand::InsertText{text});
+    tab.view().sync_dirty(tab.engine().document(), outcome);
 }
 
 inline void delete_backward(EditorTab& tab) {
-    auto outcome = tab.engine.dispatch(EditCommand::DeleteBackward{});
-    tab.view.sync_dirty(tab.engine.document(), outcome);
+    auto outcome = tab.engine().dispatch(EditCommand::DeleteBackward{});
+    tab.view().sync_dirty(tab.engine().document(), outcome);
 }
 
 inline void focus(EditorApp& app, window::EventLoop& loop, WindowId id) {
