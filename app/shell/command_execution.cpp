@@ -77,11 +77,11 @@ using SettingKind = ui::SettingChange::Kind;
 using Which = ui::SettingChange::Which;
 
 void queue_setting(EditorWindow& window, SettingKind kind, std::int64_t value) {
-    window.pending_settings.push_back(ui::SettingChange::of(kind, std::uint32_t(value)));
+    window.actions.post({ShellAction::ChangeSetting{ui::SettingChange::of(kind, std::uint32_t(value))}});
 }
 
 void queue_switch(EditorWindow& window, Which which, bool on) {
-    window.pending_settings.push_back(ui::SettingChange::toggle(which, on));
+    window.actions.post({ShellAction::ChangeSetting{ui::SettingChange::toggle(which, on)}});
 }
 
 // The preference a view command changed, queued for the window-action step.
@@ -342,7 +342,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         tab.engine().clear_input_rules();
 
     if (is_app_command(command)) {
-        window.pending_command = command;
+        window.actions.post({ShellAction::RunCommand{command}});
         request_window_redraw(window);
         return;
     }

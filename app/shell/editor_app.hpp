@@ -17,6 +17,7 @@
 #include "app/tab_id.hpp"
 #include "app/shell/tab/editor_tab.hpp"
 #include "app/shell/window/tab_strip.hpp"
+#include "app/shell/actions/shell_action.hpp"
 #include "app/commands/command.hpp"
 #include "app/commands/enabled.hpp"
 #include "app/shell/keys/key_map.hpp"
@@ -122,24 +123,8 @@ struct EditorWindow {
     std::optional<window::LogicalRect> ime_area;
     // The drawn interface.
     std::unique_ptr<ui::Chrome> chrome;
-    // Work an event leaves for the window-action step: an application command, and preference
-    // changes.
-    std::optional<Command> pending_command;
-    std::vector<ui::SettingChange> pending_settings;
-    // Requests of the interface for the window-action step.
-    bool assets_folder_request = false;
-    bool cache_clear_request = false;
-    struct ThemeRequest {
-        enum class Kind : std::uint8_t { Reload, RefreshList, Use, OpenFolder, ExportTemplate };
-        Kind kind = Kind::Reload;
-        std::string id;  // Use
-    };
-    std::optional<ThemeRequest> theme_request;
-    struct SpellingRequest {
-        bool learn = false;  // else ignore
-        std::string word;
-    };
-    std::optional<SpellingRequest> spelling_request;
+    // Work an event leaves for the window-action step.
+    ActionQueue actions;
     // A frame is owed (drawn at once after a key, else on the next redraw).
     bool needs_frame = false;
     std::unique_ptr<KeyTrace> trace;

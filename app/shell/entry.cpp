@@ -2,6 +2,8 @@
 // fixed order, the event loop, and the outcome as the exit status.
 #include "app/shell/entry.hpp"
 
+#include "base/overloaded.hpp"
+
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -12,11 +14,6 @@
 namespace morv {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // The developer modes (self-tests, captures, previews, the benchmark) are built with the
 // self-tests; until then each ends here.

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "app/shell/events.hpp"
+
+#include "base/overloaded.hpp"
 #include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
 #include "app/shell/idle.hpp"
@@ -12,11 +14,6 @@
 namespace morv {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // Inserts text into the interface field that holds the keyboard; false when none does.
 bool insert_into_field(ui::Chrome& chrome, std::string_view text) {

@@ -2,6 +2,7 @@
 // their window, application events, the about-to-wait step and the exit sequence.
 #include <fmt/format.h>
 
+#include "base/overloaded.hpp"
 #include "app/shell/app_commands.hpp"
 #include "app/shell/spelling.hpp"
 #include "app/ui/chrome/input_routing.hpp"
@@ -13,11 +14,6 @@
 namespace morv {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // A frame drawn for a redraw request, then the after-frame step when it was presented.
 void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window) {
@@ -119,7 +115,7 @@ void on_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     if (window.trace)
         window.trace->add(KeyTrace::EditLayout, window::Clock::now() - started);
     // Queued work is drawn with the key on the next redraw, after the window-action step.
-    if (!window.pending_command && !window.pointer.pending_window_action)
+    if (!window.actions.holds_window_work())
         render_after_key(app, loop, id, window, started);
     else
         request_window_redraw(window);

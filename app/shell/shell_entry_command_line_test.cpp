@@ -9,17 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "base/overloaded.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/shell/entry.hpp"
 #include "app/usage.hpp"
 
 namespace morv {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // A readable summary of what the command line selected.
 std::string summary(const CommandLine& cl) {

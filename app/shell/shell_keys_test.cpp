@@ -386,7 +386,9 @@ TEST_F(ShellKeys, CommandExecution) {
         EXPECT_FLOAT_EQ(zoom(1.5f, CommandKind::ZoomIn), 1.5f);
         EXPECT_FLOAT_EQ(zoom(0.83f, CommandKind::ZoomOut), 0.8f);
         EXPECT_FLOAT_EQ(zoom(1.2f, CommandKind::ZoomReset), 1.0f);
-        EXPECT_EQ(w.pending_settings.back(), ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 100));
+        ASSERT_TRUE(w.actions.last<ShellAction::ChangeSetting>());
+        EXPECT_EQ(w.actions.last<ShellAction::ChangeSetting>()->change,
+                  ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 100));
 
         // FindNext with the find bar closed does nothing; application commands wait for the
         // window-action step.
@@ -394,7 +396,8 @@ TEST_F(ShellKeys, CommandExecution) {
         execute_command(app, w, CommandKind::FindNext, now());
         EXPECT_EQ(tab(app, id).engine().document().revision(), revision);
         execute_command(app, w, CommandKind::NewTab, now());
-        EXPECT_EQ(w.pending_command, Command(CommandKind::NewTab));
+        ASSERT_TRUE(w.actions.last<ShellAction::RunCommand>());
+        EXPECT_EQ(w.actions.last<ShellAction::RunCommand>()->command, Command(CommandKind::NewTab));
         EXPECT_EQ(w.tabs.size(), 1u);
 
         // SwitchTab(5) with three tabs selects the third; with one tab it is disabled.

@@ -44,18 +44,26 @@ protected:
         EXPECT_EQ(run({p}), 0);
     }
     static UiResponse one(UiAction action) { return UiResponse::taken_with({std::move(action)}); }
+    // The preference changes the window posted, oldest first.
+    static std::vector<ui::SettingChange> settings(const EditorWindow& w) {
+        std::vector<ui::SettingChange> out;
+        for (const ShellAction& a : w.actions.pending())
+            if (const auto* s = a.as<ShellAction::ChangeSetting>())
+                out.push_back(s->change);
+        return out;
+    }
 };
 
 TEST_F(ShellActions, FontScaleQueuesOneChangeAndClamps) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         execute_ui_action(app, w, one(UiAction{UiAction::SetFontScale{150}}), loop.now());
         execute_ui_action(app, w, one(UiAction{UiAction::SetFontScale{150}}), loop.now());
-        ASSERT_EQ(w.pending_settings.size(), 1u);
-        EXPECT_EQ(w.pending_settings[0], ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 150));
+        ASSERT_EQ(settings(w).size(), 1u);
+        EXPECT_EQ(settings(w)[0], ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 150));
         execute_ui_action(app, w, one(UiAction{UiAction::SetFontScale{100}}), loop.now());
         execute_ui_action(app, w, one(UiAction{UiAction::SetFontScale{200}}), loop.now());
         EXPECT_FLOAT_EQ(w.active().view().zoom(), 1.5f);
-        EXPECT_EQ(w.pending_settings.back(), ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 150));
+        EXPECT_EQ(settings(w).back(), ui::SettingChange::of(ui::SettingChange::Kind::FontScale, 150));
     });
 }
 
@@ -69,14 +77,14 @@ TEST_F(ShellActions, EditsTabsAndRequests) {
         execute_ui_action(app, w, one(UiAction{UiAction::SwitchTab{7}}), loop.now());  // stale: ignored
         EXPECT_EQ(w.tabs.active_index(), 0u);
         execute_ui_action(app, w, one(UiAction{UiAction::CloseTabAt{1}}), loop.now());
-        ASSERT_TRUE(w.pointer.pending_window_action);
-        EXPECT_EQ(std::get<WindowAction::Close>(w.pointer.pending_window_action->value).tab, 1u);
+        ASSERT_TRUE(w.actions.last<ShellAction::Tabs>());
+        EXPECT_EQ(std::get<WindowAction::Close>(w.actions.last<ShellAction::Tabs>()->action.value).tab, 1u);
         execute_ui_action(app, w, one(UiAction{UiAction::LearnWord{"Morv"}}), loop.now());
-        ASSERT_TRUE(w.spelling_request);
-        EXPECT_TRUE(w.spelling_request->learn);
+        ASSERT_TRUE(w.actions.last<ShellAction::Spelling>());
+        EXPECT_TRUE(w.actions.last<ShellAction::Spelling>()->learn);
         execute_ui_action(app, w, one(UiAction{UiAction::UseCustomTheme{"mine"}}), loop.now());
-        ASSERT_TRUE(w.theme_request);
-        EXPECT_EQ(w.theme_request->id, "mine");
+        ASSERT_TRUE(w.actions.last<ShellAction::Themes>());
+        EXPECT_EQ(w.actions.last<ShellAction::Themes>()->id, "mine");
         // An empty response still asks for one redraw.
         w.redraw_requested = false;
         execute_ui_action(app, w, UiResponse::none(), loop.now());
@@ -96,7 +104,7 @@ TEST_F(ShellActions, WindowBehaviourShowsTheTabStrip) {
         execute_ui_action(app, w, one(UiAction{UiAction::ApplySetting{ui::SettingChange::of(K::WindowBehavior, 0)}}),
                           loop.now());
         EXPECT_FALSE(w.chrome->tab_strip_shown());
-        EXPECT_EQ(w.pending_settings.size(), 2u);
+        EXPECT_EQ(settings(w).size(), 2u);
     });
 }
 

@@ -281,7 +281,7 @@ TEST_F(ShellPointer, MiddlePressOnATabClosesIt) {
         move(app, loop, w, 50, 20);
         button(app, loop, w, true, window::MouseButton::Middle);
         EXPECT_EQ(w.tabs.size(), 1u);
-        EXPECT_FALSE(w.pointer.pending_window_action);
+        EXPECT_FALSE(w.actions.last<ShellAction::Tabs>());
     });
 }
 

@@ -79,7 +79,7 @@ TEST_F(ShellTabDrag, ATabChangesPlacesWithTheNeighbourWhoseCentreItPasses) {
         EXPECT_EQ(names(w), (std::vector<std::string>{"b.md", "a.md*", "c.md"}));
         button(app, loop, id, false);
         EXPECT_FALSE(w.chrome->dragged_tab);
-        EXPECT_FALSE(w.pointer.pending_window_action);
+        EXPECT_FALSE(w.actions.last<ShellAction::Tabs>());
         EXPECT_EQ(w.active().id(), a);
         EXPECT_EQ(app.windows.size(), 1u);
     });

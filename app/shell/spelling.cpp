@@ -306,18 +306,17 @@ void correct_spelling(EditorWindow& window, const ui::SpellingCorrection& c, Ins
     apply_edit_command(window, std::move(edits->second), true, true, now, DispatchMode::Plain);
 }
 
-void apply_spelling_request(EditorApp& app, EditorWindow& window) {
-    const std::optional<EditorWindow::SpellingRequest> request = std::exchange(window.spelling_request, std::nullopt);
-    if (!request || !app.spell || request->word.empty())
+void apply_spelling_request(EditorApp& app, EditorWindow& window, bool learn, const std::string& word) {
+    if (!app.spell || word.empty())
         return;
-    if (request->learn)
-        spell_learn_word(*app.spell, request->word);
+    if (learn)
+        spell_learn_word(*app.spell, word);
     else
-        spell_ignore_word(*app.spell, request->word, window.active().spelling.tag);
+        spell_ignore_word(*app.spell, word, window.active().spelling.tag);
     for (auto& [id, w] : app.windows)
         for (std::size_t i = 0; i < w.tabs.size(); ++i) {
             EditorTab& tab = w.tabs[i];
-            if (forget_misspelled_word(tab.view(), tab.engine().document(), request->word) &&
+            if (forget_misspelled_word(tab.view(), tab.engine().document(), word) &&
                 i == w.tabs.active_index())
                 request_window_redraw(w);
         }

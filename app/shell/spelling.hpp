@@ -55,7 +55,7 @@ void reset_tab_spelling(TabSpellState& state, EditorView& view);
 // menu was opened for, and while the word is still there.
 void correct_spelling(EditorWindow& window, const ui::SpellingCorrection& correction, Instant now);
 // The window's learn or ignore request; every tab drops the word's misspellings.
-void apply_spelling_request(EditorApp& app, EditorWindow& window);
+void apply_spelling_request(EditorApp& app, EditorWindow& window, bool learn, const std::string& word);
 // A reply of the checker: suggestions for a pending menu request, or a request's answer to
 // install in the tab that asked.
 void handle_spelling_reply(EditorApp& app, AppEvent::Spelling reply);

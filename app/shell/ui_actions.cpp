@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "base/overloaded.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/spelling.hpp"
 #include "app/shell/files.hpp"
@@ -12,11 +13,6 @@
 namespace morv {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 using SettingKind = ui::SettingChange::Kind;
 using Which = ui::SettingChange::Which;
@@ -90,7 +86,13 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
     }
     settle_active(window);
     update_scrollbar_hover(window);
-    window.pending_settings.push_back(change);
+    window.actions.post({ShellAction::ChangeSetting{change}});
+}
+
+using Themes = ShellAction::Themes;
+
+void post_themes(EditorWindow& window, Themes::Kind kind, std::string id = {}) {
+    window.actions.post({Themes{kind, std::move(id)}});
 }
 
 }  // namespace
@@ -134,31 +136,20 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                     tab.view().set_zoom(tab.engine().document(), scale);
                     settle_active(window);
                     update_scrollbar_hover(window);
-                    window.pending_settings.push_back(ui::SettingChange::of(
-                        SettingKind::FontScale, std::min<std::uint32_t>(65535, std::uint32_t(std::lround(scale * 100)))));
+                    window.actions.post({ShellAction::ChangeSetting{ui::SettingChange::of(
+                        SettingKind::FontScale, std::min<std::uint32_t>(65535, std::uint32_t(std::lround(scale * 100))))}});
                 },
                 [&](ui::UiAction::SetPaperSize&) {},  // the paper comes with Classic pages on screen
                 [&](ui::UiAction::ApplySetting& a) { apply_setting(window, a.change); },
-                [&](ui::UiAction::ChooseAssetsFolder&) { window.assets_folder_request = true; },
-                [&](ui::UiAction::ClearRemoteImageCache&) { window.cache_clear_request = true; },
-                [&](ui::UiAction::ReloadCustomTheme&) {
-                    window.theme_request = EditorWindow::ThemeRequest{EditorWindow::ThemeRequest::Kind::Reload, {}};
+                [&](ui::UiAction::ChooseAssetsFolder&) { window.actions.post({ShellAction::ChooseAssetsFolder{}}); },
+                [&](ui::UiAction::ClearRemoteImageCache&) {
+                    window.actions.post({ShellAction::ClearRemoteImageCache{}});
                 },
-                [&](ui::UiAction::RefreshThemeList&) {
-                    window.theme_request =
-                        EditorWindow::ThemeRequest{EditorWindow::ThemeRequest::Kind::RefreshList, {}};
-                },
-                [&](ui::UiAction::UseCustomTheme& a) {
-                    window.theme_request = EditorWindow::ThemeRequest{EditorWindow::ThemeRequest::Kind::Use, a.id};
-                },
-                [&](ui::UiAction::OpenThemesFolder&) {
-                    window.theme_request =
-                        EditorWindow::ThemeRequest{EditorWindow::ThemeRequest::Kind::OpenFolder, {}};
-                },
-                [&](ui::UiAction::ExportThemeTemplate&) {
-                    window.theme_request =
-                        EditorWindow::ThemeRequest{EditorWindow::ThemeRequest::Kind::ExportTemplate, {}};
-                },
+                [&](ui::UiAction::ReloadCustomTheme&) { post_themes(window, Themes::Kind::Reload); },
+                [&](ui::UiAction::RefreshThemeList&) { post_themes(window, Themes::Kind::RefreshList); },
+                [&](ui::UiAction::UseCustomTheme& a) { post_themes(window, Themes::Kind::Use, a.id); },
+                [&](ui::UiAction::OpenThemesFolder&) { post_themes(window, Themes::Kind::OpenFolder); },
+                [&](ui::UiAction::ExportThemeTemplate&) { post_themes(window, Themes::Kind::ExportTemplate); },
                 // Export jobs join the tabs with the export issue; until then no job exists.
                 [&](ui::UiAction::ExportPdf&) {},
                 [&](ui::UiAction::ExportDocx&) {},
@@ -167,14 +158,14 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 [&](ui::UiAction::ReloadFromDisk&) { reload_from_disk(window, now); },
                 [&](ui::UiAction::SwitchTab& a) { switch_tab(window, a.index, now); },
                 [&](ui::UiAction::CloseTabAt& a) {
-                    window.pointer.pending_window_action = WindowAction{WindowAction::Close{a.index}};
+                    window.actions.post({ShellAction::Tabs{WindowAction{WindowAction::Close{a.index}}}});
                 },
                 [&](ui::UiAction::CorrectSpelling& a) { correct_spelling(window, a.correction, now); },
                 [&](ui::UiAction::IgnoreWord& a) {
-                    window.spelling_request = EditorWindow::SpellingRequest{false, a.word};
+                    window.actions.post({ShellAction::Spelling{false, a.word}});
                 },
                 [&](ui::UiAction::LearnWord& a) {
-                    window.spelling_request = EditorWindow::SpellingRequest{true, a.word};
+                    window.actions.post({ShellAction::Spelling{true, a.word}});
                 },
             },
             action.value);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <variant>
 
+#include "base/overloaded.hpp"
 #include "core/markdown/write_inline.hpp"
 #include "core/markdown/write_parts.hpp"
 #include "core/model/sanitize.hpp"
@@ -489,11 +490,6 @@ void write_math_block(const BlockOutput& o, const BlockKind::MathBlock& math) {
     }
     write_fence(o.out, "morv-math", tex);
 }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 }  // namespace
 

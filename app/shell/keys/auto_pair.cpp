@@ -1,6 +1,7 @@
 // Bracket auto-pairing and the way out past an atomic first or last block: every key action
 // becomes engine edits here, each with the dispatch mode that decides whether the Markdown input
 // rules see it.
+#include "base/overloaded.hpp"
 #include "app/shell/editor_app.hpp"
 #include "base/utf8.hpp"
 #include "core/engine/nav.hpp"
@@ -9,11 +10,6 @@
 namespace morv {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 char32_t closer_of(char32_t open) {
     switch (open) {

@@ -4,6 +4,7 @@
 // press started and keeps the hover state; the wheel scrolls.
 #include <cmath>
 
+#include "base/overloaded.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/spelling.hpp"
 #include "app/ui/chrome/input_routing.hpp"
@@ -16,11 +17,6 @@ namespace {
 constexpr float LINE = 36;  // points a wheel line scrolls
 constexpr auto AUTOSCROLL_STEP = std::chrono::milliseconds(16);
 constexpr float TEAR_OFF_BELOW = 68, TEAR_OFF_ABOVE = -28;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 bool inside(const Rect& r, float x, float y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
@@ -118,7 +114,7 @@ void document_press(EditorWindow& window, float x, float y, Instant now,
             }
         }
         if (auto* image = hit->as<HitTarget::ImageAction>(); image && mods == 0) {
-            tab.pending_image_request = image->source;
+            window.actions.post({ShellAction::FetchImage{tab.id(), image->source}});
             request_window_redraw(window);
             return;
         }
@@ -237,7 +233,7 @@ void drag_tab(EditorWindow& window, PointerDrag::TabDrag& d, float x, float y) {
     d.current_y = y;
     if (!window.always_show_tabs) {
         if ((y > TEAR_OFF_BELOW || y < TEAR_OFF_ABOVE) && window.tabs.size() > 1) {
-            p.pending_window_action = WindowAction{WindowAction::Detach{d.tab, tear_off_position(window, x, y)}};
+            window.actions.post({ShellAction::Tabs{WindowAction{WindowAction::Detach{d.tab, tear_off_position(window, x, y)}}}});
             p.drag.reset();
             window.chrome->dragged_tab.reset();
             window.chrome->bump();
@@ -250,14 +246,14 @@ void drag_tab(EditorWindow& window, PointerDrag::TabDrag& d, float x, float y) {
                              y > viewport.height;
         if (outside) {
             mark_dragged_tab(window, d.tab);
-            p.pending_window_action = WindowAction{WindowAction::DragOver{true, x, y}};
+            window.actions.post({ShellAction::Tabs{WindowAction{WindowAction::DragOver{true, x, y}}}});
             request_window_redraw(window);
             d.moved = true;
             d.outside = true;
             return;
         }
         if (d.outside) {
-            p.pending_window_action = WindowAction{WindowAction::DragOver{false, x, y}};
+            window.actions.post({ShellAction::Tabs{WindowAction{WindowAction::DragOver{false, x, y}}}});
             request_window_redraw(window);
             d.outside = false;
         }
@@ -302,7 +298,7 @@ void close_tab_under_pointer(EditorWindow& window) {
         return;
     auto region = region_at(window, point->first, point->second);
     if (region && (region->kind == ui::HitKind::Tab || region->kind == ui::HitKind::CloseTab)) {
-        window.pointer.pending_window_action = WindowAction{WindowAction::Close{std::size_t(region->index)}};
+        window.actions.post({ShellAction::Tabs{WindowAction{WindowAction::Close{std::size_t(region->index)}}}});
         request_window_redraw(window);
     }
 }
@@ -520,8 +516,8 @@ void finish_pointer_drag(EditorWindow& window, Instant now) {
         window.chrome->dragged_tab.reset();
         window.chrome->bump();
         if (t.outside)
-            p.pending_window_action = WindowAction{
-                WindowAction::Drop{t.tab, tear_off_position(window, t.current_x, t.current_y), t.current_x, t.current_y}};
+            window.actions.post({ShellAction::Tabs{WindowAction{
+                WindowAction::Drop{t.tab, tear_off_position(window, t.current_x, t.current_y), t.current_x, t.current_y}}}});
         request_window_redraw(window);
     }
     (void)tab;

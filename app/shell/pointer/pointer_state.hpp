@@ -64,7 +64,7 @@ struct PointerDrag {
     std::variant<Selecting, Scrollbar, ChromeDrag, ColumnResize, BlockGap, TabDrag> value;
 };
 
-// The one tab-strip request a window holds for the window-action step.
+// A tab-strip request for the window-action step.
 struct WindowAction {
     struct Close {
         std::size_t tab = 0;
@@ -113,7 +113,6 @@ struct PointerState {
     std::optional<BorderRelease> last_border_release;
     bool scrollbar_hot = false;
     std::optional<window::Instant> drag_autoscroll_deadline;
-    std::optional<WindowAction> pending_window_action;
 };
 
 }  // namespace morv

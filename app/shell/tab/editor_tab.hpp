@@ -102,8 +102,6 @@ public:
     // note with its time, whose highlight fades out.
     std::vector<FootnoteReturn> footnote_returns;
     std::optional<std::pair<FootnoteTarget, Instant>> footnote_jump;
-    // An image placeholder the user pressed: fetched by the window-action step.
-    std::optional<std::string> pending_image_request;
     // An export notice and when it goes (none: until the next one replaces it).
     struct Notice {
         std::string title;

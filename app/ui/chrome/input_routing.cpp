@@ -1,5 +1,7 @@
 #include "app/ui/chrome/input_routing.hpp"
 
+#include "base/overloaded.hpp"
+
 #include "app/ui/chrome/spell_menu.hpp"
 
 #include "app/ui/find_bar.hpp"
@@ -11,11 +13,6 @@
 namespace morv::ui {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 bool inside(const std::optional<Rect>& r, float x, float y) {
     return r && x >= r->x && x < r->x + r->width && y >= r->y && y < r->y + r->height;

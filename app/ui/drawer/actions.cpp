@@ -1,6 +1,7 @@
 // The drawer's actions as hit targets and what a press on one does to the drawer.
 #include <cmath>
 
+#include "base/overloaded.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "core/model/document.hpp"
 
@@ -8,13 +9,6 @@ namespace morv::ui {
 namespace {
 
 namespace A = drawer_action;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::uint64_t CALLOUT_KIND_COUNT = std::uint64_t(CalloutKind::Caution) + 1;
 constexpr std::uint64_t STARTER_THEME_COUNT = 5;

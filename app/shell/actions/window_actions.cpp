@@ -4,6 +4,7 @@
 #include "app/shell/app_commands.hpp"
 #include "app/shell/spelling.hpp"
 #include "app/shell/editor_app.hpp"
+#include "base/overloaded.hpp"
 
 namespace morv {
 
@@ -85,34 +86,48 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
     EditorWindow* window = app.find(id);
     if (!window)
         return;
-    // Preference changes reach the shared preferences and every window's shared settings.
+    std::vector<ShellAction> actions = window->actions.take();
+    // Preference changes first: whatever else the event asked for sees them applied.
+    bool preferences_changed = false;
+    for (const ShellAction& action : actions)
+        if (const auto* setting = action.as<ShellAction::ChangeSetting>(); setting && app.preferences)
+            if (auto pref = preference_change(setting->change))
+                preferences_changed |= apply_preference_change(*app.preferences, *pref);
     if (app.preferences) {
-        bool changed = false;
-        for (const ui::SettingChange& change : std::exchange(window->pending_settings, {}))
-            if (auto pref = preference_change(change))
-                changed |= apply_preference_change(*app.preferences, *pref);
         // Saved at once, so another window or the next start sees it; headless runs keep theirs
         // in memory.
-        if (changed && !(app.env && app.env->headless))
+        if (preferences_changed && !(app.env && app.env->headless))
             save_preferences(*app.preferences);
         app.settings->auto_close_pairs = app.preferences->auto_close_pairs;
         app.settings->input_rules = app.preferences->input_rules;
         app.settings->spellcheck = app.preferences->spellcheck;
         app.settings->copy_as_markdown_default = app.preferences->copy_as_markdown_default;
-    } else {
-        window->pending_settings.clear();
     }
-    apply_spelling_request(app, *window);
-    if (auto action = std::exchange(window->pointer.pending_window_action, std::nullopt)) {
-        run_tab_action(app, loop, id, *action);
+    bool tab_action = false;
+    for (ShellAction& action : actions) {
+        // An action may close its window (the last tab merged away, Close Window).
         window = app.find(id);
         if (!window)
             return;
-    } else {
-        clear_stale_drop_indicator(app, id);
+        std::visit(Overloaded{
+                       [&](ShellAction::ChangeSetting&) {},  // applied above
+                       [&](ShellAction::Spelling& a) { apply_spelling_request(app, *window, a.learn, a.word); },
+                       [&](ShellAction::Tabs& a) {
+                           tab_action = true;
+                           run_tab_action(app, loop, id, a.action);
+                       },
+                       [&](ShellAction::RunCommand& a) { handle_app_command(app, loop, id, a.command); },
+                       // Waiting for the custom themes folder, the assets folder chooser, the
+                       // remote image cache and the remote image worker to join the shell.
+                       [&](ShellAction::Themes&) {},
+                       [&](ShellAction::ChooseAssetsFolder&) {},
+                       [&](ShellAction::ClearRemoteImageCache&) {},
+                       [&](ShellAction::FetchImage&) {},
+                   },
+                   action.value);
     }
-    if (auto command = std::exchange(window->pending_command, std::nullopt))
-        handle_app_command(app, loop, id, *command);
+    if (!tab_action && app.find(id))
+        clear_stale_drop_indicator(app, id);
 }
 
 }  // namespace morv
