@@ -173,7 +173,7 @@ void switch_tab_command(EditorWindow& window, const Command& command, Instant no
     }
     default: break;
     }
-    window.last_ime_commit.reset();
+    window.commit_echo.forget();
     request_window_redraw(window);
 }
 

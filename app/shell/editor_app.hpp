@@ -18,6 +18,7 @@
 #include "app/shell/tab/editor_tab.hpp"
 #include "app/shell/window/tab_strip.hpp"
 #include "app/shell/actions/shell_action.hpp"
+#include "app/shell/input/typed_text.hpp"
 #include "app/commands/command.hpp"
 #include "app/commands/enabled.hpp"
 #include "app/shell/keys/key_map.hpp"
@@ -118,7 +119,7 @@ struct EditorWindow {
     // Input: the held modifiers (modifier:: bits), the input method's last commit, whether it is
     // enabled and the caret area it was last sent.
     std::uint32_t modifiers = 0;
-    std::optional<std::pair<Instant, std::string>> last_ime_commit;
+    CommitEcho commit_echo;
     bool ime_enabled = false;
     std::optional<window::LogicalRect> ime_area;
     // The drawn interface.

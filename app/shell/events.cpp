@@ -9,30 +9,12 @@
 #include "app/shell/app_commands.hpp"
 #include "app/shell/files.hpp"
 #include "app/shell/idle.hpp"
+#include "app/shell/input/typed_text.hpp"
 #include "app/shell/spelling.hpp"
 
 namespace morv {
 
 namespace {
-
-// Inserts text into the interface field that holds the keyboard; false when none does.
-bool insert_into_field(ui::Chrome& chrome, std::string_view text) {
-    ui::InputField* field = nullptr;
-    if (chrome.command_palette)
-        field = &chrome.command_palette->query;
-    else if (chrome.panels().link_field)
-        field = &chrome.panels().link_field->field;
-    else if (chrome.panels().block_filter)
-        field = &chrome.panels().block_filter->query;
-    else if (chrome.panels().find_bar && chrome.panels().find_bar->focused)
-        field = &chrome.panels().find_bar->query;
-    if (!field)
-        return false;
-    field->push_undo();
-    if (field->insert(text) == ui::FieldResult::Changed)
-        chrome.bump();
-    return true;
-}
 
 void on_text_input(EditorApp& app, window::EventLoop& loop, std::string text) {
     if (!app.active_window)
@@ -45,15 +27,7 @@ void on_text_input(EditorApp& app, window::EventLoop& loop, std::string text) {
     const Instant now = loop.now();
     if (app.input_clock)
         note_input_time(*app.input_clock, now);
-    if (window->chrome && insert_into_field(*window->chrome, text)) {
-        window->caret_visible = true;
-        window->caret_blink_at = now + CARET_BLINK;
-    } else {
-        if (window->chrome)
-            window->chrome->begin_typing_fade(now);
-        apply_edit_command(*window, EditCommand::InsertText{std::move(text)}, true, true, now, DispatchMode::Plain);
-    }
-    render_after_key(app, loop, id, *window);
+    deliver_text(app, loop, id, *window, TextOrigin::Hook, std::move(text), now);
 }
 
 // Drops the reply unless its tab exists and still shows the same document.

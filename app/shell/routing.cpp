@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/overloaded.hpp"
+#include "app/shell/input/typed_text.hpp"
 #include "app/shell/app_commands.hpp"
 #include "app/shell/spelling.hpp"
 #include "app/ui/chrome/input_routing.hpp"
@@ -143,26 +144,9 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
             edit = EditCommand::UnmarkText{};
         break;
     case window::Ime::Kind::Commit:
-        window.last_ime_commit = std::pair{now, ime.text};
-        if (window.chrome && !ime.text.empty()) {
-            auto routed = ui::route_text_input(*window.chrome, ime.text, tab.engine().document(), tab.engine().selection());
-            if (auto* response = std::get_if<ui::UiResponse>(&routed)) {
-                execute_ui_action(app, window, std::move(*response), now);
-                window.caret_visible = true;
-                window.caret_blink_at = now + CARET_BLINK;
-                window.chrome->begin_typing_fade(now);
-                render_after_key(app, loop, id, window);
-                return;
-            }
-        }
-        if (!ime.text.empty()) {
-            edit = EditCommand::CommitText{ime.text};
-            if (window.chrome)
-                window.chrome->begin_typing_fade(now);
-        } else if (tab.engine().marked()) {
-            edit = EditCommand::UnmarkText{};
-        }
-        break;
+        window.commit_echo.note(now, ime.text);
+        deliver_text(app, loop, id, window, TextOrigin::Composition, ime.text, now);
+        return;
     case window::Ime::Kind::Disabled:
         window.ime_enabled = false;
         if (tab.engine().marked())

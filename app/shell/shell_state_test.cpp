@@ -105,6 +105,35 @@ TEST_F(ShellState, TheFindBarStaysWithTheTabItWasOpenedIn) {
     });
 }
 
+// Typed keys, an input method's commit and the text-input hook reach the find field alike: each
+// searches as it types.
+TEST_F(ShellState, EveryWayOfTypingSearchesInTheFindField) {
+    struct Case {
+        const char* what;
+        std::function<void(EditorApp&, window::EventLoop&, WindowId)> type_foo;
+    } cases[] = {
+        {"keys", [](EditorApp& app, window::EventLoop& loop, WindowId id) { type(app, loop, id, "foo"); }},
+        {"a commit",
+         [](EditorApp& app, window::EventLoop& loop, WindowId id) {
+             app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Commit, "foo", std::nullopt});
+         }},
+        {"the hook",
+         [](EditorApp& app, window::EventLoop& loop, WindowId) {
+             app_user_event(app, loop, AppEvent{AppEvent::TextInput{"foo"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        with_two_tabs("foo one foo two foo\n", "other\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+            find(app, loop, id, "");
+            ASSERT_TRUE(bar(app, id)) << c.what;
+            c.type_foo(app, loop, id);
+            EXPECT_EQ(bar(app, id)->query.text(), "foo") << c.what;
+            EXPECT_EQ(bar(app, id)->matches.size(), 3u) << c.what;
+            EXPECT_EQ(markdown(app.find(id)->active()), "foo one foo two foo\n") << c.what << ": the document is untouched";
+        });
+    }
+}
+
 TEST_F(ShellState, AReloadNeverLeavesMatchesOfTheOldText) {
     struct Case {
         const char* what;

@@ -50,7 +50,7 @@ public:
         end_pointer_drags(window_);
         window_.pointer.last_click.reset();
         window_.pointer.last_chrome_press.reset();
-        window_.last_ime_commit.reset();
+        window_.commit_echo.forget();
         end_ime_composition(window_, now_);
         window_.ime_area.reset();
         window_.ime_area_dirty = true;

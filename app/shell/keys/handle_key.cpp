@@ -9,8 +9,6 @@ namespace morv {
 
 namespace {
 
-constexpr auto DUPLICATE_WINDOW = std::chrono::milliseconds(40);
-
 bool anything_open(const ui::Chrome& chrome) {
     return ui::has_open_overlay(chrome) || chrome.panels().menu || chrome.panels().find_bar || chrome.panels().table_popover ||
            chrome.pill_menu != 255;
@@ -58,13 +56,10 @@ bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInpu
     if (!action)
         return changed;
 
-    auto commit = std::exchange(window.last_ime_commit, std::nullopt);
-    if (commit) {
+    {
         auto* edit = std::get_if<KeyAction::Edit>(&action->value);
         auto* insert = edit ? edit->command.as<EditCommand::InsertText>() : nullptr;
-        auto since = now - commit->first;
-        if (insert && insert->text == commit->second && since >= std::chrono::nanoseconds(0) &&
-            since <= DUPLICATE_WINDOW)
+        if (window.commit_echo.swallows(now, insert ? &insert->text : nullptr))
             return false;
     }
     if (ui::has_open_overlay(chrome) && !std::holds_alternative<KeyAction::RunCommand>(action->value))
