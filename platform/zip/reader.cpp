@@ -46,8 +46,16 @@ Central central_at(std::string_view bytes, std::size_t at) {
             le16(p + 28), le16(p + 30), le16(p + 32), le16(p + 34), le32(p + 42)};
 }
 
+// Whether an extra field block holds a ZIP64 record (header id 1).
+bool has_zip64_record(std::string_view extra) {
+    for (std::size_t at = 0; at + 4 <= extra.size(); at += 4 + le16(extra.data() + at + 2))
+        if (le16(extra.data() + at) == 1)
+            return true;
+    return false;
+}
+
 // The checks of one entry after its name is known; on success its data, uncompressed.
-Result<std::string> read_entry(std::string_view bytes, const Central& c, std::string_view name,
+Result<std::string> read_entry(std::string_view bytes, const Central& c, std::string_view name, std::string_view extra,
                                std::uint64_t directory_at, std::uint64_t expected_offset, std::uint64_t& next_offset,
                                std::uint64_t& total) {
     auto named = [&](std::string_view cause) { return fail(zip_error_with_context(name, cause)); };
@@ -55,11 +63,11 @@ Result<std::string> read_entry(std::string_view bytes, const Central& c, std::st
         return named("UTF-8 flag missing");
     if ((c.flags & ~ALLOWED_FLAGS) != 0)
         return named(fmt::format("unsupported flags 0x{:04X}", c.flags));
+    if (c.version_needed > VERSION || c.compressed == 0xFFFFFFFF || c.uncompressed == 0xFFFFFFFF ||
+        c.offset == 0xFFFFFFFF || c.disk != 0 || has_zip64_record(extra))
+        return named("ZIP64 is not supported");
     if (c.extra_length != 0 || c.comment_length != 0)
         return named("extra fields or comments are not supported");
-    if (c.version_needed > VERSION || c.compressed == 0xFFFFFFFF || c.uncompressed == 0xFFFFFFFF ||
-        c.offset == 0xFFFFFFFF || c.disk != 0)
-        return named("ZIP64 is not supported");
     if (!valid_part_name(name))
         return named("invalid part name");
 
@@ -84,9 +92,13 @@ Result<std::string> read_entry(std::string_view bytes, const Central& c, std::st
         return fail("truncated local name");
     if (bytes.substr(name_at, local_name_length) != name)
         return named("local name differs");
+    std::uint64_t data_at = name_at + local_name_length + local_extra;
+    if (data_at > bytes.size())
+        return fail("truncated data");
+    if (has_zip64_record(bytes.substr(name_at + local_name_length, local_extra)))
+        return named("ZIP64 is not supported");
     if (local_extra != 0)
         return named("extra fields or comments are not supported");
-    std::uint64_t data_at = name_at + local_name_length;
     if (data_at + c.compressed > directory_at)
         return fail("truncated data");
     next_offset = data_at + c.compressed;
@@ -148,7 +160,10 @@ Result<std::vector<PackagePart>> read_zip_package(std::string_view bytes) {
         std::string_view name = bytes.substr(name_at, c.name_length);
         if (!utf8::is_valid(name))
             return fail("name is not UTF-8");
-        auto data = read_entry(bytes, c, name, directory_offset, next_local, next_local, total);
+        if (name_at + c.name_length + c.extra_length > end_at)
+            return fail("truncated central header");
+        std::string_view extra = bytes.substr(name_at + c.name_length, c.extra_length);
+        auto data = read_entry(bytes, c, name, extra, directory_offset, next_local, next_local, total);
         if (!data)
             return std::unexpected(data.error());
         if (!seen.insert(name).second)
