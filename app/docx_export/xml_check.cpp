@@ -18,12 +18,11 @@ bool xml_char(char32_t c) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Without XML's white space (space, tab, line feed, carriage return) at either end.
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
+    constexpr std::string_view SPACE = " \t\n\r";
+    std::size_t first = s.find_first_not_of(SPACE);
+    return first == std::string_view::npos ? std::string_view() : s.substr(first, s.find_last_not_of(SPACE) - first + 1);
 }
 
 // The value of a numeric reference's text after "#", or none when it is not one.

@@ -42,16 +42,10 @@ public:
 
     // Fills `out` with the bytes [at, at + out.size()) read directly (the end scan).
     Result<> read_direct(std::uint64_t at, std::string& out) {
-        std::size_t done = 0;
-        while (done < out.size()) {
-            ssize_t got = ::pread(fd_, out.data() + done, std::min(out.size() - done, BUFFER), off_t(at + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return os_error(errno);
-            if (got == 0)
-                return fail("truncated");
-            done += std::size_t(got);
+        for (std::size_t done = 0; done < out.size(); done += BUFFER) {
+            std::size_t n = std::min(out.size() - done, BUFFER);
+            if (auto r = read_exactly(at + done, n, out.data() + done); !r)
+                return r;
         }
         return {};
     }
@@ -59,9 +53,17 @@ public:
 private:
     Result<> fill(std::uint64_t at) {
         std::size_t want = std::size_t(std::min<std::uint64_t>(BUFFER, length_ - at));
-        std::size_t done = 0;
-        while (done < want) {
-            ssize_t got = ::pread(fd_, buffer_.data() + done, want - done, off_t(at + done));
+        if (auto r = read_exactly(at, want, buffer_.data()); !r)
+            return r;
+        start_ = at;
+        filled_ = want;
+        return {};
+    }
+
+    // `n` bytes at `at`; a file that ends sooner (it shrank) is "truncated".
+    Result<> read_exactly(std::uint64_t at, std::size_t n, char* out) {
+        for (std::size_t done = 0; done < n;) {
+            ssize_t got = ::pread(fd_, out + done, n - done, off_t(at + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -70,8 +72,6 @@ private:
                 return fail("truncated");
             done += std::size_t(got);
         }
-        start_ = at;
-        filled_ = done;
         return {};
     }
 
