@@ -80,8 +80,8 @@ struct PackagePart {
 // "{name}: extra fields or comments are not supported", "{name}: ZIP64 is not supported",
 // "{name}: unsupported flags 0x{hex}", "{name}: invalid part name", "{name}: duplicate part
 // name", "{name}: entry overlaps another", "bytes outside every entry before the central
-// directory" and "the parts add up to more than 4 GiB". Inflating
-// stops as soon as an entry's output passes its declared size, so no entry inflates past it.
+// directory" and "the parts add up to more than 4 GiB". Inflating stops as soon as an entry's
+// output passes its declared size, so no entry inflates past it.
 Result<std::vector<PackagePart>> read_zip_package(std::string_view bytes);
 
 // Whether an open regular file is a ZIP package whose directory names both parts, each once,
