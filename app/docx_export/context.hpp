@@ -1,0 +1,81 @@
+// The writer state of one Word export, which the body, table and media writers share, and the
+// units and colours they all write in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/footnote_index.hpp"
+#include "view/layout/settings.hpp"
+#include "view/pagination/page_setup.hpp"
+#include "view/theme.hpp"
+
+namespace morv::docx {
+
+using pagination::PaperSize;
+
+// Page geometry in twips: margins of 0.75 inch all round, header and footer at 540.
+inline constexpr int MARGIN_TWIPS = 1080;
+inline constexpr int HEADER_FOOTER_TWIPS = 540;
+struct PageTwips {
+    int width, height;
+};
+PageTwips page_twips(PaperSize paper);
+// The page width less both margins: 9746 (A4) or 10080 (Letter).
+int text_width_twips(PaperSize paper);
+
+// The scale every size uses: clamped to 0.5 ... 3.0; a scale that is not a number counts as 1.
+double clamp_scale(double scale);
+// Rounding to the nearest integer, halves away from zero.
+long round_half_away(double v);
+// A size in view pixels as half-points: max(round(s × px × 1.5), 2), s already clamped.
+long half_points(double scale, double px);
+// A length in view pixels as twips, scaled: round(s × px × 15).
+long scaled_twips(double scale, double px);
+
+// RRGGBB in uppercase hexadecimal.
+std::string docx_color(Color color);
+// The left bar of the Quote style: per channel (3 × border + 2 × muted + 2) / 5.
+Color quote_rule_color(const Palette& palette);
+
+// "Helvetica Neue", "Inter", ... in the declared order of the choices.
+std::string_view body_font_name(FontChoice font);
+// "Consolas", or the body font itself for the monospace choices.
+std::string_view code_font_name(FontChoice font);
+// `<w:rFonts .../>` naming the font four times.
+std::string font_element(std::string_view font);
+
+// One picture or other binary part under "word/": its name ("media/image1.png") and bytes.
+struct DocxMedia {
+    std::string name;
+    std::string bytes;
+};
+
+struct DocxContext {
+    PaperSize paper = PaperSize::A4;
+    double scale = 1.0;  // clamped
+    std::string body_font, code_font;
+    Palette palette;     // PaperLight's base palette, whatever the window shows
+    int text_width = 0;  // twips
+
+    bool in_footnote = false;
+    std::optional<std::int64_t> in_table_cell;  // the cell's usable width in EMU
+    std::optional<std::string> pending_prefix;  // the run the next paragraph opens with
+    std::size_t drawing_count = 0;
+    std::vector<std::uint32_t> ordered_starts;  // one per ordered list met, in order
+    std::vector<FootnoteTarget> native_footnotes;
+    std::unordered_map<std::string, std::size_t> footnote_ids;  // normalised key → 1-based id
+
+    std::vector<DocxMedia> media;  // in the order registered
+    std::vector<std::string> warnings;
+    std::size_t charts = 0;
+
+    // A context for one export of `font` on `paper` at `scale` (clamped here).
+    static DocxContext make(PaperSize paper, FontChoice font, double scale);
+};
+
+}  // namespace morv::docx
