@@ -2,6 +2,7 @@
 // several lines, whether list items follow), shared by `parse` and by `with_type`, which must
 // find exactly the lines `parse` reads as kind lines.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -20,7 +21,7 @@ constexpr std::size_t MAX_POINTS = 24;
 constexpr std::size_t MAX_TEXT_CHARS = 64;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_quote(char c) { return c == '"' || c == '\''; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -66,6 +67,13 @@ struct Line {
     bool indented = false;
 };
 
+// The bytes that can start a quote or a comment, looked up in one step per byte.
+constexpr auto QUOTE_OR_COMMENT = [] {
+    std::array<bool, 256> table{};
+    table['"'] = table['\''] = table['#'] = true;
+    return table;
+}();
+
 Line read_line(std::string_view raw, std::string_view ending) {
     Line line{raw, ending, raw, {}, !raw.empty() && is_blank(raw.front())};
     char quote = 0;
@@ -74,9 +82,11 @@ Line read_line(std::string_view raw, std::string_view ending) {
         if (quote != 0) {
             if (c == quote)
                 quote = 0;
+        } else if (!QUOTE_OR_COMMENT[static_cast<unsigned char>(c)]) {
+            continue;
         } else if (is_quote(c)) {
             quote = c;
-        } else if (c == '#' && (i == 0 || is_space(raw[i - 1]))) {
+        } else if (i == 0 || is_space(raw[i - 1])) {
             line.text = raw.substr(0, i);
             line.comment = raw.substr(i);
             break;
@@ -113,6 +123,8 @@ struct KeyValue {
 // Split at the first colon outside quotes followed by a blank, a tab or the end ("12:30" is no
 // key); none when there is no such colon or nothing before it.
 std::optional<KeyValue> split_key(std::string_view text) {
+    if (text.find(':') == std::string_view::npos)
+        return std::nullopt;  // rows mostly
     char quote = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -226,6 +238,10 @@ std::optional<ChartKind> read_kind(std::string_view value) {
 
 // At most 64 characters, control characters as blanks, trimmed; ill-formed bytes become U+FFFD.
 std::string clean_text(std::string_view s) {
+    // most labels are short printable ASCII
+    if (s.size() <= MAX_TEXT_CHARS &&
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(trim(s));
     std::string out;
     std::size_t count = 0;
     for (std::size_t at = 0; at < s.size() && count < MAX_TEXT_CHARS; ++count) {
@@ -315,11 +331,13 @@ void BodyReader::add(std::optional<std::string_view> label, double value) {
     if (chart.data.size() >= MAX_POINTS || !std::isfinite(value))
         return;
     if (chart.data.empty())
-        chart.data.reserve(8);
-    std::string text = label ? clean_text(*label) : std::string();
-    if (text.empty())
-        text = std::to_string(chart.data.size() + 1);
-    chart.data.push_back(Datum{std::move(text), value});
+        chart.data.reserve(MAX_POINTS);
+    Datum& point = chart.data.emplace_back();
+    point.value = value;
+    if (label)
+        point.label = clean_text(*label);
+    if (point.label.empty())
+        point.label = std::to_string(chart.data.size());
 }
 
 void BodyReader::complete() {
