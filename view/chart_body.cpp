@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "platform/unicode/unicode.hpp"
 #include "view/chart.hpp"
@@ -21,18 +22,30 @@ constexpr std::size_t MAX_POINTS = 24;
 constexpr std::size_t MAX_TEXT_CHARS = 64;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_quote(char c) { return c == '"' || c == '\''; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+std::string_view trim(std::string_view s) { return trim_ascii_space(s); }
+bool is_space(char c) { return is_ascii_space(c); }
+
+// A quote opens at a double or single quotation mark and closes at the next equal mark.
+struct Quotes {
+    char open = 0;
+    // Whether `c`, the next byte, is quoted or a quotation mark; keeps the state.
+    bool take(char c) {
+        if (open != 0) {
+            if (c == open)
+                open = 0;
+            return true;
+        }
+        if (is_quote(c)) {
+            open = c;
+            return true;
+        }
+        return false;
+    }
+};
 
 bool equals_lower(std::string_view s, std::string_view lower) {
     if (s.size() != lower.size())
@@ -76,17 +89,14 @@ constexpr auto QUOTE_OR_COMMENT = [] {
 
 Line read_line(std::string_view raw, std::string_view ending) {
     Line line{raw, ending, raw, {}, !raw.empty() && is_blank(raw.front())};
-    char quote = 0;
+    Quotes quotes;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (!QUOTE_OR_COMMENT[static_cast<unsigned char>(c)]) {
+        if (quotes.open == 0 && !QUOTE_OR_COMMENT[static_cast<unsigned char>(c)])
             continue;
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (i == 0 || is_space(raw[i - 1])) {
+        if (quotes.take(c))
+            continue;
+        if (i == 0 || is_space(raw[i - 1])) {
             line.text = raw.substr(0, i);
             line.comment = raw.substr(i);
             break;
@@ -125,15 +135,10 @@ struct KeyValue {
 std::optional<KeyValue> split_key(std::string_view text) {
     if (text.find(':') == std::string_view::npos)
         return std::nullopt;  // rows mostly
-    char quote = 0;
+    Quotes quotes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (is_quote(c)) {
-            quote = c;
-        } else if (c == ':' && (i + 1 == text.size() || is_blank(text[i + 1]))) {
+        if (!quotes.take(c) && c == ':' && (i + 1 == text.size() || is_blank(text[i + 1]))) {
             const std::string_view key = trim(text.substr(0, i));
             if (key.empty())
                 return std::nullopt;
@@ -269,16 +274,12 @@ std::string clean_text(std::string_view s) {
 // Cuts `s` at the commas outside quotes and outside nested brackets or braces.
 template <class F>
 void for_each_piece(std::string_view s, F&& f) {
-    char quote = 0;
+    Quotes quotes;
     int depth = 0;
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (is_quote(c)) {
-            quote = c;
+        if (quotes.take(c)) {
         } else if (c == '[' || c == '{') {
             ++depth;
         } else if (c == ']' || c == '}') {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "base/xml_text.hpp"
 #include "view/math/alphabets.hpp"
@@ -354,12 +355,10 @@ bool Writer::table(const MathNode::Table& t) {
     return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 std::optional<std::string> to_omml(std::string_view source, bool display) {
-    if (std::all_of(source.begin(), source.end(), is_blank))
+    if (trim_ascii_space(source).empty())
         return std::nullopt;
     const Result<MathNode> tree = parse_tex(source);
     if (!tree)
