@@ -78,12 +78,18 @@ struct Line {
     std::string_view text;
     std::string_view comment;  // from its "#" to the end of the line, or empty
     bool indented = false;
+    // whether the line before its comment holds a colon or a tab: most lines need no search
+    bool colon = false;
+    bool tab = false;
 };
 
-// The bytes that can start a quote or a comment, looked up in one step per byte.
-constexpr auto QUOTE_OR_COMMENT = [] {
-    std::array<bool, 256> table{};
-    table['"'] = table['\''] = table['#'] = true;
+// The bytes a line's scan stops at, looked up in one step per byte.
+enum ByteClass : unsigned char { OTHER, QUOTE_OR_HASH, COLON, TAB };
+constexpr auto BYTE_CLASSES = [] {
+    std::array<ByteClass, 256> table{};
+    table['"'] = table['\''] = table['#'] = QUOTE_OR_HASH;
+    table[':'] = COLON;
+    table['\t'] = TAB;
     return table;
 }();
 
@@ -92,8 +98,12 @@ Line read_line(std::string_view raw, std::string_view ending) {
     Quotes quotes;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
-        if (quotes.open == 0 && !QUOTE_OR_COMMENT[static_cast<unsigned char>(c)])
-            continue;
+        switch (BYTE_CLASSES[static_cast<unsigned char>(c)]) {
+        case OTHER: continue;
+        case COLON: line.colon = true; continue;
+        case TAB: line.tab = true; continue;
+        case QUOTE_OR_HASH: break;
+        }
         if (quotes.take(c))
             continue;
         if (i == 0 || is_space(raw[i - 1])) {
@@ -133,8 +143,6 @@ struct KeyValue {
 // Split at the first colon outside quotes followed by a blank, a tab or the end ("12:30" is no
 // key); none when there is no such colon or nothing before it.
 std::optional<KeyValue> split_key(std::string_view text) {
-    if (text.find(':') == std::string_view::npos)
-        return std::nullopt;  // rows mostly
     Quotes quotes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -404,7 +412,7 @@ LineRead BodyReader::read(const Line& line) {
         read_item(trim(text.substr(1)));
         return LineRead::Item;
     }
-    const std::optional<KeyValue> field = split_key(text);
+    const std::optional<KeyValue> field = line.colon ? split_key(text) : std::nullopt;
     if (in_list_ && line.indented && pending_ && field) {
         apply_field(*pending_, field->key, field->value);
         return LineRead::Field;
@@ -416,7 +424,7 @@ LineRead BodyReader::read(const Line& line) {
             return read_keyed(*name, field->key, field->value);
         }
     in_list_ = false;
-    const char separator = text.find('\t') != std::string_view::npos ? '\t' : ',';
+    const char separator = line.tab && text.find('\t') != std::string_view::npos ? '\t' : ',';
     if (const std::size_t at = text.rfind(separator); at != std::string_view::npos) {
         if (const std::optional<double> v = read_number(text.substr(at + 1)))
             add(unquote(text.substr(0, at)), *v);
