@@ -17,11 +17,6 @@ bool is_chart(std::string_view info) {
     return next == ' ' || next == '\t' || next == ':';
 }
 
-std::optional<Chart> parse(std::string_view, std::string_view) {
-    // No body format is read yet: no block yields a data point.
-    return std::nullopt;
-}
-
 }  // namespace chart
 
 std::string format_chart_number(double value) {

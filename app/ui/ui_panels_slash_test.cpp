@@ -5,6 +5,7 @@
 #include "app/ui/slash_menu.hpp"
 #include "app/ui/table_picker.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
+#include "view/chart.hpp"
 
 namespace morv::ui {
 namespace {
@@ -115,6 +116,12 @@ TEST_F(Slash, TheChartItemInsertsTheTemplate) {
     EXPECT_EQ(embed->kind, "chart");
     EXPECT_EQ(embed->source, CHART_TEMPLATE);
     EXPECT_FALSE(block_item_command(IMAGE_ITEM));
+    // The new block draws as a chart at once.
+    const std::optional<Chart> chart = chart::parse(embed->kind, embed->source);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->kind, ChartKind::Bar);
+    EXPECT_EQ(chart->title, "Untitled chart");
+    EXPECT_EQ(chart->data, (std::vector<Datum>{{"A", 3}, {"B", 5}, {"C", 2}}));
 }
 
 TEST_F(Slash, NothingMatchingTypesTheSlashTextOnReturnOrSpace) {

@@ -118,8 +118,9 @@ TEST_F(SpecialBlocks, RawTextIsOneFramedLabelWithItsInfoAsBadge) {
     };
     const Case cases[] = {
         {K::FencedEmbed{"raw-markdown", "<div>\n  x\n</div>"}, "raw-markdown", "<div>\n  x\n</div>"},
-        // A chart whose body does not parse is shown as its source.
-        {K::FencedEmbed{"chart type=bar", "title: Sales\ndata: [1, 2, 3]"}, "chart type=bar", "title: Sales\ndata: [1, 2, 3]"},
+        // A chart whose body holds no data point is shown as its source.
+        {K::FencedEmbed{"chart type=bar", "title: Sales\ndata: [one, two]"}, "chart type=bar", "title: Sales\ndata: [one, two]"},
+        {K::FencedEmbed{"chart", "{\"series\": [[1, 2], [3, 4]]}"}, "chart", "{\"series\": [[1, 2], [3, 4]]}"},
         {K::FootnoteContainer{"- x\n\n  [^1]: y", {FootnoteDef::make("1", {})}}, "markdown", "- x\n\n  [^1]: y"},
     };
     for (const Case& c : cases) {
@@ -141,6 +142,26 @@ TEST_F(SpecialBlocks, RawTextIsOneFramedLabelWithItsInfoAsBadge) {
         EXPECT_FLOAT_EQ(out.height, frame.h + 14);
         EXPECT_FLOAT_EQ(frame.h, 12 + out.labels[1].y + std::max(out.labels[1].height(), 20.f));
     }
+}
+
+TEST_F(SpecialBlocks, AChartWithDataIsLaidOutAsAChart) {
+    for (float s : {1.f, 2.f}) {
+        const CachedBlockLayout out = shape(K::FencedEmbed{"chart type=line", "title: Sales\ndata: [1, 2, 3]"}, 600, s);
+        EXPECT_TRUE(out.is_chart);
+        EXPECT_TRUE(out.fields.empty());
+        EXPECT_FLOAT_EQ(out.height, std::round(248 * s) + 14 * s);
+        bool title = false, line_badge = false, source = false;
+        for (const Label& l : out.labels) {
+            title |= text_of(l) == "Sales";
+            line_badge |= text_of(l) == "LINE";
+            source |= text_of(l).find("data:") != std::string::npos;
+        }
+        EXPECT_TRUE(title);
+        EXPECT_TRUE(line_badge);
+        EXPECT_FALSE(source);
+    }
+    // An info string that only starts like "chart" is no chart, whatever its body.
+    EXPECT_FALSE(shape(K::FencedEmbed{"charts", "data: [1, 2, 3]"}).is_chart);
 }
 
 // ---- tables ---------------------------------------------------------------------------------

@@ -81,9 +81,14 @@ TEST(HeightEstimate, CodeLikeBlocks) {
     EXPECT_FLOAT_EQ(estimate(K::CodeBlock{"rust", "x"}), estimate_code_height("x", 4, LayoutMetrics::for_scale(1), 600));
     // 600 - 28 = 572 inner: 122 code bytes a line.
     EXPECT_FLOAT_EQ(estimate(K::CodeBlock{"", std::string(123, 'x')}), 14 + 40 + 24);
-    // A chart whose body does not parse counts as code labelled with its info text.
+    // A chart whose body holds no point counts as code labelled with its info text; one with
+    // points as the chart's frame, whatever the width.
+    const K::FencedEmbed source{"chart type=line", "title: x\ndata: [one, two]"};
+    EXPECT_FLOAT_EQ(estimate(source), estimate_code_height(source.source, source.kind.size(), LayoutMetrics::for_scale(1), 600));
     const K::FencedEmbed chart{"chart type=line", "title: x\ndata: [1, 2]"};
-    EXPECT_FLOAT_EQ(estimate(chart), estimate_code_height(chart.source, chart.kind.size(), LayoutMetrics::for_scale(1), 600));
+    for (float s : {1.f, 2.f})
+        for (float w : {600.f, 200.f})
+            EXPECT_FLOAT_EQ(estimate(chart, w, s), std::round(248 * s) + 14 * s) << w << " " << s;
     EXPECT_FLOAT_EQ(estimate(K::FootnoteContainer{"[^a]: x", {}}),
                     estimate_code_height("[^a]: x", 8, LayoutMetrics::for_scale(1), 600));
     // Code over the highlighting limit is counted like any other.
@@ -110,7 +115,7 @@ TEST(HeightEstimate, ImagesScaleDownNeverUp) {
         }
 }
 
-TEST(HeightEstimate, ImagesAndBreaksMatchTheirLayout) {
+TEST(HeightEstimate, ImagesBreaksAndChartsMatchTheirLayout) {
     static text::FontCollection fonts = builtin_font_context();
     TextLayout layout = TextLayout::from_fonts(fonts);
     const std::pair<ImageStatus, std::string> cases[] = {
@@ -128,6 +133,9 @@ TEST(HeightEstimate, ImagesAndBreaksMatchTheirLayout) {
         }
     EXPECT_FLOAT_EQ(estimate(K::ThematicBreak{}, 700, 1.25f),
                     layout.shape(K::ThematicBreak{}, FontChoice::HelveticaNeue, nullptr, {}, 700, 1.25f).height);
+    const K::FencedEmbed chart{"chart", "type: line\nApples: 12\nPears: 3"};
+    for (float s : {1.f, 1.25f, 2.f})
+        EXPECT_FLOAT_EQ(estimate(chart, 700, s), layout.shape(chart, FontChoice::HelveticaNeue, nullptr, {}, 700, s).height);
 }
 
 TEST(HeightEstimate, TablesAndFootnotes) {

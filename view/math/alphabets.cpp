@@ -88,4 +88,9 @@ char32_t styled_char(char32_t c, std::optional<MathAlphabet> alphabet, bool ital
     return c;
 }
 
+bool is_italic_letter(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0x03B1 && c <= 0x03C9) || c == 0x03D1 ||
+           c == 0x03D5 || c == 0x03D6 || c == 0x03F0 || c == 0x03F1 || c == 0x03F5 || c == 0x0131 || c == 0x0237;
+}
+
 }  // namespace morv

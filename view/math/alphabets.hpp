@@ -13,4 +13,8 @@ namespace morv {
 // when `italic` is set and bold otherwise. Characters an alphabet lacks come back unchanged.
 char32_t styled_char(char32_t c, std::optional<MathAlphabet> alphabet, bool italic);
 
+// The letters an ordinary atom draws italic: Latin letters, the Greek small letters, the Greek
+// letter symbols U+03D1, U+03D5, U+03D6, U+03F0, U+03F1, U+03F5, and dotless i and j.
+bool is_italic_letter(char32_t c);
+
 }  // namespace morv

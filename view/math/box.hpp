@@ -9,6 +9,7 @@
 #include "view/math/ast.hpp"
 #include "view/math/font.hpp"
 #include "view/math/layout.hpp"
+#include "view/math/nodes.hpp"
 
 namespace morv {
 
@@ -48,8 +49,6 @@ MathBox centred_glyph_box(const StretchedGlyph& glyph, char32_t c, float size, f
 MathBox text_run(const MathFont& font, std::string_view text, float size, std::uint8_t tone);
 // The spacing class of a node: Text and Number count as Ord, Function as Op.
 AtomClass node_class(const MathNode& node);
-// The one character of an atom of one character, or of a row of exactly one such child.
-std::optional<char32_t> single_char(const MathNode& node);
 
 // Scripts, limits, accents and bars; tables, matrices and cases.
 MathBox layout_scripts(const MathNode::Scripts& node, const LayoutContext& context);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "view/math/alphabets.hpp"
 #include "view/math/box.hpp"
@@ -17,15 +18,6 @@ constexpr std::string_view EMPTY_FORMULA = "Empty formula";
 constexpr std::size_t EXCERPT_CHARS = 64;
 // Drawn when the size given cannot be drawn at: the smallest size the placeholders take.
 constexpr float PLACEHOLDER_SIZE = 11;
-
-std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 // The first 64 characters of the trimmed source on one line, "…" after them when there is more.
 std::string excerpt(std::string_view trimmed) {
@@ -79,7 +71,7 @@ std::shared_ptr<const MathLayout> placeholder(std::string text, float size, std:
 std::shared_ptr<const MathLayout> layout_formula(std::string_view source, float size, bool display) {
     if (!std::isfinite(size) || !(size > 0))
         size = PLACEHOLDER_SIZE;
-    const std::string_view trimmed = trim(source);
+    const std::string_view trimmed = trim_ascii_space(source);
     if (trimmed.empty())
         return placeholder(std::string(EMPTY_FORMULA), std::max(size * 0.85f, 11.0f), TONE_PLACEHOLDER,
                            std::nullopt);

@@ -37,11 +37,6 @@ float spacing_mu(AtomClass before, AtomClass after, MathStyle style) {
     }
 }
 
-bool is_italic_letter(char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0x03B1 && c <= 0x03C9) || c == 0x03D1 ||
-           c == 0x03D5 || c == 0x03D6 || c == 0x03F0 || c == 0x03F1 || c == 0x03F5 || c == 0x0131 || c == 0x0237;
-}
-
 std::size_t char_count(std::string_view s) {
     std::size_t n = 0;
     for (std::size_t at = 0; at < s.size(); ++n)
@@ -366,21 +361,6 @@ AtomClass node_class(const MathNode& node) {
             }
         },
         node.value);
-}
-
-std::optional<char32_t> single_char(const MathNode& node) {
-    if (auto* atom = std::get_if<MathNode::Atom>(&node.value)) {
-        if (atom->text.empty())
-            return std::nullopt;
-        utf8::Decoded d = utf8::decode(atom->text, 0);
-        if (d.size != atom->text.size())
-            return std::nullopt;
-        return d.cp;
-    }
-    if (auto* row = std::get_if<MathNode::Row>(&node.value))
-        if (row->children.size() == 1)
-            return single_char(row->children[0]);
-    return std::nullopt;
 }
 
 }  // namespace morv

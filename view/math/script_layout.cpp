@@ -9,15 +9,6 @@ namespace morv {
 
 namespace {
 
-// The atom of one character that a node stands for: the atom itself, or inside a row of one.
-const MathNode::Atom* single_atom(const MathNode* node) {
-    if (node == nullptr || !single_char(*node))
-        return nullptr;
-    while (auto* row = std::get_if<MathNode::Row>(&node->value))
-        node = &row->children[0];
-    return std::get_if<MathNode::Atom>(&node->value);
-}
-
 bool one_of(char32_t c, std::initializer_list<char32_t> set) { return std::find(set.begin(), set.end(), c) != set.end(); }
 
 bool is_overbar(const MathNode::Atom* a, char32_t c) { return a && a->stretchy && one_of(c, {0x00AF, 0x0305, 0x203E}); }

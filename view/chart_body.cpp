@@ -1,0 +1,511 @@
+// The chart body reader: one pass over the lines with a little state (the point being written over
+// several lines, whether list items follow), shared by `parse` and by `with_type`, which must
+// find exactly the lines `parse` reads as kind lines.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "platform/unicode/unicode.hpp"
+#include "view/chart.hpp"
+
+namespace morv::chart {
+
+namespace {
+
+constexpr std::size_t MAX_POINTS = 24;
+constexpr std::size_t MAX_TEXT_CHARS = 64;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_quote(char c) { return c == '"' || c == '\''; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string_view trim(std::string_view s) { return trim_ascii_space(s); }
+bool is_space(char c) { return is_ascii_space(c); }
+
+// A quote opens at a double or single quotation mark and closes at the next equal mark.
+struct Quotes {
+    char open = 0;
+    // Whether `c`, the next byte, is quoted or a quotation mark; keeps the state.
+    bool take(char c) {
+        if (open != 0) {
+            if (c == open)
+                open = 0;
+            return true;
+        }
+        if (is_quote(c)) {
+            open = c;
+            return true;
+        }
+        return false;
+    }
+};
+
+bool equals_lower(std::string_view s, std::string_view lower) {
+    if (s.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (ascii_lower(s[i]) != lower[i])
+            return false;
+    return true;
+}
+
+bool is_any_of(std::string_view s, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (equals_lower(s, w))
+            return true;
+    return false;
+}
+
+// Trimmed, without one pair of enclosing quotes.
+std::string_view unquote(std::string_view s) {
+    s = trim(s);
+    if (s.size() > 1 && is_quote(s.front()) && s.back() == s.front())
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+// One line of the body as read: the text is the line without its comment, trimmed.
+struct Line {
+    std::string_view raw;     // without its ending
+    std::string_view ending;  // "", "\n" or "\r\n"
+    std::string_view text;
+    std::string_view comment;  // from its "#" to the end of the line, or empty
+    bool indented = false;
+    // whether the line before its comment holds a colon or a tab: most lines need no search
+    bool colon = false;
+    bool tab = false;
+};
+
+// The bytes a line's scan stops at, looked up in one step per byte.
+enum ByteClass : unsigned char { OTHER, QUOTE_OR_HASH, COLON, TAB };
+constexpr auto BYTE_CLASSES = [] {
+    std::array<ByteClass, 256> table{};
+    table['"'] = table['\''] = table['#'] = QUOTE_OR_HASH;
+    table[':'] = COLON;
+    table['\t'] = TAB;
+    return table;
+}();
+
+Line read_line(std::string_view raw, std::string_view ending) {
+    Line line{raw, ending, raw, {}, !raw.empty() && is_blank(raw.front())};
+    Quotes quotes;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        switch (BYTE_CLASSES[static_cast<unsigned char>(c)]) {
+        case OTHER: continue;
+        case COLON: line.colon = true; continue;
+        case TAB: line.tab = true; continue;
+        case QUOTE_OR_HASH: break;
+        }
+        if (quotes.take(c))
+            continue;
+        if (i == 0 || is_space(raw[i - 1])) {
+            line.text = raw.substr(0, i);
+            line.comment = raw.substr(i);
+            break;
+        }
+    }
+    line.text = trim(line.text);
+    return line;
+}
+
+// Calls `f` with each line of `body`; a carriage return before a line feed belongs to the ending,
+// and an empty final piece is no line.
+template <class F>
+void for_each_line(std::string_view body, F&& f) {
+    std::size_t at = 0;
+    while (at < body.size()) {
+        const std::size_t lf = body.find('\n', at);
+        if (lf == std::string_view::npos) {
+            f(read_line(body.substr(at), {}));
+            return;
+        }
+        std::size_t end = lf;
+        if (end > at && body[end - 1] == '\r')
+            --end;
+        f(read_line(body.substr(at, end - at), body.substr(end, lf + 1 - end)));
+        at = lf + 1;
+    }
+}
+
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Split at the first colon outside quotes followed by a blank, a tab or the end ("12:30" is no
+// key); none when there is no such colon or nothing before it.
+std::optional<KeyValue> split_key(std::string_view text) {
+    Quotes quotes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!quotes.take(c) && c == ':' && (i + 1 == text.size() || is_blank(text[i + 1]))) {
+            const std::string_view key = trim(text.substr(0, i));
+            if (key.empty())
+                return std::nullopt;
+            return KeyValue{key, trim(text.substr(i + 1))};
+        }
+    }
+    return std::nullopt;
+}
+
+// A key that names something: a letter, then letters, digits, blanks, hyphens and underscores (of
+// any script), optionally in quotes. Gives the name without its quotes.
+std::optional<std::string_view> name_of(std::string_view key) {
+    key = trim(key);
+    if (key.size() >= 2 && is_quote(key.front()) && key.back() == key.front()) {
+        if (key.size() == 2)
+            return std::nullopt;
+        key = key.substr(1, key.size() - 2);
+    }
+    if (key.empty())
+        return std::nullopt;
+    bool first = true;
+    for (std::size_t at = 0; at < key.size(); first = false) {
+        const unsigned char b = static_cast<unsigned char>(key[at]);
+        bool letter = false;
+        bool other = false;
+        if (b < 0x80) {
+            letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+            other = is_digit(char(b)) || b == ' ' || b == '\t' || b == '-' || b == '_';
+            ++at;
+        } else {
+            const utf8::Decoded d = utf8::decode(key, at);
+            letter = d.cp != utf8::REPLACEMENT && unicode::is_alphabetic(d.cp);
+            other = d.cp != utf8::REPLACEMENT && unicode::is_numeric(d.cp);
+            at += d.size;
+        }
+        if (first ? !letter : !(letter || other))
+            return std::nullopt;
+    }
+    return key;
+}
+
+// A literal past the range of a double reads as zero when it is tiny and as nothing when huge.
+// `s` is digits with an optional point and exponent, without a sign.
+bool underflows(std::string_view s) {
+    std::size_t e = s.find_first_of("eE");
+    const std::string_view mantissa = s.substr(0, e);
+    long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view digits = s.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+            digits.remove_prefix(1);
+        for (char c : digits)
+            exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+        if (negative)
+            exponent = -exponent;
+    }
+    // the power of ten of the first significant digit
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return true;
+    const long place = first < point ? long(point - first) - 1 : -long(first - point);
+    return place + exponent < 0;
+}
+
+// A decimal literal: an optional sign, digits with an optional point, an optional exponent;
+// finite; no thousands separators, units, percent signs, hexadecimal, "inf" or "nan".
+std::optional<double> read_number(std::string_view value) {
+    std::string_view s = trim(unquote(value));
+    if (s.empty())
+        return std::nullopt;
+    bool negative = false;
+    if (s.front() == '+' || s.front() == '-') {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || !(is_digit(s.front()) || s.front() == '.'))
+        return std::nullopt;
+    double v = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (end != s.data() + s.size())
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        if (!underflows(s))
+            return std::nullopt;
+        v = 0;
+    } else if (error != std::errc{} || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return negative ? -v : v;
+}
+
+std::optional<ChartKind> read_kind(std::string_view value) {
+    const std::string_view s = trim(unquote(value));
+    if (is_any_of(s, {"bar", "bars", "column", "columns"}))
+        return ChartKind::Bar;
+    if (is_any_of(s, {"line", "lines"}))
+        return ChartKind::Line;
+    return std::nullopt;
+}
+
+// At most 64 characters, control characters as blanks, trimmed; ill-formed bytes become U+FFFD.
+std::string clean_text(std::string_view s) {
+    // most labels are short printable ASCII
+    if (s.size() <= MAX_TEXT_CHARS &&
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(trim(s));
+    std::string out;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < s.size() && count < MAX_TEXT_CHARS; ++count) {
+        const unsigned char b = static_cast<unsigned char>(s[at]);
+        if (b < 0x80) {
+            out += b < 32 || b == 127 ? ' ' : char(b);
+            ++at;
+            continue;
+        }
+        const utf8::Decoded d = utf8::decode(s, at);
+        if (d.cp >= 128 && d.cp <= 159)
+            out += ' ';
+        else if (d.cp == utf8::REPLACEMENT)
+            utf8::append(out, utf8::REPLACEMENT);
+        else
+            out.append(s.substr(at, d.size));
+        at += d.size;
+    }
+    const std::string_view kept = trim(out);
+    if (kept.size() == out.size())
+        return out;
+    return std::string(kept);
+}
+
+// Cuts `s` at the commas outside quotes and outside nested brackets or braces.
+template <class F>
+void for_each_piece(std::string_view s, F&& f) {
+    Quotes quotes;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (quotes.take(c)) {
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            depth = std::max(depth - 1, 0);
+        } else if (c == ',' && depth == 0) {
+            f(trim(s.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    f(trim(s.substr(start)));
+}
+
+// A point written over one or more lines.
+struct Pending {
+    std::optional<std::string_view> label;
+    std::optional<double> value;
+};
+
+void apply_field(Pending& point, std::string_view key, std::string_view value) {
+    key = unquote(key);
+    if (is_any_of(key, {"label", "name", "key", "category", "x", "q"}))
+        point.label = unquote(value);
+    else if (is_any_of(key, {"value", "count", "amount", "y", "v"}))
+        point.value = read_number(value);
+}
+
+// What a line was read as; `with_type` rewrites the kind lines.
+enum class LineRead : unsigned char { Skipped, Item, Field, KindLine, Keyed, Row };
+
+class BodyReader {
+public:
+    LineRead read(const Line& line);
+    // Completes the point being written; call once after the last line.
+    void finish() { complete(); }
+
+    Chart chart;
+    std::optional<ChartKind> kind;
+
+private:
+    void add(std::optional<std::string_view> label, double value);
+    void complete();
+    void read_item(std::string_view item);
+    LineRead read_keyed(std::string_view name, std::string_view key, std::string_view value);
+
+    std::optional<Pending> pending_;
+    bool in_list_ = false;
+};
+
+void BodyReader::add(std::optional<std::string_view> label, double value) {
+    if (chart.data.size() >= MAX_POINTS || !std::isfinite(value))
+        return;
+    if (chart.data.empty())
+        chart.data.reserve(MAX_POINTS);
+    Datum& point = chart.data.emplace_back();
+    point.value = value;
+    if (label)
+        point.label = clean_text(*label);
+    if (point.label.empty())
+        point.label = std::to_string(chart.data.size());
+}
+
+void BodyReader::complete() {
+    if (pending_ && pending_->value)
+        add(pending_->label, *pending_->value);
+    pending_.reset();
+}
+
+void BodyReader::read_item(std::string_view item) {
+    if (item.starts_with('{')) {
+        item.remove_prefix(1);
+        if (item.ends_with('}'))
+            item.remove_suffix(1);
+        Pending point;
+        for_each_piece(item, [&](std::string_view piece) {
+            if (const std::optional<KeyValue> field = split_key(piece))
+                apply_field(point, field->key, field->value);
+        });
+        if (point.value)
+            add(point.label, *point.value);
+    } else if (const std::optional<KeyValue> field = split_key(item); field && name_of(field->key)) {
+        pending_.emplace();
+        apply_field(*pending_, field->key, field->value);
+    } else if (const std::optional<double> value = read_number(item)) {
+        add(std::nullopt, *value);
+    }
+}
+
+LineRead BodyReader::read_keyed(std::string_view name, std::string_view key, std::string_view value) {
+    if (is_any_of(name, {"chart", "type", "kind"})) {
+        if (const std::optional<ChartKind> k = read_kind(value))
+            kind = k;
+        return LineRead::KindLine;
+    }
+    if (equals_lower(name, "title")) {
+        if (std::string title = clean_text(unquote(value)); !title.empty())
+            chart.title = std::move(title);
+    } else if (is_any_of(name, {"data", "values", "points"})) {
+        if (value.empty()) {
+            in_list_ = true;
+        } else if (value.starts_with('[')) {
+            while (value.starts_with('['))
+                value.remove_prefix(1);
+            if (value.ends_with(']'))
+                value.remove_suffix(1);
+            for_each_piece(value, [&](std::string_view piece) {
+                if (const std::optional<double> v = read_number(piece))
+                    add(std::nullopt, *v);
+            });
+        }
+    } else if (const std::optional<double> v = read_number(value)) {
+        add(unquote(key), *v);
+    }
+    return LineRead::Keyed;
+}
+
+LineRead BodyReader::read(const Line& line) {
+    const std::string_view text = line.text;
+    if (text.empty())
+        return LineRead::Skipped;
+    if (in_list_ && text.front() == '-' && (text.size() == 1 || is_blank(text[1]))) {
+        complete();
+        read_item(trim(text.substr(1)));
+        return LineRead::Item;
+    }
+    const std::optional<KeyValue> field = line.colon ? split_key(text) : std::nullopt;
+    if (in_list_ && line.indented && pending_ && field) {
+        apply_field(*pending_, field->key, field->value);
+        return LineRead::Field;
+    }
+    complete();
+    if (field)
+        if (const std::optional<std::string_view> name = name_of(field->key)) {
+            in_list_ = false;
+            return read_keyed(*name, field->key, field->value);
+        }
+    in_list_ = false;
+    const char separator = line.tab && text.find('\t') != std::string_view::npos ? '\t' : ',';
+    if (const std::size_t at = text.rfind(separator); at != std::string_view::npos) {
+        if (const std::optional<double> v = read_number(text.substr(at + 1)))
+            add(unquote(text.substr(0, at)), *v);
+    } else if (const std::optional<double> v = read_number(text)) {
+        add(std::nullopt, *v);
+    }
+    return LineRead::Row;
+}
+
+// The kind a word "type=VALUE" after "chart" names, as in "chart type=line".
+std::optional<ChartKind> info_kind(std::string_view info) {
+    if (!info.starts_with("chart"))
+        return std::nullopt;
+    info.remove_prefix(5);
+    const auto separator = [](char c) { return is_space(c) || c == ',' || c == ':'; };
+    for (std::size_t at = 0; at < info.size();) {
+        if (separator(info[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < info.size() && !separator(info[end]))
+            ++end;
+        const std::string_view word = info.substr(at, end - at);
+        if (word.size() > 5 && equals_lower(word.substr(0, 4), "type") && word[4] == '=')
+            if (const std::optional<ChartKind> k = read_kind(word.substr(5)))
+                return k;
+        at = end;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Chart> parse(std::string_view info, std::string_view body) {
+    BodyReader reader;
+    for_each_line(body, [&](const Line& line) { reader.read(line); });
+    reader.finish();
+    if (reader.chart.data.empty())
+        return std::nullopt;
+    if (!reader.kind)
+        reader.kind = info_kind(info);
+    reader.chart.kind = reader.kind.value_or(ChartKind::Bar);
+    return std::move(reader.chart);
+}
+
+std::string with_type(std::string_view body, bool line) {
+    const std::string_view kind = line ? "line" : "bar";
+    std::string out;
+    out.reserve(body.size() + 16);
+    BodyReader reader;
+    bool replaced = false;
+    std::optional<std::string_view> first_ending;
+    for_each_line(body, [&](const Line& l) {
+        if (!first_ending)
+            first_ending = l.ending;
+        if (reader.read(l) != LineRead::KindLine) {
+            out += l.raw;
+            out += l.ending;
+            return;
+        }
+        std::size_t indent = 0;
+        while (indent < l.raw.size() && is_blank(l.raw[indent]))
+            ++indent;
+        out += l.raw.substr(0, indent);
+        out += "type: ";
+        out += kind;
+        if (!l.comment.empty()) {
+            out += ' ';
+            out += l.comment;
+        }
+        out += l.ending;
+        replaced = true;
+    });
+    if (replaced)
+        return out;
+    // a body written with CR LF keeps them
+    std::string front = "type: " + std::string(kind);
+    if (!body.empty())
+        front += first_ending == std::string_view("\r\n") ? "\r\n" : "\n";
+    return front + std::string(body);
+}
+
+}  // namespace morv::chart
