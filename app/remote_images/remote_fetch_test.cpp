@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace morv {
@@ -57,9 +58,16 @@ protected:
 
     // A setup whose fake resolver sends the test names to the server under test (or to the
     // addresses the policy must refuse).
-    RemoteFetchSetup setup_for(std::uint16_t port, std::optional<stdfs::path> cache = std::nullopt) {
+    RemoteFetchSetup setup_for(std::uint16_t port, std::optional<stdfs::path> cache = std::nullopt,
+                               std::shared_future<void> unblock = {}, std::promise<void>* entered = nullptr) {
         const net::SocketAddress server = address("127.0.0.1", port);
-        auto resolve = [server](const std::string& host, std::uint16_t url_port) -> ResolveReply {
+        auto resolve = [server, unblock, entered](const std::string& host, std::uint16_t url_port) -> ResolveReply {
+            if (host == "block.test") {
+                if (entered != nullptr)
+                    entered->set_value();
+                unblock.wait();
+                return std::vector{server};
+            }
             if (host == "img.test" || host == "other.test")
                 return std::vector{server};
             if (host == "private.test")
@@ -135,6 +143,7 @@ TEST_F(RemoteFetch, EachRouteEndsInItsOutcome) {
         {"https://img.test/redirect/4", "Redirect", 4},
         {"https://img.test/see-other", "image 480x192", 2},
         {"https://img.test/nolocation", "Redirect", 1},
+        {"https://img.test/loop", "Redirect", 4},
         {"https://img.test/to-http", "Scheme", 1},
         {"https://img.test/to-port", "Port", 1},
         {"https://img.test/to-private", "PrivateAddress", 1},
@@ -145,6 +154,10 @@ TEST_F(RemoteFetch, EachRouteEndsInItsOutcome) {
         // The transfer library refuses a length it cannot read before the head is complete.
         {"https://img.test/bad-length", "Network", 1},
         {"https://img.test/chunked-bomb", "TooLarge", 1},
+        {"https://img.test/exact", "image 480x192", 1},
+        {"https://img.test/undeclared-over", "TooLarge", 1},
+        {"https://img.test/http09", "Network", 1},
+        {"https://img.test/header-flood", "Network", 1},
         {"https://img.test/corrupt.png", "Decode", 1},
         {"https://img.test/tiff", "Format", 1},
         {"https://img.test/bmp", "Format", 1},
@@ -220,6 +233,29 @@ TEST_F(RemoteFetch, UnwantedEntryIsCancelledBeforeAnything) {
     release_remote_image_ticket(*entry);
     EXPECT_EQ(outcome(fetch_remote_image(setup, entry)), "Cancelled");
     EXPECT_EQ(server.connections(), 0);
+}
+
+// The resolver thread takes one request at a time and queues one more; a fetch whose request
+// does not fit gives up at once, and a queued request whose entry nobody wants is dropped.
+TEST_F(RemoteFetch, ResolverQueueHoldsOneRequest) {
+    testing::ScriptedServer server(*authority_, "good", files_->path());
+    std::promise<void> unblock, entered;
+    const RemoteFetchSetup setup = setup_for(server.port(), std::nullopt, unblock.get_future().share(), &entered);
+    const auto first = entry_for("https://block.test/image.png");
+    const auto queued = entry_for("https://img.test/image.png");
+    std::string first_outcome, queued_outcome;
+    std::thread a([&] { first_outcome = outcome(fetch_remote_image(setup, first)); });
+    entered.get_future().wait();  // the resolver is busy with the first request
+    std::thread b([&] { queued_outcome = outcome(fetch_remote_image(setup, queued)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // lets the second request queue
+    EXPECT_EQ(outcome(fetch_remote_image(setup, entry_for("https://img.test/image.png"))), "Timeout");
+    release_remote_image_ticket(*queued);
+    unblock.set_value();
+    a.join();
+    b.join();
+    EXPECT_EQ(first_outcome, "image 480x192");
+    EXPECT_EQ(queued_outcome, "Cancelled");
+    EXPECT_EQ(server.connections(), 1);
 }
 
 TEST_F(RemoteFetch, ContentLengthRules) {

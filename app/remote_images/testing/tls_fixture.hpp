@@ -43,7 +43,7 @@ public:
             const char* names;
             const char* days;
         } certs[] = {
-            {"good", "ca", "DNS:img.test,DNS:loopback2.test,DNS:private.test", "2"},
+            {"good", "ca", "DNS:img.test,DNS:block.test,DNS:loopback2.test,DNS:private.test", "2"},
             {"wrong-name", "ca", "DNS:other.test", "2"},
             {"untrusted", "rogue", "DNS:img.test", "2"},
             {"expired", "ca", "DNS:img.test", "-1"},

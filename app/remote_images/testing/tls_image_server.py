@@ -141,6 +141,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 note('streaming', 'complete')
             except OSError:
                 note('streaming', 'aborted')
+        elif path == '/loop':
+            self.redirect(302, '/loop')
+        elif path == '/http09':
+            self.wfile.write(png)  # no status line at all
+        elif path == '/header-flood':
+            self.wfile.write(b'HTTP/1.1 200 OK\r\n')
+            try:
+                for i in range(20000):
+                    self.wfile.write(b'X-Flood-%d: %s\r\n' % (i, b'a' * 60))
+            except OSError:
+                pass
+        elif path == '/exact':
+            self.send_body(200, png + b'\0' * (CAP - len(png)))
+        elif path == '/undeclared-over':
+            self.send_response(200)
+            self.send_header('Connection', 'close')
+            self.end_headers()
+            try:
+                self.wfile.write(png + b'\0' * (CAP + 1 - len(png)))
+            except OSError:
+                pass
         elif path == '/silent':
             time.sleep(12)
         elif path == '/corrupt.png':
