@@ -5,7 +5,6 @@
 
 #include "platform/fs/testing/scratch_folder.hpp"
 
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
