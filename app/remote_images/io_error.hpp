@@ -6,6 +6,7 @@
 #include "app/remote_images/errors.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,5 +43,12 @@ private:
 
 // An I/O error of `kind` carrying `error`, with the remote error's text as its own.
 IoError wrap_remote_error(IoErrorKind kind, RemoteImageError error);
+
+template <class T>
+using IoResult = std::expected<T, IoError>;
+
+// The system's error number as an I/O error with the system's text; EAGAIN is `WouldBlock`,
+// ETIMEDOUT `TimedOut`, ENOTSUP `Unsupported`, everything else `Other`.
+IoError os_io_error(int error_number);
 
 }  // namespace morv
