@@ -52,9 +52,9 @@ bool write_png(PngEncode& e, const PixelView& image, const PngOptions& options, 
         return false;
     png_set_write_fn(e.png, &e, on_write, on_flush);
     png_set_user_limits(e.png, detail::MAX_ENCODE_SIDE, detail::MAX_ENCODE_SIDE);
-    // Level 6 with the Sub/Up/Paeth filters: nearly the smallest files of the full search at a
-    // fraction of its time.
-    png_set_compression_level(e.png, 6);
+    // zlib level 3 (greedy matching) with the Sub/Up/Paeth filters: on photographs a third of
+    // level 6's time for files about an eighth larger, and still smaller than stb's.
+    png_set_compression_level(e.png, 3);
     png_set_filter(e.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
     const bool rgb = options.channels == PngChannels::Rgb;
     png_set_IHDR(e.png, e.info, image.width, image.height, 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
