@@ -21,8 +21,13 @@ constexpr char DIMENSIONS_TEXT[] = "ImageIO could not read the HEIC/HEIF dimensi
 constexpr char DECODE_TEXT[] = "ImageIO could not decode the HEIC/HEIF image";
 constexpr char TIMEOUT_TEXT[] = "ImageIO (sips) timed out";
 
-// Room for the helper's decode of the largest image the editor accepts, with its threads.
+// Room for the helper's decode of the largest image the editor accepts, with its threads. A
+// sanitized build's helper reserves terabytes of shadow memory, so there only CPU is limited.
+#if defined(MORV_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+constexpr process::ChildLimits TOOL_LIMITS{0, 20};
+#else
 constexpr process::ChildLimits TOOL_LIMITS{3ull << 30, 20};
+#endif
 
 std::unexpected<Error> fail_errno(int error) { return fail(std::strerror(error)); }
 

@@ -83,7 +83,7 @@ TEST_F(ImageFixture, EveryFixtureDecodesToItsProbeColour) {
 TEST_F(ImageFixture, TheDrawingHasItsShapeAndLabelWhereTheyBelong) {
     const auto png = draw_image_fixture("png");
     auto at = [&](const std::vector<std::uint8_t>& pixels, int x, int y) {
-        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * FIXTURE_WIDTH + static_cast<std::size_t>(x)) * 4];
+        const std::uint8_t* p = &pixels[(std::size_t(y) * FIXTURE_WIDTH + std::size_t(x)) * 4];
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     EXPECT_EQ(at(png, 202, 52), (std::array<int, 3>{54, 164, 151}));   // the diamond's centre

@@ -107,6 +107,13 @@ protected:
         ASSERT_TRUE(png);
         write_file(path, std::string(png->begin(), png->end()));
     }
+    // `image` through a PNG and heif-enc (with `options`) into dir_ / name.
+    bool heif_enc(const Bitmap& image, const std::string& name, const std::string& options = "") {
+        write_png(dir_ / "for-heif-enc.png", image);
+        return run("heif-enc " + options + " " + quoted(dir_ / "for-heif-enc.png") + " -o " + quoted(dir_ / name) +
+                   " > /dev/null")
+            .has_value();
+    }
     // The PNG heif-convert makes of `heic`, decoded.
     std::optional<Bitmap> reference(const stdfs::path& heic) {
         const stdfs::path out = dir_ / "reference.png";
@@ -129,9 +136,7 @@ protected:
 
 TEST_F(ImageHeic, RealFilesDecodeLikeHeifConvertWithAndWithoutATransformation) {
     const Bitmap stored = test_pattern(64, 40, false);
-    write_png(dir_ / "stored.png", stored);
-    ASSERT_TRUE(run("heif-enc -q 90 -p chroma=444 " + quoted(dir_ / "stored.png") + " -o " + quoted(dir_ / "plain.heic") +
-                    " > /dev/null"));
+    ASSERT_TRUE(heif_enc(stored, "plain.heic", "-q 90 -p chroma=444"));
     ASSERT_TRUE(heif::testing::write_heic(stored, image::Orientation::TurnRight, dir_ / "turned.heic"));
     ASSERT_TRUE(heif::testing::write_heic(stored, image::Orientation::MirrorLeftRight, dir_ / "mirrored.heic"));
     const std::pair<const char*, ImageSize> cases[] = {
@@ -160,8 +165,7 @@ TEST_F(ImageHeic, RealFilesDecodeLikeHeifConvertWithAndWithoutATransformation) {
 
 TEST_F(ImageHeic, TheHelperShrinksToTheTargetSideWithOurResampler) {
     const Bitmap stored = test_pattern(300, 200, false);
-    write_png(dir_ / "big.png", stored);
-    ASSERT_TRUE(run("heif-enc -q 90 " + quoted(dir_ / "big.png") + " -o " + quoted(dir_ / "big.heic") + " > /dev/null"));
+    ASSERT_TRUE(heif_enc(stored, "big.heic", "-q 90"));
     auto full = reference(dir_ / "big.heic");
     ASSERT_TRUE(full);
     Outcome got = decode(HeicConverter(), dir_ / "big.heic", MAX_DECODE_PIXELS, 100);
@@ -173,11 +177,12 @@ TEST_F(ImageHeic, TheHelperShrinksToTheTargetSideWithOurResampler) {
 }
 
 TEST_F(ImageHeic, DamagedAndForeignFilesGiveTheHeaderText) {
-    write_png(dir_ / "p.png", test_pattern(64, 40, false));
-    ASSERT_TRUE(run("heif-enc " + quoted(dir_ / "p.png") + " -o " + quoted(dir_ / "p.heic") + " > /dev/null"));
+    ASSERT_TRUE(heif_enc(test_pattern(64, 40, false), "p.heic"));
     const std::string whole = read_file(dir_ / "p.heic");
     write_file(dir_ / "truncated.heic", whole.substr(0, whole.size() / 3));
-    write_file(dir_ / "jpeg.heic", read_file(dir_ / "p.png"));  // anything but HEIF
+    auto jpeg = image::encode_jpeg(test_pattern(64, 40, false), 90);
+    ASSERT_TRUE(jpeg);
+    write_file(dir_ / "jpeg.heic", std::string(jpeg->begin(), jpeg->end()));  // left to the converter
     write_file(dir_ / "empty.heic", "");
     for (const char* name : {"truncated.heic", "jpeg.heic", "empty.heic"}) {
         SCOPED_TRACE(name);
@@ -319,7 +324,12 @@ TEST_F(ImageHeic, TheHelperRunsConfined) {
     ::unsetenv("MORV_SECRET");
     ASSERT_FALSE(got.image);
     const std::string text = read_file(report);
-    EXPECT_NE(text.find("env=\n0\n3145728\n20\n/dev/null\n/dev/null\n"), std::string::npos) << text;
+#if defined(MORV_SANITIZED)
+    const std::string address = "unlimited";
+#else
+    const std::string address = "3145728";
+#endif
+    EXPECT_NE(text.find("env=\n0\n" + address + "\n20\n/dev/null\n/dev/null\n"), std::string::npos) << text;
     // the test's own open descriptor did not reach the helper
     EXPECT_EQ(text.find("\n" + std::to_string(held) + "\n"), std::string::npos) << text;
 }
@@ -338,8 +348,7 @@ TEST_F(ImageHeic, AFileOverTheSizeLimitIsRefusedBeforeAnyRun) {
 }
 
 TEST_F(ImageHeic, DecodeImageFileTakesTheHeicBranch) {
-    write_png(dir_ / "p.png", test_pattern(64, 40, false));
-    ASSERT_TRUE(run("heif-enc " + quoted(dir_ / "p.png") + " -o " + quoted(dir_ / "p.heif") + " > /dev/null"));
+    ASSERT_TRUE(heif_enc(test_pattern(64, 40, false), "p.heif"));
     auto file = open_image_file(dir_ / "p.heif");
     ASSERT_TRUE(file);
     auto got = decode_image_file(std::move(*file), "heif", MAX_DECODE_PIXELS, DISPLAY_MAX_SIDE, {});

@@ -49,14 +49,16 @@ void reap(pid_t pid) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &default_action, nullptr);  // an ignored signal stays ignored across exec
     if (::dup2(null_fd, 0) < 0 || ::dup2(out_fd >= 0 ? out_fd : null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)
         die(errno);
     const rlimit address{limits.address_space_bytes, limits.address_space_bytes};
     const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds};
     const rlimit core{0, 0};
-    if (::setrlimit(RLIMIT_AS, &address) != 0 || ::setrlimit(RLIMIT_CPU, &cpu) != 0 ||
-        ::setrlimit(RLIMIT_CORE, &core) != 0)
+    if ((limits.address_space_bytes != 0 && ::setrlimit(RLIMIT_AS, &address) != 0) ||
+        ::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &core) != 0)
         die(errno);
     // Everything above the standard three closes at exec, the report pipe included.
     if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)

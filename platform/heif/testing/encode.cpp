@@ -16,7 +16,8 @@ Result<void> check(const heif_error& e) {
 
 }  // namespace
 
-Result<void> write_heic(const image::Bitmap& stored, image::Orientation orientation, const std::filesystem::path& path) {
+Result<void> write_heic(const image::Bitmap& stored, image::Orientation orientation,
+                        const std::filesystem::path& path) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     heif_image* picture = nullptr;
