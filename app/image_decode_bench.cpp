@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <random>
 
 namespace morv {
 namespace {
@@ -18,24 +17,15 @@ namespace stdfs = std::filesystem;
 using image::testing::peer_decode;
 using image::testing::peer_resample;
 
-// A photograph-like picture: smooth gradients with some noise, so that neither codec gets a
-// trivially compressible input.
-image::Bitmap photo(std::uint32_t width, std::uint32_t height) {
-    image::Bitmap b = image::testing::test_pattern(width, height, false);
-    std::mt19937 random(7);
-    for (std::size_t i = 0; i < b.pixels.size(); i += 4)
-        for (int c = 0; c < 3; ++c)
-            b.pixels[i + c] = static_cast<std::uint8_t>(std::clamp(int(b.pixels[i + c]) + int(random() % 17) - 8, 0, 255));
-    return b;
-}
+using image::testing::test_photo;
 
 struct Inputs {
     fs::ScratchFolder dir;
     stdfs::path jpeg = dir / "photo.jpg";
     stdfs::path png = dir / "photo.png";
     Inputs() {
-        image::testing::write_file(jpeg, image::testing::peer_encode_jpeg(photo(4000, 3000), 90));
-        image::testing::write_file(png, image::testing::peer_encode_png(photo(4096, 4096)));
+        image::testing::write_file(jpeg, image::testing::peer_encode_jpeg(test_photo(4000, 3000), 90));
+        image::testing::write_file(png, image::testing::peer_encode_png(test_photo(4096, 4096)));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/images.hpp"
+#include "app/heic_conversion.hpp"
 #include "base/utf8.hpp"
 #include "platform/image/image.hpp"
 
@@ -75,11 +76,6 @@ Result<DecodedImage> decode_jxl_file(fs::File file, std::uint64_t pixel_budget, 
     return fit_decoded_image(to_decoded(std::move(*upright)), pixel_budget, max_side);
 }
 
-// HEIC and HEIF go through a converting helper that is not part of this build yet.
-Result<DecodedImage> decode_heic_file(fs::File, std::uint64_t, std::uint32_t, const ImageDimensionsCallback&) {
-    return fail("Unsupported image format");
-}
-
 }  // namespace
 
 std::optional<std::string_view> image_extension(const std::filesystem::path& path) {
@@ -152,7 +148,7 @@ DecodedImage fit_decoded_image(DecodedImage image, std::uint64_t pixel_budget, s
 Result<DecodedImage> decode_image_file(fs::File file, std::string_view extension, std::uint64_t pixel_budget,
                                        std::uint32_t max_side, const ImageDimensionsCallback& on_dimensions) {
     if (extension == "heic" || extension == "heif")
-        return decode_heic_file(std::move(file), pixel_budget, max_side, on_dimensions);
+        return convert_heic_image(std::move(file), extension, pixel_budget, max_side, on_dimensions);
     if (extension == "jxl")
         return decode_jxl_file(std::move(file), pixel_budget, max_side, on_dimensions);
     const auto codec = codec_for(extension);

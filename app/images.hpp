@@ -65,9 +65,9 @@ DecodedImage fit_decoded_image(DecodedImage image, std::uint64_t pixel_budget, s
 using ImageDimensionsCallback = std::function<void(std::uint32_t width, std::uint32_t height)>;
 
 // Decodes the open file in the format its extension names (a lower-case IMAGE_EXTENSIONS entry;
-// the extension alone chooses the decoder) into an upright image fitted to the budget and side.
-// The file is closed when the call returns. "Unsupported image format" for an extension no
-// decoder serves.
+// the extension alone chooses the decoder) into an upright image fitted to the budget and side;
+// "heic" and "heif" go through the converter of app/heic_conversion.hpp. The file is closed when
+// the call returns. "Unsupported image format" for an extension no decoder serves.
 Result<DecodedImage> decode_image_file(fs::File file, std::string_view extension, std::uint64_t pixel_budget,
                                        std::uint32_t max_side, const ImageDimensionsCallback& on_dimensions);
 

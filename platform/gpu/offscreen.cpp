@@ -1,12 +1,14 @@
-// The offscreen target and its readback, and PNG files over libpng.
+// The offscreen target and its readback, and PNG files through the image encoder.
 #include "platform/gpu/offscreen.hpp"
+#include "platform/fs/fs.hpp"
+#include "platform/image/image.hpp"
 
-#include <png.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <csetjmp>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -54,66 +56,19 @@ Result<std::vector<std::uint8_t>> read_pixels(GpuDevice& device, const Offscreen
     return pixels;
 }
 
-namespace {
-
-struct PngWriter {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    std::string error;
-    ~PngWriter() {
-        if (png)
-            png_destroy_write_struct(&png, info ? &info : nullptr);
-    }
-};
-
-void on_png_error(png_structp png, png_const_charp message) {
-    auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
-    writer->error = message ? message : "PNG encoding failed";
-    png_longjmp(png, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f)
-            std::fclose(f);
-    }
-};
-
-}  // namespace
-
 Result<void> save_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       std::span<const std::uint8_t> pixels) {
     auto shown = path.string();
-    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff)
-        return fail(fmt::format("{}: a PNG image is at least 1×1 pixels", shown));
-    if (pixels.size() != std::uint64_t{width} * height * 4)
-        return fail(fmt::format("{}: {} bytes of pixels for a {}×{} image", shown, pixels.size(), width, height));
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    auto encoded = image::encode_png(image::PixelView(width, height, pixels));
+    if (!encoded)
+        return fail(fmt::format("{}: {}", shown, encoded.error().text));
+    fs::File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file)
         return fail(fmt::format("{}: {}", shown, std::strerror(errno)));
-    PngWriter writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, on_png_error, on_png_warning);
-    if (!writer.png)
-        return fail(fmt::format("{}: could not start the PNG encoder", shown));
-    writer.info = png_create_info_struct(writer.png);
-    if (!writer.info)
-        return fail(fmt::format("{}: could not start the PNG encoder", shown));
-    std::vector<png_const_bytep> rows(height);
-    for (std::uint32_t y = 0; y < height; ++y)
-        rows[y] = pixels.data() + std::size_t{y} * width * 4;
-    if (setjmp(png_jmpbuf(writer.png)))
-        return fail(fmt::format("{}: {}", shown, writer.error));
-    png_init_io(writer.png, file.get());
-    png_set_IHDR(writer.png, writer.info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(writer.png, writer.info);
-    png_write_rows(writer.png, const_cast<png_bytepp>(rows.data()), height);
-    png_write_end(writer.png, writer.info);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        return fail(fmt::format("{}: {}", shown, std::strerror(errno)));
-    if (std::fclose(file.release()) != 0)
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded->data()), encoded->size());
+    if (auto written = fs::write_all(file, bytes); !written)
+        return fail(fmt::format("{}: {}", shown, written.error().text));
+    if (::close(file.release()) != 0)
         return fail(fmt::format("{}: {}", shown, std::strerror(errno)));
     return {};
 }

@@ -32,7 +32,7 @@ Result<void> copy_to_readback(GpuEncoder& encoder, const OffscreenTarget& target
 // with copy_to_readback has finished (GpuDevice::wait).
 Result<std::vector<std::uint8_t>> read_pixels(GpuDevice& device, const OffscreenTarget& target);
 
-// One 8-bit RGBA PNG, not interlaced, default compression and filtering. `pixels` holds
+// One 8-bit RGBA PNG written by the image module's encoder (not interlaced). `pixels` holds
 // exactly width × height × 4 bytes.
 Result<void> save_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       std::span<const std::uint8_t> pixels);

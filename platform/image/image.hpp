@@ -1,5 +1,6 @@
 // Image codecs: PNG, JPEG, GIF, WebP and JPEG XL decoders that turn a file into 8-bit RGBA,
-// the EXIF orientation reader, the orientation transforms and the triangle-filter resampler.
+// the EXIF orientation reader, the orientation transforms, the triangle-filter resampler and
+// the PNG, JPEG, lossless WebP and GIF encoders.
 //
 // Every decoder pulls its bytes through a `Reader`, checks the header against the caller's
 // limits before it allocates a single pixel, and reports every failure as a value: no codec's
@@ -122,5 +123,44 @@ struct JxlLimits {
 // "Incomplete JPEG XL frame", "Unexpected JPEG XL frame dimensions", "Unexpected JPEG XL color
 // channels", "Incomplete JPEG XL pixels" or the decoder's own failure.
 Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const HeaderCheck& check);
+
+// ---- Encoders ----
+//
+// Each encoder takes 8-bit RGBA as a `PixelView` and returns the whole file in memory. Sides of
+// 0 or beyond the format's reach (65,535; 16,383 for WebP) and a pixel buffer that is not
+// exactly width × height × 4 bytes are refused with an error, as is every failure of the codec.
+
+// RGBA that the caller owns: rows top to bottom, packed, alpha not premultiplied.
+struct PixelView {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::span<const std::uint8_t> pixels;
+
+    PixelView() = default;
+    PixelView(std::uint32_t w, std::uint32_t h, std::span<const std::uint8_t> rgba)
+        : width(w), height(h), pixels(rgba) {}
+    PixelView(const Bitmap& bitmap) : width(bitmap.width), height(bitmap.height), pixels(bitmap.pixels) {}
+};
+
+enum class PngChannels { Rgba, Rgb };
+
+struct PngOptions {
+    PngChannels channels = PngChannels::Rgba;  // Rgb leaves the alpha channel out
+    std::uint32_t pixels_per_metre = 0;        // written as pHYs on both axes when not 0
+};
+
+// 8-bit PNG, not interlaced, no other ancillary chunks.
+Result<std::vector<std::uint8_t>> encode_png(PixelView image, const PngOptions& options = {});
+
+// Baseline JPEG (4:2:0, optimised Huffman tables) at `quality` 1 to 100; alpha is ignored.
+Result<std::vector<std::uint8_t>> encode_jpeg(PixelView image, int quality);
+
+// Lossless WebP that keeps every sample, the colour under transparent pixels too.
+Result<std::vector<std::uint8_t>> encode_webp_lossless(PixelView image);
+
+// A single-frame GIF whose global palette holds exactly the image's colours (rounded up to a
+// power of two entries); fully transparent pixels share one transparent entry. Fails for more
+// than 256 entries and for alpha other than 0 and 255, which GIF cannot keep.
+Result<std::vector<std::uint8_t>> encode_gif(PixelView image);
 
 }  // namespace morv::image

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -40,6 +41,15 @@ std::string quoted(const std::filesystem::path& path) {
             out += c;
     }
     return out + "'";
+}
+
+Bitmap test_photo(std::uint32_t width, std::uint32_t height) {
+    Bitmap b = test_pattern(width, height, false);
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < b.pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            b.pixels[i + c] = static_cast<std::uint8_t>(std::clamp(int(b.pixels[i + c]) + int(random() % 17) - 8, 0, 255));
+    return b;
 }
 
 Bitmap test_pattern(std::uint32_t width, std::uint32_t height, bool alpha) {

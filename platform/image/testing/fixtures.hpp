@@ -25,6 +25,9 @@ std::string quoted(const std::filesystem::path& path);
 // A picture with gradients, hard edges and an asymmetric mark, so that a wrong turn, mirror or
 // channel order shows; with `alpha`, a transparency ramp as well.
 Bitmap test_pattern(std::uint32_t width, std::uint32_t height, bool alpha);
+// A photograph-like opaque picture: the test pattern with some fixed noise, so that no codec
+// gets a trivially compressible input.
+Bitmap test_photo(std::uint32_t width, std::uint32_t height);
 
 // Netpbm: P5/P6 (8 or 16 bit) and P7 (GRAYSCALE, GRAYSCALE_ALPHA, RGB, RGB_ALPHA) to RGBA.
 std::optional<Bitmap> read_netpbm(std::string_view bytes);
