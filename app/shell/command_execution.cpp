@@ -120,21 +120,21 @@ std::optional<EditCommand> table_edit(const Command& command, const EditorEngine
     case Undo: return EditCommand::Undo{};
     case Redo: return EditCommand::Redo{};
     case SelectAll: return EditCommand::SelectAll{};
-    case Paragraph: return block_kind_command(document, selection, 0, 0);
+    case Paragraph: return block_kind_command(document, selection, BlockType::Paragraph, 0);
     case Heading1:
     case Heading2:
     case Heading3:
     case Heading4:
     case Heading5:
     case Heading6:
-        return block_kind_command(document, selection, 1,
+        return block_kind_command(document, selection, BlockType::Heading,
                                   std::uint8_t(std::uint8_t(command.kind()) - std::uint8_t(Heading1) + 1));
-    case BulletList: return block_kind_command(document, selection, 2, 0);
-    case OrderedList: return block_kind_command(document, selection, 3, 0);
-    case TaskList: return block_kind_command(document, selection, 4, 0);
-    case BlockQuote: return block_kind_command(document, selection, 5, 0);
-    case CalloutNote: return block_kind_command(document, selection, 6, std::uint8_t(CalloutKind::Note));
-    case CodeBlock: return block_kind_command(document, selection, 7, 0);
+    case BulletList: return block_kind_command(document, selection, BlockType::BulletList, 0);
+    case OrderedList: return block_kind_command(document, selection, BlockType::OrderedList, 0);
+    case TaskList: return block_kind_command(document, selection, BlockType::TaskList, 0);
+    case BlockQuote: return block_kind_command(document, selection, BlockType::BlockQuote, 0);
+    case CalloutNote: return block_kind_command(document, selection, BlockType::Callout, std::uint8_t(CalloutKind::Note));
+    case CodeBlock: return block_kind_command(document, selection, BlockType::CodeBlock, 0);
     case Bold: return EditCommand::ToggleMark{0};
     case Italic: return EditCommand::ToggleMark{1};
     case InlineCode: return EditCommand::ToggleMark{2};
@@ -187,25 +187,26 @@ CommandContext window_command_context(const EditorApp& app, const EditorWindow& 
     return c;
 }
 
-EditCommand block_kind_command(const Document& document, const Selection& selection, std::uint8_t kind,
+EditCommand block_kind_command(const Document& document, const Selection& selection, BlockType kind,
                                std::uint8_t extra) {
     const Block* block = document.block(selection.focus.block);
     if (block) {
         const BlockKind& k = block->kind;
         bool same = false;
         switch (kind) {
-        case 1: same = k.is<BlockKind::Heading>() && k.as<BlockKind::Heading>()->level == extra; break;
-        case 2: same = k.is<BlockKind::BulletList>(); break;
-        case 3: same = k.is<BlockKind::OrderedList>(); break;
-        case 4: same = k.is<BlockKind::TaskList>(); break;
-        case 5: same = k.is<BlockKind::BlockQuote>(); break;
-        case 7: same = k.is<BlockKind::CodeBlock>(); break;
-        default: break;
+        case BlockType::Heading: same = k.is<BlockKind::Heading>() && k.as<BlockKind::Heading>()->level == extra; break;
+        case BlockType::BulletList: same = k.is<BlockKind::BulletList>(); break;
+        case BlockType::OrderedList: same = k.is<BlockKind::OrderedList>(); break;
+        case BlockType::TaskList: same = k.is<BlockKind::TaskList>(); break;
+        case BlockType::BlockQuote: same = k.is<BlockKind::BlockQuote>(); break;
+        case BlockType::CodeBlock: same = k.is<BlockKind::CodeBlock>(); break;
+        case BlockType::Paragraph:
+        case BlockType::Callout: break;
         }
         if (same)
-            return EditCommand::SetBlockType{0, 0};
+            return EditCommand::SetBlockType::of(BlockType::Paragraph);
     }
-    return EditCommand::SetBlockType{kind, extra};
+    return EditCommand::SetBlockType::of(kind, extra);
 }
 
 void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visible, bool clear_goal, Instant now,

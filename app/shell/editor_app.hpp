@@ -382,7 +382,7 @@ ViewCommandResult execute_view_command(const Command& command, EditorView& view,
                                        const EditorEngine& engine, Instant now);
 // The set-block-kind edit, toggling back to a paragraph when the caret's block already has
 // the kind (a heading of that level, the list kind, a quote, a code block).
-EditCommand block_kind_command(const Document& document, const Selection& selection, std::uint8_t kind,
+EditCommand block_kind_command(const Document& document, const Selection& selection, BlockType kind,
                                std::uint8_t extra);
 // What decides enablement for the window's active tab.
 CommandContext window_command_context(const EditorApp& app, const EditorWindow& window);

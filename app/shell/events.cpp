@@ -132,7 +132,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                     if (e.cleared) {
                         if (window.cache_message != message) {
                             window.cache_message = message;
-                            if (settings_open && window.chrome->settings->page == 3)
+                            if (settings_open && window.chrome->settings->page == ui::SettingsPage::FilesAssets)
                                 window.chrome->bump();
                         }
                         request_window_redraw(window);

@@ -85,16 +85,16 @@ std::vector<std::string_view> words_of(std::string_view q) {
 // The block-kind rows' edit: (kind, extra) of SetBlockType.
 std::optional<EditCommand::SetBlockType> kind_row(std::size_t row) {
     if (row == 0)
-        return EditCommand::SetBlockType{0, 0};
+        return EditCommand::SetBlockType::of(BlockType::Paragraph);
     if (row <= 6)
-        return EditCommand::SetBlockType{1, std::uint8_t(row)};
+        return EditCommand::SetBlockType::of(BlockType::Heading, std::uint8_t(row));
     switch (row) {
-    case 7: return EditCommand::SetBlockType{5, 0};
-    case 8: return EditCommand::SetBlockType{6, std::uint8_t(CalloutKind::Note)};
-    case 9: return EditCommand::SetBlockType{2, 0};
-    case 10: return EditCommand::SetBlockType{3, 0};
-    case 11: return EditCommand::SetBlockType{4, 0};
-    case 12: return EditCommand::SetBlockType{7, 0};
+    case 7: return EditCommand::SetBlockType::of(BlockType::BlockQuote);
+    case 8: return EditCommand::SetBlockType::of(BlockType::Callout, std::uint8_t(CalloutKind::Note));
+    case 9: return EditCommand::SetBlockType::of(BlockType::BulletList);
+    case 10: return EditCommand::SetBlockType::of(BlockType::OrderedList);
+    case 11: return EditCommand::SetBlockType::of(BlockType::TaskList);
+    case 12: return EditCommand::SetBlockType::of(BlockType::CodeBlock);
     default: return std::nullopt;
     }
 }
@@ -172,14 +172,14 @@ void filter_block_rows(BlockFilter& filter) {
 
 std::optional<EditCommand> block_item_command(std::size_t item) {
     if (item <= 5)
-        return EditCommand::SetBlockType{1, std::uint8_t(item + 1)};
+        return EditCommand::SetBlockType::of(BlockType::Heading, std::uint8_t(item + 1));
     switch (item) {
-    case 6: return EditCommand::SetBlockType{2, 0};
-    case 7: return EditCommand::SetBlockType{3, 0};
-    case 8: return EditCommand::SetBlockType{4, 0};
-    case 9: return EditCommand::SetBlockType{5, 0};
-    case 10: return EditCommand::SetBlockType{6, std::uint8_t(CalloutKind::Note)};
-    case 11: return EditCommand::SetBlockType{7, 0};
+    case 6: return EditCommand::SetBlockType::of(BlockType::BulletList);
+    case 7: return EditCommand::SetBlockType::of(BlockType::OrderedList);
+    case 8: return EditCommand::SetBlockType::of(BlockType::TaskList);
+    case 9: return EditCommand::SetBlockType::of(BlockType::BlockQuote);
+    case 10: return EditCommand::SetBlockType::of(BlockType::Callout, std::uint8_t(CalloutKind::Note));
+    case 11: return EditCommand::SetBlockType::of(BlockType::CodeBlock);
     case 12: return EditCommand::InsertTable{3, 3};
     case 13: return EditCommand::InsertBlock{BlockKind::fenced("chart", std::string(CHART_TEMPLATE))};
     case 15: return EditCommand::InsertBlock{BlockKind::ThematicBreak{}};
@@ -297,7 +297,7 @@ std::optional<EditCommand> block_kind_choice(const EditorSnapshot& snapshot, std
     if (!target)
         return std::nullopt;
     if (caret_has_row_kind(snapshot.caret_kind, row))
-        target = EditCommand::SetBlockType{0, 0};
+        target = EditCommand::SetBlockType::of(BlockType::Paragraph);
     return EditCommand{*target};
 }
 
@@ -316,7 +316,7 @@ std::optional<EditCommand> callout_kind_choice(const EditorSnapshot& snapshot, s
         return std::nullopt;
     if (auto* c = snapshot.caret_kind.as<CaretKind::Callout>(); c && std::uint8_t(c->kind) == kind)
         return std::nullopt;
-    return EditCommand::SetBlockType{6, kind};
+    return EditCommand::SetBlockType::of(BlockType::Callout, kind);
 }
 
 std::optional<std::string> code_to_copy(const EditorSnapshot& snapshot, const Document& document) {

@@ -25,6 +25,9 @@ inline MoveUnit move_unit_of(std::uint8_t value) {
     return value >= 3 ? MoveUnit::DocumentEdge : static_cast<MoveUnit>(value);
 }
 
+// The kinds a block can be turned into, in the order of their bytes.
+enum class BlockType : std::uint8_t { Paragraph, Heading, BulletList, OrderedList, TaskList, BlockQuote, Callout, CodeBlock };
+
 struct EditCommand {
     struct InsertText { std::string text; };
     struct SplitBlock {};
@@ -44,9 +47,13 @@ struct EditCommand {
     // mark: 0 bold, 1 italic, 2 code, 3 strikethrough.
     struct ToggleMark { std::uint8_t mark = 0; };
     struct SetLink { std::optional<std::string> target; };
-    // kind: 0 Paragraph, 1 Heading, 2 BulletList, 3 OrderedList, 4 TaskList, 5 BlockQuote,
-    // 6 Callout, 7 CodeBlock; extra: the heading level or the callout kind.
-    struct SetBlockType { std::uint8_t kind = 0; std::uint8_t extra = 0; };
+    // kind: a `BlockType` as its byte (a byte past CodeBlock changes nothing); extra: the heading
+    // level or the callout kind.
+    struct SetBlockType {
+        std::uint8_t kind = 0;
+        std::uint8_t extra = 0;
+        static SetBlockType of(BlockType type, std::uint8_t extra = 0) { return {std::uint8_t(type), extra}; }
+    };
     struct InsertBlock { BlockKind kind; };
     struct InsertParagraphAbove {};
     struct InsertParagraphBefore { BlockId block; };

@@ -187,7 +187,7 @@ public:
     WidgetRects widgets;
     std::optional<SliderDrag> slider;
     float tab_scroll = 0;
-    std::array<std::uint8_t, 6> header_options{1, 1, 1, 1, 0, 1};
+    TopbarButtons topbar_buttons;  // which of the top bar's optional buttons show
     bool conflict_banner = false;
     bool pill_enabled = true;
     bool pill_flag = true;

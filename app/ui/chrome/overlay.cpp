@@ -27,7 +27,7 @@ HeaderState header_state(const Chrome& chrome, const HeaderKey& key, bool dark) 
     s.left_inset = key.header_metric;
     s.bar_width = key.content_width;
     s.tab_scroll = key.tab_scroll;
-    s.buttons = topbar_buttons_from_options(key.options);
+    s.buttons = key.buttons;
     s.edited = key.title_edited;
     s.drawer_open = key.drawer_open;
     s.focus_mode = key.dimmed;
@@ -75,7 +75,7 @@ float drawer_rect_width(float window_width) { return std::clamp(window_width - 1
 }  // namespace
 
 HeaderGeometry tab_strip_geometry(const Chrome& chrome, float width, float content_width, float left_inset) {
-    return header_layout(topbar_buttons_from_options(chrome.header_options), chrome.tabs().size(), width,
+    return header_layout(chrome.topbar_buttons, chrome.tabs().size(), width,
                          content_width, left_inset, chrome.tab_scroll);
 }
 

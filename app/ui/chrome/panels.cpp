@@ -35,7 +35,7 @@ bool HeaderKey::matches(const HeaderKey& o) const {
            dimmed == o.dimmed && tab_strip_shown == o.tab_strip_shown && title_edited == o.title_edited &&
            header_metric == o.header_metric && spelling == o.spelling && scrolled == o.scrolled &&
            classic == o.classic && content_width == o.content_width && dragged_tab == o.dragged_tab &&
-           marked_tab == o.marked_tab && tabs == o.tabs && options == o.options &&
+           marked_tab == o.marked_tab && tabs == o.tabs && buttons == o.buttons &&
            std::abs(tab_scroll - o.tab_scroll) <= 0.01f;
 }
 

@@ -88,12 +88,15 @@ struct MathPopover {
     std::string preview_text;
 };
 
+// The settings window's pages, in the order of their tabs.
+enum class SettingsPage : std::uint8_t { General, Appearance, EditorCanvas, FilesAssets };
+
 struct SettingsState {
     Preferences preferences;  // the window's copy
     ThemeList custom_themes;
     std::optional<std::string> spell_status;
     std::optional<std::string> cache_status;
-    std::uint8_t page = 1;
+    SettingsPage page = SettingsPage::Appearance;
     float scroll = 0;
 };
 
@@ -219,7 +222,7 @@ struct HeaderKey {
     float content_width = 0;  // before rounding
     std::optional<std::size_t> dragged_tab, marked_tab;
     std::vector<TabItem> tabs;
-    std::array<std::uint8_t, 6> options{};
+    TopbarButtons buttons;
     float tab_scroll = 0;
 
     // Equal in every value, the tab scroll within 0.01.

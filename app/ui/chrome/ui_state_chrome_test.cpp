@@ -49,7 +49,8 @@ TEST_F(ChromeTest, ANewChromeShowsUntitledWithoutTabsAtFullOpacity) {
     EXPECT_EQ(chrome.revision(), 0u);
     EXPECT_EQ(chrome.overlay_generation(), 0u);
     EXPECT_EQ(chrome.theme_choice(), 1);
-    EXPECT_EQ(chrome.header_options, (std::array<std::uint8_t, 6>{1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(chrome.topbar_buttons, (TopbarButtons{.search = true, .palette = true, .spellcheck = true, .layout = true,
+                                                    .focus = false, .theme = true}));
     EXPECT_EQ(chrome.pill_menu, 255);
     EXPECT_EQ(chrome.panels().text_drag, TextDrag::None);
     EXPECT_TRUE(chrome.pill_enabled);

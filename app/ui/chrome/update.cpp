@@ -237,7 +237,7 @@ HeaderKey Chrome::header_key(const EditorView& view, const OverlayInputs& in) co
     key.dragged_tab = dragged_tab;
     key.marked_tab = marked_tab;
     key.tabs = tabs_;
-    key.options = header_options;
+    key.buttons = topbar_buttons;
     key.tab_scroll = tab_scroll;
     return key;
 }
