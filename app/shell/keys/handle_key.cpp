@@ -3,16 +3,14 @@
 // commit or when an interface overlay is open and it is no command.
 #include "app/shell/editor_app.hpp"
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/chrome/modal_stack.hpp"
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv {
 
 namespace {
 
-bool anything_open(const ui::Chrome& chrome) {
-    return ui::has_open_overlay(chrome) || chrome.panels().menu || chrome.panels().find_bar || chrome.panels().table_popover ||
-           chrome.pill_menu != 255;
-}
+bool anything_open(const ui::Chrome& chrome) { return ui::ModalStack::of(chrome).anything_for_escape(); }
 
 // Escape in a note goes back to the reference it was reached from.
 bool footnote_escape(EditorWindow& window, Instant now) {

@@ -2,6 +2,7 @@
 // revision only for a change that is drawn.
 #include "app/ui/chrome/chrome.hpp"
 
+#include "app/ui/chrome/modal_stack.hpp"
 #include "view/editor/editor_view.hpp"
 
 namespace morv::ui {
@@ -9,8 +10,7 @@ namespace morv::ui {
 Chrome::Chrome(bool animate, const Clock& clock) : fade_start_(clock.now()), animate_(animate) {}
 
 bool Chrome::panel_open(bool with_link) const {
-    return export_dialog || panels_.source_popover || panels_.math_popover || settings || command_palette ||
-           panels_.table_popover || panels_.block_filter || (with_link && panels_.link_field);
+    return ModalStack::of(*this).panel_open(with_link);
 }
 
 void Chrome::set_tabs(bool shown, std::vector<TabItem> tabs) {

@@ -1,6 +1,7 @@
 #include "app/ui/chrome/input_routing.hpp"
 
 #include "base/overloaded.hpp"
+#include "app/ui/chrome/modal_stack.hpp"
 
 #include "app/ui/chrome/spell_menu.hpp"
 
@@ -127,9 +128,7 @@ UiResponse ui_response(PanelResponse response) {
 }
 
 bool has_open_overlay(const Chrome& chrome) {
-    return chrome.export_dialog || chrome.panels().source_popover || chrome.panels().block_filter || find_focused(chrome) ||
-           chrome.panels().link_field || chrome.settings || chrome.panels().math_popover || chrome.panels().menu || chrome.panels().table_popover ||
-           chrome.command_palette;
+    return ModalStack::of(chrome).holds_keys();
 }
 
 bool captures_keyboard(Chrome& chrome) {

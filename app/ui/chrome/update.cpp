@@ -5,6 +5,7 @@
 
 #include "app/custom_themes/theme_file.hpp"
 #include "app/ui/chrome/chrome.hpp"
+#include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/chrome/overlay.hpp"
 #include "core/engine/engine.hpp"
 #include "view/editor/editor_view.hpp"
@@ -75,10 +76,7 @@ void Chrome::update_panels(EditorView& view, const EditorEngine& engine, const E
 
     // 3. The hover card gives way to dragging and to every open panel.
     if (panels_.hover_status) {
-        const bool open = export_dialog || panels_.source_popover || panels_.find_bar || panels_.link_field || panels_.table_popover ||
-                          command_palette || panels_.menu || settings || panels_.math_popover || pill_menu != 255 ||
-                          drawer.font_list_open || drawer.theme_list_open || panels_.block_filter;
-        if (in.selection_drag || open) {
+        if (in.selection_drag || !ModalStack::of(*this).empty()) {
             panels_.hover_status.reset();
             bump();
         }

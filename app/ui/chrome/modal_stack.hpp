@@ -1,0 +1,59 @@
+// What of the drawn interface is open, in one place. The stack is read off the chrome's panels
+// (it holds no state of its own, so it can never disagree with them), topmost first, and every
+// question the shell and the chrome ask about open panels is a query on it:
+//
+//   - modal panels (the export dialog, the settings window, the source, math and table popovers,
+//     the command palette) take every key and every press;
+//   - fields (the link field, the block filter, a focused find field) take typed text;
+//   - menus (the spelling menu, the pill's menu, the drawer's theme and font lists) close at
+//     the next press elsewhere;
+//   - the find bar stays open beside the document, focused or not.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace morv::ui {
+
+class Chrome;
+
+enum class Panel : std::uint8_t {
+    ExportDialog,
+    Settings,
+    SourcePopover,
+    MathPopover,
+    TablePopover,
+    Palette,
+    LinkField,
+    SpellMenu,
+    BlockFilter,
+    FindBar,
+    PillMenu,
+    DrawerList,
+};
+
+class ModalStack {
+public:
+    static ModalStack of(const Chrome& chrome);
+
+    bool open(Panel panel) const;
+    bool empty() const { return panels_.empty(); }
+    const std::vector<Panel>& panels() const { return panels_; }  // topmost first
+
+    // A modal panel is open: it takes every key.
+    bool modal() const;
+    // A field holds the keyboard, or a modal panel or the spelling menu is open: a key that is
+    // no command does not reach the document.
+    bool holds_keys() const;
+    // A panel other than the find bar is open (the link field counted only when asked).
+    bool panel_open(bool with_link) const;
+    // Anything a press elsewhere or Escape would close first, the find bar and the pill's menu
+    // included.
+    bool anything_for_escape() const;
+
+private:
+    std::vector<Panel> panels_;
+    bool find_focused_ = false;
+};
+
+}  // namespace morv::ui
