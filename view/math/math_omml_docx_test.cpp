@@ -1,5 +1,5 @@
 // The Office Math fragments in real Word packages, read by outside programs: every fragment of
-// the TeX corpus, inline and display, in a minimal word/document.xml packaged with Debian's zip,
+// the TeX corpus, inline and display, in a minimal word/document.xml packaged with our ZIP writer,
 // passes xmllint; pandoc's Word reader gives back TeX of the same structure (fractions, roots,
 // n-ary operators and their limits, accents and bars, matrices and cases); LibreOffice converts
 // twenty formulas to PDF and pdftotext finds their characters there.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
+#include "platform/zip/zip.hpp"
 #include "view/math/omml.hpp"
 #include "view/math/testing/tex_corpus.hpp"
 
@@ -90,18 +91,25 @@ std::string document_xml(const std::string& paragraphs) {
            paragraphs + "</w:body></w:document>\n";
 }
 
-// Writes the parts under dir/parts and packages them as dir/NAME.docx; empty when zip failed.
+// Writes the parts under dir/parts (for xmllint) and packages them with the editor's own ZIP
+// writer as dir/NAME.docx; empty when packaging failed.
 fs::path package(const fs::path& dir, std::string_view name, const std::string& document) {
     const fs::path parts = dir / "parts";
     write_file(parts / "[Content_Types].xml", CONTENT_TYPES);
     write_file(parts / "_rels" / ".rels", PACKAGE_RELATIONSHIPS);
     write_file(parts / "word" / "document.xml", document);
+    zip::ZipPackage zipped;
+    for (auto [part, text] : {std::pair<std::string_view, std::string_view>{"[Content_Types].xml", CONTENT_TYPES},
+                              {"_rels/.rels", PACKAGE_RELATIONSHIPS},
+                              {"word/document.xml", document}})
+        if (!zip::add_package_part(zipped, part, text, false))
+            return {};
+    auto bytes = zip::finish_package(std::move(zipped));
+    if (!bytes)
+        return {};
     const fs::path docx = dir / (std::string(name) + ".docx");
-    int status = 0;
-    // -nw: the brackets of "[Content_Types].xml" are no wildcard; -D: no folder entries
-    run("cd " + quoted(parts) + " && zip -q -X -D -nw -r " + quoted(docx) + " '[Content_Types].xml' _rels word 2>&1",
-        status);
-    return status == 0 ? docx : fs::path();
+    write_file(docx, *bytes);
+    return docx;
 }
 
 // Every corpus formula, inline and display, as (source, display, fragment or empty).
@@ -138,7 +146,7 @@ TEST(OmmlInWord, EveryCorpusFragmentIsWellFormedInItsPackage) {
         EXPECT_EQ(f.omml.empty(), WITHOUT_OMML.contains({f.tex, f.display})) << f.tex << (f.display ? " (display)" : "");
     Scratch scratch("xmllint");
     const fs::path docx = package(scratch.dir, "corpus", corpus_document(formulas));
-    ASSERT_FALSE(docx.empty()) << "zip failed; is it installed?";
+    ASSERT_FALSE(docx.empty()) << "packaging failed";
     int status = 0;
     const std::string errors =
         run("xmllint --noout " + quoted(scratch.dir / "parts" / "word" / "document.xml") + " 2>&1", status);
@@ -302,7 +310,7 @@ TEST(OmmlInWord, PandocReadsBackTheSameStructure) {
     const std::vector<Formula> formulas = corpus_formulas();
     Scratch scratch("pandoc");
     const fs::path docx = package(scratch.dir, "corpus", corpus_document(formulas));
-    ASSERT_FALSE(docx.empty()) << "zip failed; is it installed?";
+    ASSERT_FALSE(docx.empty()) << "packaging failed";
     int status = 0;
     const std::string latex = run("pandoc -f docx -t latex --wrap=none " + quoted(docx) + " 2>/dev/null", status);
     ASSERT_EQ(status, 0) << "pandoc failed; is it installed?";
@@ -392,7 +400,7 @@ TEST(OmmlInWord, LibreOfficeDrawsTwentyFormulas) {
         fragments.push_back(*omml);
     }
     const fs::path docx = package(scratch.dir, "twenty", document_xml(paragraphs));
-    ASSERT_FALSE(docx.empty()) << "zip failed; is it installed?";
+    ASSERT_FALSE(docx.empty()) << "packaging failed";
     int status = 0;
     // a user installation of its own: no other instance is asked, nothing of the machine's is changed
     const std::string log = run("HOME=" + quoted(scratch.dir) + " soffice -env:UserInstallation=file://" +
