@@ -90,7 +90,7 @@ void open_recent(EditorApp& app, window::EventLoop& loop, std::optional<WindowId
     const std::string text = fmt::format("Recent document is no longer available: {}", utf8::repair(path.native()));
     if (EditorWindow* window = source ? app.find(*source) : nullptr) {
         const Instant now = loop.now();
-        window->active().status = EditorTab::Status{text, now + STATUS_DURATION};
+        window->active().show_status(text, now + STATUS_DURATION);
         sync_window_title(*window, now);
         request_window_redraw(*window);
     } else {

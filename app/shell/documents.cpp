@@ -103,7 +103,7 @@ void sync_window_title(EditorWindow& window, Instant now) {
         return;
     }
     const auto& tab = window.active();
-    window.window.set_title(window_title_with_status(display_name_for_path(tab.path()), tab.engine().is_dirty(), tab.status, now));
+    window.window.set_title(window_title_with_status(display_name_for_path(tab.path()), tab.engine().is_dirty(), tab.status(), now));
 }
 
 void sync_window_title(EditorWindow& window) { sync_window_title(window, window::Clock::now()); }

@@ -93,14 +93,13 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
     }
 
     // The active tab's status message.
-    if (active.status && now >= active.status->expires) {
-        active.status.reset();
+    if (active.expire_status(now)) {
         if (chrome)
             chrome->set_status_message(std::nullopt);
         request_window_redraw(window);
         sync_window_title(window, now);
     }
-    std::optional<Instant> status_at = active.status ? std::optional(active.status->expires) : std::nullopt;
+    std::optional<Instant> status_at = active.status() ? std::optional(active.status()->expires) : std::nullopt;
 
     // The window's notice toast.
     if (window.notice_expires_at && now >= *window.notice_expires_at) {
@@ -179,7 +178,7 @@ void show_status_message(std::FILE* err, EditorWindow& window, std::string text,
     EditorTab& tab = window.active();
     if (window.chrome)
         window.chrome->set_status_message(text);
-    tab.status = EditorTab::Status{std::move(text), now + STATUS_MESSAGE_TIME};
+    tab.show_status(std::move(text), now + STATUS_MESSAGE_TIME);
     sync_window_title(window, now);
     request_window_redraw(window);
 }

@@ -52,13 +52,13 @@ void arm(EditorApp& app, window::EventLoop& loop, bool armed) {
         for (auto& tab : window.tabs) {
             tab.typing_deadline.reset();
             tab.followup_deadline.reset();
-            tab.status.reset();
+            tab.expire_status(Instant::max());
             tab.notice_expires_at.reset();
             if (!armed)
                 continue;
             tab.typing_deadline = later;
             tab.followup_deadline = later;
-            tab.status = EditorTab::Status{"Saved", later};
+            tab.show_status("Saved", later);
             tab.notice = EditorTab::Notice{"Exported", std::nullopt, false};
             tab.notice_expires_at = later;
         }

@@ -231,7 +231,7 @@ TEST_F(ShellIdle, AStatusMessageLastsFourSeconds) {
         EXPECT_NE(window.window.title().find("Saved a copy"), std::string::npos);
         EXPECT_EQ(tick_window(window, now + 1s), now + 4s);
         tick_window(window, now + 4s);
-        EXPECT_FALSE(window.active().status);
+        EXPECT_FALSE(window.active().status());
         EXPECT_FALSE(window.chrome->status_message());
         EXPECT_EQ(window.window.title().find("Saved a copy"), std::string::npos);
     });
@@ -244,13 +244,13 @@ TEST_F(ShellIdle, ADeadlinePassedDuringALongBatchWaitsOneMillisecond) {
         // Deadlines long past: the typing pause and a notice; the step does them or raises
         // what is left to now + 1 ms.
         const Instant now = loop.now() + 1h;
-        window.active().status = EditorTab::Status{"old", now - 10s};
+        window.active().show_status("old", now - 10s);
         window.active().scroll_animation.reset();
         window.focused = true;
         window.caret_blink_at = now - 5s;
         auto next = tick_window(window, now);
         ASSERT_TRUE(next);
-        EXPECT_FALSE(window.active().status);
+        EXPECT_FALSE(window.active().status());
         EXPECT_EQ(window.caret_blink_at, now + CARET_BLINK);
         EXPECT_GE(*next, now + MIN_WAIT);
         EXPECT_LE(*next, now + CARET_BLINK);

@@ -85,14 +85,25 @@ public:
     void count_changes(std::uint64_t changes) { revision_ += changes; }
     void restore_revision(std::uint64_t revision) { revision_ = std::max(revision_, revision); }
 
-    // ---- work the shell's steps keep for the tab ----
+    // ---- the status message ----
 
-    // A status message shown after the title until it expires.
+    // A message shown after the title until it expires.
     struct Status {
         std::string text;
         Instant expires{};
     };
-    std::optional<Status> status;
+    const std::optional<Status>& status() const { return status_; }
+    void show_status(std::string text, Instant until) { status_ = Status{std::move(text), until}; }
+    // Drops a message whose time is over; true when one went.
+    bool expire_status(Instant now) {
+        if (!status_ || now < status_->expires)
+            return false;
+        status_.reset();
+        return true;
+    }
+
+    // ---- work the shell's steps keep for the tab ----
+
     // The follow-ups of edits (the idle step runs them): the typing pause that seals an undo
     // step, and the edit follow-up.
     std::optional<Instant> typing_deadline;
@@ -136,6 +147,7 @@ private:
     std::optional<DiskStamp> disk_stamp_;
     std::optional<DiskConflict> conflict_;
     std::uint64_t revision_ = 0;
+    std::optional<Status> status_;
 };
 
 }  // namespace morv
