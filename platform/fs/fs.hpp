@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace morv::fs {
 
@@ -90,6 +91,7 @@ enum class FileErrorKind : std::uint8_t {
     InvalidInput, // "not a regular file"
     InvalidData,  // "file is not valid UTF-8"
     Interrupted,  // "file changed while reading"
+    TooLarge,     // "file is too large"
 };
 
 struct FileError {
@@ -202,6 +204,71 @@ Result<File> open_beneath(const File& folder, const std::filesystem::path& relat
 // The same rules, resolved one component at a time without following any link by the kernel.
 Result<File> open_beneath_by_walking(const File& folder, const std::filesystem::path& relative,
                                      OpenMode mode);
+
+// ---- Small files read by name beneath a folder ----
+//
+// For files of the program's own folders that the user may replace with anything: the name is
+// opened relative to an open folder, never through a symbolic link and without blocking, and
+// the size and time are those of that very descriptor, so nothing can be swapped in between a
+// check and the read.
+
+// A regular file's modification time in nanoseconds since the epoch (none when the system gives
+// nanoseconds outside 0 to 999,999,999) and its size in bytes.
+struct EntryStamp {
+    std::optional<__int128> modified;
+    std::uint64_t size = 0;
+
+    friend bool operator==(const EntryStamp&, const EntryStamp&) = default;
+};
+
+struct CappedFile {
+    std::string bytes;  // unchecked
+    EntryStamp stamp;   // of the descriptor, taken before the read
+};
+
+// Reads the entry `name` of `folder`. The name must be one file name (not empty, not "." or "..",
+// no "/" and no NUL), else "not a file path" (InvalidInput). The open is read-only, does not
+// follow a symbolic link and does not block: a link, a folder, a FIFO, a device or a socket under
+// the name fails with "not a regular file" (InvalidInput), a missing name with the system's text
+// (NotFound). A descriptor that reports more than `max_bytes`, or more than `max_bytes` bytes
+// read when at most max_bytes + 1 are, fails with "file is too large" (TooLarge).
+FileResult<CappedFile> read_regular_beneath(const File& folder, std::string_view name, std::size_t max_bytes);
+// The same beneath the folder at `folder`, which is opened first (a link to a folder is followed:
+// the folder is the caller's choice, its entries are not); a folder that cannot be opened fails
+// with the system's text (NotFound when nothing has that name).
+FileResult<CappedFile> read_regular_beneath(const std::filesystem::path& folder, std::string_view name,
+                                            std::size_t max_bytes);
+
+// The stamp of the entry a path names, from one fstatat that does not follow a symbolic link:
+// anything but a regular file fails with "not a regular file" (InvalidInput), a missing name with
+// the system's text (NotFound).
+FileResult<EntryStamp> regular_entry_stamp(const std::filesystem::path& path);
+// The same for the entry `name` of an open folder (the name rules of read_regular_beneath).
+FileResult<EntryStamp> regular_entry_stamp(const File& folder, std::string_view name);
+
+// The names of an open folder's entries except "." and "..", in the order the system gives them.
+// The folder's own descriptor is not moved: the names come from a second one.
+Result<std::vector<std::string>> folder_entry_names(const File& folder);
+
+// ---- New files that never replace another ----
+
+struct TemporaryFile {
+    File file;  // open for writing
+    std::filesystem::path path;
+};
+
+// Creates a new file named ".tmp" and six random characters in `folder` (0600, close-on-exec),
+// never through a link and never over an existing name.
+Result<TemporaryFile> create_temporary_file(const std::filesystem::path& folder);
+
+// Flushes a file's data to the disk, repeated when interrupted.
+Result<void> flush_file(const File& file);
+
+// Moves the file `from` to the name `to` unless something already has that name: false then, and
+// nothing changed. Uses the kernel's no-replace rename; where the file system lacks it, a hard
+// link under the new name and the old name removed, which refuses a taken name just the same.
+// For files only (folders cannot be linked).
+Result<bool> move_file_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // ---- Advisory locks ----
 
