@@ -1,4 +1,4 @@
-// The five starter themes: built-in theme texts in the format of Part 9.102, read on first use.
+// The five starter themes: built-in theme texts in the theme file format, read on first use.
 #include "app/custom_themes/theme_template.hpp"
 
 namespace morv {

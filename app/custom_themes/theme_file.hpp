@@ -2,7 +2,7 @@
 // it is dark, the built-in theme it inherits from, and the list markers and font it may set.
 // Custom theme files read into one; each built-in theme has a fixed one.
 //
-// The theme file format (a TOML-like text, Part 9.102): top-level keys schema, name, author,
+// The theme file format (a TOML-like text): top-level keys schema, name, author,
 // appearance and inherits; sections [palette], [palette.callouts], [palette.syntax] with the 27
 // colour keys, [list_markers] (bullets, ordered) and [typography] (font). Reading never fails:
 // problems are warnings that travel with the theme.

@@ -1,4 +1,4 @@
-// The theme file reader (Part 9.102): the line rules, the keys and their values, the warnings,
+// The theme file reader: the line rules, the keys and their values, the warnings,
 // the colours resolved from the base theme and the contrast rule, as tables of texts.
 #include "app/custom_themes/theme_file.hpp"
 

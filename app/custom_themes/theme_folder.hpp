@@ -1,4 +1,4 @@
-// The themes folder and theme loading (Part 9.104): custom themes are files "{id}.toml" in the
+// The themes folder and theme loading: custom themes are files "{id}.toml" in the
 // folder "themes" of the application-support folder, read safely (by name beneath the folder,
 // never through a link, never blocking, at most 64 KiB, UTF-8); starter themes load by their ids.
 // The shell decides when to load, apply, reload and drop themes; everything here runs on the main

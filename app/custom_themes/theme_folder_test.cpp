@@ -1,4 +1,4 @@
-// The themes folder (Part 9.104): one file read safely, loading by id, the listing, the
+// The themes folder: one file read safely, loading by id, the listing, the
 // focus-time change check and showing the folder, on real files.
 #include "app/custom_themes/theme_folder.hpp"
 

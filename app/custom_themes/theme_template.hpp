@@ -1,4 +1,4 @@
-// Starting points for the user's own themes (Part 9.103): the five starter themes built into the
+// Starting points for the user's own themes: the five starter themes built into the
 // program, and the theme in effect exported as a commented, fully spelled-out theme file into the
 // themes folder under a new name.
 #pragma once

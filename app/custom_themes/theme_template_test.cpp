@@ -1,4 +1,4 @@
-// The theme template and the starter themes (Part 9.103): quoting, the file-name stem, the text,
+// The theme template and the starter themes: quoting, the file-name stem, the text,
 // the export that never replaces a file, and Python's tomllib as a second reader of every
 // template and starter text.
 #include "app/custom_themes/theme_template.hpp"
