@@ -1,0 +1,58 @@
+// Test support for the body writers: a document written block by block as the export does,
+// with its native footnotes and remaining definitions, and packaged with the part writers.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "app/docx_export/body.hpp"
+#include "app/docx_export/table.hpp"
+#include "app/docx_export/testing/docx_testing.hpp"
+#include "core/markdown/read.hpp"
+
+namespace morv::docx::testing {
+
+struct WrittenBody {
+    std::string body;
+    std::optional<std::string> notes;  // when some footnote became native
+    DocxContext context;
+    RelationshipList rels, note_rels;
+};
+
+inline WrittenBody write_document(const Document& document, PaperSize paper = PaperSize::A4, double scale = 1.0) {
+    WrittenBody w{{}, std::nullopt, DocxContext::make(paper, FontChoice::Inter, scale), {}, {}};
+    w.context.document = &document;
+    w.rels.add("styles", "styles.xml");
+    w.rels.add("numbering", "numbering.xml");
+    w.rels.add("settings", "settings.xml");
+    for (const Block& block : document.blocks())
+        write_block(w.context, w.body, w.rels, block.kind);
+    std::string notes = write_native_footnotes(w.context, w.note_rels);
+    if (!w.context.native_footnotes.empty())
+        w.notes = std::move(notes);
+    write_remaining_definitions(w.context, w.body, w.rels);
+    return w;
+}
+
+inline WrittenBody write_markdown(std::string_view markdown, PaperSize paper = PaperSize::A4) {
+    static thread_local std::deque<Document> kept;  // the context points at its document
+    kept.push_back(parse_markdown(markdown));
+    return write_document(kept.back(), paper);
+}
+
+// The written body as the parts of a package.
+inline Assembly assembly_of(const WrittenBody& w, PaperSize paper = PaperSize::A4) {
+    Assembly a;
+    a.body = w.body;
+    a.paper = paper;
+    a.ordered_starts = w.context.ordered_starts;
+    a.notes = w.notes;
+    for (std::size_t i = 3; i < w.rels.records().size(); ++i)
+        a.links.emplace_back(w.rels.records()[i].type, w.rels.records()[i].target);
+    for (const Relationship& r : w.note_rels.records())
+        a.note_links.emplace_back(r.type, r.target);
+    return a;
+}
+
+}  // namespace morv::docx::testing
