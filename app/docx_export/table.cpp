@@ -91,6 +91,11 @@ std::vector<long> docx_grid_widths(std::span<const double> widths, long text_wid
     return grid;
 }
 
+long docx_cell_margin(std::span<const long> grid) {
+    long narrowest = grid.empty() ? 0 : *std::ranges::min_element(grid);
+    return std::clamp((narrowest - 1) / 2, 0L, 150L);
+}
+
 bool remembered_widths_fit(std::span<const double> widths, std::size_t columns) {
     if (columns == 0 || columns > MAX_REMEMBERED_COLUMNS || widths.size() != columns)
         return false;
@@ -101,10 +106,7 @@ void write_table(DocxContext& c, std::string& body, RelationshipList& rels, cons
                  std::optional<std::span<const double>> remembered) {
     std::vector<double> pixels = column_pixels(c, table, remembered);
     std::vector<long> grid = docx_grid_widths(pixels, c.text_width);
-    long narrowest = grid.empty() ? 0 : *std::ranges::min_element(grid);
-    long margin = std::min((narrowest - 1) / 2, 150L);
-    if (margin < 0)
-        margin = 0;
+    long margin = docx_cell_margin(grid);
     long width = std::accumulate(grid.begin(), grid.end(), 0L);
     std::string border = docx_color(c.palette.border);
     std::string borders;

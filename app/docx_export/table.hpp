@@ -22,6 +22,9 @@ inline constexpr std::size_t MAX_REMEMBERED_COLUMNS = 64;
 // column). Every column gets at least 1; with as many columns as twips or more, each gets 1.
 std::vector<long> docx_grid_widths(std::span<const double> widths, long text_width);
 
+// The left and right cell margin in twips: min((narrowest − 1) / 2, 150), 0 without columns.
+long docx_cell_margin(std::span<const long> grid);
+
 // Whether remembered widths fit a table of `columns` columns: one positive finite width per
 // column, 1 to 64 columns.
 bool remembered_widths_fit(std::span<const double> widths, std::size_t columns);
