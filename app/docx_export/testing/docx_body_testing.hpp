@@ -2,7 +2,7 @@
 // with its native footnotes and remaining definitions, and packaged with the part writers.
 #pragma once
 
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,10 +18,11 @@ struct WrittenBody {
     std::optional<std::string> notes;  // when some footnote became native
     DocxContext context;
     RelationshipList rels, note_rels;
+    std::shared_ptr<const Document> owned;  // the document the context points at, when read here
 };
 
 inline WrittenBody write_document(const Document& document, PaperSize paper = PaperSize::A4, double scale = 1.0) {
-    WrittenBody w{{}, std::nullopt, DocxContext::make(paper, FontChoice::Inter, scale), {}, {}};
+    WrittenBody w{{}, std::nullopt, DocxContext::make(paper, FontChoice::Inter, scale), {}, {}, nullptr};
     w.context.document = &document;
     w.rels.add("styles", "styles.xml");
     w.rels.add("numbering", "numbering.xml");
@@ -36,9 +37,10 @@ inline WrittenBody write_document(const Document& document, PaperSize paper = Pa
 }
 
 inline WrittenBody write_markdown(std::string_view markdown, PaperSize paper = PaperSize::A4) {
-    static thread_local std::deque<Document> kept;  // the context points at its document
-    kept.push_back(parse_markdown(markdown));
-    return write_document(kept.back(), paper);
+    auto document = std::make_shared<const Document>(parse_markdown(markdown));
+    WrittenBody w = write_document(*document, paper);
+    w.owned = std::move(document);
+    return w;
 }
 
 // The written body as the parts of a package.
