@@ -25,14 +25,6 @@ using zip::testing::Said;
 using zip::testing::ScratchFolder;
 using zip::testing::write_bytes;
 
-bool has(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
-
-std::size_t count(std::string_view text, std::string_view needle) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 std::string block_xml(const BlockKind& kind, bool in_footnote = false) {
     DocxContext c = DocxContext::make(PaperSize::A4, FontChoice::Inter, 1.0);
@@ -128,9 +120,9 @@ TEST(Blocks, FragmentsOfEachKind) {
     for (const Case& c : cases) {
         std::string xml = block_xml(c.kind, c.in_footnote);
         for (const std::string& p : c.present)
-            EXPECT_TRUE(has(xml, p)) << c.name << "\n  wanted: " << p << "\n  in:     " << xml;
+            EXPECT_TRUE(holds(xml, p)) << c.name << "\n  wanted: " << p << "\n  in:     " << xml;
         for (const std::string& a : c.absent)
-            EXPECT_FALSE(has(xml, a)) << c.name << "\n  unwanted: " << a << "\n  in:       " << xml;
+            EXPECT_FALSE(holds(xml, a)) << c.name << "\n  unwanted: " << a << "\n  in:       " << xml;
         EXPECT_EQ(xml_part_error("<r " + std::string(NAMESPACE_SET) + ">" + xml + "</r>"), std::nullopt) << c.name << xml;
     }
 }
@@ -142,8 +134,8 @@ TEST(Blocks, OrderedListsTakeNumberingFromThree) {
     write_block(c, body, rels, K::OrderedList{1, {ListItem{0, RichText::plain("a")}}});
     write_block(c, body, rels, K::OrderedList{7, {ListItem{1, RichText::plain("b")}}});
     EXPECT_EQ(c.ordered_starts, (std::vector<std::uint32_t>{1, 7}));
-    EXPECT_TRUE(has(body, R"(<w:ilvl w:val="0"/><w:numId w:val="3"/>)"));
-    EXPECT_TRUE(has(body, R"(<w:ilvl w:val="1"/><w:numId w:val="4"/>)"));
+    EXPECT_TRUE(holds(body, R"(<w:ilvl w:val="0"/><w:numId w:val="3"/>)"));
+    EXPECT_TRUE(holds(body, R"(<w:ilvl w:val="1"/><w:numId w:val="4"/>)"));
 }
 
 TEST(Links, AcceptedAndRefusedTargets) {
@@ -190,14 +182,14 @@ TEST(Links, AdjacentRunsWithOneTargetFormOneHyperlink) {
     const std::string url = "https://example.com/a?b=1&c=2";
     std::string xml = block_xml(K::Paragraph{runs({text_run("x "), text_run("one", 0, url), text_run("two", MarkSet::BOLD, url),
                                                    text_run("three", MarkSet::ITALIC, url), text_run(" y", 0, "docs/x.md")})});
-    EXPECT_EQ(count(xml, "<w:hyperlink "), 1u) << xml;
-    EXPECT_TRUE(has(xml, R"(<w:hyperlink r:id="rId1" w:history="1"><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:t xml:space="preserve">one</w:t></w:r><w:r><w:rPr><w:rStyle w:val="Hyperlink"/><w:b/><w:bCs/></w:rPr>)")) << xml;
-    EXPECT_TRUE(has(xml, R"(three</w:t></w:r></w:hyperlink><w:r><w:t xml:space="preserve"> y</w:t></w:r>)")) << xml;
+    EXPECT_EQ(occurrences(xml, "<w:hyperlink "), 1u) << xml;
+    EXPECT_TRUE(holds(xml, R"(<w:hyperlink r:id="rId1" w:history="1"><w:r><w:rPr><w:rStyle w:val="Hyperlink"/></w:rPr><w:t xml:space="preserve">one</w:t></w:r><w:r><w:rPr><w:rStyle w:val="Hyperlink"/><w:b/><w:bCs/></w:rPr>)")) << xml;
+    EXPECT_TRUE(holds(xml, R"(three</w:t></w:r></w:hyperlink><w:r><w:t xml:space="preserve"> y</w:t></w:r>)")) << xml;
     DocxContext c = DocxContext::make(PaperSize::A4, FontChoice::Inter, 1.0);
     RelationshipList rels;
     std::string body;
     write_runs(c, body, rels, runs({text_run("a", 0, url), text_run("b"), text_run("c", 0, url)}), {});
-    EXPECT_EQ(count(body, "<w:hyperlink "), 2u);
+    EXPECT_EQ(occurrences(body, "<w:hyperlink "), 2u);
     ASSERT_EQ(rels.records().size(), 1u);
     EXPECT_EQ(rels.records()[0].target, url);
     EXPECT_TRUE(rels.records()[0].external);
@@ -205,14 +197,14 @@ TEST(Links, AdjacentRunsWithOneTargetFormOneHyperlink) {
 
 TEST(Footnotes, NativeNoteCrossReferenceAndTextForms) {
     WrittenBody w = write_markdown("First[^a] again[^a] and missing[^nope].\n\n[^a]: The note[^b].\n\n[^b]: Inner.\n\n[^c]: Orphan.\n");
-    EXPECT_TRUE(has(w.body, R"(<w:bookmarkStart w:id="1" w:name="_morv_fn_1"/><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id="1"/></w:r><w:bookmarkEnd w:id="1"/>)")) << w.body;
-    EXPECT_TRUE(has(w.body, R"(<w:fldSimple w:instr=" NOTEREF _morv_fn_1 \f \h "><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:t>1</w:t></w:r></w:fldSimple>)")) << w.body;
-    EXPECT_TRUE(has(w.body, "[^nope]"));
+    EXPECT_TRUE(holds(w.body, R"(<w:bookmarkStart w:id="1" w:name="_morv_fn_1"/><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id="1"/></w:r><w:bookmarkEnd w:id="1"/>)")) << w.body;
+    EXPECT_TRUE(holds(w.body, R"(<w:fldSimple w:instr=" NOTEREF _morv_fn_1 \f \h "><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:t>1</w:t></w:r></w:fldSimple>)")) << w.body;
+    EXPECT_TRUE(holds(w.body, "[^nope]"));
     ASSERT_TRUE(w.notes);
     EXPECT_EQ(w.context.native_footnotes.size(), 1u);
     EXPECT_TRUE(w.notes->starts_with(std::string(R"(<w:footnote w:id="1"><w:p><w:pPr><w:pStyle w:val="FootnoteText"/></w:pPr>)") + std::string(NATIVE_FOOTNOTE_PREFIX))) << *w.notes;
     // A note referencing a note shows the other's number and never makes it native.
-    EXPECT_TRUE(has(*w.notes, R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:t>2</w:t></w:r>)")) << *w.notes;
+    EXPECT_TRUE(holds(*w.notes, R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:t>2</w:t></w:r>)")) << *w.notes;
     // b and c remain: after the separator, b by its number, c by its label.
     std::size_t separator = w.body.find(R"(<w:pBdr><w:top w:val="single" w:sz="4" w:space="6" w:color="E2E0D8"/></w:pBdr><w:spacing w:before="360" w:after="60"/><w:ind w:right="6497"/>)");
     ASSERT_NE(separator, std::string::npos) << w.body;
@@ -220,7 +212,7 @@ TEST(Footnotes, NativeNoteCrossReferenceAndTextForms) {
     std::size_t c = w.body.find(R"(<w:t xml:space="preserve">c </w:t>)");
     EXPECT_LT(separator, b);
     EXPECT_LT(b, c);
-    EXPECT_TRUE(has(w.body, "Orphan."));
+    EXPECT_TRUE(holds(w.body, "Orphan."));
     auto verified = verify_docx_package(assemble(assembly_of(w)));
     ASSERT_TRUE(verified) << verified.error().text;
     EXPECT_EQ(verified->footnote_ids, (std::vector<long>{1}));
@@ -232,7 +224,7 @@ TEST(Footnotes, ADefinitionStartingWithAListGetsAnEmptyMarkParagraph) {
     EXPECT_TRUE(w.notes->starts_with(std::string(R"(<w:footnote w:id="1"><w:p><w:pPr><w:pStyle w:val="FootnoteText"/></w:pPr>)") +
                                      std::string(NATIVE_FOOTNOTE_PREFIX) + "</w:p><w:p><w:pPr><w:pStyle w:val=\"FootnoteText\"/><w:numPr>"))
         << *w.notes;
-    EXPECT_EQ(count(*w.notes, "<w:footnoteRef/>"), 1u);
+    EXPECT_EQ(occurrences(*w.notes, "<w:footnoteRef/>"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,14 +316,14 @@ TEST_F(Packages, PandocReadsEveryConstruct) {
                                   "[web link](https://example.com/page?x=1&y=2)", "[mail](mailto:team@example.com)",
                                   "relative one", "7.  seventh item", "Mind the step.", "alpha", "Nobody calls this one.",
                                   "The footnote text.", "[^1]"})
-        EXPECT_TRUE(has(md.text, want)) << want << "\n" << md.text;
-    EXPECT_FALSE(has(md.text, "docs/readme.md")) << md.text;
+        EXPECT_TRUE(holds(md.text, want)) << want << "\n" << md.text;
+    EXPECT_FALSE(holds(md.text, "docs/readme.md")) << md.text;
     Said json = run({"/usr/bin/pandoc", "-f", "docx", "-t", "json", path});
     ASSERT_EQ(json.status, 0) << json.text;
-    EXPECT_EQ(count(json.text, R"("t":"Note")"), 1u) << "one native footnote; the repeat is a cross-reference";
-    EXPECT_GE(count(json.text, R"("t":"Math")"), 2u);
-    EXPECT_TRUE(has(json.text, R"("t":"Table")"));
-    EXPECT_TRUE(has(json.text, R"("t":"OrderedList","c":[[7,)")) << json.text.substr(0, 4000);
+    EXPECT_EQ(occurrences(json.text, R"("t":"Note")"), 1u) << "one native footnote; the repeat is a cross-reference";
+    EXPECT_GE(occurrences(json.text, R"("t":"Math")"), 2u);
+    EXPECT_TRUE(holds(json.text, R"("t":"Table")"));
+    EXPECT_TRUE(holds(json.text, R"("t":"OrderedList","c":[[7,)")) << json.text.substr(0, 4000);
 }
 
 TEST_F(Packages, PythonDocxReadsStylesAndCellsAndGridsAddUp) {
@@ -347,9 +339,9 @@ x = etree.fromstring(zipfile.ZipFile(sys.argv[1]).read('word/document.xml'))
 print([sum(int(g.get(W + 'w')) for g in t.iter(W + 'gridCol')) for t in x.iter(W + 'tbl')])
 )", {path});
     ASSERT_EQ(said.status, 0) << said.text;
-    EXPECT_TRUE(has(said.text, "['Heading 1', 'Heading 2']")) << said.text;
-    EXPECT_TRUE(has(said.text, "[['Name', 'Value'], ['alpha', '1'], ['beta', '2']]")) << said.text;
-    EXPECT_TRUE(has(said.text, "[10080]")) << said.text;
+    EXPECT_TRUE(holds(said.text, "['Heading 1', 'Heading 2']")) << said.text;
+    EXPECT_TRUE(holds(said.text, "[['Name', 'Value'], ['alpha', '1'], ['beta', '2']]")) << said.text;
+    EXPECT_TRUE(holds(said.text, "[10080]")) << said.text;
     Said text = run({"/usr/bin/docx2txt", path, "-"});
     ASSERT_EQ(text.status, 0) << text.text;
     std::size_t title = text.text.find("Title of the fixture"), lists = text.text.find("Lists heading"),

@@ -20,14 +20,6 @@ using zip::testing::Said;
 using zip::testing::ScratchFolder;
 using zip::testing::write_bytes;
 
-bool has(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
-
-std::size_t count(std::string_view text, std::string_view needle) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 TEST(Grid, WidthsAddUpToTheTextWidthByLargestRemainders) {
     struct Case {
@@ -113,29 +105,26 @@ TableData table_of(std::vector<ColumnAlign> alignments, std::vector<std::string>
 
 TEST(Tables, HeaderOnlyTableHasAShadedBoldHeaderAndTheSpacer) {
     std::string xml = table_xml(table_of({ColumnAlign::None, ColumnAlign::Center}, {"A", "B"}, {}), PaperSize::A4);
-    EXPECT_EQ(count(xml, "<w:tr>"), 1u);
-    EXPECT_TRUE(has(xml, "<w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"")) << xml;
-    EXPECT_TRUE(has(xml, R"(<w:shd w:val="clear" w:color="auto" w:fill="F4F3EF"/></w:tcPr><w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="300" w:lineRule="atLeast"/></w:pPr><w:r><w:rPr><w:b/><w:bCs/><w:sz w:val="21"/><w:szCs w:val="21"/></w:rPr><w:t xml:space="preserve">A</w:t>)")) << xml;
-    EXPECT_TRUE(has(xml, R"(<w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:b/><w:bCs/>)"));
+    EXPECT_EQ(occurrences(xml, "<w:tr>"), 1u);
+    EXPECT_TRUE(holds(xml, "<w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"")) << xml;
+    EXPECT_TRUE(holds(xml, R"(<w:shd w:val="clear" w:color="auto" w:fill="F4F3EF"/></w:tcPr><w:p><w:pPr><w:spacing w:before="0" w:after="0" w:line="300" w:lineRule="atLeast"/></w:pPr><w:r><w:rPr><w:b/><w:bCs/><w:sz w:val="21"/><w:szCs w:val="21"/></w:rPr><w:t xml:space="preserve">A</w:t>)")) << xml;
+    EXPECT_TRUE(holds(xml, R"(<w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:b/><w:bCs/>)"));
     EXPECT_TRUE(xml.ends_with(R"(</w:tbl><w:p><w:pPr><w:spacing w:before="0" w:after="120" w:line="120" w:lineRule="exact"/></w:pPr></w:p>)")) << xml;
-    EXPECT_TRUE(has(xml, R"(<w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="90" w:type="dxa"/><w:left w:w="150" w:type="dxa"/>)"));
-    EXPECT_TRUE(has(xml, R"(<w:insideV w:val="single" w:sz="4" w:space="0" w:color="E2E0D8"/></w:tblBorders>)"));
+    EXPECT_TRUE(holds(xml, R"(<w:tblLayout w:type="fixed"/><w:tblCellMar><w:top w:w="90" w:type="dxa"/><w:left w:w="150" w:type="dxa"/>)"));
+    EXPECT_TRUE(holds(xml, R"(<w:insideV w:val="single" w:sz="4" w:space="0" w:color="E2E0D8"/></w:tblBorders>)"));
 }
 
 TEST(Tables, RaggedRowsArePaddedAndCutToTheColumns) {
     std::string xml = table_xml(table_of({ColumnAlign::Left, ColumnAlign::Right, ColumnAlign::None}, {"a", "b", "c"},
                                          {{"1", "2"}, {"x", "y", "z", "extra"}}),
                                 PaperSize::Letter);
-    EXPECT_EQ(count(xml, "<w:tc>"), 9u) << xml;
-    EXPECT_FALSE(has(xml, "extra"));
-    EXPECT_TRUE(has(xml, R"(<w:trPr><w:cantSplit/></w:trPr>)"));
-    EXPECT_TRUE(has(xml, R"(<w:jc w:val="right"/></w:pPr><w:r><w:rPr><w:sz w:val="21"/><w:szCs w:val="21"/></w:rPr><w:t xml:space="preserve">2</w:t>)")) << xml;
+    EXPECT_EQ(occurrences(xml, "<w:tc>"), 9u) << xml;
+    EXPECT_FALSE(holds(xml, "extra"));
+    EXPECT_TRUE(holds(xml, R"(<w:trPr><w:cantSplit/></w:trPr>)"));
+    EXPECT_TRUE(holds(xml, R"(<w:jc w:val="right"/></w:pPr><w:r><w:rPr><w:sz w:val="21"/><w:szCs w:val="21"/></w:rPr><w:t xml:space="preserve">2</w:t>)")) << xml;
     std::vector<std::string> grid = attribute_values(xml, "w:gridCol", "w:w");
     ASSERT_EQ(grid.size(), 3u);
-    long sum = 0;
-    for (const std::string& g : grid)
-        sum += std::stol(g);
-    EXPECT_EQ(sum, 10080);
+    EXPECT_EQ(sum_of(grid), 10080);
     EXPECT_EQ(attribute_values(xml, "w:tblW", "w:w"), std::vector<std::string>{"10080"});
     std::vector<std::string> cells = attribute_values(xml, "w:tcW", "w:w");
     EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 3), grid);
@@ -163,10 +152,7 @@ TEST(Tables, WideTablesAndTablesInPackages) {
     std::string xml = table_xml(table_of(alignments, header, {{"only one"}}), PaperSize::A4, std::vector<double>(70, 10.0));
     std::vector<std::string> grid = attribute_values(xml, "w:gridCol", "w:w");
     ASSERT_EQ(grid.size(), 70u);
-    long sum = 0;
-    for (const std::string& g : grid)
-        sum += std::stol(g);
-    EXPECT_EQ(sum, 9746);
+    EXPECT_EQ(sum_of(grid), 9746);
 
     WrittenBody w = write_markdown("| a | b | c |\n|---|:-:|--:|\n| 1 | 2 | 3 |\n| x | y | z |\n", PaperSize::A4);
     auto verified = verify_docx_package(assemble(assembly_of(w)));
@@ -181,7 +167,7 @@ TEST(Tables, WideTablesAndTablesInPackages) {
     std::string notes;
     std::vector<BlockKind> children{BlockKind::Table{table_of({ColumnAlign::None}, {"in note"}, {})}};
     write_footnote_content(c, notes, rels, children, NATIVE_FOOTNOTE_PREFIX);
-    EXPECT_EQ(count(notes, "FootnoteText"), 2u) << notes;  // the mark paragraph and the spacer
+    EXPECT_EQ(occurrences(notes, "FootnoteText"), 2u) << notes;  // the mark paragraph and the spacer
     EXPECT_TRUE(notes.starts_with(R"(<w:p><w:pPr><w:pStyle w:val="FootnoteText"/></w:pPr>)" + std::string(NATIVE_FOOTNOTE_PREFIX) + "</w:p><w:tbl>")) << notes;
 
     ScratchFolder folder;
@@ -189,7 +175,7 @@ TEST(Tables, WideTablesAndTablesInPackages) {
     write_bytes(path, assemble(assembly_of(w)));
     Said json = run({"/usr/bin/pandoc", "-f", "docx", "-t", "plain", "--wrap=none", path});
     ASSERT_EQ(json.status, 0) << json.text;
-    EXPECT_TRUE(has(json.text, "a") && has(json.text, "z")) << json.text;
+    EXPECT_TRUE(holds(json.text, "a") && holds(json.text, "z")) << json.text;
 }
 
 }  // namespace

@@ -13,6 +13,23 @@
 
 namespace morv::docx::testing {
 
+// Whether `text` holds `needle`, and how many times (overlaps counted).
+inline bool holds(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+inline std::size_t occurrences(std::string_view text, std::string_view needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// The sum of the numbers in `values` (attribute values such as gridCol widths).
+inline long sum_of(const std::vector<std::string>& values) {
+    long sum = 0;
+    for (const std::string& v : values)
+        sum += std::stol(v);
+    return sum;
+}
+
 struct WrittenBody {
     std::string body;
     std::optional<std::string> notes;  // when some footnote became native
