@@ -104,6 +104,12 @@ TEST(Blocks, FragmentsOfEachKind) {
                      {}});
     cases.push_back({"remote image placeholder", K::Image{"https://example.com/a/b.png", " ", ""}, false,
                      {"Remote image not embedded", R"(<w:t xml:space="preserve">b.png</w:t>)"}, {}});
+    cases.push_back({"container keeps its text without the notes",
+                     K::FootnoteContainer{"> Quoted words\n>\n> [^n]: nested\n", {FootnoteDef::make("n", {K::Paragraph{RichText::plain("nested")}})}},
+                     false, {R"(<w:pStyle w:val="Code"/>)", "&gt; Quoted words"}, {"nested", "morv-docx-omitted-note"}});
+    cases.push_back({"container of notes alone writes nothing",
+                     K::FootnoteContainer{"> [^n]: nested\n", {FootnoteDef::make("n", {K::Paragraph{RichText::plain("nested")}})}},
+                     false, {}, {"<w:p"}});
     cases.push_back({"embed as code", K::FencedEmbed{"raw-markdown", "<div>\n"}, false, {R"(<w:r><w:rPr><w:noProof/><w:color w:val="6B6B66"/></w:rPr><w:t xml:space="preserve">&lt;div&gt;</w:t></w:r></w:p>)"}, {"<w:br/>"}});
     cases.push_back({"marks", K::Paragraph{runs({text_run("b", MarkSet::BOLD), text_run("i", MarkSet::ITALIC | MarkSet::STRIKE), text_run("c", MarkSet::CODE | MarkSet::VERBATIM)})}, false,
                      {R"(<w:r><w:rPr><w:b/><w:bCs/></w:rPr><w:t xml:space="preserve">b</w:t></w:r>)",
