@@ -379,12 +379,21 @@ TEST_F(Packages, SampleFilesAndSuiteExamplesPassTheVerifier) {
 }
 
 TEST_F(Packages, LibreOfficeConvertsThemToPdfWithTheWordsInOrder) {
-    std::string path = write("every_lo", EVERY_CONSTRUCT);
     std::string profile = "file://" + (folder_ / "profile").string();
-    Said said = run({"/usr/bin/soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
-                     "--outdir", folder_.path().string(), path});
+    std::vector<std::string> argv{"/usr/bin/soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                  "--outdir", (folder_ / "pdf").string(), write("every_lo", EVERY_CONSTRUCT)};
+    std::vector<std::string> names{"every_lo"};
+    for (const auto& entry : std::filesystem::directory_iterator(MORV_TESTDATA "/markdown")) {
+        if (entry.path().extension() != ".md")
+            continue;
+        names.push_back("sample_" + entry.path().stem().string());
+        argv.push_back(write(names.back(), read_text(entry.path())));
+    }
+    Said said = run(argv);
     ASSERT_EQ(said.status, 0) << said.text;
-    Said text = run({"/usr/bin/pdftotext", (folder_ / "every_lo.pdf").string(), "-"});
+    for (const std::string& name : names)
+        EXPECT_TRUE(std::filesystem::exists(folder_ / "pdf" / (name + ".pdf"))) << name << ": " << said.text;
+    Said text = run({"/usr/bin/pdftotext", (folder_ / "pdf" / "every_lo.pdf").string(), "-"});
     ASSERT_EQ(text.status, 0) << text.text << said.text;
     std::size_t at = 0;
     for (std::string_view word : {"Title of the fixture", "Lists heading", "bullet one", "seventh item", "finished task",
