@@ -90,10 +90,10 @@ void write_atom(DocxContext& c, std::string& body, const InlineAtom& atom, const
         code.code = true;
         write_text_run(body, std::string(fence) + math->tex + std::string(fence), run_properties(c, code, char_style));
     } else if (const auto* image = std::get_if<InlineImage>(&atom)) {
-        std::string_view alt = trim_ascii_space(image->alt);
+        bool blank = trim_ascii_space(image->alt).empty();
         RunStyle muted = style;
         muted.color = c.palette.muted;
-        write_text_run(body, "[" + std::string(alt.empty() ? "image" : alt) + "]", run_properties(c, muted, char_style));
+        write_text_run(body, "[" + (blank ? std::string("image") : image->alt) + "]", run_properties(c, muted, char_style));
     }
 }
 
@@ -258,7 +258,7 @@ void write_image_placeholder(DocxContext& c, std::string& body, const BlockKind:
         R"(</w:pBdr><w:shd w:val="clear" w:color="auto" w:fill="{}"/><w:spacing w:before="120" w:after="{}"/><w:ind w:left="240" w:right="240"/><w:jc w:val="center"/>)",
         docx_color(c.palette.surface), note_or(c, 120, 270));
     open_paragraph(c, body, properties);
-    std::string_view alt = trim_ascii_space(image.alt);
+    std::string_view alt = trim_ascii_space(image.alt).empty() ? std::string_view() : std::string_view(image.alt);
     std::string_view name = image.src;
     if (std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos)
         name.remove_prefix(slash + 1);
