@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/document.hpp"
 #include "core/model/footnote_index.hpp"
 #include "view/layout/settings.hpp"
 #include "view/pagination/page_setup.hpp"
@@ -61,6 +62,9 @@ struct DocxContext {
     std::string body_font, code_font;
     Palette palette;     // PaperLight's base palette, whatever the window shows
     int text_width = 0;  // twips
+    // The document being written, for its footnote index and definitions; none writes every
+    // footnote reference as its text.
+    const Document* document = nullptr;
 
     bool in_footnote = false;
     std::optional<std::int64_t> in_table_cell;  // the cell's usable width in EMU

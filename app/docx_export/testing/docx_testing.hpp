@@ -26,12 +26,15 @@ struct Assembly {
     bool footer = false;
     std::vector<DocxMedia> media;      // names under "word/", e.g. "media/image1.png"
     std::vector<std::pair<std::string, std::string>> links;  // (type, target) of the document, in order
+    std::vector<std::pair<std::string, std::string>> note_links;  // the same of the footnotes
 };
 
 // Every part as (name, text), in package order.
 inline std::vector<zip::PackagePart> assemble_parts(const Assembly& a) {
     DocxContext context = DocxContext::make(a.paper, a.font, a.scale);
     RelationshipList rels, note_rels;
+    for (const auto& [type, target] : a.note_links)
+        note_rels.add(type, target, type == "hyperlink");
     rels.add("styles", "styles.xml");
     rels.add("numbering", "numbering.xml");
     rels.add("settings", "settings.xml");
