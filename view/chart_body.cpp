@@ -3,8 +3,10 @@
 // find exactly the lines `parse` reads as kind lines.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -73,6 +75,14 @@ std::string_view unquote(std::string_view s) {
     return s;
 }
 
+// `unquote`, then trimmed again inside the quotes.
+std::string_view unquote_and_trim(std::string_view s) {
+    s = trim(s);
+    if (s.size() > 1 && is_quote(s.front()) && s.back() == s.front())
+        s = trim(s.substr(1, s.size() - 2));
+    return s;
+}
+
 // One line of the body as read: the text is the line without its comment, trimmed.
 struct Line {
     std::string_view raw;     // without its ending
@@ -99,6 +109,48 @@ constexpr auto BYTE_CLASSES = [] {
 
 ByteClass class_of(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
 
+constexpr std::uint64_t ONES = 0x0101'0101'0101'0101;
+constexpr std::uint64_t HIGHS = 0x8080'8080'8080'8080;
+
+// Sixteen bytes compared at once where the target has vector instructions (and byte by byte,
+// as the compiler sees fit, where it has none).
+using Block = unsigned char __attribute__((vector_size(16)));
+
+constexpr Block splat(unsigned char c) { return Block{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}; }
+
+// Eight bytes from `p`, the first in the lowest place.
+std::uint64_t load_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = std::byteswap(w);
+    return w;
+}
+
+// The first byte from `p` that is not OTHER, or `end`; sixteen bytes a step, most lines being a
+// label and a number.
+const char* next_stop(const char* p, const char* end) {
+    for (; end - p >= 16; p += 16) {
+        Block b;
+        std::memcpy(&b, p, 16);
+        // '"' and '#' differ in the low bit only
+        const auto stops = ((b | splat(1)) == splat('#')) | (b == splat('\'')) | (b == splat(':')) |
+                           (b == splat('\t')) | (b == splat('\n'));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stops, 16);
+        for (int half = 0; half < 2; ++half) {
+            std::uint64_t h = halves[half];
+            if constexpr (std::endian::native == std::endian::big)
+                h = std::byteswap(h);
+            if (h != 0)
+                return p + 8 * half + std::countr_zero(h) / 8;
+        }
+    }
+    while (p != end && class_of(*p) == OTHER)
+        ++p;
+    return p;
+}
+
 // Reads the line that starts at `at` and moves `at` past its ending, in one pass that finds the
 // line feed, the comment and the colons and tabs together; a carriage return before the line
 // feed belongs to the ending.
@@ -111,8 +163,7 @@ Line next_line(std::string_view body, std::size_t& at) {
     bool colon = false;
     bool tab = false;
     for (;; ++p) {
-        while (p != end && class_of(*p) == OTHER)
-            ++p;
+        p = next_stop(p, end);
         if (p == end)
             break;
         const ByteClass c = class_of(*p);
@@ -243,7 +294,7 @@ bool underflows(std::string_view s) {
 // stands for no number: a plain double keeps the caller's test in registers.
 double read_number(std::string_view value) {
     constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
-    std::string_view s = trim(unquote(value));
+    std::string_view s = unquote_and_trim(value);
     if (s.empty())
         return NONE;
     bool negative = false;
@@ -268,7 +319,7 @@ double read_number(std::string_view value) {
 }
 
 std::optional<ChartKind> read_kind(std::string_view value) {
-    const std::string_view s = trim(unquote(value));
+    const std::string_view s = unquote_and_trim(value);
     if (is_any_of(s, {"bar", "bars", "column", "columns"}))
         return ChartKind::Bar;
     if (is_any_of(s, {"line", "lines"}))
@@ -276,15 +327,24 @@ std::optional<ChartKind> read_kind(std::string_view value) {
     return std::nullopt;
 }
 
-// `out` set to `s` cut at 64 characters, control characters as blanks, trimmed; ill-formed bytes
-// become U+FFFD. Written in place, so that a label is copied once.
-void assign_clean_text(std::string& out, std::string_view s) {
-    // most labels are short printable ASCII
-    if (s.size() <= MAX_TEXT_CHARS &&
-        std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
-        out.assign(trim(s));
-        return;
-    }
+// The high bit of each byte of `w` outside U+0020 to U+007E; exact as to whether there is one.
+constexpr std::uint64_t unprintable_bytes(std::uint64_t w) {
+    return (((w + ONES) | w) | ((w - ONES * 0x20) & ~w)) & HIGHS;
+}
+
+// Whether every byte is printable ASCII, eight bytes a step (the last step overlapping).
+bool is_printable_ascii(std::string_view s) {
+    if (s.size() < 8)
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    std::uint64_t bad = 0;
+    for (std::size_t at = 0; at + 8 < s.size(); at += 8)
+        bad |= unprintable_bytes(load_word(s.data() + at));
+    return (bad | unprintable_bytes(load_word(s.data() + s.size() - 8))) == 0;
+}
+
+// The general case of `assign_clean_text` below, apart so that the common one stays small enough
+// to be inlined where points are added.
+[[gnu::noinline]] void assign_cleaned(std::string& out, std::string_view s) {
     out.clear();
     std::size_t count = 0;
     for (std::size_t at = 0; at < s.size() && count < MAX_TEXT_CHARS; ++count) {
@@ -307,6 +367,16 @@ void assign_clean_text(std::string& out, std::string_view s) {
     const std::size_t lead = std::size_t(kept.data() - out.data());
     out.erase(lead + kept.size());
     out.erase(0, lead);
+}
+
+// `out` set to `s` cut at 64 characters, control characters as blanks, trimmed; ill-formed bytes
+// become U+FFFD. Written in place, so that a label is copied once.
+void assign_clean_text(std::string& out, std::string_view s) {
+    // most labels are short printable ASCII
+    if (s.size() <= MAX_TEXT_CHARS && is_printable_ascii(s))
+        out.assign(trim(s));
+    else
+        assign_cleaned(out, s);
 }
 
 // Cuts `s` at the commas outside quotes and outside nested brackets or braces.
