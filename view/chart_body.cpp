@@ -524,7 +524,9 @@ LineRead BodyReader::read(const Line& line) {
         }
     in_list_ = false;
     const char separator = line.tab && text.find('\t') != std::string_view::npos ? '\t' : ',';
-    if (const std::size_t at = text.rfind(separator); at != std::string_view::npos) {
+    // the library's backward search reads a word at a time
+    if (const void* found = ::memrchr(text.data(), separator, text.size())) {
+        const std::size_t at = std::size_t(static_cast<const char*>(found) - text.data());
         add(unquote(text.substr(0, at)), read_number(text.substr(at + 1)));
     } else {
         add({}, read_number(text));
