@@ -3,9 +3,13 @@
 // find exactly the lines `parse` reads as kind lines.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -71,6 +75,14 @@ std::string_view unquote(std::string_view s) {
     return s;
 }
 
+// `unquote`, then trimmed again inside the quotes.
+std::string_view unquote_and_trim(std::string_view s) {
+    s = trim(s);
+    if (s.size() > 1 && is_quote(s.front()) && s.back() == s.front())
+        s = trim(s.substr(1, s.size() - 2));
+    return s;
+}
+
 // One line of the body as read: the text is the line without its comment, trimmed.
 struct Line {
     std::string_view raw;     // without its ending
@@ -83,56 +95,120 @@ struct Line {
     bool tab = false;
 };
 
-// The bytes a line's scan stops at, looked up in one step per byte.
-enum ByteClass : unsigned char { OTHER, QUOTE_OR_HASH, COLON, TAB };
+// The bytes the scan stops at; every other byte is passed over in one step.
+enum ByteClass : unsigned char { OTHER, QUOTE, HASH, COLON, TAB, LINE_FEED };
 constexpr auto BYTE_CLASSES = [] {
     std::array<ByteClass, 256> table{};
-    table['"'] = table['\''] = table['#'] = QUOTE_OR_HASH;
+    table['"'] = table['\''] = QUOTE;
+    table['#'] = HASH;
     table[':'] = COLON;
     table['\t'] = TAB;
+    table['\n'] = LINE_FEED;
     return table;
 }();
 
-Line read_line(std::string_view raw, std::string_view ending) {
-    Line line{raw, ending, raw, {}, !raw.empty() && is_blank(raw.front())};
-    Quotes quotes;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        switch (BYTE_CLASSES[static_cast<unsigned char>(c)]) {
-        case OTHER: continue;
-        case COLON: line.colon = true; continue;
-        case TAB: line.tab = true; continue;
-        case QUOTE_OR_HASH: break;
+ByteClass class_of(char c) { return BYTE_CLASSES[static_cast<unsigned char>(c)]; }
+
+constexpr std::uint64_t ONES = 0x0101'0101'0101'0101;
+constexpr std::uint64_t HIGHS = 0x8080'8080'8080'8080;
+
+// Sixteen bytes compared at once where the target has vector instructions (and byte by byte,
+// as the compiler sees fit, where it has none).
+using Block = unsigned char __attribute__((vector_size(16)));
+
+constexpr Block splat(unsigned char c) { return Block{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c}; }
+
+// Eight bytes from `p`, the first in the lowest place.
+std::uint64_t load_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = std::byteswap(w);
+    return w;
+}
+
+// The first byte from `p` that is not OTHER, or `end`; sixteen bytes a step, most lines being a
+// label and a number.
+const char* next_stop(const char* p, const char* end) {
+    for (; end - p >= 16; p += 16) {
+        Block b;
+        std::memcpy(&b, p, 16);
+        // '"' and '#' differ in the low bit only
+        const auto stops = ((b | splat(1)) == splat('#')) | (b == splat('\'')) | (b == splat(':')) |
+                           (b == splat('\t')) | (b == splat('\n'));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &stops, 16);
+        for (int half = 0; half < 2; ++half) {
+            std::uint64_t h = halves[half];
+            if constexpr (std::endian::native == std::endian::big)
+                h = std::byteswap(h);
+            if (h != 0)
+                return p + 8 * half + std::countr_zero(h) / 8;
         }
-        if (quotes.take(c))
-            continue;
-        if (i == 0 || is_space(raw[i - 1])) {
-            line.text = raw.substr(0, i);
-            line.comment = raw.substr(i);
+    }
+    while (p != end && class_of(*p) == OTHER)
+        ++p;
+    return p;
+}
+
+// Reads the line that starts at `at` and moves `at` past its ending, in one pass that finds the
+// line feed, the comment and the colons and tabs together; a carriage return before the line
+// feed belongs to the ending.
+Line next_line(std::string_view body, std::size_t& at) {
+    const char* const begin = body.data() + at;
+    const char* const end = body.data() + body.size();
+    const char* p = begin;
+    const char* comment = nullptr;
+    char open_quote = 0;
+    bool colon = false;
+    bool tab = false;
+    for (;; ++p) {
+        p = next_stop(p, end);
+        if (p == end)
+            break;
+        const ByteClass c = class_of(*p);
+        if (c == LINE_FEED)
+            break;
+        if (c == COLON) {
+            colon = true;
+        } else if (c == TAB) {
+            tab = true;
+        } else if (open_quote != 0) {
+            if (*p == open_quote)
+                open_quote = 0;
+        } else if (c == QUOTE) {
+            open_quote = *p;
+        } else if (p == begin || is_space(p[-1])) {
+            comment = p;
+            p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            if (p == nullptr)
+                p = end;
             break;
         }
     }
-    line.text = trim(line.text);
+    const char* raw_end = p;
+    if (p != end && raw_end != begin && raw_end[-1] == '\r')
+        --raw_end;
+    const char* const next = p == end ? end : p + 1;
+    at = std::size_t(next - body.data());
+    const std::string_view raw(begin, std::size_t(raw_end - begin));
+    const std::size_t text_size = std::size_t((comment ? comment : raw_end) - begin);
+    Line line;
+    line.raw = raw;
+    line.ending = std::string_view(raw_end, std::size_t(next - raw_end));
+    line.text = trim(raw.substr(0, text_size));
+    line.comment = raw.substr(text_size);
+    line.indented = !raw.empty() && is_blank(raw.front());
+    line.colon = colon;
+    line.tab = tab;
     return line;
 }
 
-// Calls `f` with each line of `body`; a carriage return before a line feed belongs to the ending,
-// and an empty final piece is no line.
+// Calls `f` with each line of `body`; an empty final piece is no line.
 template <class F>
 void for_each_line(std::string_view body, F&& f) {
-    std::size_t at = 0;
-    while (at < body.size()) {
-        const std::size_t lf = body.find('\n', at);
-        if (lf == std::string_view::npos) {
-            f(read_line(body.substr(at), {}));
-            return;
-        }
-        std::size_t end = lf;
-        if (end > at && body[end - 1] == '\r')
-            --end;
-        f(read_line(body.substr(at, end - at), body.substr(end, lf + 1 - end)));
-        at = lf + 1;
-    }
+    for (std::size_t at = 0; at < body.size();)
+        f(next_line(body, at));
 }
 
 struct KeyValue {
@@ -214,34 +290,36 @@ bool underflows(std::string_view s) {
 }
 
 // A decimal literal: an optional sign, digits with an optional point, an optional exponent;
-// finite; no thousands separators, units, percent signs, hexadecimal, "inf" or "nan".
-std::optional<double> read_number(std::string_view value) {
-    std::string_view s = trim(unquote(value));
+// finite; no thousands separators, units, percent signs, hexadecimal, "inf" or "nan". NaN
+// stands for no number: a plain double keeps the caller's test in registers.
+double read_number(std::string_view value) {
+    constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+    std::string_view s = unquote_and_trim(value);
     if (s.empty())
-        return std::nullopt;
+        return NONE;
     bool negative = false;
     if (s.front() == '+' || s.front() == '-') {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
     if (s.empty() || !(is_digit(s.front()) || s.front() == '.'))
-        return std::nullopt;
+        return NONE;
     double v = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (end != s.data() + s.size())
-        return std::nullopt;
+        return NONE;
     if (error == std::errc::result_out_of_range) {
         if (!underflows(s))
-            return std::nullopt;
+            return NONE;
         v = 0;
     } else if (error != std::errc{} || !std::isfinite(v)) {
-        return std::nullopt;
+        return NONE;
     }
     return negative ? -v : v;
 }
 
 std::optional<ChartKind> read_kind(std::string_view value) {
-    const std::string_view s = trim(unquote(value));
+    const std::string_view s = unquote_and_trim(value);
     if (is_any_of(s, {"bar", "bars", "column", "columns"}))
         return ChartKind::Bar;
     if (is_any_of(s, {"line", "lines"}))
@@ -249,13 +327,25 @@ std::optional<ChartKind> read_kind(std::string_view value) {
     return std::nullopt;
 }
 
-// At most 64 characters, control characters as blanks, trimmed; ill-formed bytes become U+FFFD.
-std::string clean_text(std::string_view s) {
-    // most labels are short printable ASCII
-    if (s.size() <= MAX_TEXT_CHARS &&
-        std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-        return std::string(trim(s));
-    std::string out;
+// The high bit of each byte of `w` outside U+0020 to U+007E; exact as to whether there is one.
+constexpr std::uint64_t unprintable_bytes(std::uint64_t w) {
+    return (((w + ONES) | w) | ((w - ONES * 0x20) & ~w)) & HIGHS;
+}
+
+// Whether every byte is printable ASCII, eight bytes a step (the last step overlapping).
+bool is_printable_ascii(std::string_view s) {
+    if (s.size() < 8)
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    std::uint64_t bad = 0;
+    for (std::size_t at = 0; at + 8 < s.size(); at += 8)
+        bad |= unprintable_bytes(load_word(s.data() + at));
+    return (bad | unprintable_bytes(load_word(s.data() + s.size() - 8))) == 0;
+}
+
+// The general case of `assign_clean_text` below, apart so that the common one stays small enough
+// to be inlined where points are added.
+[[gnu::noinline]] void assign_cleaned(std::string& out, std::string_view s) {
+    out.clear();
     std::size_t count = 0;
     for (std::size_t at = 0; at < s.size() && count < MAX_TEXT_CHARS; ++count) {
         const unsigned char b = static_cast<unsigned char>(s[at]);
@@ -274,9 +364,19 @@ std::string clean_text(std::string_view s) {
         at += d.size;
     }
     const std::string_view kept = trim(out);
-    if (kept.size() == out.size())
-        return out;
-    return std::string(kept);
+    const std::size_t lead = std::size_t(kept.data() - out.data());
+    out.erase(lead + kept.size());
+    out.erase(0, lead);
+}
+
+// `out` set to `s` cut at 64 characters, control characters as blanks, trimmed; ill-formed bytes
+// become U+FFFD. Written in place, so that a label is copied once.
+void assign_clean_text(std::string& out, std::string_view s) {
+    // most labels are short printable ASCII
+    if (s.size() <= MAX_TEXT_CHARS && is_printable_ascii(s))
+        out.assign(trim(s));
+    else
+        assign_cleaned(out, s);
 }
 
 // Cuts `s` at the commas outside quotes and outside nested brackets or braces.
@@ -302,8 +402,8 @@ void for_each_piece(std::string_view s, F&& f) {
 
 // A point written over one or more lines.
 struct Pending {
-    std::optional<std::string_view> label;
-    std::optional<double> value;
+    std::string_view label;
+    double value = std::numeric_limits<double>::quiet_NaN();  // none yet
 };
 
 void apply_field(Pending& point, std::string_view key, std::string_view value) {
@@ -327,7 +427,9 @@ public:
     std::optional<ChartKind> kind;
 
 private:
-    void add(std::optional<std::string_view> label, double value);
+    // Adds a point unless 24 are in or `value` is not finite (no number); an empty label
+    // becomes the point's position.
+    void add(std::string_view label, double value);
     void complete();
     void read_item(std::string_view item);
     LineRead read_keyed(std::string_view name, std::string_view key, std::string_view value);
@@ -336,22 +438,21 @@ private:
     bool in_list_ = false;
 };
 
-void BodyReader::add(std::optional<std::string_view> label, double value) {
+void BodyReader::add(std::string_view label, double value) {
     if (chart.data.size() >= MAX_POINTS || !std::isfinite(value))
         return;
     if (chart.data.empty())
         chart.data.reserve(MAX_POINTS);
     Datum& point = chart.data.emplace_back();
     point.value = value;
-    if (label)
-        point.label = clean_text(*label);
+    assign_clean_text(point.label, label);
     if (point.label.empty())
         point.label = std::to_string(chart.data.size());
 }
 
 void BodyReader::complete() {
-    if (pending_ && pending_->value)
-        add(pending_->label, *pending_->value);
+    if (pending_)
+        add(pending_->label, pending_->value);
     pending_.reset();
 }
 
@@ -365,13 +466,12 @@ void BodyReader::read_item(std::string_view item) {
             if (const std::optional<KeyValue> field = split_key(piece))
                 apply_field(point, field->key, field->value);
         });
-        if (point.value)
-            add(point.label, *point.value);
+        add(point.label, point.value);
     } else if (const std::optional<KeyValue> field = split_key(item); field && name_of(field->key)) {
         pending_.emplace();
         apply_field(*pending_, field->key, field->value);
-    } else if (const std::optional<double> value = read_number(item)) {
-        add(std::nullopt, *value);
+    } else {
+        add({}, read_number(item));
     }
 }
 
@@ -382,7 +482,9 @@ LineRead BodyReader::read_keyed(std::string_view name, std::string_view key, std
         return LineRead::KindLine;
     }
     if (equals_lower(name, "title")) {
-        if (std::string title = clean_text(unquote(value)); !title.empty())
+        std::string title;
+        assign_clean_text(title, unquote(value));
+        if (!title.empty())
             chart.title = std::move(title);
     } else if (is_any_of(name, {"data", "values", "points"})) {
         if (value.empty()) {
@@ -392,13 +494,10 @@ LineRead BodyReader::read_keyed(std::string_view name, std::string_view key, std
                 value.remove_prefix(1);
             if (value.ends_with(']'))
                 value.remove_suffix(1);
-            for_each_piece(value, [&](std::string_view piece) {
-                if (const std::optional<double> v = read_number(piece))
-                    add(std::nullopt, *v);
-            });
+            for_each_piece(value, [&](std::string_view piece) { add({}, read_number(piece)); });
         }
-    } else if (const std::optional<double> v = read_number(value)) {
-        add(unquote(key), *v);
+    } else {
+        add(unquote(key), read_number(value));
     }
     return LineRead::Keyed;
 }
@@ -425,11 +524,12 @@ LineRead BodyReader::read(const Line& line) {
         }
     in_list_ = false;
     const char separator = line.tab && text.find('\t') != std::string_view::npos ? '\t' : ',';
-    if (const std::size_t at = text.rfind(separator); at != std::string_view::npos) {
-        if (const std::optional<double> v = read_number(text.substr(at + 1)))
-            add(unquote(text.substr(0, at)), *v);
-    } else if (const std::optional<double> v = read_number(text)) {
-        add(std::nullopt, *v);
+    // the library's backward search reads a word at a time
+    if (const void* found = ::memrchr(text.data(), separator, text.size())) {
+        const std::size_t at = std::size_t(static_cast<const char*>(found) - text.data());
+        add(unquote(text.substr(0, at)), read_number(text.substr(at + 1)));
+    } else {
+        add({}, read_number(text));
     }
     return LineRead::Row;
 }
