@@ -7,6 +7,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/files.hpp"
 #include "app/shell/keys/key_map.hpp"
+#include "app/shell/testing/key_presses.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
@@ -19,19 +20,11 @@ using testing::ShellTest;
 using window::KeyboardInput;
 using window::Modifiers;
 
-constexpr Modifiers NONE{}, CTRL{false, true, false, false}, CTRL_SHIFT{true, true, false, false};
-
-KeyboardInput press(std::uint32_t keyval, std::string key_text, Modifiers m = NONE) {
-    KeyboardInput k;
-    k.keyval = keyval;
-    k.key_text = key_text;
-    k.modifiers = m;
-    if (!m.ctrl && !m.alt && !m.super)
-        k.text = key_text;
-    return k;
-}
-KeyboardInput named(std::uint32_t keyval, Modifiers m = NONE) { return press(keyval, "", m); }
-KeyboardInput letter(char c, Modifiers m = NONE) { return press(std::uint32_t(c), std::string(1, c), m); }
+using testing::CTRL;
+using testing::letter;
+using testing::named;
+using testing::press;
+using testing::CTRL_SHIFT;
 
 class ShellState : public ShellTest {
 protected:

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/testing/key_presses.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "app/ui/find_bar.hpp"
 #include "app/ui/chrome/input_routing.hpp"
@@ -20,19 +21,10 @@ using testing::ShellTest;
 using window::KeyboardInput;
 using window::Modifiers;
 
-constexpr Modifiers NONE{}, CTRL{false, true, false, false};
-
-KeyboardInput press(std::uint32_t keyval, std::string text, Modifiers m = NONE) {
-    KeyboardInput k;
-    k.keyval = keyval;
-    k.key_text = text;
-    k.modifiers = m;
-    if (!m.ctrl && !m.alt && !m.super)
-        k.text = text;
-    return k;
-}
-KeyboardInput letter(char c, Modifiers m = NONE) { return press(std::uint32_t(c), std::string(1, c), m); }
-KeyboardInput named(std::uint32_t keyval, Modifiers m = NONE) { return press(keyval, "", m); }
+using testing::CTRL;
+using testing::letter;
+using testing::named;
+using testing::press;
 
 class UiInput : public ShellTest {
 protected:
