@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/paint/colors.hpp"
+#include "app/custom_themes/chrome_colors.hpp"
 #include "view/layout/settings.hpp"
 #include "view/theme.hpp"
 

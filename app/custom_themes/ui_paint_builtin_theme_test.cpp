@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/custom_themes/theme_file.hpp"
-#include "app/ui/paint/colors.hpp"
+#include "app/custom_themes/chrome_colors.hpp"
 
 namespace morv {
 namespace {

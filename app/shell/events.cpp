@@ -6,11 +6,13 @@
 #include "app/shell/events.hpp"
 
 #include "base/overloaded.hpp"
-#include "app/shell/app_commands.hpp"
-#include "app/shell/files.hpp"
-#include "app/shell/idle.hpp"
+#include "app/shell/actions/app_commands.hpp"
+#include "app/shell/documents/files.hpp"
+#include "app/shell/frame/idle.hpp"
 #include "app/shell/input/typed_text.hpp"
-#include "app/shell/spelling.hpp"
+#include "app/shell/tab/spelling.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/shell/window/windows.hpp"
 
 namespace morv {
 
@@ -130,8 +132,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 for (auto& [id, window] : app.windows) {
                     const bool settings_open = window.chrome && window.chrome->settings;
                     if (e.cleared) {
-                        if (window.cache_message != message) {
-                            window.cache_message = message;
+                        if (window.set_cache_message(message)) {
                             if (settings_open && window.chrome->settings->page == ui::SettingsPage::FilesAssets)
                                 window.chrome->bump();
                         }

@@ -5,6 +5,8 @@
 #include "app/commands/keys.hpp"
 #include "app/recent.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/shell/window/windows.hpp"
 
 namespace morv {
 

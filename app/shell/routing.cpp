@@ -4,13 +4,19 @@
 
 #include "base/overloaded.hpp"
 #include "app/shell/input/typed_text.hpp"
-#include "app/shell/app_commands.hpp"
-#include "app/shell/spelling.hpp"
+#include "app/shell/actions/app_commands.hpp"
+#include "app/shell/tab/spelling.hpp"
 #include "app/ui/chrome/input_routing.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
-#include "app/shell/files.hpp"
-#include "app/shell/idle.hpp"
+#include "app/shell/documents/files.hpp"
+#include "app/shell/frame/idle.hpp"
+#include "app/shell/frame/frame.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/shell/input/pointer.hpp"
+#include "app/shell/input/keys.hpp"
+#include "app/shell/window/tabs.hpp"
+#include "app/shell/window/windows.hpp"
 
 namespace morv {
 
@@ -18,7 +24,7 @@ namespace {
 
 // A frame drawn for a redraw request, then the after-frame step when it was presented.
 void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window) {
-    window.redraw_requested = false;
+    window.redraw_answered();
     auto record = render_window_frame(app, loop, window);
     if (!record) {
         exit_event_loop(app, loop, record.error());
@@ -30,16 +36,16 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
 }
 
 void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, bool gained) {
-    if (window.focused != gained)
+    if (window.focused() != gained)
         forget_spell_request(app, window);
-    window.focused = gained;
+    window.set_focused(gained);
     if (!gained) {
         // The composition ends, the rule record and the held modifiers go, and the typing so
         // far becomes an undo step of its own.
         EditorTab& tab = window.active();
         end_ime_composition(window, loop.now());
         tab.engine().clear_input_rules();
-        window.modifiers = 0;
+        window.set_modifiers(0);
         window.pointer.last_title_bar_press.reset();
         window.pointer.title_bar_held.reset();
         window.pointer.last_click.reset();
@@ -54,11 +60,10 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
         tab.typing_deadline.reset();
     }
     // A gained focus checks the active document against the disk.
-    if (gained && app.full_application() && !window.bench_window)
+    if (gained && app.full_application() && !window.bench_window())
         reload_if_changed_on_disk(window, window.tabs.active_index(), loop.now());
-    window.caret_visible = true;
-    window.caret_blink_at = loop.now() + CARET_BLINK;
-    if (!window.bench_window)
+    window.restart_caret(loop.now());
+    if (!window.bench_window())
         request_window_redraw(window);
 }
 
@@ -66,8 +71,7 @@ void on_focus(EditorApp& app, window::EventLoop& loop, EditorWindow& window, boo
 
 void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window,
                       std::optional<window::Instant> key_at) {
-    window.needs_frame = false;
-    window.redraw_requested = false;
+    window.frame_drawn();
     auto record = render_window_frame(app, loop, window);
     if (!record) {
         exit_event_loop(app, loop, record.error());
@@ -81,7 +85,7 @@ void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, Edit
     } else if (window.trace && key_at) {
         ++window.trace->keys_without_frame;
     }
-    if (auto* w = app.find(id); w && w->focused) {
+    if (auto* w = app.find(id); w && w->focused()) {
         EditorTab& tab = w->active();
         if (auto area = tab.view().ime_cursor_area(tab.engine().document(), tab.engine().selection(),
                                                  tab.engine().marked().has_value()))
@@ -130,9 +134,8 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
     std::optional<EditCommand> edit;
     switch (ime.kind) {
     case window::Ime::Kind::Enabled:
-        window.ime_enabled = true;
-        window.ime_area_dirty = true;
-        window.ime_area.reset();
+        window.set_ime_enabled(true);
+        window.forget_ime_area();
         request_window_redraw(window);
         return;
     case window::Ime::Kind::Preedit:
@@ -148,7 +151,7 @@ void on_ime(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& 
         deliver_text(app, loop, id, window, TextOrigin::Composition, ime.text, now);
         return;
     case window::Ime::Kind::Disabled:
-        window.ime_enabled = false;
+        window.set_ime_enabled(false);
         if (tab.engine().marked())
             edit = EditCommand::UnmarkText{};
         break;
@@ -279,10 +282,10 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    [&](const window::Destroyed&) {},
                    [&](const window::Focused& e) { on_focus(app, loop, *window, e.gained); },
                    [&](const window::Occluded& e) {
-                       bool was = window->occluded;
+                       bool was = window->occluded();
                        if (was != e.occluded)
                            forget_spell_request(app, *window);
-                       window->occluded = e.occluded;
+                       window->set_occluded(e.occluded);
                        if (was && !e.occluded)
                            request_window_redraw(*window);
                    },
@@ -295,7 +298,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    },
                    [&](const window::ModifiersChanged& e) {
                        if (app.full_application())
-                           window->modifiers = modifier_bits(e.modifiers);
+                           window->set_modifiers(modifier_bits(e.modifiers));
                    },
                    [&](const window::Ime& e) {
                        if (app.full_application())

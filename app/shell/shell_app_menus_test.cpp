@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
-#include "app/shell/app_commands.hpp"
+#include "app/shell/actions/app_commands.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "core/markdown/read.hpp"
+#include "app/shell/window/tabs.hpp"
+#include "app/shell/documents/files.hpp"
 
 namespace morv {
 namespace {

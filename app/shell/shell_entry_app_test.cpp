@@ -16,6 +16,9 @@
 #include "app/shell/entry.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
+#include "app/shell/frame/frame.hpp"
+#include "app/shell/window/tabs.hpp"
+#include "app/shell/window/windows.hpp"
 
 namespace morv {
 namespace {
@@ -339,21 +342,21 @@ TEST_F(ShellTest, WindowEventsReachTheirWindowAndOnlyIt) {
         app_window_event(app, loop, WindowId{id.value + 100}, window::CloseRequested{});
         EXPECT_EQ(app.windows.size(), 1u);
         // Focus restarts the caret blink and asks for one redraw.
-        w.redraw_requested = false;
+        w.redraw_answered();
         loop.advance_clock(2s);
         app_window_event(app, loop, id, window::Focused{false});
-        EXPECT_FALSE(w.focused);
-        EXPECT_TRUE(w.caret_visible);
-        EXPECT_EQ(w.caret_blink_at, now + 2s + CARET_BLINK);
-        EXPECT_TRUE(w.redraw_requested);
+        EXPECT_FALSE(w.focused());
+        EXPECT_TRUE(w.caret_visible());
+        EXPECT_EQ(w.caret_blink_at(), now + 2s + CARET_BLINK);
+        EXPECT_TRUE(w.redraw_requested());
         app_window_event(app, loop, id, window::Focused{true});
-        EXPECT_TRUE(w.focused);
+        EXPECT_TRUE(w.focused());
         EXPECT_EQ(app.active_window, id);
         // Visible again after occlusion: a redraw.
         app_window_event(app, loop, id, window::Occluded{true});
-        w.redraw_requested = false;
+        w.redraw_answered();
         app_window_event(app, loop, id, window::Occluded{false});
-        EXPECT_TRUE(w.redraw_requested);
+        EXPECT_TRUE(w.redraw_requested());
         // A new scale factor reconfigures for the window's size.
         auto configures = w.surface.surface.configure_count();
         loop.inject(id, window::ScaleFactorChanged{2, {2080, 1600}});

@@ -8,6 +8,8 @@
 #include "app/shell/testing/shell_fixture.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
+#include "app/shell/window/tabs.hpp"
+#include "app/shell/window/windows.hpp"
 
 namespace morv {
 namespace {
@@ -60,8 +62,8 @@ TEST_F(ShellEvents, TextInputGoesToTheActiveWindowsDocumentOrField) {
         EXPECT_EQ(markdown(window.active()), "para\n");
         EXPECT_EQ(window.chrome->typing_fade(), fade_before);
         EXPECT_FALSE(window.chrome->typing_fade());
-        EXPECT_TRUE(window.caret_visible);
-        EXPECT_EQ(window.caret_blink_at, loop.now() + CARET_BLINK);
+        EXPECT_TRUE(window.caret_visible());
+        EXPECT_EQ(window.caret_blink_at(), loop.now() + CARET_BLINK);
 
         // Without a field it is typed into the document, plainly, with the typing fade and the
         // input stamped.
@@ -97,15 +99,15 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
         for (const auto& c : cases) {
             EditorWindow& target = *app.find(*second);
             switch_tab(target, c.active ? 1 : 0, loop.now());
-            target.redraw_requested = false;
-            app.find(first)->redraw_requested = false;
+            target.redraw_answered();
+            app.find(first)->redraw_answered();
             EditorTab& tab = target.tabs[1];
             send(app, loop, AppEvent::ImageDimensions{"pic.png", image_tab, tab.document_generation(), width, 40});
             auto size = tab.view().image_dimensions("pic.png");
             ASSERT_TRUE(size) << c.what;
             EXPECT_EQ(size->width, width) << c.what;
-            EXPECT_EQ(target.redraw_requested, c.active) << c.what;
-            EXPECT_FALSE(app.find(first)->redraw_requested) << c.what;
+            EXPECT_EQ(target.redraw_requested(), c.active) << c.what;
+            EXPECT_FALSE(app.find(first)->redraw_requested()) << c.what;
             width += 10;
         }
 
@@ -173,21 +175,21 @@ TEST_F(ShellEvents, ACacheClearingThatSucceedsRemovesTheEarlierFailure) {
         EXPECT_FALSE(app.remote_cache_status);
         send(app, loop, AppEvent::RemoteCacheStatus{false, std::nullopt, 3, 300});
         EXPECT_EQ(app.remote_cache_status, (std::pair<std::uint64_t, std::uint64_t>{3, 300}));
-        EXPECT_FALSE(window.cache_message);
+        EXPECT_FALSE(window.cache_message());
 
         app.remote_cache_clearing = true;
         send(app, loop, AppEvent::RemoteCacheStatus{true, std::string("permission denied"), 3, 300});
         EXPECT_FALSE(app.remote_cache_clearing);
-        EXPECT_EQ(window.cache_message, "Could not clear the remote image cache");
+        EXPECT_EQ(window.cache_message(), "Could not clear the remote image cache");
         // A status without a clearing leaves the message.
         send(app, loop, AppEvent::RemoteCacheStatus{false, std::nullopt, 3, 300});
-        EXPECT_EQ(window.cache_message, "Could not clear the remote image cache");
+        EXPECT_EQ(window.cache_message(), "Could not clear the remote image cache");
 
         app.remote_cache_clearing = true;
-        window.redraw_requested = false;
+        window.redraw_answered();
         send(app, loop, AppEvent::RemoteCacheStatus{true, std::nullopt, 0, 0});
-        EXPECT_FALSE(window.cache_message);
-        EXPECT_TRUE(window.redraw_requested);
+        EXPECT_FALSE(window.cache_message());
+        EXPECT_TRUE(window.redraw_requested());
         EXPECT_EQ(app.remote_cache_status, (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
     });
 }

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/documents/files.hpp"
 
 namespace morv {
 

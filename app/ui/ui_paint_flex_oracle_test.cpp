@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/panel_layout.hpp"
+#include "app/ui/panels/panel_layout.hpp"
 #include "platform/fs/testing/scratch_folder.hpp"
 #include "platform/image/testing/fixtures.hpp"
 

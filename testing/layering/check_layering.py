@@ -145,12 +145,70 @@ def check_include(path, delim, target):
     return None
 
 
+def app_folder(path):
+    """The folder of app/ a file belongs to: its first folder below app/, or app/ itself."""
+    parts = path.split('/')
+    if parts[0] != 'app' or len(parts) < 2:
+        return None
+    return 'app/' if len(parts) == 2 else f'app/{parts[1]}/'
+
+
+def folder_cycles(edges):
+    """Every include between two folders of app/ that lie on one cycle: (path, line, cycle text).
+    `edges` maps (from folder, to folder) to the (path, line) of each include that makes it."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    # Tarjan's strongly connected components, iteratively.
+    index, low, on, stack, comps, counter = {}, {}, set(), [], [], [0]
+    for root in sorted(graph):
+        if root in index:
+            continue
+        work = [(root, iter(sorted(graph[root])))]
+        index[root] = low[root] = counter[0]; counter[0] += 1
+        stack.append(root); on.add(root)
+        while work:
+            v, it = work[-1]
+            w = next(it, None)
+            if w is not None:
+                if w not in index:
+                    index[w] = low[w] = counter[0]; counter[0] += 1
+                    stack.append(w); on.add(w)
+                    work.append((w, iter(sorted(graph[w]))))
+                elif w in on:
+                    low[v] = min(low[v], index[w])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[v])
+            if low[v] == index[v]:
+                comp = set()
+                while True:
+                    w = stack.pop(); on.discard(w); comp.add(w)
+                    if w == v:
+                        break
+                comps.append(comp)
+    found = []
+    for comp in comps:
+        if len(comp) < 2:
+            continue
+        names = ' '.join(sorted(f.rstrip('/') for f in comp))
+        for (a, b), sites in sorted(edges.items()):
+            if a in comp and b in comp:
+                for path, number in sites:
+                    found.append((path, number, f'include cycle between folders of app/ ({names}): '
+                                                f'{a.rstrip("/")} includes {b.rstrip("/")}'))
+    return found
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
     root = argv[1]
     problems = 0
+    folder_edges = {}
     for path in tracked_files(root):
         if not path.endswith(SOURCE_SUFFIXES):
             continue
@@ -165,6 +223,13 @@ def main(argv):
             if reason:
                 print(f'{path}:{number}: {reason}')
                 problems += 1
+            if delim == '"':
+                a, b = app_folder(path), app_folder(target)
+                if a and b and a != b:
+                    folder_edges.setdefault((a, b), []).append((path, number))
+    for path, number, reason in folder_cycles(folder_edges):
+        print(f'{path}:{number}: {reason}')
+        problems += 1
     if problems:
         print(f'{problems} include(s) cross the layering walls')
         return 1

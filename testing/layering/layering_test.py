@@ -82,9 +82,18 @@ class Layering(unittest.TestCase):
             ('app/ui/chrome/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/ui/ includes the shell'),
             ('app/ui/bad_test.cpp', '#include "app/shell/testing/shell_fixture.hpp"\n', 'app/ui/ includes the shell'),
             ('app/paste/bad.hpp', '#include "app/shell/editor_app.hpp"\n', 'app/paste/ includes the shell'),
-            ('app/session/bad.cpp', '#include "app/shell/files.hpp"\n', 'app/session/ includes the shell'),
+            ('app/session/bad.cpp', '#include "app/shell/documents/files.hpp"\n', 'app/session/ includes the shell'),
             ('app/spell/bad.cpp', '#include "app/shell/tab/editor_tab.hpp"\n', 'app/spell/ includes the shell'),
             ('app/preferences/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/preferences/ includes the shell'),
+            # The interface reads the theme files; a theme reaching back into the interface closes a loop.
+            ('app/custom_themes/bad.cpp', '#include "app/ui/chrome/chrome.hpp"\n',
+             'include cycle between folders of app/ (app/custom_themes app/ui)'),
+            # A loose file of app/ that the shell uses, reaching into the shell.
+            ('app/bad.cpp', '#include "app/shell/entry.hpp"\n', 'include cycle between folders of app/'),
+            # A cycle of three folders: the shell shows the interface, which reads the theme files.
+            ('app/custom_themes/bad.hpp', '#include "app/shell/app_event.hpp"\n',
+             'include cycle between folders of app/ (app/custom_themes app/shell app/ui): '
+             'app/custom_themes includes app/shell'),
         ]
         for rel, text, reason in cases:
             with self.subTest(rel=rel, text=text):

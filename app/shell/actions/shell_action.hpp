@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/commands/command.hpp"
-#include "app/shell/pointer/pointer_state.hpp"
+#include "app/shell/input/pointer/pointer_state.hpp"
 #include "app/tab_id.hpp"
 #include "app/ui/ui_action.hpp"
 

@@ -1,10 +1,13 @@
 // The window-action step after every window event: the requests an event left in the window
 // (a tab-strip action, an application command, preference changes) are carried out here, once
 // the event's own handling is over.
-#include "app/shell/app_commands.hpp"
-#include "app/shell/spelling.hpp"
+#include "app/shell/actions/app_commands.hpp"
+#include "app/shell/tab/spelling.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/documents/files.hpp"
 #include "base/overloaded.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/shell/window/tabs.hpp"
 
 namespace morv {
 

@@ -2,6 +2,9 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/shell/frame/frame.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/shell/window/windows.hpp"
 
 namespace morv {
 
@@ -35,8 +38,7 @@ void deliver_text(EditorApp& app, window::EventLoop& loop, window::WindowId id, 
             ui::route_text_input(*window.chrome, text, tab.engine().document(), tab.engine().selection());
         if (auto* response = std::get_if<ui::UiResponse>(&routed)) {
             execute_ui_action(app, window, std::move(*response), now);
-            window.caret_visible = true;
-            window.caret_blink_at = now + CARET_BLINK;
+            window.restart_caret(now);
             if (origin == TextOrigin::Composition)
                 window.chrome->begin_typing_fade(now);
             render_after_key(app, loop, id, window);

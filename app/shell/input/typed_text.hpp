@@ -16,7 +16,7 @@
 namespace morv {
 
 struct EditorApp;
-struct EditorWindow;
+class EditorWindow;
 
 enum class TextOrigin : std::uint8_t {
     Composition,  // an input method's commit

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/disk_stamp.hpp"
-#include "app/shell/pointer/pointer_state.hpp"
+#include "app/shell/documents/disk_stamp.hpp"
+#include "app/shell/input/pointer/pointer_state.hpp"
 #include "app/spell/service.hpp"
 #include "app/tab_id.hpp"
-#include "app/ui/chrome/document_panels.hpp"
+#include "app/ui/panels/document_panels.hpp"
 #include "core/engine/engine.hpp"
 #include "platform/window/window.hpp"
 #include "view/editor/editor_view.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/files.hpp"
+#include "app/shell/documents/files.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "core/markdown/read.hpp"
 

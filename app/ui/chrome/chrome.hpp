@@ -23,15 +23,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/find_bar.hpp"
+#include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/chrome/clock.hpp"
-#include "app/ui/chrome/document_panels.hpp"
+#include "app/ui/panels/document_panels.hpp"
 #include "app/ui/chrome/panels.hpp"
-#include "app/ui/paint/colors.hpp"
+#include "app/custom_themes/chrome_colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "app/ui/paint/label_cache.hpp"
-#include "app/ui/palette.hpp"
-#include "app/ui/slash_menu.hpp"
+#include "app/ui/panels/palette/palette.hpp"
+#include "app/ui/panels/slash_menu/slash_menu.hpp"
 #include "core/selection/selection.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "platform/flex/flex.hpp"

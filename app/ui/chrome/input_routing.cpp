@@ -3,12 +3,12 @@
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
 
-#include "app/ui/chrome/spell_menu.hpp"
+#include "app/ui/panels/spell_menu/spell_menu.hpp"
 
-#include "app/ui/find_bar.hpp"
-#include "app/ui/palette.hpp"
-#include "app/ui/slash_menu.hpp"
-#include "app/ui/table_picker.hpp"
+#include "app/ui/panels/find_bar/find_bar.hpp"
+#include "app/ui/panels/palette/palette.hpp"
+#include "app/ui/panels/slash_menu/slash_menu.hpp"
+#include "app/ui/panels/table_picker/table_picker.hpp"
 #include "base/utf8.hpp"
 
 namespace morv::ui {

@@ -18,7 +18,7 @@
 #include "app/commands/command.hpp"
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/chrome/chrome.hpp"
-#include "app/ui/panel_response.hpp"
+#include "app/ui/panels/panel_response.hpp"
 #include "app/ui/ui_action.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/document.hpp"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/find_bar.hpp"
-#include "app/ui/palette.hpp"
-#include "app/ui/slash_menu.hpp"
-#include "app/ui/table_picker.hpp"
-#include "app/ui/table_toolbar.hpp"
+#include "app/ui/panels/find_bar/find_bar.hpp"
+#include "app/ui/panels/palette/palette.hpp"
+#include "app/ui/panels/slash_menu/slash_menu.hpp"
+#include "app/ui/panels/table_picker/table_picker.hpp"
+#include "app/ui/panels/table_toolbar/table_toolbar.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "base/check.hpp"
 #include "view/editor/editor_view.hpp"

@@ -16,8 +16,12 @@
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/fields/text_area.hpp"
+#include "app/ui/panels/link_field/link_field.hpp"
+#include "app/ui/panels/popovers/popovers.hpp"
+#include "app/ui/panels/spell_menu/spell_menu_state.hpp"
+#include "app/ui/panels/table_picker/table_popover.hpp"
 #include "app/ui/chrome/clock.hpp"
-#include "app/ui/paint/colors.hpp"
+#include "app/custom_themes/chrome_colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/marks.hpp"
@@ -73,21 +77,6 @@ struct DrawerModel {
     friend bool operator==(const DrawerModel&, const DrawerModel&) = default;
 };
 
-struct SourcePopover {
-    TextArea area;
-    BlockId block;
-};
-
-struct MathPopover {
-    TextArea area;
-    std::string opened_tex;  // the TeX it was opened with
-    MathHost target;         // the math block or the inline formula it edits
-    bool display = false;
-    std::optional<Rect> anchor;
-    std::shared_ptr<const MathLayout> preview;
-    std::string preview_text;
-};
-
 // The settings window's pages, in the order of their tabs.
 enum class SettingsPage : std::uint8_t { General, Appearance, EditorCanvas, FilesAssets };
 
@@ -134,42 +123,6 @@ struct ExportProgress {
     std::optional<std::string> detail;
     std::uint64_t count = 0;
     friend bool operator==(const ExportProgress&, const ExportProgress&) = default;
-};
-
-// The misspelled word a menu or request is about, and where it was asked.
-struct SpellTarget {
-    std::string word;
-    BlockId block;
-    SubTarget sub;
-    std::size_t start = 0, end = 0;
-    std::uint64_t tab = 0;
-    std::uint64_t window = 0;
-    std::uint64_t doc_version = 0;
-};
-
-struct SpellMenu {
-    SpellTarget target;
-    std::vector<std::string> suggestions;  // at most 5
-    Rect anchor;
-    std::optional<std::size_t> highlighted;
-    bool can_learn = false;
-};
-
-struct PendingSpellRequest {
-    std::uint64_t id = 0;
-    SpellTarget target;
-    Rect anchor;
-};
-
-struct LinkField {
-    InputField field{"Paste or type a link…"};
-    bool invalid = false;
-};
-
-struct TablePopover {
-    Rect anchor;
-    std::uint8_t rows = 3;
-    std::uint8_t columns = 3;
 };
 
 // Where the last build placed each open field or panel.

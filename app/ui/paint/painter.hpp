@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ui/paint/colors.hpp"
+#include "app/custom_themes/chrome_colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "app/ui/paint/label_cache.hpp"
 #include "view/overlay.hpp"

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/chrome/chrome.hpp"
-#include "app/ui/panel_response.hpp"
+#include "app/ui/panels/panel_response.hpp"
 #include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"

@@ -1,0 +1,184 @@
+// State that belongs to one document stays with it, driven through the shell on the headless
+// back end: the find bar across a tab switch and a reload, and a composition across a switch.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/shell/editor_app.hpp"
+#include "app/shell/documents/files.hpp"
+#include "app/shell/input/keys/key_map.hpp"
+#include "app/shell/testing/key_presses.hpp"
+#include "app/shell/testing/shell_fixture.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
+#include "app/shell/window/tabs.hpp"
+
+namespace morv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ShellTest;
+using window::KeyboardInput;
+using window::Modifiers;
+
+using testing::CTRL;
+using testing::letter;
+using testing::named;
+using testing::press;
+using testing::CTRL_SHIFT;
+
+class ShellState : public ShellTest {
+protected:
+    // Runs the editor on a.md with b.md in a second tab, a.md active, and hands over the window.
+    void with_two_tabs(const std::string& a_text, const std::string& b_text,
+                       std::function<void(EditorApp&, window::EventLoop&, WindowId)> body) {
+        a_path = file("a.md", a_text);
+        b_path = file("b.md", b_text);
+        bool ran = false;
+        env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
+            ran = true;
+            const WindowId id = app.windows.begin()->first;
+            EditorWindow& w = *app.find(id);
+            EditorTab b = EditorTab::create(parse_markdown(b_text));
+            b.bind_file(b_path, std::nullopt);
+            append_tab(w, std::move(b), loop.now());
+            switch_tab(w, 0, loop.now());
+            body(app, loop, id);
+            loop.exit();
+        };
+        EXPECT_EQ(run({a_path}), 0) << err.text();
+        EXPECT_TRUE(ran);
+    }
+    static void key(EditorApp& app, window::EventLoop& loop, WindowId id, KeyboardInput k) {
+        app_window_event(app, loop, id, window::ModifiersChanged{k.modifiers});
+        app_window_event(app, loop, id, k);
+        app_window_event(app, loop, id, window::ModifiersChanged{});
+        loop.advance_clock(30ms);
+    }
+    static void type(EditorApp& app, window::EventLoop& loop, WindowId id, std::string_view text) {
+        for (char c : text)
+            key(app, loop, id, letter(c));
+    }
+    static void find(EditorApp& app, window::EventLoop& loop, WindowId id, std::string_view query) {
+        key(app, loop, id, letter('f', CTRL));
+        type(app, loop, id, query);
+    }
+    static const std::optional<ui::FindBar>& bar(EditorApp& app, WindowId id) {
+        return app.find(id)->chrome->panels().find_bar;
+    }
+    static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine().document()); }
+    static Selection selection(const EditorTab& tab) { return tab.engine().selection(); }
+
+    std::string a_path, b_path;
+};
+
+TEST_F(ShellState, TheFindBarStaysWithTheTabItWasOpenedIn) {
+    with_two_tabs("foo one foo two foo\n", "nothing here\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        find(app, loop, id, "foo");
+        ASSERT_TRUE(bar(app, id));
+        ASSERT_EQ(bar(app, id)->matches.size(), 3u);
+
+        key(app, loop, id, named(keysym::TAB, CTRL));
+        ASSERT_EQ(w.tabs.active_index(), 1u);
+        EXPECT_FALSE(bar(app, id)) << "b.md never opened a find bar";
+        const Selection in_b = selection(w.active());
+        key(app, loop, id, letter('g', CTRL));  // Find Next: nothing of a.md's matches may move b's caret
+        EXPECT_EQ(markdown(w.active()), "nothing here\n");
+        if (!bar(app, id))
+            EXPECT_EQ(selection(w.active()), in_b);
+        else
+            EXPECT_TRUE(bar(app, id)->matches.empty()) << "a bar b.md opens searches b.md";
+
+        key(app, loop, id, named(keysym::ISO_LEFT_TAB, CTRL_SHIFT));
+        ASSERT_EQ(w.tabs.active_index(), 0u);
+        ASSERT_TRUE(bar(app, id)) << "a.md's bar comes back with it";
+        EXPECT_EQ(bar(app, id)->query.text(), "foo");
+        EXPECT_EQ(bar(app, id)->matches.size(), 3u);
+        EXPECT_EQ(markdown(w.active()), "foo one foo two foo\n");
+    });
+}
+
+// Typed keys, an input method's commit and the text-input hook reach the find field alike: each
+// searches as it types.
+TEST_F(ShellState, EveryWayOfTypingSearchesInTheFindField) {
+    struct Case {
+        const char* what;
+        std::function<void(EditorApp&, window::EventLoop&, WindowId)> type_foo;
+    } cases[] = {
+        {"keys", [](EditorApp& app, window::EventLoop& loop, WindowId id) { type(app, loop, id, "foo"); }},
+        {"a commit",
+         [](EditorApp& app, window::EventLoop& loop, WindowId id) {
+             app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Commit, "foo", std::nullopt});
+         }},
+        {"the hook",
+         [](EditorApp& app, window::EventLoop& loop, WindowId) {
+             app_user_event(app, loop, AppEvent{AppEvent::TextInput{"foo"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        with_two_tabs("foo one foo two foo\n", "other\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+            find(app, loop, id, "");
+            ASSERT_TRUE(bar(app, id)) << c.what;
+            c.type_foo(app, loop, id);
+            EXPECT_EQ(bar(app, id)->query.text(), "foo") << c.what;
+            EXPECT_EQ(bar(app, id)->matches.size(), 3u) << c.what;
+            EXPECT_EQ(markdown(app.find(id)->active()), "foo one foo two foo\n") << c.what << ": the document is untouched";
+        });
+    }
+}
+
+TEST_F(ShellState, AReloadNeverLeavesMatchesOfTheOldText) {
+    struct Case {
+        const char* what;
+        bool active;  // the reloaded tab is the one shown
+    } cases[] = {{"the shown tab", true}, {"a tab in the background", false}};
+    for (const Case& c : cases) {
+        with_two_tabs("foo one foo two foo\n", "other\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+            EditorWindow& w = *app.find(id);
+            find(app, loop, id, "foo");
+            ASSERT_EQ(bar(app, id)->matches.size(), 3u) << c.what;
+            if (!c.active)
+                key(app, loop, id, named(keysym::TAB, CTRL));
+            std::ofstream(a_path, std::ios::binary) << "short\n";
+            loop.advance_clock(2s);
+            reload_if_changed_on_disk(w, 0, loop.now());
+            if (!c.active)
+                key(app, loop, id, named(keysym::ISO_LEFT_TAB, CTRL_SHIFT));
+            ASSERT_EQ(w.tabs.active_index(), 0u) << c.what;
+            ASSERT_EQ(markdown(w.active()), "short\n") << c.what << ": the clean tab reloads silently";
+            EXPECT_FALSE(bar(app, id)) << c.what << ": the bar searched the old text";
+            // Find Next and Return select nothing of the old text.
+            const Selection before = selection(w.active());
+            key(app, loop, id, letter('g', CTRL));
+            EXPECT_EQ(markdown(w.active()), "short\n") << c.what;
+            if (bar(app, id))
+                EXPECT_TRUE(bar(app, id)->matches.empty()) << c.what;
+            else
+                EXPECT_EQ(selection(w.active()), before) << c.what;
+        });
+    }
+}
+
+TEST_F(ShellState, ACompositionIsCancelledInItsOwnTabAndTheInputMethodDropsIt) {
+    with_two_tabs("\n", "\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Enabled, "", std::nullopt});
+        app_window_event(app, loop, id, window::Ime{window::Ime::Kind::Preedit, "e9", std::pair{2ul, 2ul}});
+        ASSERT_TRUE(w.active().engine().marked());
+        const std::uint64_t resets = w.window.ime_resets();
+
+        switch_tab(w, 1, loop.now());  // what a click on the second tab runs
+        EXPECT_GT(w.window.ime_resets(), resets) << "the input method forgets the composition";
+        EXPECT_FALSE(w.tabs[0].engine().marked()) << "the composition ended in its own tab";
+        EXPECT_EQ(markdown(w.tabs[0]), "\n") << "cancelled, never committed";
+
+        key(app, loop, id, press(keysym::SPACE, " "));
+        EXPECT_EQ(markdown(w.tabs[1]).find("e9"), std::string::npos) << "nothing of it reaches the other tab";
+        EXPECT_EQ(markdown(w.tabs[0]), "\n");
+        EXPECT_FALSE(w.tabs[1].engine().marked());
+    });
+}
+
+}  // namespace
+}  // namespace morv

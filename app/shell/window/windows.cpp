@@ -1,0 +1,168 @@
+// Windows: assembling and registering an EditorWindow, activation, refreshing, redraw requests,
+// following the window's size, and closing.
+#include <cstdlib>
+#include <algorithm>
+
+#include "app/shell/editor_app.hpp"
+#include "app/shell/documents/files.hpp"
+#include "app/shell/tab/spelling.hpp"
+#include "app/shell/frame/frame.hpp"
+#include "app/shell/window/tabs.hpp"
+#include "app/shell/window/windows.hpp"
+
+namespace morv {
+
+void exit_event_loop(EditorApp& app, window::EventLoop& loop, Error error) {
+    app.run_error = std::move(error);
+    loop.exit();
+}
+
+void request_window_redraw(EditorWindow& window) { window.request_redraw(); }
+
+void bump_window_mru(EditorApp& app, WindowId id) {
+    auto* window = app.find(id);
+    if (!window)
+        return;
+    window->note_activation(++app.activation_counter);
+    if (app.active_window && *app.active_window != id)
+        if (auto* before = app.find(*app.active_window); before && before->focused()) {
+            before->set_focused(false);
+            request_window_redraw(*before);
+        }
+    app.active_window = id;
+}
+
+TraceSwitches read_trace_switches(std::FILE* err) {
+    TraceSwitches out;
+    const char* keys = std::getenv("MORV_TRACE_KEYS");
+    if (!keys || !*keys || std::string_view(keys) == "0")
+        return out;
+    std::fputs("morv: trace: MORV_TRACE_KEYS on (slow keys: key→present > 4.0 ms or acquire > 1.5 ms)\n", err);
+    out.key_trace = true;
+    if (std::getenv("MORV_TRACE_IME_OFF")) {
+        std::fputs("morv: trace: IME disabled for profiling (MORV_TRACE_IME_OFF)\n", err);
+        out.ime_disabled = true;
+    }
+    return out;
+}
+
+WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWindow native,
+                              std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame) {
+    // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
+    // window with their parts of the shell.
+    EditorWindow window(native.window, std::move(native.surface), std::move(tabs), active);
+    if (!app.dialogs) {
+        std::optional<dialogs::Dialogs> system;
+        if (!(app.env && app.env->headless))
+            if (auto gtk = dialogs::Dialogs::open_gtk(loop))
+                system = std::move(*gtk);
+        // Without the system's dialogs (headless runs) the scripted ones answer.
+        app.dialogs = system ? std::move(*system)
+                             : dialogs::Dialogs::open_scripted(
+                                   loop, app.env ? app.env->dialog_script : std::make_shared<dialogs::Script>());
+    }
+    window.dialogs = make_native_dialogs(*app.dialogs, window.window, app.env ? app.env->err : stderr);
+    window.settings = app.settings;
+    if (!window.bench_window()) {
+        const TraceSwitches trace = read_trace_switches(app.env ? app.env->err : stderr);
+        window.set_trace_switches(trace.key_trace, trace.ime_disabled);
+        if (trace.key_trace)
+            window.trace = std::make_unique<KeyTrace>();
+    }
+    window.chrome = std::make_unique<ui::Chrome>(!window.bench_window(), ui::steady_clock());
+    // A tab from another window brings its interface state along.
+    EditorTab& shown = window.active();
+    window.chrome->take_panels(std::exchange(shown.ui_state, ui::DocumentPanels{}), shown.engine().document());
+    window.bind_session(native.session_id, frame);
+    window.restart_caret(loop.now());
+    if (app.preferences)
+        window.set_always_show_tabs(app.preferences->window_behavior == WindowBehavior::TabsInOneWindow);
+    sync_window_title(window);
+    auto id = window.window.id();
+    if (app.menus)
+        app.menus->attach(window.window);
+    app.windows.insert_or_assign(id, std::move(window));
+    std::erase(app.window_order, id);
+    app.window_order.push_back(id);
+    bump_window_mru(app, id);
+    return id;
+}
+
+Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Document document,
+                                 std::optional<WindowFrame> frame) {
+    std::vector<EditorTab> tabs;
+    tabs.push_back(EditorTab::create(std::move(document), *app.settings));
+    auto native = create_native_window(app, loop, frame, std::nullopt, std::nullopt);
+    if (!native)
+        return std::unexpected(native.error());
+    return create_editor_window(app, loop, std::move(*native), std::move(tabs), 0, frame);
+}
+
+void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    auto* window = app.find(id);
+    if (!window)
+        return;
+    auto record = render_window_frame(app, loop, *window);
+    if (!record) {
+        exit_event_loop(app, loop, record.error());
+        return;
+    }
+    if (!record->presented) {
+        if (!window->redraw_requested())
+            request_window_redraw(*window);
+        return;
+    }
+    after_frame_handling(app, loop, id);
+}
+
+void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow& window, std::uint32_t width,
+                           std::uint32_t height) {
+    if (width == 0 || height == 0) {
+        window.surface.unconfigured = true;
+        return;
+    }
+    if (auto ok = resize_surface(window.surface, width, height); !ok) {
+        exit_event_loop(app, loop, ok.error());
+        return;
+    }
+    // The viewport and the view's layout follow the size with the editor view.
+    window.mark_ime_area_stale();
+    request_window_redraw(window);
+}
+
+void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    // Developer scenes end with their window.
+    if (!app.full_application()) {
+        loop.exit();
+        return;
+    }
+    EditorWindow* window = app.find(id);
+    if (!window)
+        return;
+    // Every tab from the first: the first Cancel (or failed save) keeps the window and its tabs.
+    for (std::size_t i = 0; i < window->tabs.size(); ++i) {
+        if (!confirm_close_tab(app, loop, *window, i))
+            return;
+        window = app.find(id);
+        if (!window)
+            return;  // closed meanwhile
+    }
+    const std::optional<WindowId> next = next_window_on_active_space(window_facts(app), id);
+    auto os_window = window->window;
+    if (window->trace)
+        print_key_trace(*window->trace, app.env ? app.env->err : stderr);
+    const bool was_active = app.active_window == id;
+    unregister_window(app, id);  // the surface goes before the X window it presents to
+    os_window.close();
+    if (was_active && next) {
+        app.active_window = next;
+        if (EditorWindow* focused = app.find(*next))
+            focused->window.focus();
+    }
+    clear_tab_drop_indicator_of(app, id);
+    // The last window closed quits.
+    if (app.windows.empty())
+        loop.exit();
+}
+
+}  // namespace morv

@@ -1,0 +1,25 @@
+#include "app/ui/panels/panel_response.hpp"
+
+#include <algorithm>
+
+namespace morv::ui {
+
+bool list_step(ListWindow list, bool down) {
+    if (list.count == 0)
+        return false;
+    const std::size_t at = std::min(list.selected, list.count - 1);
+    list.selected = down ? (at + 1) % list.count : (at + list.count - 1) % list.count;
+    list_keep_visible(list);
+    return true;
+}
+
+void list_keep_visible(ListWindow list) {
+    const std::size_t visible = std::max<std::size_t>(list.visible, 1);
+    list.first = std::min(list.first, list.count > visible ? list.count - visible : 0);
+    if (list.selected < list.first)
+        list.first = list.selected;
+    else if (list.selected >= list.first + visible)
+        list.first = list.selected - visible + 1;
+}
+
+}  // namespace morv::ui

@@ -1,0 +1,35 @@
+// The Insert Table picker: a popover with a grid of 8 columns by 6 rows in which the user
+// chooses the size of a new table by pointer or keys.
+#pragma once
+
+#include <cstdint>
+
+#include "app/ui/chrome_key.hpp"
+#include "app/ui/panels/panel_response.hpp"
+#include "view/rect.hpp"
+
+namespace morv::ui {
+
+class Chrome;
+struct Painter;
+struct TablePopover;
+
+inline constexpr std::uint8_t PICKER_COLUMNS = 8, PICKER_ROWS = 6;
+inline constexpr float PICKER_WIDTH = 272, PICKER_HEIGHT = 267;
+
+// Closes the transient panels and opens the picker at 3 × 3 below (or above) `anchor`; bump.
+void open_table_picker(Chrome& chrome, const Rect& anchor);
+// Left and Right change the columns, Up and Down the rows (saturating at 1-8 and 1-6); Return
+// inserts the table; Escape closes.
+PanelResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key);
+// A press on a cell: closes the picker and inserts a table of that size.
+PanelResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
+// The pointer over a cell: the highlighted size follows it; bump when it changed.
+void table_picker_hover(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
+
+// The popover's rectangle in a window.
+Rect table_picker_rect(const TablePopover& picker, float width, float height);
+// Paints the popover, pushes a region per cell, answers its rectangle.
+Rect draw_table_picker(Painter& p, const TablePopover& picker, float width, float height);
+
+}  // namespace morv::ui
