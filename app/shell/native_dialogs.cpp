@@ -39,7 +39,7 @@ UnsavedChoice unsaved_choice_for(std::optional<std::string_view> pressed) {
         return UnsavedChoice::Cancel;
     if (*pressed == SAVE_BUTTON)
         return UnsavedChoice::Save;
-    if (pressed->starts_with("Don"))
+    if (*pressed == DONT_SAVE_BUTTON)
         return UnsavedChoice::DontSave;
     return UnsavedChoice::Cancel;
 }
@@ -85,8 +85,9 @@ public:
         dialogs::Alert alert{dialogs::AlertLevel::Warning,
                              std::string(UNSAVED_CHANGES_TITLE),
                              unsaved_changes_text(name),
-                             {std::string(SAVE_BUTTON), std::string(DONT_SAVE_BUTTON), std::string(CANCEL_BUTTON)},
-                             0};
+                             // GNOME's order and wording: the destructive choice first, Save the default.
+                             {std::string(DONT_SAVE_BUTTON), std::string(CANCEL_BUTTON), std::string(SAVE_BUTTON)},
+                             2};
         auto pressed = service_.alert(parent_, alert);
         return unsaved_choice_for(pressed ? std::optional<std::string_view>(alert.buttons[*pressed]) : std::nullopt);
     }

@@ -41,7 +41,7 @@ public:
 
 inline constexpr std::string_view UNSAVED_CHANGES_TITLE = "Unsaved changes";
 inline constexpr std::string_view SAVE_BUTTON = "Save";
-inline constexpr std::string_view DONT_SAVE_BUTTON = "Don\u2019t Save";
+inline constexpr std::string_view DONT_SAVE_BUTTON = "Close without Saving";
 inline constexpr std::string_view CANCEL_BUTTON = "Cancel";
 inline constexpr std::string_view OPEN_PANEL_TITLE = "Open";
 inline constexpr std::string_view SAVE_PANEL_TITLE = "Save As";

@@ -60,9 +60,11 @@ void new_document(EditorApp& app, window::EventLoop& loop, std::optional<WindowI
     arm_hot_exit_deadline(app);
 }
 
+// On Linux New Tab (Ctrl+T) is a tab of the current window whatever the window behaviour says for
+// opened documents; New Window (Ctrl+N) is the way to another window.
 void new_tab(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> source) {
     EditorWindow* window = source ? app.find(*source) : nullptr;
-    if (!window || !(tabs_in_one_window(app) || window->tabs.size() > 1)) {
+    if (!window) {
         new_document(app, loop, source);
         return;
     }

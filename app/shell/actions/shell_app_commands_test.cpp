@@ -83,28 +83,25 @@ protected:
     int steps_expected_ = 0;
 };
 
-TEST_F(ShellAppCommands, NewTabFollowsTheWindowBehaviour) {
+TEST_F(ShellAppCommands, NewTabIsATabOfTheCurrentWindowWhateverTheBehaviour) {
     expect_steps(1);
     const std::string a = file("a.md", "# A\n");
     run_ok({a}, {[&](EditorApp& app, window::EventLoop& loop) {
                set_behavior(app, WindowBehavior::SeparateWindows);
                const WindowId first = app.window_order.front();
                handle_app_command(app, loop, first, CommandKind::NewTab);
-               EXPECT_EQ(app.windows.size(), 2u) << "separate windows and one tab: a window";
-               EXPECT_EQ(app.find(first)->tabs.size(), 1u);
-               const WindowId opened = app.window_order.back();
-               EXPECT_EQ(app.find(opened)->window.title(), "Morv — Untitled");
+               EXPECT_EQ(app.windows.size(), 1u) << "separate windows and one tab: still a tab";
+               ASSERT_EQ(app.find(first)->tabs.size(), 2u);
+               EXPECT_EQ(app.find(first)->tabs.active_index(), 1u) << "the new tab is shown";
+               EXPECT_EQ(app.find(first)->window.title(), "Morv — Untitled");
 
                set_behavior(app, WindowBehavior::TabsInOneWindow);
                handle_app_command(app, loop, first, CommandKind::NewTab);
-               EXPECT_EQ(app.windows.size(), 2u);
-               ASSERT_EQ(app.find(first)->tabs.size(), 2u) << "tabs in one window: a tab";
-               EXPECT_EQ(app.find(first)->tabs.active_index(), 1u) << "the new tab is shown";
+               EXPECT_EQ(app.windows.size(), 1u);
+               EXPECT_EQ(app.find(first)->tabs.size(), 3u) << "tabs in one window: a tab";
 
-               set_behavior(app, WindowBehavior::SeparateWindows);
-               handle_app_command(app, loop, first, CommandKind::NewTab);
-               EXPECT_EQ(app.windows.size(), 2u) << "a window that has tabs takes another";
-               EXPECT_EQ(app.find(first)->tabs.size(), 3u);
+               handle_app_command(app, loop, first, CommandKind::NewDocument);
+               EXPECT_EQ(app.windows.size(), 2u) << "New Window is the way to another window";
 
                handle_app_command(app, loop, std::nullopt, CommandKind::NewTab);
                EXPECT_EQ(app.windows.size(), 3u) << "no window: New Tab is New Window";
@@ -247,7 +244,7 @@ protected:
 TEST_F(ShellAppQuit, AsksAboutEveryUnsavedDocumentInOrderThenQuits) {
     expect_steps(1);
     for (int i = 0; i < 3; ++i)
-        env.dialog_script->push(ScriptedAnswer::button(1));  // Don't Save
+        env.dialog_script->push(ScriptedAnswer::button(0));  // Close without Saving
     bool quit = false;
     run_ok({one}, {[&](EditorApp& app, window::EventLoop& loop) {
                make_dirty(app, loop);
@@ -257,13 +254,13 @@ TEST_F(ShellAppQuit, AsksAboutEveryUnsavedDocumentInOrderThenQuits) {
            }});
     EXPECT_TRUE(quit);
     EXPECT_EQ(asked(), (std::vector<std::string>{question("one.md"), question("two.md"), question("three.md")}));
-    EXPECT_EQ(read_text(one), "one\n") << "Don't Save writes nothing";
+    EXPECT_EQ(read_text(one), "one\n") << "Close without Saving writes nothing";
 }
 
 TEST_F(ShellAppQuit, CancelOnTheSecondQuestionStopsTheQuitAfterTheFirstSave) {
     expect_steps(2);
-    env.dialog_script->push(ScriptedAnswer::button(0));  // Save
-    env.dialog_script->push(ScriptedAnswer::button(2));  // Cancel
+    env.dialog_script->push(ScriptedAnswer::button(2));  // Save
+    env.dialog_script->push(ScriptedAnswer::button(1));  // Cancel
     run_ok({one}, {[&](EditorApp& app, window::EventLoop& loop) {
                        make_dirty(app, loop);
                        handle_app_command(app, loop, std::nullopt, CommandKind::Quit);

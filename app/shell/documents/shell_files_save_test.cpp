@@ -390,8 +390,8 @@ TEST_F(ShellFiles, QuittingAsksForEveryDirtyTabInWindowAndTabOrder) {
         testing::type_text(second.active(), "y");
         testing::type_text(third.active(), "z");
         // Save for the first, Cancel for the second: the third is never asked about.
-        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));
-        env.dialog_script->push(dialogs::ScriptedAnswer::button(2));
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(2));  // Save
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(1));  // Cancel
         EXPECT_FALSE(confirm_unsaved_before_quit(app, loop));
         std::vector<std::string> asked;
         for (const auto& shown : env.dialog_script->shown())
@@ -402,9 +402,9 @@ TEST_F(ShellFiles, QuittingAsksForEveryDirtyTabInWindowAndTabOrder) {
         EXPECT_EQ(app.active_window, app.window_order[1]);
         EXPECT_EQ(first.saved_paths(), std::vector<stdfs::path>{}) << "the saved path went to the recent list";
         EXPECT_EQ(app.recent->entries().front(), stdfs::path(a));
-        // Don't Save for the rest: the quit may go on.
-        env.dialog_script->push(dialogs::ScriptedAnswer::button(1));
-        env.dialog_script->push(dialogs::ScriptedAnswer::button(1));
+        // Close without Saving for the rest: the quit may go on.
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));
         EXPECT_TRUE(confirm_unsaved_before_quit(app, loop));
         EXPECT_EQ(read_bytes(c), "C\n");
     });

@@ -82,7 +82,10 @@ TEST(ShellKeysMap, ChordsFindTheirCommands) {
         {"ctrl+shift+tab", named(keysym::ISO_LEFT_TAB, CTRL_SHIFT), false, CommandKind::PrevTab},
         {"ctrl+alt+up", named(keysym::UP, CTRL_ALT), false, CommandKind::RowAbove},
         {"ctrl+shift+]", press(']', "}", CTRL_SHIFT, 27), false, CommandKind::NextTab},
-        {"ctrl+backspace", named(keysym::BACKSPACE, CTRL), false, std::nullopt},
+        {"ctrl+page down", named(keysym::PAGE_DOWN, CTRL), false, CommandKind::NextTab},
+        {"ctrl+page up", named(keysym::PAGE_UP, CTRL), false, CommandKind::PrevTab},
+        {"ctrl+t", letter('t', CTRL), false, CommandKind::NewTab},
+        {"ctrl+n", letter('n', CTRL), false, CommandKind::NewDocument},
     };
     for (const auto& c : cases) {
         auto a = action(c.key, d, s, c.several_tabs);
@@ -96,20 +99,44 @@ TEST(ShellKeysMap, NamedKeysBecomeEditsAndMoves) {
     Document d = doc("para\n\n- item\n\n| a | b |\n|---|---|\n| c | d |\n");
     Selection para = caret_in(d, 0), item = caret_in(d, 1, SubTarget::list_item(0)),
               cell = caret_in(d, 2, SubTarget::TableCell{1, 0});
-    // Alt+Up goes to the field's start, Ctrl+Up to the document's.
-    auto* up = edit_of(action(named(keysym::UP, ALT), d, para));
-    ASSERT_TRUE(up && up->is<EditCommand::MoveSelection>());
-    EXPECT_EQ(up->as<EditCommand::MoveSelection>()->unit, MoveUnit::FieldEdge);
-    EXPECT_FALSE(up->as<EditCommand::MoveSelection>()->forward);
-    auto* top = edit_of(action(named(keysym::UP, CTRL), d, para));
-    ASSERT_TRUE(top);
-    EXPECT_EQ(top->as<EditCommand::MoveSelection>()->unit, MoveUnit::DocumentEdge);
+    // The motions of GTK's text views: the unit, the direction and whether Shift extends.
+    struct Motion {
+        const char* what;
+        KeyboardInput key;
+        MoveUnit unit;
+        bool forward, extend;
+    };
+    const Motion motions[] = {
+        {"ctrl+left", named(keysym::LEFT, CTRL), MoveUnit::Word, false, false},
+        {"ctrl+right", named(keysym::RIGHT, CTRL), MoveUnit::Word, true, false},
+        {"ctrl+shift+left", named(keysym::LEFT, CTRL_SHIFT), MoveUnit::Word, false, true},
+        {"ctrl+shift+right", named(keysym::RIGHT, CTRL_SHIFT), MoveUnit::Word, true, true},
+        {"alt+left", named(keysym::LEFT, ALT), MoveUnit::Word, false, false},
+        {"left", named(keysym::LEFT), MoveUnit::Grapheme, false, false},
+        {"shift+right", named(keysym::RIGHT, SHIFT), MoveUnit::Grapheme, true, true},
+        {"ctrl+up", named(keysym::UP, CTRL), MoveUnit::FieldEdge, false, false},
+        {"ctrl+shift+down", named(keysym::DOWN, CTRL_SHIFT), MoveUnit::FieldEdge, true, true},
+        {"alt+up", named(keysym::UP, ALT), MoveUnit::FieldEdge, false, false},
+        {"ctrl+home", named(keysym::HOME, CTRL), MoveUnit::DocumentEdge, false, false},
+        {"ctrl+shift+end", named(keysym::END, CTRL_SHIFT), MoveUnit::DocumentEdge, true, true},
+    };
+    for (const auto& m : motions) {
+        auto* e = edit_of(action(m.key, d, para));
+        ASSERT_TRUE(e && e->is<EditCommand::MoveSelection>()) << m.what;
+        const auto& move = *e->as<EditCommand::MoveSelection>();
+        EXPECT_EQ(move.unit, m.unit) << m.what;
+        EXPECT_EQ(move.forward, m.forward) << m.what;
+        EXPECT_EQ(move.extend, m.extend) << m.what;
+    }
     EXPECT_TRUE(std::holds_alternative<KeyAction::VerticalMove>(action(named(keysym::DOWN), d, para)->value));
     EXPECT_TRUE(std::holds_alternative<KeyAction::VisualLineEdge>(action(named(keysym::HOME), d, para)->value));
+    EXPECT_TRUE(std::holds_alternative<KeyAction::VisualLineEdge>(action(named(keysym::END, SHIFT), d, para)->value));
     EXPECT_TRUE(std::holds_alternative<KeyAction::PageMove>(action(named(keysym::PAGE_DOWN, SHIFT), d, para)->value));
-    auto* word = edit_of(action(named(keysym::LEFT, ALT), d, para));
-    ASSERT_TRUE(word);
-    EXPECT_EQ(word->as<EditCommand::MoveSelection>()->unit, MoveUnit::Word);
+    for (auto [key, forward] : {std::pair{keysym::BACKSPACE, false}, std::pair{keysym::DELETE, true}}) {
+        auto a = action(named(key, CTRL), d, para);
+        ASSERT_TRUE(a && std::holds_alternative<KeyAction::DeleteWord>(a->value));
+        EXPECT_EQ(std::get<KeyAction::DeleteWord>(a->value).forward, forward);
+    }
 
     // Tab: a tab character in a paragraph, nothing with Shift or Alt; indenting in a list,
     // the next cell in a table.
@@ -466,6 +493,30 @@ TEST_F(ShellKeys, CtrlSSavesTheFile) {
         std::string saved((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(saved, "# hello\n");
         EXPECT_FALSE(tab(app, id).engine().is_dirty());
+    });
+}
+
+// Linux's word keys on a line of five words, through the shell: the caret starts at the end.
+TEST_F(ShellKeys, CtrlArrowsAndCtrlBackspaceWorkByWord) {
+    with_window("", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        type(app, loop, id, "one two three four five");
+        key(app, loop, id, named(keysym::LEFT, CTRL));
+        key(app, loop, id, named(keysym::LEFT, CTRL));
+        EXPECT_EQ(tab(app, id).engine().selection().focus.offset, 14u) << "two words back, before \"four\"";
+        key(app, loop, id, named(keysym::BACKSPACE, CTRL));
+        EXPECT_EQ(markdown(app, id), "one two four five\n") << "Ctrl+Backspace takes the word before";
+        key(app, loop, id, named(keysym::DELETE, CTRL));
+        EXPECT_EQ(markdown(app, id), "one two  five\n") << "Ctrl+Delete takes the word after";
+        key(app, loop, id, named(keysym::HOME, CTRL));
+        key(app, loop, id, named(keysym::RIGHT, CTRL_SHIFT));
+        const Selection s = tab(app, id).engine().selection();
+        EXPECT_EQ(s.anchor.offset, 0u);
+        EXPECT_EQ(s.focus.offset, 3u) << "Ctrl+Shift+Right selects the first word";
+        key(app, loop, id, named(keysym::BACKSPACE, CTRL));
+        // The paragraph's leading space is not kept in Markdown.
+        EXPECT_EQ(markdown(app, id), "two  five\n") << "a selection goes whole, the space after it stays";
+        key(app, loop, id, letter('z', CTRL));
+        EXPECT_EQ(markdown(app, id), "one two  five\n") << "one undo brings the word back";
     });
 }
 

@@ -180,5 +180,37 @@ TEST_F(ShellState, ACompositionIsCancelledInItsOwnTabAndTheInputMethodDropsIt) {
     });
 }
 
+// Ctrl+T is a new tab of the window whatever the window behaviour; Ctrl+N a new window.
+TEST_F(ShellState, CtrlTIsANewTabAndCtrlNANewWindow) {
+    with_two_tabs("a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        key(app, loop, id, letter('t', CTRL));
+        EXPECT_EQ(app.windows.size(), 1u);
+        ASSERT_EQ(app.find(id)->tabs.size(), 3u);
+        EXPECT_EQ(app.find(id)->tabs.active_index(), 2u);
+        EXPECT_EQ(app.find(id)->window.title(), "Morv — Untitled");
+        key(app, loop, id, letter('n', CTRL));
+        EXPECT_EQ(app.windows.size(), 2u);
+    });
+}
+
+// Closing a changed tab asks GNOME's question: Close without Saving, Cancel, Save (the default).
+TEST_F(ShellState, TheUnsavedChangesQuestionHasGnomesButtons) {
+    with_two_tabs("a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        type(app, loop, id, "x");
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(1));  // Cancel
+        key(app, loop, id, letter('w', CTRL));
+        ASSERT_EQ(env.dialog_script->shown().size(), 1u);
+        const auto& alert = std::get<dialogs::Alert>(env.dialog_script->shown()[0].dialog);
+        EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Close without Saving", "Cancel", "Save"}));
+        EXPECT_EQ(alert.default_button, 2u);
+        EXPECT_EQ(app.find(id)->tabs.size(), 2u) << "Cancel keeps the tab";
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));  // Close without Saving
+        key(app, loop, id, letter('w', CTRL));
+        EXPECT_EQ(app.find(id)->tabs.size(), 1u);
+        std::ifstream in(a_path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\n") << "nothing was written";
+    });
+}
+
 }  // namespace
 }  // namespace morv

@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<NativeDialogs> dialogs_;
 };
 
-TEST_F(ShellDialogs, TheUnsavedChangesQuestionIsAWarningWithThreeButtonsSaveFirst) {
+TEST_F(ShellDialogs, TheUnsavedChangesQuestionIsAWarningWithGnomesThreeButtonsSaveLast) {
     script_->push(ScriptedAnswer::button(2));
     dialogs_->ask_save_changes("caf\xC3\xA9.md");
     ASSERT_EQ(script_->shown().size(), 1u);
@@ -89,8 +89,8 @@ TEST_F(ShellDialogs, TheUnsavedChangesQuestionIsAWarningWithThreeButtonsSaveFirs
     EXPECT_EQ(a.message,
               "Do you want to save the changes you made to \xE2\x80\x9C" "caf\xC3\xA9.md\xE2\x80\x9D?\n\n"
               "Your changes will be lost if you don\xE2\x80\x99t save them.");
-    EXPECT_EQ(a.buttons, (std::vector<std::string>{"Save", "Don\xE2\x80\x99t Save", "Cancel"}));
-    EXPECT_EQ(a.default_button, 0u);
+    EXPECT_EQ(a.buttons, (std::vector<std::string>{"Close without Saving", "Cancel", "Save"}));
+    EXPECT_EQ(a.default_button, 2u) << "Return saves";
     EXPECT_EQ(script_->shown()[0].parent, window_.id());
     EXPECT_EQ(script_->shown()[0].modal_depth, 1);
 }
@@ -100,9 +100,9 @@ TEST_F(ShellDialogs, EachButtonGivesItsChoiceAndAnythingElseCancels) {
         std::optional<std::size_t> button;
         UnsavedChoice choice;
     };
-    const Case cases[] = {{0, UnsavedChoice::Save},
-                          {1, UnsavedChoice::DontSave},
-                          {2, UnsavedChoice::Cancel},
+    const Case cases[] = {{0, UnsavedChoice::DontSave},
+                          {1, UnsavedChoice::Cancel},
+                          {2, UnsavedChoice::Save},
                           {std::nullopt, UnsavedChoice::Cancel},  // Escape, the window manager's close
                           {3, UnsavedChoice::Cancel}};            // no such button
     for (const auto& c : cases) {
@@ -119,8 +119,9 @@ TEST(UnsavedChoiceFor, ReadsTheLabelOfThePressedButton) {
         UnsavedChoice choice;
     };
     const Case cases[] = {
-        {"Save", UnsavedChoice::Save},          {"Don\u2019t Save", UnsavedChoice::DontSave},
-        {"Don't Save", UnsavedChoice::DontSave}, {"Cancel", UnsavedChoice::Cancel},
+        {"Save", UnsavedChoice::Save},          {"Close without Saving", UnsavedChoice::DontSave},
+        {"Don't Save", UnsavedChoice::Cancel},  {"Cancel", UnsavedChoice::Cancel},
+        {"Close without saving", UnsavedChoice::Cancel},
         {"save", UnsavedChoice::Cancel},        {"Save As", UnsavedChoice::Cancel},
         {"", UnsavedChoice::Cancel},            {std::nullopt, UnsavedChoice::Cancel},
     };
@@ -233,7 +234,7 @@ TEST_F(ShellDialogs, ANameTypedWithItsExtensionIsNotAskedAboutTwice) {
 }
 
 TEST_F(ShellDialogs, AWindowClosedWhileItsDialogIsOpenAnswersCancel) {
-    script_->push(ScriptedAnswer::button(0, [&] { window_.close(); }));  // "Save", then the window goes
+    script_->push(ScriptedAnswer::button(2, [&] { window_.close(); }));  // "Save", then the window goes
     EXPECT_EQ(dialogs_->ask_save_changes("a.md"), UnsavedChoice::Cancel);
     // Closed now: nothing more is shown and every answer is the cancelled one.
     script_->push(ScriptedAnswer::path(dir_ / "x.md"));

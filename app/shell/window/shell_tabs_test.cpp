@@ -209,7 +209,7 @@ protected:
 };
 
 TEST_F(ShellClosing, CancelKeepsTheWindowAndEveryTab) {
-    env.dialog_script->push(dialogs::ScriptedAnswer::button(2));  // Cancel
+    env.dialog_script->push(dialogs::ScriptedAnswer::button(1));  // Cancel
     with_dirty_tab([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         if (!app.full_application())
             GTEST_SKIP() << "closing asks only in the full application";
@@ -226,7 +226,7 @@ TEST_F(ShellClosing, CancelKeepsTheWindowAndEveryTab) {
 }
 
 TEST_F(ShellClosing, DontSaveClosesAndSaveWritesTheFile) {
-    env.dialog_script->push(dialogs::ScriptedAnswer::button(0));  // Save
+    env.dialog_script->push(dialogs::ScriptedAnswer::button(2));  // Save
     with_dirty_tab([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         if (!app.full_application())
             GTEST_SKIP() << "closing asks only in the full application";

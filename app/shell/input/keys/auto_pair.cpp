@@ -212,6 +212,19 @@ void handle_auto_pair(EditorApp& app, EditorWindow& window, KeyAction action, In
                 view_motion(window, tab.view().move_page(document, selection, m.down, m.extend), now);
                 return true;
             },
+            [&](KeyAction::DeleteWord& d) {
+                // The word joins the selection first, so that one delete takes it and undo brings
+                // both back.
+                if (selection.is_collapsed())
+                    apply_edit_command(window, EditCommand::MoveSelection{d.forward, true, MoveUnit::Word}, false,
+                                       false, now, DispatchMode::Plain);
+                if (!window.active().engine().selection().is_collapsed())
+                    apply_edit_command(window,
+                                       d.forward ? EditCommand(EditCommand::DeleteForward{})
+                                                 : EditCommand(EditCommand::DeleteBackward{}),
+                                       true, true, now, DispatchMode::Plain);
+                return true;
+            },
             [&](KeyAction::RunCommand& c) {
                 execute_command(app, window, c.command, now);
                 return true;

@@ -284,21 +284,19 @@ std::optional<KeyAction> key_action(const window::KeyboardInput& key, std::uint3
 
     const Named named = named_of(key);
     switch (named) {
+    // GTK's text keys: Ctrl+Up/Down by paragraph, Ctrl+Left/Right by word (Alt as well, where
+    // the window manager leaves it), Home/End the line, Ctrl+Home/End the document.
     case Named::Up:
     case Named::Down: {
         bool down = named == Named::Down;
-        if (h.option)
+        if (h.option || h.command_alone())
             return move(down, h.shift, MoveUnit::FieldEdge);
-        if (h.command_alone())
-            return move(down, h.shift, MoveUnit::DocumentEdge);
         return KeyAction{KeyAction::VerticalMove{down, h.shift}};
     }
     case Named::Left:
     case Named::Right: {
         bool forward = named == Named::Right;
-        if (h.command_alone())
-            return KeyAction{KeyAction::VisualLineEdge{forward, h.shift}};
-        return move(forward, h.shift, h.option ? MoveUnit::Word : MoveUnit::Grapheme);
+        return move(forward, h.shift, h.option || h.command_alone() ? MoveUnit::Word : MoveUnit::Grapheme);
     }
     case Named::Home:
     case Named::End: {
@@ -308,7 +306,11 @@ std::optional<KeyAction> key_action(const window::KeyboardInput& key, std::uint3
         return KeyAction{KeyAction::VisualLineEdge{forward, h.shift}};
     }
     case Named::PageUp:
-    case Named::PageDown: return KeyAction{KeyAction::PageMove{named == Named::PageDown, h.shift}};
+    case Named::PageDown:
+        // Ctrl+Page Up/Down switch tabs, as in GNOME's applications.
+        if (h.command_alone() && !h.shift)
+            return KeyAction{KeyAction::RunCommand{named == Named::PageDown ? CommandKind::NextTab : CommandKind::PrevTab}};
+        return KeyAction{KeyAction::PageMove{named == Named::PageDown, h.shift}};
     case Named::Return:
         if (h.command_alone() && !h.shift && selection.is_collapsed()) {
             const auto& blocks = document.blocks();
@@ -323,6 +325,8 @@ std::optional<KeyAction> key_action(const window::KeyboardInput& key, std::uint3
     case Named::Delete:
         if (!h.command_alone())
             return named == Named::Backspace ? edit(EditCommand::DeleteBackward{}) : edit(EditCommand::DeleteForward{});
+        if (!h.shift)
+            return KeyAction{KeyAction::DeleteWord{named == Named::Delete}};
         return shortcut(key, h, several_tabs);
     case Named::Tab:
         // Ctrl+Tab is the desktop's way to the next tab, as Control+Tab is elsewhere.

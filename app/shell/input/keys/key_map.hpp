@@ -5,6 +5,17 @@
 //
 // Modifiers use the portable names of the command table: on Linux Ctrl is Command, Alt is
 // Option and Super is Control.
+//
+// The text keys follow GTK's text views rather than the Command-key rows of the design:
+//
+//   Left / Right             a character         Ctrl+Left / Right     a word (Alt too)
+//   Up / Down                a line              Ctrl+Up / Down        a paragraph (Alt too)
+//   Home / End               the line's ends     Ctrl+Home / End       the document's ends
+//   Page Up / Down           a page              Ctrl+Page Up / Down   the previous / next tab
+//   Backspace / Delete       a character         Ctrl+Backspace / Del  a word (or the selection)
+//
+// With Shift each motion extends the selection. Every other Command row stays on Ctrl
+// (Ctrl+B, Ctrl+S, Ctrl+T a new tab, Ctrl+N a new window …).
 #pragma once
 
 #include <cstdint>
@@ -55,10 +66,14 @@ struct KeyAction {
         bool down = false;
         bool extend = false;
     };
+    // Ctrl+Backspace and Ctrl+Delete: the selection, or the word before or after the caret.
+    struct DeleteWord {
+        bool forward = false;
+    };
     struct RunCommand {
         Command command;
     };
-    std::variant<Edit, VerticalMove, VisualLineEdge, PageMove, RunCommand> value;
+    std::variant<Edit, VerticalMove, VisualLineEdge, PageMove, DeleteWord, RunCommand> value;
 };
 
 // The one action of a press; none for releases and keys that mean nothing here.
