@@ -8,6 +8,7 @@
 #include "app/ui/chrome/overlay.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/frame/frame.hpp"
+#include "app/shell/frame/idle.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 
@@ -127,7 +128,7 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     FrameOutcome outcome = FrameOutcome::Empty;
     if (surface.renderer) {
         auto prepared = surface.renderer->prepare(*encoder, tab.view(), tab.engine().document(), tab.engine().selection(),
-                                                  window.focused() && window.caret_visible(), overlay);
+                                                  document_caret_shown(window), overlay);
         if (!prepared)
             return std::unexpected(prepared.error());
         outcome = *prepared;

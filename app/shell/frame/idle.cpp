@@ -21,12 +21,6 @@ struct Earliest {
     }
 };
 
-// The interface holds the keyboard with a caret of its own.
-bool caret_in_interface(const ui::Chrome& chrome) {
-    return chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.panels().link_field ||
-           chrome.panels().table_popover || chrome.command_palette || chrome.panels().menu || chrome.settings || chrome.panels().block_filter ||
-           (chrome.panels().find_bar && chrome.panels().find_bar->focused);
-}
 
 bool same_point(const TextPoint& a, const TextPoint& b) {
     return a.block == b.block && a.sub == b.sub && a.offset == b.offset;
@@ -49,6 +43,16 @@ bool animate_scroll(EditorTab& tab, Instant now) {
 }
 
 }  // namespace
+
+bool caret_in_interface(const ui::Chrome& chrome) {
+    return chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.panels().link_field ||
+           chrome.panels().table_popover || chrome.command_palette || chrome.panels().menu || chrome.settings || chrome.panels().block_filter ||
+           (chrome.panels().find_bar && chrome.panels().find_bar->focused);
+}
+
+bool document_caret_shown(const EditorWindow& window) {
+    return window.focused() && window.caret_visible() && !(window.chrome && caret_in_interface(*window.chrome));
+}
 
 bool caret_blinks(const EditorWindow& window) {
     if (!(window.focused() || window.bench_window()) || window.occluded())

@@ -29,6 +29,11 @@ void idle_step(EditorApp& app, window::EventLoop& loop);
 // collapsed caret in the document off atomic objects) in a window that has the keyboard and is
 // not hidden.
 bool caret_blinks(const EditorWindow& window);
+// The interface holds the keyboard with a caret of its own.
+bool caret_in_interface(const ui::Chrome& chrome);
+// Whether a frame draws the document's caret: the window has the keyboard, the blink shows it
+// and no interface field holds the keyboard with a caret of its own.
+bool document_caret_shown(const EditorWindow& window);
 
 // "morv: {}\n" on standard error, then the active tab's status message for 4 s.
 void show_status_message(std::FILE* err, EditorWindow& window, std::string text, Instant now);

@@ -39,8 +39,6 @@ void deliver_text(EditorApp& app, window::EventLoop& loop, window::WindowId id, 
         if (auto* response = std::get_if<ui::UiResponse>(&routed)) {
             execute_ui_action(app, window, std::move(*response), now);
             window.restart_caret(now);
-            if (origin == TextOrigin::Composition)
-                window.chrome->begin_typing_fade(now);
             render_after_key(app, loop, id, window);
             return;
         }

@@ -12,6 +12,7 @@
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
 #include "app/shell/window/tabs.hpp"
+#include "app/shell/frame/idle.hpp"
 
 namespace morv {
 namespace {
@@ -209,6 +210,25 @@ TEST_F(ShellState, TheUnsavedChangesQuestionHasGnomesButtons) {
         EXPECT_EQ(app.find(id)->tabs.size(), 1u);
         std::ifstream in(a_path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a\n") << "nothing was written";
+    });
+}
+
+// While the find field holds the keyboard the document shows no caret of its own, and typing
+// into the field leaves the interface undimmed; back in the document both behave as before.
+TEST_F(ShellState, AFieldWithTheKeyboardHidesTheDocumentCaretAndTypingInItDimsNothing) {
+    with_two_tabs("foo one foo\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        EXPECT_TRUE(document_caret_shown(w));
+        find(app, loop, id, "foo");
+        ASSERT_TRUE(bar(app, id) && bar(app, id)->focused);
+        EXPECT_FALSE(document_caret_shown(w)) << "the field has the caret";
+        EXPECT_TRUE(caret_blinks(w)) << "the field's caret still blinks";
+        EXPECT_FALSE(w.chrome->typing_fade()) << "typing in the field dims nothing";
+        key(app, loop, id, named(keysym::ESCAPE));
+        ASSERT_FALSE(bar(app, id));
+        EXPECT_TRUE(document_caret_shown(w));
+        type(app, loop, id, "x");
+        EXPECT_TRUE(w.chrome->typing_fade()) << "document typing still dims";
     });
 }
 

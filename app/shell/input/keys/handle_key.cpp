@@ -44,7 +44,7 @@ bool handle_key(EditorApp& app, EditorWindow& window, const window::KeyboardInpu
             execute_ui_action(app, window, std::move(response), now);
             window.owe_frame();
             window.restart_caret(now);
-            chrome.begin_typing_fade(now);
+            // Only typing into the document dims the interface; a field's own keys keep it.
             return true;
         }
     }
