@@ -7,6 +7,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/ui/panels/palette/palette.hpp"
 
 namespace morv {
 
@@ -184,9 +185,13 @@ void rebuild_recent_menu(EditorApp& app) {
         labels = recent_menu_labels(*app.recent);
     if (app.menus)
         rebuild_open_recent_menu(*app.menus, app.menu_state, labels);
-    // The palette's copy of the labels comes with the interface; it is drawn anew.
-    for (auto& [_, window] : app.windows)
+    // Every window's palette offers the same documents.
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(labels));
+    for (auto& [_, window] : app.windows) {
+        if (window.chrome)
+            ui::set_recent_labels(*window.chrome, shared);
         request_window_redraw(window);
+    }
 }
 
 }  // namespace morv

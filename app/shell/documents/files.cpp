@@ -9,6 +9,7 @@
 
 #include "app/preferences/paths.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/menu_bar.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
 #include "app/shell/input/pointer.hpp"
@@ -27,8 +28,8 @@ void show_document(EditorApp& app, window::EventLoop& loop, WindowId id) {
     if (!window)
         return;
     const EditorTab& tab = window->active();
-    if (tab.path() && app.recent)
-        note_recent_document(*app.recent, *tab.path());
+    if (tab.path() && app.recent && note_recent_document(*app.recent, *tab.path()))
+        rebuild_recent_menu(app);
     sync_conflict_flag(*window);
     sync_window_title(*window, loop.now());
     refresh_window(app, loop, id);
@@ -111,6 +112,10 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
             if (window->tabs[i].path() && same_path(*window->tabs[i].path(), path)) {
                 bump_window_mru(app, id);
                 switch_tab(*window, i, now);
+                // Its window comes back from the dock and to the front.
+                if (window->window.minimized())
+                    window->window.set_minimized(false);
+                window->window.focus();
                 show_document(app, loop, id);
                 return {};
             }
@@ -191,10 +196,11 @@ void flush_pending_recent(EditorApp& app, WindowId id) {
     auto* window = app.find(id);
     if (!window || !app.recent)
         return;
-    auto pending = window->take_saved_paths();
-    for (const auto& path : pending)
-        note_recent_document(*app.recent, path);
-    // The Open Recent menu is rebuilt with the menu bar.
+    bool changed = false;
+    for (const auto& path : window->take_saved_paths())
+        changed = note_recent_document(*app.recent, path) || changed;
+    if (changed)
+        rebuild_recent_menu(app);
 }
 
 }  // namespace morv

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 
 #include "app/shell/editor_app.hpp"
+#include "app/recent.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/input/keys/key_map.hpp"
 #include "app/shell/testing/key_presses.hpp"
@@ -229,6 +231,50 @@ TEST_F(ShellState, AFieldWithTheKeyboardHidesTheDocumentCaretAndTypingInItDimsNo
         EXPECT_TRUE(document_caret_shown(w));
         type(app, loop, id, "x");
         EXPECT_TRUE(w.chrome->typing_fade()) << "document typing still dims";
+    });
+}
+
+// Documents opened and saved during the run reach Open Recent and the palette at once, and a
+// path saved while its window closes is not lost with the window.
+TEST_F(ShellState, OpenedAndSavedDocumentsReachOpenRecentAndThePalette) {
+    with_two_tabs("a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        app.recent = RecentDocuments(std::filesystem::path(a_path).parent_path() / "recent.conf");
+        const std::string c = file("c-notes.md", "c\n");
+        app_user_event(app, loop, AppEvent{AppEvent::OpenFile{c}});
+        ASSERT_FALSE(app.recent->entries().empty());
+        EXPECT_EQ(app.recent->entries().front(), std::filesystem::canonical(c));
+        ASSERT_TRUE(w.chrome->recent_items);
+        EXPECT_EQ(*w.chrome->recent_items, recent_menu_labels(*app.recent)) << "the palette's labels follow";
+
+        // The palette finds it by name.
+        key(app, loop, id, letter('k', CTRL));
+        ASSERT_TRUE(w.chrome->command_palette);
+        type(app, loop, id, "c-notes");
+        const auto& rows = w.chrome->command_palette->rows;
+        EXPECT_NE(std::find(rows.begin(), rows.end(), Command::open_recent(0)), rows.end());
+        key(app, loop, id, named(keysym::ESCAPE));
+
+        // Saved while its window closes: a.md changed, Close Window, Save.
+        type(app, loop, id, "x");
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(2));  // Save
+        key(app, loop, id, letter('w', CTRL_SHIFT));
+        ASSERT_FALSE(app.find(id)) << "the window closed " << err.text();
+        EXPECT_EQ(app.recent->entries().front(), std::filesystem::canonical(a_path));
+    });
+}
+
+// Opening a document that a minimised window shows brings that window back and to the front.
+TEST_F(ShellState, OpeningADocumentOfAMinimisedWindowRaisesIt) {
+    with_two_tabs("a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        w.window.set_minimized(true);
+        loop.advance_clock(30ms);
+        ASSERT_TRUE(w.window.minimized());
+        app_user_event(app, loop, AppEvent{AppEvent::OpenFile{b_path}});
+        EXPECT_FALSE(w.window.minimized());
+        EXPECT_EQ(w.tabs.active_index(), 1u);
+        EXPECT_EQ(app.windows.size(), 1u) << "nothing was opened twice";
     });
 }
 

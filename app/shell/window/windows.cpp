@@ -9,6 +9,9 @@
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/recent.hpp"
+#include "app/ui/panels/palette/palette.hpp"
+#include "app/shell/menu_bar.hpp"
 
 namespace morv {
 
@@ -85,6 +88,9 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     std::erase(app.window_order, id);
     app.window_order.push_back(id);
     bump_window_mru(app, id);
+    if (app.recent)
+        ui::set_recent_labels(*app.find(id)->chrome,
+                              std::make_shared<const std::vector<std::string>>(recent_menu_labels(*app.recent)));
     return id;
 }
 
@@ -147,6 +153,8 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
         if (!window)
             return;  // closed meanwhile
     }
+    // Paths saved while it closed reach the recent list before the window goes.
+    flush_pending_recent(app, id);
     const std::optional<WindowId> next = next_window_on_active_space(window_facts(app), id);
     auto os_window = window->window;
     if (window->trace)
