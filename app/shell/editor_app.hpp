@@ -71,6 +71,9 @@ struct AppEnvironment {
     std::function<void(EditorApp&, window::EventLoop&)> on_launched;
     std::function<void(EditorApp&, window::EventLoop&, WindowId)> on_presented;
     std::function<void(EditorApp&, window::EventLoop&)> on_about_to_wait;
+    // The preferences a headless run starts with (it reads no file of the user's); unset, the
+    // defaults.
+    std::optional<Preferences> headless_preferences;
     // The system spell checker the spelling service talks to; unset, Enchant (none headless).
     std::function<std::unique_ptr<spell::Checker>()> spell_checker;
 };

@@ -73,7 +73,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     // the session folder with the Hot Exit saver, the image workers and the spelling service join
     // the start-up with their parts of the shell; each is absent, as without a support folder.
     if (full)
-        app.preferences = env.headless ? Preferences{} : load_preferences();
+        app.preferences = env.headless ? env.headless_preferences.value_or(Preferences{}) : load_preferences();
     // 5. The event loop on the main thread.
     auto loop = env.headless ? window::EventLoop::open_headless(env.headless_options) : window::EventLoop::open_x11();
     if (!loop)

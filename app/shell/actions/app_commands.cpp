@@ -143,6 +143,16 @@ void redraw_all(EditorApp& app) {
         request_window_redraw(window);
 }
 
+void toggle_preference(EditorApp& app, PreferenceFlag flag) {
+    if (!app.preferences)
+        return;
+    const PreferenceChange change = PreferenceChange::Toggle{flag, !flag_value(*app.preferences, flag)};
+    // Headless runs keep theirs in memory.
+    if (apply_preference_change(*app.preferences, change) && !(app.env && app.env->headless))
+        save_preferences(*app.preferences);
+    redraw_all(app);
+}
+
 void merge_all_windows(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> source) {
     std::optional<WindowId> target_id = source ? source : app.active_window;
     if (!target_id || !app.find(*target_id) || !tabs_in_one_window(app) || app.windows.size() < 2)
@@ -223,19 +233,9 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
         if (source)
             request_window_redraw(*app.find(*source));
         break;
-    case ToggleRemoteImages:
-        // The remote-image policy and the settings pages follow the preference once they exist.
-        if (app.preferences) {
-            app.preferences->remote_images = !app.preferences->remote_images;
-            redraw_all(app);
-        }
-        break;
-    case ToggleHotExit:
-        if (app.preferences) {
-            app.preferences->hot_exit = !app.preferences->hot_exit;
-            redraw_all(app);
-        }
-        break;
+    // Both are preferences like the settings window's switches: flipped and saved at once.
+    case ToggleRemoteImages: toggle_preference(app, PreferenceFlag::RemoteImages); break;
+    case ToggleHotExit: toggle_preference(app, PreferenceFlag::HotExit); break;
     case MoveTabToNewWindow:
         if (EditorWindow* window = source ? app.find(*source) : nullptr; window && window->tabs.size() >= 2) {
             if (auto ok = detach_tab_to_new_window(app, loop, *source, window->tabs.active_index(), std::nullopt); !ok)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/window/presentation.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/app_commands.hpp"
 #include "app/shell/documents/files.hpp"
@@ -41,25 +42,6 @@ std::optional<BlockId> caret_table(const EditorEngine& engine) {
     if (kind && kind->is<BlockKind::Table>())
         return engine.selection().focus.block;
     return std::nullopt;
-}
-
-// Whole percent of a view scale, with a scale that is no number reading as 100.
-int zoom_percent(float scale) {
-    if (!std::isfinite(scale))
-        return 100;
-    return int(std::lround(std::clamp(double(scale), 0.8, 1.5) * 100));
-}
-
-float zoom_scale(int percent) { return float(std::lround(std::clamp(percent / 100.0, 0.8, 1.5) * 100) / 100.0); }
-
-Theme theme_of_choice(std::uint8_t choice, bool system_dark) {
-    switch (ThemeChoice(choice)) {
-    case ThemeChoice::PaperLight: return Theme::PaperLight;
-    case ThemeChoice::WarmSepia: return Theme::WarmSepia;
-    case ThemeChoice::QuietDark: return Theme::QuietDark;
-    case ThemeChoice::System: break;
-    }
-    return system_dark ? Theme::QuietDark : Theme::PaperLight;
 }
 
 std::uint8_t choice_of_theme(Theme theme) {

@@ -8,6 +8,7 @@
 #include "base/overloaded.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/tabs.hpp"
+#include "app/shell/window/presentation.hpp"
 
 namespace morv {
 
@@ -105,6 +106,10 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
         app.settings->input_rules = app.preferences->input_rules;
         app.settings->spellcheck = app.preferences->spellcheck;
         app.settings->copy_as_markdown_default = app.preferences->copy_as_markdown_default;
+        // A change made in one window shows in every window and every tab.
+        if (preferences_changed)
+            for (auto& [_, shown] : app.windows)
+                apply_presentation_preferences(shown, *app.preferences);
     }
     bool tab_action = false;
     for (ShellAction& action : actions) {

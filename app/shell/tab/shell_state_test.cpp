@@ -278,5 +278,45 @@ TEST_F(ShellState, OpeningADocumentOfAMinimisedWindowRaisesIt) {
     });
 }
 
+// The saved theme, font, scale, layout and markers show from the first frame in the first
+// window, in new tabs and in new windows; a theme chosen in one tab reaches every tab of every
+// window.
+TEST_F(ShellState, SavedPreferencesShowEverywhereAndAThemeChoiceReachesEveryTab) {
+    Preferences saved;
+    saved.theme = ThemeChoice::QuietDark;
+    saved.font = FontChoice::Georgia;
+    saved.font_scale = 130;
+    saved.bullet_style = BulletStyle::preset(BulletStyle::Kind::DashDot);
+    env.headless_preferences = saved;
+    with_two_tabs("- a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        auto shows_saved = [&](const EditorTab& tab, const char* what) {
+            EXPECT_EQ(tab.view().theme(), Theme::QuietDark) << what;
+            EXPECT_EQ(tab.view().font(), FontChoice::Georgia) << what;
+            EXPECT_FLOAT_EQ(tab.view().zoom(), 1.3f) << what;
+            EXPECT_EQ(tab.view().list_markers().bullets, *saved.bullet_style) << what;
+        };
+        EditorWindow& w = *app.find(id);
+        shows_saved(w.tabs[0], "the first tab");
+        shows_saved(w.tabs[1], "a tab added to the first window");
+        EXPECT_EQ(w.chrome->theme_choice(), std::uint8_t(ThemeChoice::QuietDark)) << "the interface too";
+        key(app, loop, id, letter('t', CTRL));
+        shows_saved(w.active(), "a new tab");
+        key(app, loop, id, letter('n', CTRL));
+        ASSERT_EQ(app.windows.size(), 2u);
+        const WindowId other = app.window_order.back();
+        shows_saved(app.find(other)->active(), "a new window");
+
+        // Warm Sepia from the palette of the first window's active tab.
+        key(app, loop, id, letter('k', CTRL));
+        type(app, loop, id, "sepia");
+        key(app, loop, id, named(keysym::RETURN));
+        EXPECT_EQ(app.preferences->theme, ThemeChoice::WarmSepia);
+        for (auto& [_, window] : app.windows)
+            for (const EditorTab& tab : window.tabs)
+                EXPECT_EQ(tab.view().theme(), Theme::WarmSepia) << "every tab of every window";
+        EXPECT_EQ(app.find(other)->chrome->theme_choice(), std::uint8_t(ThemeChoice::WarmSepia));
+    });
+}
+
 }  // namespace
 }  // namespace morv

@@ -1,0 +1,63 @@
+// The preferences' presentation, applied to a window's views.
+#include "app/shell/window/presentation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/window/windows.hpp"
+
+namespace morv {
+
+int zoom_percent(float scale) {
+    if (!std::isfinite(scale))
+        return 100;
+    return int(std::lround(std::clamp(double(scale), 0.8, 1.5) * 100));
+}
+
+float zoom_scale(int percent) { return float(std::lround(std::clamp(percent / 100.0, 0.8, 1.5) * 100) / 100.0); }
+
+Theme theme_of_choice(std::uint8_t choice, bool system_dark) {
+    switch (ThemeChoice(choice)) {
+    case ThemeChoice::PaperLight: return Theme::PaperLight;
+    case ThemeChoice::WarmSepia: return Theme::WarmSepia;
+    case ThemeChoice::QuietDark: return Theme::QuietDark;
+    case ThemeChoice::System: break;
+    }
+    return system_dark ? Theme::QuietDark : Theme::PaperLight;
+}
+
+void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences) {
+    const std::uint8_t choice = std::uint8_t(preferences.theme);
+    bool system_dark = false;
+    if (window.chrome) {
+        if (window.chrome->theme_choice() != choice) {
+            window.chrome->sync_theme_palette(choice, window.chrome->custom_colors());
+            window.chrome->bump();
+        }
+        system_dark = window.chrome->system_dark();
+    }
+    const Theme theme = theme_of_choice(choice, system_dark);
+    const float zoom = zoom_scale(preferences.font_scale);
+    for (EditorTab& tab : window.tabs) {
+        EditorView& view = tab.view();
+        const Document& document = tab.engine().document();
+        if (view.theme() != theme)
+            view.set_theme(theme);
+        if (view.font() != preferences.font)
+            view.set_font(document, preferences.font);
+        if (view.zoom() != zoom)
+            view.set_zoom(document, zoom);
+        if (view.layout_mode() != preferences.layout)
+            view.set_layout_mode(document, preferences.layout);
+        ListMarkers markers = view.list_markers();
+        if (preferences.bullet_style)
+            markers.bullets = *preferences.bullet_style;
+        if (preferences.ordered_style)
+            markers.ordered = *preferences.ordered_style;
+        if (!(markers == view.list_markers()))
+            view.set_list_markers(markers);
+    }
+    request_window_redraw(window);
+}
+
+}  // namespace morv

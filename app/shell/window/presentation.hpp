@@ -1,0 +1,24 @@
+// What the preferences say about how every document is shown: the theme, the font, the text
+// scale, the layout and the list markers. A window's views take them when the window is made and
+// whenever they change, so every tab of every window shows its document the same way.
+#pragma once
+
+#include <cstdint>
+
+#include "app/preferences/preferences.hpp"
+#include "app/shell/editor_app.hpp"
+
+namespace morv {
+
+// Whole percent of a view scale, clamped to 80-150; a scale that is no number reads as 100.
+int zoom_percent(float scale);
+// The view scale of a percentage, clamped to 0.8-1.5 and rounded to hundredths.
+float zoom_scale(int percent);
+// The built-in theme a choice shows; System follows the desktop's dark preference.
+Theme theme_of_choice(std::uint8_t choice, bool system_dark);
+
+// Applies the preferences' presentation to the window's interface and to every tab's view; a
+// view whose value is already right is left alone (nothing is laid out again for it).
+void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences);
+
+}  // namespace morv
