@@ -1,6 +1,12 @@
 # Warnings for our own code only.
 function(morv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # GCC 12 reports std::string assignments and appends as overlapping copies, and optionals and
+  # variants as uninitialised once inlined: known false reports of that compiler inside
+  # libstdc++'s code, which only bury real warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict -Wno-maybe-uninitialized>)
+  endif()
 endfunction()
 
 # morv_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

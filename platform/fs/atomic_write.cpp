@@ -114,8 +114,8 @@ Result<Target> check_target(const stdfs::path& target) {
     return Target{true, static_cast<mode_t>(st.st_mode & 0777)};
 }
 
-Result<void> write_temporary(File& file, std::string_view text, const Target& target,
-                             const stdfs::path& dir, const stdfs::path& tmp, const stdfs::path& dest) {
+Result<void> write_temporary(File& file, std::string_view text, const Target& target, const stdfs::path& tmp,
+                             const stdfs::path& dest) {
     if (auto r = write_all(file, text); !r)
         return r;
     if (target.exists && ::fchmod(file.fd(), target.mode) != 0)
@@ -168,7 +168,7 @@ Result<void> write_file_atomic(const stdfs::path& path, std::string_view text) {
     if (!file)
         return os_error(last_error);
 
-    if (auto r = write_temporary(file, text, *target, dir, tmp, target_path); !r) {
+    if (auto r = write_temporary(file, text, *target, tmp, target_path); !r) {
         file = File();
         ::unlink(tmp.c_str());
         return r;

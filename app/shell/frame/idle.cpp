@@ -1,4 +1,5 @@
 #include "app/shell/frame/idle.hpp"
+#include "app/shell/input/pointer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,23 @@ struct Earliest {
 
 bool same_point(const TextPoint& a, const TextPoint& b) {
     return a.block == b.block && a.sub == b.sub && a.offset == b.offset;
+}
+
+// The highlight of a footnote jump's note: opacity (1 - t / 0.8 s)² and off after 0.8 s; true
+// while one was present (also when it just ended).
+bool fade_footnote_highlight(EditorTab& tab, Instant now) {
+    if (!tab.footnote_jump)
+        return false;
+    const auto& [target, started] = *tab.footnote_jump;
+    const double elapsed = std::chrono::duration<double>(now - started).count();
+    if (elapsed >= FOOTNOTE_HIGHLIGHT_TIME.count()) {
+        tab.footnote_jump.reset();
+        tab.view().set_flash(std::nullopt);
+        return true;
+    }
+    const double left = 1.0 - std::max(elapsed, 0.0) / FOOTNOTE_HIGHLIGHT_TIME.count();
+    tab.view().set_flash(std::pair{target, float(std::min(left * left, 1.0))});
+    return true;
 }
 
 // Step 2: the active tab's scroll animation; true when one was present.
@@ -70,10 +88,11 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
     ui::Chrome* chrome = window.chrome.get();
     bool animation_frame = false;
 
-    // Animations of the active tab, unless the window is hidden. The view's fade comes with the
-    // view's fade state; until then no tab holds one.
+    // Animations of the active tab, unless the window is hidden: a scroll, and the highlight
+    // of the note a footnote jump landed on.
     if (!window.occluded()) {
         animation_frame = animate_scroll(active, now);
+        animation_frame = fade_footnote_highlight(active, now) || animation_frame;
         if (animation_frame)
             request_window_redraw(window);
     }
@@ -134,6 +153,9 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
         }
     }
 
+    // A selection drag resting beyond the view's edge scrolls it on.
+    drag_autoscroll_step(window, now);
+
     // The caret blink.
     std::optional<Instant> blink_at;
     if (caret_blinks(window)) {
@@ -157,7 +179,8 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
     // The candidates, each at least 1 ms away.
     Earliest result;
     const Instant floor = now + MIN_WAIT;
-    for (auto candidate : {typing.at, blink_at, interface_at, status_at, notices.at, window.notice_expires_at(),
+    for (auto candidate : {typing.at, window.pointer.drag_autoscroll_deadline, blink_at, interface_at, status_at,
+                           notices.at, window.notice_expires_at(),
                            animation_frame ? std::optional(now + ANIMATION_FRAME) : std::nullopt, followup.at})
         if (candidate)
             result.consider(std::max(*candidate, floor));

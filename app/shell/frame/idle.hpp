@@ -16,6 +16,7 @@ inline constexpr auto NOTICE_TIME = std::chrono::seconds(4);
 inline constexpr auto NOTICE_DETAIL_TIME = std::chrono::seconds(8);
 inline constexpr auto SCROLL_ANIMATION_TIME = std::chrono::milliseconds(200);
 inline constexpr auto ANIMATION_FRAME = std::chrono::milliseconds(16);
+inline constexpr std::chrono::duration<double> FOOTNOTE_HIGHLIGHT_TIME{0.8};
 // No deadline is nearer than this: one already past cannot make the loop spin.
 inline constexpr auto MIN_WAIT = std::chrono::milliseconds(1);
 

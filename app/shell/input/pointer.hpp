@@ -21,6 +21,10 @@ void drag_scrollbar(EditorWindow& window, float y, float grab);
 void update_scrollbar_hover(EditorWindow& window);
 void drag_select(EditorWindow& window, const PointerDrag::Selecting& drag, float x, float y, Instant now);
 void arm_drag_autoscroll(EditorWindow& window, float y, Instant now);
+// The idle step's part of it: once the deadline has passed, the view scrolls toward the pointer
+// by min(|d| × 0.28 + 3, 60) points (d its distance past the edge band), the selection follows
+// the pointer, and the autoscroll is armed again or ends.
+void drag_autoscroll_step(EditorWindow& window, Instant now);
 // The pointer position in points, when known.
 std::optional<std::pair<float, float>> pointer_point(const EditorWindow& window);
 

@@ -318,5 +318,60 @@ TEST_F(ShellState, SavedPreferencesShowEverywhereAndAThemeChoiceReachesEveryTab)
     });
 }
 
+// The highlight of the note Go to Footnote lands on fades out over 0.8 s in the idle step.
+TEST_F(ShellState, TheHighlightOfAFootnoteJumpFadesOut) {
+    with_two_tabs("Text[^a] more\n\n[^a]: The note\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        key(app, loop, id, named(keysym::HOME, CTRL));
+        for (int i = 0; i < 4; ++i)
+            key(app, loop, id, named(keysym::RIGHT));
+        key(app, loop, id, letter('k', CTRL));
+        type(app, loop, id, "gotofn");
+        key(app, loop, id, named(keysym::RETURN));
+        ASSERT_TRUE(w.active().view().flash()) << "the jump highlights its note";
+        ASSERT_TRUE(w.active().footnote_jump) << "occluded " << w.occluded();
+        EXPECT_FLOAT_EQ(w.active().view().flash()->second, 1.0f);
+        float last = 1.0f;
+        for (auto at : {300ms, 600ms}) {
+            loop.advance_clock(at - (at == 300ms ? 0ms : 300ms));
+            app_about_to_wait(app, loop);
+            ASSERT_TRUE(w.active().view().flash());
+            EXPECT_LT(w.active().view().flash()->second, last) << "fading at " << at.count() << " ms";
+            last = w.active().view().flash()->second;
+        }
+        loop.advance_clock(300ms);
+        app_about_to_wait(app, loop);
+        EXPECT_FALSE(w.active().view().flash()) << "gone after 0.8 s";
+    });
+}
+
+// A selection drag that rests below the view keeps scrolling it and extending the selection.
+TEST_F(ShellState, ASelectionDragRestingBelowTheViewScrollsIt) {
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Paragraph " + std::to_string(i) + " of the long document.\n\n";
+    with_two_tabs(text, "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        const Rect viewport = w.active().view().viewport();
+        const float scale = float(w.window.scale_factor());
+        app_window_event(app, loop, id, window::CursorMoved{200 * scale, 150 * scale});
+        app_window_event(app, loop, id, window::MouseInput{window::MouseButton::Left, true, {}});
+        loop.advance_clock(30ms);
+        // Below the view's bottom edge, then still.
+        app_window_event(app, loop, id, window::CursorMoved{200 * scale, (viewport.y + viewport.height - 2) * scale});
+        ASSERT_TRUE(w.pointer.drag_autoscroll_deadline) << "armed by the motion";
+        const double scroll = w.active().view().scroll();
+        const auto focus = w.active().engine().selection().focus;
+        for (int i = 0; i < 20; ++i) {
+            loop.advance_clock(16ms);
+            app_about_to_wait(app, loop);
+        }
+        EXPECT_GT(w.active().view().scroll(), scroll + 40) << "the view scrolled on its own";
+        EXPECT_NE(w.active().engine().selection().focus.block, focus.block) << "and the selection followed";
+        app_window_event(app, loop, id, window::MouseInput{window::MouseButton::Left, false, {}});
+        EXPECT_FALSE(w.pointer.drag_autoscroll_deadline) << "the release ends it";
+    });
+}
+
 }  // namespace
 }  // namespace morv

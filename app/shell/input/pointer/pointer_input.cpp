@@ -478,12 +478,47 @@ void drag_select(EditorWindow& window, const PointerDrag::Selecting& drag, float
     }
 }
 
+namespace {
+
+// The band at the view's top edge, under the top bar (and the changed-on-disk banner), and the
+// zone at its bottom edge, in which a resting selection drag scrolls the view.
+std::pair<float, float> autoscroll_limits(const EditorWindow& window) {
+    const Rect viewport = window.active().view().viewport();
+    const float zone = std::min(viewport.height / 2, 16.0f);
+    const bool banner = window.chrome && window.chrome->conflict_banner;
+    return {viewport.y + std::max(zone, banner ? 78.0f : 40.0f), viewport.y + viewport.height - zone};
+}
+
+}  // namespace
+
+void drag_autoscroll_step(EditorWindow& window, Instant now) {
+    auto& deadline = window.pointer.drag_autoscroll_deadline;
+    if (!deadline || now < *deadline)
+        return;
+    deadline.reset();
+    const auto* drag = window.pointer.drag ? std::get_if<PointerDrag::Selecting>(&window.pointer.drag->value) : nullptr;
+    const auto point = pointer_point(window);
+    const double scale = window.window.scale_factor();
+    if (!drag || !point || !std::isfinite(scale) || scale <= 0)
+        return;
+    EditorTab& tab = window.active();
+    const auto [top, bottom] = autoscroll_limits(window);
+    const float y = point->second;
+    const float d = y < top ? y - top : std::max(y - bottom, 0.0f);
+    const double step = std::copysign(std::min(std::abs(d) * 0.28 + 3.0, 60.0), d);
+    if (d != 0 && std::isfinite(step)) {
+        tab.view().scroll_to(tab.view().scroll() + step);
+        tab.view().settle(tab.engine().document());
+    }
+    const PointerDrag::Selecting selecting = *drag;
+    drag_select(window, selecting, point->first, y, now);
+    arm_drag_autoscroll(window, y, now);
+    request_window_redraw(window);
+}
+
 void arm_drag_autoscroll(EditorWindow& window, float y, Instant now) {
     EditorTab& tab = window.active();
-    const Rect viewport = tab.view().viewport();
-    const float zone = std::min(viewport.height / 2, 16.0f);
-    const float top = viewport.y + std::max(zone, window.chrome->conflict_banner ? 78.0f : 40.0f);
-    const float bottom = viewport.y + viewport.height - zone;
+    const auto [top, bottom] = autoscroll_limits(window);
     const bool up = y < top && tab.view().scroll() > 0;
     const bool down = y > bottom && tab.view().scroll() < tab.view().max_scroll();
     auto& deadline = window.pointer.drag_autoscroll_deadline;
