@@ -162,15 +162,19 @@ static void record_file(const char* log, long seq, int fd) {
     int out = (int)syscall(SYS_openat, AT_FDCWD, file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0)
         return;
+    /* The descriptor may be open for writing only: read the file through a descriptor of its own. */
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    int in = (int)syscall(SYS_openat, AT_FDCWD, link, O_RDONLY | O_CLOEXEC);
     char buf[65536];
-    off_t at = 0;
     for (;;) {
-        ssize_t r = pread(fd, buf, sizeof buf, at);
+        ssize_t r = in < 0 ? -1 : syscall(SYS_read, in, buf, sizeof buf);
         if (r <= 0)
             break;
         syscall(SYS_write, out, buf, (size_t)r);
-        at += r;
     }
+    if (in >= 0)
+        syscall(SYS_close, in);
     syscall(SYS_close, out);
     snprintf(file, sizeof file, "%s/log", log);
     int n = snprintf(line, sizeof line, "file %ld %llu %lld\n", seq, ino, btime);
