@@ -44,6 +44,8 @@ protected:
         return spawn_session_saver(at, start_plain_saver_thread, [this](const stdfs::path& staging) {
             std::lock_guard lock(removed_mutex);
             removed.push_back(staging);
+            std::error_code ec;
+            stdfs::remove_all(staging, ec);  // as the owner of staged images would
         });
     }
 
