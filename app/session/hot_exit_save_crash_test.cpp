@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -393,7 +394,7 @@ TEST_F(HotExitSaveCrash, KilledAtRandomMomentsEveryRestoreIsOneWholeSession) {
 
 // ---- A full disk ----
 
-TEST(HotExitSaveDiskFull, AFullDiskKeepsThePreviousSessionAndTheNextSaveWritesEveryDraft) {
+TEST(HotExitSaveDiskFull, AFullOrReadOnlyDiskKeepsThePreviousSessionAndAFreedOneTakesEveryDraft) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a small tmpfs in a mount namespace of its own needs root";
     fs::ScratchFolder scratch;
@@ -441,6 +442,16 @@ TEST(HotExitSaveDiskFull, AFullDiskKeepsThePreviousSessionAndTheNextSaveWritesEv
         const RestoredTab& second = restored->windows.at(0).tabs.at(1);
         report(fmt::format("drafts: {} {}\n", first.draft == script_draft(1, 2), second.draft == script_draft(2, 1)));
         report(fmt::format("tab 2 renumbered: {}\n", second.tab.buffer->number != tab2.number));
+
+        // A disk that turned read-only keeps the last session just the same.
+        const std::string written = restore_digest(folder).digest;
+        if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            report(fmt::format("remount: {}\n", std::strerror(errno)));
+            return 1;
+        }
+        auto read_only = save_session_and_wait(saver, windows(3), script_drafts(), true);
+        report(fmt::format("read-only: {}\n", read_only ? "saved" : read_only.error().text));
+        report(fmt::format("last kept: {}\n", restore_digest(folder).digest == written));
         return 0;
     });
     if (child.status == 3)
@@ -452,6 +463,8 @@ TEST(HotExitSaveDiskFull, AFullDiskKeepsThePreviousSessionAndTheNextSaveWritesEv
     EXPECT_NE(child.output.find("freed: saved"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("drafts: true true"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("tab 2 renumbered: true"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("Read-only file system"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("last kept: true"), std::string::npos) << child.output;
 }
 
 }  // namespace
