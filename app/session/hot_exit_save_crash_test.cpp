@@ -374,9 +374,17 @@ TEST_F(HotExitSaveCrash, KilledAtRandomMomentsEveryRestoreIsOneWholeSession) {
     const int kills = 220;
     int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     for (int i = 0; i < kills; ++i) {
-        pid_t pid = start_probe({"loop", (root / "session").string(), std::to_string(random() % 7)}, {}, null_fd,
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        pid_t pid = start_probe({"loop", (root / "session").string(), std::to_string(random() % 7)}, {}, ready[1],
                                 null_fd);
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 40000));
+        ::close(ready[1]);
+        // Once the saver runs, a kill lands at any moment of the saves that follow.
+        char byte = 0;
+        while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         ::kill(pid, SIGKILL);
         ASSERT_EQ(wait_status(pid), 128 + SIGKILL) << "the loop ended by itself (seed " << seed << ")";
         Restored restored = restore_digest(root / "session");

@@ -3,8 +3,8 @@
 //
 //   morv-session-probe script FOLDER   restores FOLDER, then saves every step of the test script
 //                                      in turn, printing "saved {i}" after each
-//   morv-session-probe loop FOLDER N   restores FOLDER, then saves the script's steps for ever,
-//                                      starting at step N, half of them in the background
+//   morv-session-probe loop FOLDER N   restores FOLDER, prints "ready", then saves the script's
+//                                      steps for ever from step N, half of them in the background
 #include "app/session/testing/save_script.hpp"
 
 #include <cstdio>
@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "loop" && argc == 4) {
+        fmt::print("ready\n");  // the killer's clock starts here, not at a slow start-up
+        std::fflush(stdout);
         for (std::size_t n = std::strtoull(argv[3], nullptr, 10);; ++n) {
             if (auto saved = run_step(saver, steps[n % steps.size()], n % 2 == 0); !saved) {
                 fmt::print(stderr, "step {}: {}\n", n % steps.size() + 1, saved.error().text);
