@@ -192,6 +192,14 @@ TEST_F(HotExitSave, NoDraftsWriteNoBufferAndCreateNoFolder) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, SessionErrorKind::NotFound);
     EXPECT_FALSE(stdfs::exists(buffers()));
+
+    // A text for a tab that has no buffer to put it in touches nothing either.
+    snapshot.windows[0].tabs[0].buffer.reset();
+    snapshot.windows[0].tabs[0].dirty = false;
+    snapshot.texts[3] = "lost?";
+    EXPECT_EQ(write_session_snapshot(snapshot, {}),
+              std::unexpected(SessionError{"invalid session windows", SessionErrorKind::InvalidInput}));
+    EXPECT_FALSE(stdfs::exists(buffers()));
 }
 
 TEST_F(HotExitSave, AClearWaitsForTheQueuedSaveWhoseAnswerWaitsForTheNextSend) {

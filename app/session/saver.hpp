@@ -66,11 +66,11 @@ using SessionReplyReceiver = session_channel::Receiver<SessionSaveResult>;
 
 // One request: everything the saver needs, moved whole into the channel.
 struct SessionSnapshot {
-    std::optional<SessionReplySender> reply;  // the answer goes here, else to the result channel
-    std::filesystem::path folder;             // the session folder
+    std::optional<SessionReplySender> reply;     // the answer goes here, else to the result channel
+    std::filesystem::path folder;                // the session folder
     std::vector<SessionWindow> windows;
-    std::vector<std::uint64_t> stale_stage_ids;      // staged-image folders to remove after the save
-    std::map<std::uint64_t, std::string> texts;      // tab id -> a buffer file to write now
+    std::vector<std::uint64_t> stale_stage_ids;  // staged-image folders to remove after the save
+    std::map<std::uint64_t, std::string> texts;  // tab id -> a buffer file to write now
 };
 
 // Hands a stale tab's staging folder ("staged-images/{id}" in the session folder) to whoever
@@ -86,8 +86,9 @@ using StagedImagesRemoval = std::function<void(const std::filesystem::path& stag
 // the session folder; then, the new session being on the disk, removes every ".buf" file of
 // "buffers" the manifest does not name and every ".stage-" temporary of both folders, and hands
 // each stale staging folder to `remove_staged`. The first failure ends the save with its error
-// and the previous manifest stays in force; failures of the removals are ignored. This is the
-// saver thread's work, callable on its own.
+// and the previous manifest stays in force; failures of the removals are ignored. Windows that
+// break the manifest's rules, or a text for a tab without a buffer, give "invalid session
+// windows" (InvalidInput) and touch nothing. This is the saver thread's work, callable on its own.
 SessionResult<void> write_session_snapshot(const SessionSnapshot& snapshot, const StagedImagesRemoval& remove_staged);
 
 // ---- The saver and its handle ----
