@@ -283,7 +283,7 @@ enum Key : std::size_t {
     NOTE, TIP, IMPORTANT, WARNING, CAUTION,
     COMMENT, STRING, KEYWORD, NUMBER, TYPE, FUNCTION,
 };
-static_assert(FUNCTION + 1 == THEME_COLOR_KEY_COUNT);
+static_assert(FUNCTION + 1 == THEME_COLOR_KEY_COUNT && THEME_COLOR_KEY_COUNT <= 32);
 
 enum class Section : std::uint8_t { Top, Palette, Callouts, Syntax, ListMarkers, Typography, None };
 
@@ -407,11 +407,20 @@ struct Reading {
     std::optional<std::string> name, author;
     std::optional<bool> dark;
     std::optional<Theme> inherits;
-    std::array<std::optional<Color>, THEME_COLOR_KEY_COUNT> colors{};
+    std::array<Color, THEME_COLOR_KEY_COUNT> colors{};
+    std::uint32_t colors_given = 0;  // one bit per key whose colour the file gave
     std::optional<BulletStyle> bullets;
     std::optional<OrderedStyle> ordered;
     std::optional<FontChoice> font;
     std::vector<std::string> warnings;
+
+    void give(std::size_t key, Color c) {
+        colors[key] = c;
+        colors_given |= 1u << key;
+    }
+    std::optional<Color> given(std::size_t key) const {
+        return colors_given >> key & 1u ? std::optional<Color>(colors[key]) : std::nullopt;
+    }
 
     void warn(std::string text) {
         if (warnings.size() < MAX_THEME_LINE_WARNINGS)
@@ -465,53 +474,26 @@ std::size_t key_length(const char* p, const char* end) {
     return n;
 }
 
-// The line feeds of a text in order, found 64 bytes at a time ahead of the lines that need
-// them, so that finding one line's end never waits on reading the line before it.
-class LineFeeds {
-public:
-    explicit LineFeeds(std::string_view text) : data_(text.data()), size_(text.size()) {}
-
-    // The position of the next line feed, or the text's size when none is left.
-    std::size_t next() {
-        while (bits_ == 0) {
-            if (scanned_ >= size_)
-                return size_;
-            base_ = scanned_;
-            bits_ = block_bits(base_);
-            scanned_ = base_ + 64;
-        }
-        const std::size_t at = base_ + static_cast<std::size_t>(__builtin_ctzll(bits_));
-        bits_ &= bits_ - 1;
-        return at;
-    }
-
-private:
-    // One bit per line feed among the 64 bytes from `from` (fewer at the end of the text).
-    std::uint64_t block_bits(std::size_t from) const {
-        const std::size_t n = std::min<std::size_t>(64, size_ - from);
+// One bit per line feed among the 64 bytes of `text` from `from` (fewer at its end).
+std::uint64_t line_feed_bits(std::string_view text, std::size_t from) {
+    const std::size_t n = std::min<std::size_t>(64, text.size() - from);
+    const char* const p = text.data() + from;
 #if defined(__SSE2__)
-        if (n == 64) {
-            const __m128i lf = _mm_set1_epi8('\n');
-            std::uint64_t bits = 0;
-            for (int i = 0; i < 4; ++i) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + from + 16 * i));
-                bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
-                        << (16 * i);
-            }
-            return bits;
-        }
-#endif
+    if (n == 64) {
+        const __m128i lf = _mm_set1_epi8('\n');
         std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            bits |= static_cast<std::uint64_t>(data_[from + i] == '\n') << i;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << (16 * i);
+        }
         return bits;
     }
-
-    const char* data_;
-    std::size_t size_;
-    std::size_t base_ = 0, scanned_ = 0;
-    std::uint64_t bits_ = 0;
-};
+#endif
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        bits |= std::uint64_t{p[i] == '\n'} << i;
+    return bits;
+}
 
 #if defined(__SSE2__)
 // A colour line exactly as the template writes it starts with `key = "#`: its first five bytes
@@ -555,7 +537,7 @@ constexpr WrittenKeys WRITTEN_KEYS = [] {
 // The template's own colour line, `key = "#rrggbb"` from the line's first byte and then blanks
 // up to a comment or the line's end, with 32 bytes readable from the line's start; false for
 // anything else, which the scalar reading below then takes.
-bool read_written_color_line(std::string_view line, Section section, Reading& r) {
+[[gnu::always_inline]] inline bool read_written_color_line(std::string_view line, Section section, Reading& r) {
     const char* const p = line.data();
     std::uint64_t first = 0;
     std::memcpy(&first, p, 8);
@@ -571,12 +553,13 @@ bool read_written_color_line(std::string_view line, Section section, Reading& r)
     // From the digits on: six hex digits, the closing quote, blanks, then "#" or the line's end.
     const char* const d = p + n;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const auto in = [](__m128i x, char lo, char hi) {
-        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(hi + 1)), x));
+    // x - lo in 0..span, unsigned: the minimum with span leaves it as it is.
+    const auto in = [](__m128i x, char lo, char span) {
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
     };
-    const __m128i letter = in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'f');
-    const unsigned hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in(v, '0', '9'), letter)));
+    const __m128i letter = in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 5);
+    const unsigned hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in(v, '0', 9), letter)));
     const unsigned quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
     const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
                                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
@@ -593,7 +576,7 @@ bool read_written_color_line(std::string_view line, Section section, Reading& r)
     const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)),
                                         _mm_set1_epi16(0x00FF));
     const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs)));
-    r.colors[k] = Color{std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 255};
+    r.give(k, Color{std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 255});
     return true;
 }
 #endif
@@ -603,10 +586,6 @@ bool read_written_color_line(std::string_view line, Section section, Reading& r)
 // same way; most lines of a big theme are this shape, and the general rules scan each several
 // times. `line` lies in a text that ends at `text_end`, which bounds what may be loaded.
 bool read_color_line(std::string_view line, const char* text_end, Section section, Reading& r) {
-#if defined(__SSE2__)
-    if (text_end - line.data() >= 32 && read_written_color_line(line, section, r))
-        return true;
-#endif
     const char* p = line.data();
     const char* const end = p + line.size();
     while (p < end && blank(*p))
@@ -649,7 +628,7 @@ bool read_color_line(std::string_view line, const char* text_end, Section sectio
                                                : color_key(section, name);
     if (k < 0)
         return false;
-    r.colors[static_cast<std::size_t>(k)] = color;
+    r.give(static_cast<std::size_t>(k), color);
     return true;
 }
 
@@ -658,8 +637,7 @@ bool read_color_line(std::string_view line, const char* text_end, Section sectio
 std::optional<Section> written_header(std::string_view line) {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']')
         return std::nullopt;
-    const std::string_view name = line.substr(1, line.size() - 2);
-    const Section section = section_of(name);
+    const Section section = section_of(line.substr(1, line.size() - 2));
     if (section == Section::None || section == Section::Top)
         return std::nullopt;
     return section;
@@ -689,7 +667,7 @@ void read_line(Reading& r, Section& section, std::string_view line, std::string&
             const auto k = static_cast<std::size_t>(i);
             std::optional<Color> c = quoted_value(value, scratch) ? parse_hex(scratch) : std::nullopt;
             if (c)
-                r.colors[k] = c;
+                r.give(k, *c);
             else
                 r.warn(fmt::format("Invalid hex color for {}.{}; ignored",
                                    theme_section_name(THEME_COLOR_KEYS[k].section), key));
@@ -720,25 +698,39 @@ Reading read_lines(std::string_view text) {
     while (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     Section section = Section::Top;
-    LineFeeds feeds(text);
     const char* const text_end = text.data() + text.size();
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t nl = feeds.next();
-        std::string_view line = text.substr(start, nl - start);
-        start = nl + 1;
+    // One line, without its line feed (`fed`: it had one).
+    const auto read = [&](std::string_view line, bool fed) {
         const bool bracket = !line.empty() && line.front() == '[';
-        if (!bracket && is_color_section(section) && read_color_line(line, text_end, section, r))
-            continue;
-        if (nl < text.size() && !line.empty() && line.back() == '\r')
+        if (!bracket && is_color_section(section)) {
+#if defined(__SSE2__)
+            if (text_end - line.data() >= 32 && read_written_color_line(line, section, r))
+                return;
+#endif
+            if (read_color_line(line, text_end, section, r))
+                return;
+        }
+        if (fed && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (bracket) {
             if (std::optional<Section> header = written_header(line)) {
                 section = *header;
-                continue;
+                return;
             }
         }
         read_line(r, section, line, scratch);
-    }
+    };
+    // The line feeds are found 64 bytes at a time ahead of the lines they end, so that finding
+    // where a line ends never waits on reading the line before it.
+    std::size_t start = 0;
+    for (std::size_t block = 0; block < text.size(); block += 64)
+        for (std::uint64_t bits = line_feed_bits(text, block); bits != 0; bits &= bits - 1) {
+            const std::size_t nl = block + static_cast<std::size_t>(__builtin_ctzll(bits));
+            read(text.substr(start, nl - start), true);
+            start = nl + 1;
+        }
+    if (start < text.size())
+        read(text.substr(start), false);
     if (!r.schema_ok)
         r.warnings.push_back("Missing or unsupported schema; read as theme schema 1");
     return r;
@@ -763,7 +755,7 @@ Color light_shadow(std::uint32_t rgb, std::uint8_t alpha, std::uint8_t g) {
 }
 
 ThemeFile resolve(std::string_view id, Reading&& r) {
-    const auto given = [&](Key k) { return r.colors[k]; };
+    const auto given = [&](Key k) { return r.given(k); };
     const bool file_dark = r.dark ? *r.dark : r.inherits == Theme::QuietDark;
     const Theme base = r.inherits ? *r.inherits : file_dark ? Theme::QuietDark : Theme::PaperLight;
 
