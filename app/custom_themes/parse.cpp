@@ -501,7 +501,9 @@ std::uint64_t line_feed_bits(std::string_view text, std::size_t from) {
 // construction checks), and one compare then checks the key, the equals sign and the quotes.
 constexpr std::uint64_t PREFIX_HASH = 0xb11ddb4415cf7327;
 constexpr std::string_view KEY_SUFFIX = " = \"#";
-constexpr std::size_t prefix_slot(std::uint64_t first_five) { return static_cast<std::size_t>((first_five * PREFIX_HASH) >> 58); }
+constexpr std::size_t prefix_slot(std::uint64_t first_five) {
+    return static_cast<std::size_t>((first_five * PREFIX_HASH) >> 58);
+}
 
 struct WrittenKeys {
     std::array<Bytes16, THEME_COLOR_KEY_COUNT> text{};  // `key = "#`, zero padded
@@ -534,9 +536,9 @@ constexpr WrittenKeys WRITTEN_KEYS = [] {
     return w;
 }();
 
-// The template's own colour line, `key = "#rrggbb"` from the line's first byte and then blanks
-// up to a comment or the line's end, with 32 bytes readable from the line's start; false for
-// anything else, which the scalar reading below then takes.
+// The template's own colour line, `key = "#rrggbb"` from the line's first byte and then spaces
+// up to a comment or the line's end (a carriage return may end it), with 32 bytes readable from
+// the line's start; false for anything else, which the scalar reading below then takes.
 [[gnu::always_inline]] inline bool read_written_color_line(std::string_view line, Section section, Reading& r) {
     const char* const p = line.data();
     std::uint64_t first = 0;
@@ -550,25 +552,25 @@ constexpr WrittenKeys WRITTEN_KEYS = [] {
     const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i*>(WRITTEN_KEYS.text[k].b));
     if (line.size() < n + 7 || _mm_movemask_epi8(_mm_cmpeq_epi8(head, want)) != 0xFFFF)
         return false;
-    // From the digits on: six hex digits, the closing quote, blanks, then "#" or the line's end.
+    // From the digits on: six hex digits, the closing quote, spaces, then "#" or the line's end.
     const char* const d = p + n;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
     // x - lo in 0..span, unsigned: the minimum with span leaves it as it is.
     const auto in = [](__m128i x, char lo, char span) {
-        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
-        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+        const __m128i off = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8(span)), off);
     };
     const __m128i letter = in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 5);
     const unsigned hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in(v, '0', 9), letter)));
     const unsigned quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
-    const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    const unsigned after = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0xFF80u;
+    // Spaces only: a tab, or a carriage return anywhere but last, is left to the scalar reading.
+    const __m128i spaces = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const unsigned after = ~static_cast<unsigned>(_mm_movemask_epi8(spaces)) & 0xFF80u;
     if ((hex & 0x3Fu) != 0x3Fu || !(quote & 0x40u) || after == 0)
         return false;
     const char* const q = d + __builtin_ctz(after);
-    if (q < p + line.size() && *q != '#')
+    const char* const end = p + line.size();
+    if (q < end && *q != '#' && !(*q == '\r' && q + 1 == end))
         return false;
     // Each digit's value, then each pair's byte, high digit first.
     const __m128i nibbles = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)),
@@ -581,10 +583,11 @@ constexpr WrittenKeys WRITTEN_KEYS = [] {
 }
 #endif
 
-// The usual colour line, `key = "#rrggbb"` or "#rgb" with an optional comment, in one pass: the
-// colour stored. Any other shape is left (false) to the general rules, which read this one the
-// same way; most lines of a big theme are this shape, and the general rules scan each several
-// times. `line` lies in a text that ends at `text_end`, which bounds what may be loaded.
+// A colour line of the usual shape, `key = "#rrggbb"` or "#rgb" with blanks around and an
+// optional comment, in one pass: the colour stored. Any other shape is left (false) to the
+// general rules, which read this one the same way; most lines of a big theme are this shape, and
+// the general rules scan each several times. `line` lies in a text that ends at `text_end`,
+// which bounds what may be loaded.
 bool read_color_line(std::string_view line, const char* text_end, Section section, Reading& r) {
     const char* p = line.data();
     const char* const end = p + line.size();
@@ -643,19 +646,18 @@ std::optional<Section> written_header(std::string_view line) {
     return section;
 }
 
-// One line by the general rules, its line feed and a carriage return before it removed.
-void read_line(Reading& r, Section& section, std::string_view line, std::string& scratch) {
+// One line by the general rules, its line feed and a carriage return before it removed; the
+// section in effect after it.
+Section read_line(Reading& r, Section section, std::string_view line, std::string& scratch) {
     line = trim(strip_comment(line));
     if (line.empty())
-        return;
-    if (line.front() == '[') {
-        section = line.size() >= 2 && line.back() == ']' ? section_of(trim(line.substr(1, line.size() - 2)))
-                                                         : Section::None;
-        return;
-    }
+        return section;
+    if (line.front() == '[')
+        return line.size() >= 2 && line.back() == ']' ? section_of(trim(line.substr(1, line.size() - 2)))
+                                                      : Section::None;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos)
-        return;
+        return section;
     const std::string_view key = trim(line.substr(0, eq));
     const std::string_view value = trim(line.substr(eq + 1));
     switch (section) {
@@ -689,6 +691,7 @@ void read_line(Reading& r, Section& section, std::string_view line, std::string&
         break;
     case Section::None: break;
     }
+    return section;
 }
 
 Reading read_lines(std::string_view text) {
@@ -718,7 +721,7 @@ Reading read_lines(std::string_view text) {
                 return;
             }
         }
-        read_line(r, section, line, scratch);
+        section = read_line(r, section, line, scratch);
     };
     // The line feeds are found 64 bytes at a time ahead of the lines they end, so that finding
     // where a line ends never waits on reading the line before it.

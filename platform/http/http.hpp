@@ -104,9 +104,9 @@ struct Failure {
     std::string text;  // the library's description; never shown to the user
 };
 
-// One request's transfer. Made per request and dropped after it. A transfer that was shut down
-// or stopped by a callback before it finished is closed after `get` has returned, on a thread of
-// this layer's own, which keeps the agent alive until then.
+// One request's transfer. Made per request and dropped after it. A transfer shut down, or
+// stopped by the body callback, before it finished is closed after `get` has returned, on a
+// thread of this layer's own, which keeps the agent alive until then.
 class Agent : public std::enable_shared_from_this<Agent> {
 public:
     static std::shared_ptr<Agent> create();
