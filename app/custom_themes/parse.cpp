@@ -10,10 +10,33 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morv {
+
+constexpr const ThemeColorKey THEME_COLOR_KEYS[THEME_COLOR_KEY_COUNT] = {
+    {ThemeSection::Palette, "paper"},       {ThemeSection::Palette, "surface"},
+    {ThemeSection::Palette, "chrome"},      {ThemeSection::Palette, "matte"},
+    {ThemeSection::Palette, "sheet"},       {ThemeSection::Palette, "ink"},
+    {ThemeSection::Palette, "muted"},       {ThemeSection::Palette, "border"},
+    {ThemeSection::Palette, "shade"},       {ThemeSection::Palette, "accent"},
+    {ThemeSection::Palette, "selection"},   {ThemeSection::Palette, "find"},
+    {ThemeSection::Palette, "find_active"}, {ThemeSection::Palette, "spell_error"},
+    {ThemeSection::Palette, "danger"},      {ThemeSection::Palette, "saved"},
+    {ThemeSection::Callouts, "note"},       {ThemeSection::Callouts, "tip"},
+    {ThemeSection::Callouts, "important"},  {ThemeSection::Callouts, "warning"},
+    {ThemeSection::Callouts, "caution"},    {ThemeSection::Syntax, "comment"},
+    {ThemeSection::Syntax, "string"},       {ThemeSection::Syntax, "keyword"},
+    {ThemeSection::Syntax, "number"},       {ThemeSection::Syntax, "type"},
+    {ThemeSection::Syntax, "function"},
+};
+
 namespace {
 
 using ui::mix;
@@ -131,20 +154,27 @@ constexpr std::array<std::int8_t, 256> HEX_DIGITS = [] {
     return t;
 }();
 
+// Three or six hex digits, already checked, as an opaque colour.
+Color color_of_digits(const char* digits, std::size_t count) {
+    int d[6];
+    for (std::size_t i = 0; i < count; ++i)
+        d[i] = HEX_DIGITS[static_cast<unsigned char>(digits[i])];
+    if (count == 3)
+        return Color{std::uint8_t(d[0] * 17), std::uint8_t(d[1] * 17), std::uint8_t(d[2] * 17), 255};
+    return Color{std::uint8_t(d[0] * 16 + d[1]), std::uint8_t(d[2] * 16 + d[3]), std::uint8_t(d[4] * 16 + d[5]), 255};
+}
+
 // "#rrggbb" or "#rgb" (trimmed), opaque.
 std::optional<Color> parse_hex(std::string_view s) {
     s = trim(s);
     if (s.empty() || s.front() != '#' || (s.size() != 7 && s.size() != 4))
         return std::nullopt;
-    int d[6];
     int bad = 0;
     for (std::size_t i = 1; i < s.size(); ++i)
-        bad |= d[i - 1] = HEX_DIGITS[static_cast<unsigned char>(s[i])];
+        bad |= HEX_DIGITS[static_cast<unsigned char>(s[i])];
     if (bad < 0)
         return std::nullopt;
-    if (s.size() == 4)
-        return Color{std::uint8_t(d[0] * 17), std::uint8_t(d[1] * 17), std::uint8_t(d[2] * 17), 255};
-    return Color{std::uint8_t(d[0] * 16 + d[1]), std::uint8_t(d[2] * 16 + d[3]), std::uint8_t(d[4] * 16 + d[5]), 255};
+    return color_of_digits(s.data() + 1, s.size() - 1);
 }
 
 // A bare decimal integer with an optional sign; none on overflow.
@@ -245,7 +275,7 @@ std::optional<FontChoice> parse_font(std::string_view v, std::string& scratch) {
 
 // ---- Keys ----
 
-constexpr std::size_t PALETTE_KEYS = 16, CALLOUT_KEYS = 5, SYNTAX_KEYS = 6;
+constexpr std::size_t CALLOUT_KEYS = 5, SYNTAX_KEYS = 6;
 // Key indices into THEME_COLOR_KEYS.
 enum Key : std::size_t {
     PAPER, SURFACE, CHROME, MATTE, SHEET, INK, MUTED, BORDER, SHADE, ACCENT, SELECTION, FIND, FIND_ACTIVE,
@@ -253,24 +283,106 @@ enum Key : std::size_t {
     NOTE, TIP, IMPORTANT, WARNING, CAUTION,
     COMMENT, STRING, KEYWORD, NUMBER, TYPE, FUNCTION,
 };
-static_assert(FUNCTION + 1 == THEME_COLOR_KEY_COUNT);
+static_assert(FUNCTION + 1 == THEME_COLOR_KEY_COUNT && THEME_COLOR_KEY_COUNT <= 32);
 
 enum class Section : std::uint8_t { Top, Palette, Callouts, Syntax, ListMarkers, Typography, None };
 
-std::optional<std::size_t> color_key(Section section, std::string_view key) {
-    std::size_t first = 0, count = 0;
-    switch (section) {
-    case Section::Palette: first = PAPER, count = PALETTE_KEYS; break;
-    case Section::Callouts: first = NOTE, count = CALLOUT_KEYS; break;
-    case Section::Syntax: first = COMMENT, count = SYNTAX_KEYS; break;
-    default: return std::nullopt;
+constexpr bool is_color_section(Section s) {
+    return s == Section::Palette || s == Section::Callouts || s == Section::Syntax;
+}
+constexpr ThemeSection theme_section(Section section) {
+    return section == Section::Callouts ? ThemeSection::Callouts
+         : section == Section::Syntax   ? ThemeSection::Syntax
+                                        : ThemeSection::Palette;
+}
+
+// The 27 keys by a hash of their first and last bytes and their length, free of collisions (the
+// table's construction checks), so that a lookup costs one comparison.
+constexpr std::size_t KEY_SLOTS = 64;
+constexpr std::size_t key_hash(std::string_view key) {
+    return (static_cast<unsigned char>(key.front()) + 11u * static_cast<unsigned char>(key.back()) +
+            44u * static_cast<unsigned>(key.size())) & (KEY_SLOTS - 1);
+}
+constexpr std::uint8_t NO_KEY = 0xFF;
+constexpr std::array<std::uint8_t, KEY_SLOTS> KEY_BY_HASH = [] {
+    std::array<std::uint8_t, KEY_SLOTS> t{};
+    t.fill(NO_KEY);
+    for (std::size_t i = 0; i < THEME_COLOR_KEY_COUNT; ++i) {
+        const std::size_t h = key_hash(THEME_COLOR_KEYS[i].key);
+        if (t[h] != NO_KEY)
+            throw "colliding theme key hash";  // not a constant expression: the build fails
+        t[h] = static_cast<std::uint8_t>(i);
     }
-    for (std::size_t i = first; i < first + count; ++i) {
-        const std::string_view k = THEME_COLOR_KEYS[i].key;
-        if (k.size() == key.size() && k[0] == key[0] && k == key)
-            return i;
-    }
-    return std::nullopt;
+    return t;
+}();
+
+// Two byte runs of one length from 3 to 16 equal, by two overlapping loads each.
+bool same_key_bytes(const char* a, const char* b, std::size_t n) {
+    const auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (n >= 8)
+        return load(a, std::uint64_t{}) == load(b, std::uint64_t{}) &&
+               load(a + n - 8, std::uint64_t{}) == load(b + n - 8, std::uint64_t{});
+    if (n >= 4)
+        return load(a, std::uint32_t{}) == load(b, std::uint32_t{}) &&
+               load(a + n - 4, std::uint32_t{}) == load(b + n - 4, std::uint32_t{});
+    return n == 3 && a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// The index into THEME_COLOR_KEYS of a colour key of the section, or -1.
+inline int color_key(Section section, std::string_view key) {
+    if (key.size() < 3 || key.size() > 16 || !is_color_section(section))
+        return -1;
+    const std::uint8_t i = KEY_BY_HASH[key_hash(key)];
+    if (i == NO_KEY)
+        return -1;
+    const ThemeColorKey& k = THEME_COLOR_KEYS[i];
+    if (k.key.size() != key.size() || k.section != theme_section(section) ||
+        !same_key_bytes(k.key.data(), key.data(), key.size()))
+        return -1;
+    return i;
+}
+
+#if defined(__SSE2__)
+// Each key's bytes padded with zeros to 16, and the masks that keep the first 0 to 16 bytes.
+struct alignas(16) Bytes16 {
+    char b[16];
+};
+constexpr std::array<Bytes16, THEME_COLOR_KEY_COUNT> PADDED_KEYS = [] {
+    std::array<Bytes16, THEME_COLOR_KEY_COUNT> t{};
+    for (std::size_t i = 0; i < THEME_COLOR_KEY_COUNT; ++i)
+        for (std::size_t j = 0; j < THEME_COLOR_KEYS[i].key.size(); ++j)
+            t[i].b[j] = THEME_COLOR_KEYS[i].key[j];
+    return t;
+}();
+constexpr std::array<Bytes16, 17> PREFIX_MASKS = [] {
+    std::array<Bytes16, 17> t{};
+    for (std::size_t n = 0; n <= 16; ++n)
+        for (std::size_t j = 0; j < n; ++j)
+            t[n].b[j] = static_cast<char>(0xFF);
+    return t;
+}();
+#endif
+
+// The index into THEME_COLOR_KEYS of a colour key of the section, or -1: a run of key bytes
+// (no zero byte) at `p`, with 16 bytes readable from there.
+inline int color_key_at(Section section, const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    if (n < 3 || n > 16)
+        return -1;
+    const std::uint8_t i = KEY_BY_HASH[key_hash(std::string_view(p, n))];
+    if (i == NO_KEY || THEME_COLOR_KEYS[i].section != theme_section(section))
+        return -1;
+    // The padding makes a key of another length differ too: a zero against a key byte.
+    const __m128i text = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(PREFIX_MASKS[n].b)));
+    const __m128i key = _mm_load_si128(reinterpret_cast<const __m128i*>(PADDED_KEYS[i].b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(text, key)) == 0xFFFF ? i : -1;
+#else
+    return color_key(section, std::string_view(p, n));
+#endif
 }
 
 Section section_of(std::string_view name) {
@@ -295,11 +407,20 @@ struct Reading {
     std::optional<std::string> name, author;
     std::optional<bool> dark;
     std::optional<Theme> inherits;
-    std::array<std::optional<Color>, THEME_COLOR_KEY_COUNT> colors{};
+    std::array<Color, THEME_COLOR_KEY_COUNT> colors{};
+    std::uint32_t colors_given = 0;  // one bit per key whose colour the file gave
     std::optional<BulletStyle> bullets;
     std::optional<OrderedStyle> ordered;
     std::optional<FontChoice> font;
     std::vector<std::string> warnings;
+
+    void give(std::size_t key, Color c) {
+        colors[key] = c;
+        colors_given |= 1u << key;
+    }
+    std::optional<Color> given(std::size_t key) const {
+        return colors_given >> key & 1u ? std::optional<Color>(colors[key]) : std::nullopt;
+    }
 
     void warn(std::string text) {
         if (warnings.size() < MAX_THEME_LINE_WARNINGS)
@@ -331,6 +452,248 @@ void read_top_level(Reading& r, std::string_view key, std::string_view value, st
     }
 }
 
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool key_byte(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+
+// How many bytes from `p` are key bytes (a-z and "_"); 16 stands for 16 or more.
+std::size_t key_length(const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Bytes from 0x80 are negative, so above 'a' - 1 excludes them.
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), v));
+        const __m128i key = _mm_or_si128(lower, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const unsigned outside = ~static_cast<unsigned>(_mm_movemask_epi8(key)) & 0xFFFFu;
+        return outside ? static_cast<std::size_t>(__builtin_ctz(outside)) : 16;
+    }
+#endif
+    std::size_t n = 0;
+    while (n < 16 && p + n < end && key_byte(p[n]))
+        ++n;
+    return n;
+}
+
+// One bit per line feed among the 64 bytes of `text` from `from` (fewer at its end).
+std::uint64_t line_feed_bits(std::string_view text, std::size_t from) {
+    const std::size_t n = std::min<std::size_t>(64, text.size() - from);
+    const char* const p = text.data() + from;
+#if defined(__SSE2__)
+    if (n == 64) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << (16 * i);
+        }
+        return bits;
+    }
+#endif
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        bits |= std::uint64_t{p[i] == '\n'} << i;
+    return bits;
+}
+
+#if defined(__SSE2__)
+// A colour line exactly as the template writes it starts with `key = "#`: its first five bytes
+// pick the one key it can hold (a multiplicative hash, collision free as the table's
+// construction checks), and one compare then checks the key, the equals sign and the quotes.
+constexpr std::uint64_t PREFIX_HASH = 0xb11ddb4415cf7327;
+constexpr std::string_view KEY_SUFFIX = " = \"#";
+constexpr std::size_t prefix_slot(std::uint64_t first_five) {
+    return static_cast<std::size_t>((first_five * PREFIX_HASH) >> 58);
+}
+
+struct WrittenKeys {
+    std::array<Bytes16, THEME_COLOR_KEY_COUNT> text{};  // `key = "#`, zero padded
+    std::array<std::uint8_t, THEME_COLOR_KEY_COUNT> size{};
+    std::array<Section, THEME_COLOR_KEY_COUNT> section{};
+    std::array<std::uint8_t, 64> by_slot{};
+};
+constexpr WrittenKeys WRITTEN_KEYS = [] {
+    WrittenKeys w;
+    w.by_slot.fill(NO_KEY);
+    for (std::size_t i = 0; i < THEME_COLOR_KEY_COUNT; ++i) {
+        std::size_t n = 0;
+        for (char c : THEME_COLOR_KEYS[i].key)
+            w.text[i].b[n++] = c;
+        for (char c : KEY_SUFFIX)
+            w.text[i].b[n++] = c;  // past 16: not a constant expression, the build fails
+        w.size[i] = static_cast<std::uint8_t>(n);
+        const ThemeSection ts = THEME_COLOR_KEYS[i].section;
+        w.section[i] = ts == ThemeSection::Callouts ? Section::Callouts
+                     : ts == ThemeSection::Syntax   ? Section::Syntax
+                                                    : Section::Palette;
+        std::uint64_t first_five = 0;
+        for (std::size_t j = 0; j < 5; ++j)
+            first_five |= std::uint64_t(static_cast<unsigned char>(w.text[i].b[j])) << (8 * j);
+        const std::size_t slot = prefix_slot(first_five);
+        if (w.by_slot[slot] != NO_KEY)
+            throw "colliding theme key prefixes";  // not a constant expression: the build fails
+        w.by_slot[slot] = static_cast<std::uint8_t>(i);
+    }
+    return w;
+}();
+
+// The template's own colour line, `key = "#rrggbb"` from the line's first byte and then spaces
+// up to a comment or the line's end (a carriage return may end it), with 32 bytes readable from
+// the line's start; false for anything else, which the scalar reading below then takes.
+[[gnu::always_inline]] inline bool read_written_color_line(std::string_view line, Section section, Reading& r) {
+    const char* const p = line.data();
+    std::uint64_t first = 0;
+    std::memcpy(&first, p, 8);
+    const std::uint8_t k = WRITTEN_KEYS.by_slot[prefix_slot(first & 0xFF'FFFF'FFFFu)];
+    if (k == NO_KEY || WRITTEN_KEYS.section[k] != section)
+        return false;
+    const std::size_t n = WRITTEN_KEYS.size[k];
+    const __m128i head = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(PREFIX_MASKS[n].b)));
+    const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i*>(WRITTEN_KEYS.text[k].b));
+    if (line.size() < n + 7 || _mm_movemask_epi8(_mm_cmpeq_epi8(head, want)) != 0xFFFF)
+        return false;
+    // From the digits on: six hex digits, the closing quote, spaces, then "#" or the line's end.
+    const char* const d = p + n;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    // x - lo in 0..span, unsigned: the minimum with span leaves it as it is.
+    const auto in = [](__m128i x, char lo, char span) {
+        const __m128i off = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8(span)), off);
+    };
+    const __m128i letter = in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 5);
+    const unsigned hex = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in(v, '0', 9), letter)));
+    const unsigned quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))));
+    // Spaces only: a tab, or a carriage return anywhere but last, is left to the scalar reading.
+    const __m128i spaces = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const unsigned after = ~static_cast<unsigned>(_mm_movemask_epi8(spaces)) & 0xFF80u;
+    if ((hex & 0x3Fu) != 0x3Fu || !(quote & 0x40u) || after == 0)
+        return false;
+    const char* const q = d + __builtin_ctz(after);
+    const char* const end = p + line.size();
+    if (q < end && *q != '#' && !(*q == '\r' && q + 1 == end))
+        return false;
+    // Each digit's value, then each pair's byte, high digit first.
+    const __m128i nibbles = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)),
+                                         _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('9')), _mm_set1_epi8(9)));
+    const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)),
+                                        _mm_set1_epi16(0x00FF));
+    const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs)));
+    r.give(k, Color{std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 255});
+    return true;
+}
+#endif
+
+// A colour line of the usual shape, `key = "#rrggbb"` or "#rgb" with blanks around and an
+// optional comment, in one pass: the colour stored. Any other shape is left (false) to the
+// general rules, which read this one the same way; most lines of a big theme are this shape, and
+// the general rules scan each several times. `line` lies in a text that ends at `text_end`,
+// which bounds what may be loaded.
+bool read_color_line(std::string_view line, const char* text_end, Section section, Reading& r) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end && blank(*p))
+        ++p;
+    // A key never runs into the line feed, so reading on to the text's end finds the same one.
+    const std::string_view name(p, key_length(p, text_end));
+    p += name.size();
+    if (end - p >= 5 && std::memcmp(p, " = \"#", 5) == 0) {
+        p += 3;  // as written by the template
+    } else {
+        while (p < end && blank(*p))
+            ++p;
+        if (p == end || *p != '=')
+            return false;
+        ++p;
+        while (p < end && blank(*p))
+            ++p;
+    }
+    // '"', '#', three or six digits, '"'.
+    if (end - p < 6 || p[0] != '"' || p[1] != '#')
+        return false;
+    const auto digit = [&](int i) { return HEX_DIGITS[static_cast<unsigned char>(p[2 + i])]; };
+    const char* q;
+    Color color;
+    if (end - p >= 9 && p[8] == '"' && (digit(0) | digit(1) | digit(2) | digit(3) | digit(4) | digit(5)) >= 0) {
+        color = Color{std::uint8_t(digit(0) * 16 + digit(1)), std::uint8_t(digit(2) * 16 + digit(3)),
+                      std::uint8_t(digit(4) * 16 + digit(5)), 255};
+        q = p + 9;
+    } else if (p[5] == '"' && (digit(0) | digit(1) | digit(2)) >= 0) {
+        color = Color{std::uint8_t(digit(0) * 17), std::uint8_t(digit(1) * 17), std::uint8_t(digit(2) * 17), 255};
+        q = p + 6;
+    } else {
+        return false;
+    }
+    while (q < end && (blank(*q) || *q == '\r'))
+        ++q;
+    if (q < end && *q != '#')
+        return false;
+    const int k = text_end - name.data() >= 16 ? color_key_at(section, name.data(), name.size())
+                                               : color_key(section, name);
+    if (k < 0)
+        return false;
+    r.give(static_cast<std::size_t>(k), color);
+    return true;
+}
+
+// The section a header line names when it is written plainly, as "[palette]" (what the general
+// rules make of it, and the usual header); none for any other line.
+std::optional<Section> written_header(std::string_view line) {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+        return std::nullopt;
+    const Section section = section_of(line.substr(1, line.size() - 2));
+    if (section == Section::None || section == Section::Top)
+        return std::nullopt;
+    return section;
+}
+
+// One line by the general rules, its line feed and a carriage return before it removed; the
+// section in effect after it.
+Section read_line(Reading& r, Section section, std::string_view line, std::string& scratch) {
+    line = trim(strip_comment(line));
+    if (line.empty())
+        return section;
+    if (line.front() == '[')
+        return line.size() >= 2 && line.back() == ']' ? section_of(trim(line.substr(1, line.size() - 2)))
+                                                      : Section::None;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return section;
+    const std::string_view key = trim(line.substr(0, eq));
+    const std::string_view value = trim(line.substr(eq + 1));
+    switch (section) {
+    case Section::Top: read_top_level(r, key, value, scratch); break;
+    case Section::Palette:
+    case Section::Callouts:
+    case Section::Syntax:
+        if (const int i = color_key(section, key); i >= 0) {
+            const auto k = static_cast<std::size_t>(i);
+            std::optional<Color> c = quoted_value(value, scratch) ? parse_hex(scratch) : std::nullopt;
+            if (c)
+                r.give(k, *c);
+            else
+                r.warn(fmt::format("Invalid hex color for {}.{}; ignored",
+                                   theme_section_name(THEME_COLOR_KEYS[k].section), key));
+        }
+        break;
+    case Section::ListMarkers:
+        if (key == "bullets")
+            r.bullets = parse_bullets(value, scratch);
+        else if (key == "ordered")
+            r.ordered = parse_ordered(value, scratch);
+        break;
+    case Section::Typography:
+        if (key == "font") {
+            if (std::optional<FontChoice> f = parse_font(value, scratch))
+                r.font = f;
+            else
+                r.warn("Unknown or invalid typography.font; ignored");
+        }
+        break;
+    case Section::None: break;
+    }
+    return section;
+}
+
 Reading read_lines(std::string_view text) {
     Reading r;
     std::string scratch;
@@ -338,56 +701,39 @@ Reading read_lines(std::string_view text) {
     while (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     Section section = Section::Top;
-    while (!text.empty()) {
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
+    const char* const text_end = text.data() + text.size();
+    // One line, without its line feed (`fed`: it had one).
+    const auto read = [&](std::string_view line, bool fed) {
+        const bool bracket = !line.empty() && line.front() == '[';
+        if (!bracket && is_color_section(section)) {
+#if defined(__SSE2__)
+            if (text_end - line.data() >= 32 && read_written_color_line(line, section, r))
+                return;
+#endif
+            if (read_color_line(line, text_end, section, r))
+                return;
+        }
+        if (fed && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        line = trim(strip_comment(line));
-        if (line.empty())
-            continue;
-        if (line.front() == '[') {
-            section = line.size() >= 2 && line.back() == ']' ? section_of(trim(line.substr(1, line.size() - 2)))
-                                                             : Section::None;
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        const std::string_view key = trim(line.substr(0, eq));
-        const std::string_view value = trim(line.substr(eq + 1));
-        switch (section) {
-        case Section::Top: read_top_level(r, key, value, scratch); break;
-        case Section::Palette:
-        case Section::Callouts:
-        case Section::Syntax:
-            if (std::optional<std::size_t> k = color_key(section, key)) {
-                std::optional<Color> c = quoted_value(value, scratch) ? parse_hex(scratch) : std::nullopt;
-                if (c)
-                    r.colors[*k] = c;
-                else
-                    r.warn(fmt::format("Invalid hex color for {}.{}; ignored",
-                                       theme_section_name(THEME_COLOR_KEYS[*k].section), key));
+        if (bracket) {
+            if (std::optional<Section> header = written_header(line)) {
+                section = *header;
+                return;
             }
-            break;
-        case Section::ListMarkers:
-            if (key == "bullets")
-                r.bullets = parse_bullets(value, scratch);
-            else if (key == "ordered")
-                r.ordered = parse_ordered(value, scratch);
-            break;
-        case Section::Typography:
-            if (key == "font") {
-                if (std::optional<FontChoice> f = parse_font(value, scratch))
-                    r.font = f;
-                else
-                    r.warn("Unknown or invalid typography.font; ignored");
-            }
-            break;
-        case Section::None: break;
         }
-    }
+        section = read_line(r, section, line, scratch);
+    };
+    // The line feeds are found 64 bytes at a time ahead of the lines they end, so that finding
+    // where a line ends never waits on reading the line before it.
+    std::size_t start = 0;
+    for (std::size_t block = 0; block < text.size(); block += 64)
+        for (std::uint64_t bits = line_feed_bits(text, block); bits != 0; bits &= bits - 1) {
+            const std::size_t nl = block + static_cast<std::size_t>(__builtin_ctzll(bits));
+            read(text.substr(start, nl - start), true);
+            start = nl + 1;
+        }
+    if (start < text.size())
+        read(text.substr(start), false);
     if (!r.schema_ok)
         r.warnings.push_back("Missing or unsupported schema; read as theme schema 1");
     return r;
@@ -412,7 +758,7 @@ Color light_shadow(std::uint32_t rgb, std::uint8_t alpha, std::uint8_t g) {
 }
 
 ThemeFile resolve(std::string_view id, Reading&& r) {
-    const auto given = [&](Key k) { return r.colors[k]; };
+    const auto given = [&](Key k) { return r.given(k); };
     const bool file_dark = r.dark ? *r.dark : r.inherits == Theme::QuietDark;
     const Theme base = r.inherits ? *r.inherits : file_dark ? Theme::QuietDark : Theme::PaperLight;
 
@@ -501,22 +847,6 @@ ThemeFile resolve(std::string_view id, Reading&& r) {
 
 }  // namespace
 
-const ThemeColorKey THEME_COLOR_KEYS[THEME_COLOR_KEY_COUNT] = {
-    {ThemeSection::Palette, "paper"},       {ThemeSection::Palette, "surface"},
-    {ThemeSection::Palette, "chrome"},      {ThemeSection::Palette, "matte"},
-    {ThemeSection::Palette, "sheet"},       {ThemeSection::Palette, "ink"},
-    {ThemeSection::Palette, "muted"},       {ThemeSection::Palette, "border"},
-    {ThemeSection::Palette, "shade"},       {ThemeSection::Palette, "accent"},
-    {ThemeSection::Palette, "selection"},   {ThemeSection::Palette, "find"},
-    {ThemeSection::Palette, "find_active"}, {ThemeSection::Palette, "spell_error"},
-    {ThemeSection::Palette, "danger"},      {ThemeSection::Palette, "saved"},
-    {ThemeSection::Callouts, "note"},       {ThemeSection::Callouts, "tip"},
-    {ThemeSection::Callouts, "important"},  {ThemeSection::Callouts, "warning"},
-    {ThemeSection::Callouts, "caution"},    {ThemeSection::Syntax, "comment"},
-    {ThemeSection::Syntax, "string"},       {ThemeSection::Syntax, "keyword"},
-    {ThemeSection::Syntax, "number"},       {ThemeSection::Syntax, "type"},
-    {ThemeSection::Syntax, "function"},
-};
 
 std::string_view theme_section_name(ThemeSection section) {
     switch (section) {

@@ -1,7 +1,9 @@
 // libFuzzer target for the theme reader: any bytes read as a theme file give a complete theme
 // without failing: at most 10 warnings, every colour a theme file can set (and every derived one
 // but the three shadows) opaque, a name and an author that are UTF-8 without control characters;
-// and the theme's template reads back without warnings to the same 27 colours, name, appearance,
+// the same theme when a no-break space stands before every line of a UTF-8 text (white space to
+// the line rules, but it keeps each line off the quicker colour-line routes); and the theme's
+// template reads back without warnings to the same 27 colours, name, appearance,
 // base and list markers.
 //
 // fuzz-options: -max_len=8192
@@ -12,6 +14,7 @@
 #include "base/utf8.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -53,6 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!t.name.empty() && clean_label(t.name), "name empty or not a clean label");
     check(!t.author || clean_label(*t.author), "author not a clean label");
     check(t.id == "fuzz", "id changed");
+
+    if (utf8::is_valid(text) && !text.starts_with("\xEF\xBB\xBF")) {
+        constexpr std::string_view NO_BREAK_SPACE = "\xC2\xA0";
+        std::string spaced;
+        spaced.reserve(text.size() * 3 + 2);
+        spaced.append(NO_BREAK_SPACE);
+        for (char c : text) {
+            spaced.push_back(c);
+            if (c == '\n')
+                spaced.append(NO_BREAK_SPACE);
+        }
+        check(parse_theme_file("fuzz", spaced) == t, "a line read differently by the quick and the general rules");
+    }
 
     const ListMarkers markers{t.bullets.value_or(BulletStyle{}), t.ordered.value_or(OrderedStyle::Decimal)};
     const ThemeFile back = parse_theme_file("fuzz", theme_template_text(t, markers, t.font));

@@ -492,6 +492,43 @@ TEST(ThemeFileContrast, PublishedWcagValues) {
     EXPECT_NEAR(contrast_ratio(rgb(0x0a0a0a), rgb(0x000000)), (0.0030353f + 0.05f) / 0.05f, 1e-4f);
 }
 
+// Most colour lines are read by a quicker route than the general line rules; whatever route a
+// line takes, it must read the same. A no-break space in front of a line changes nothing under
+// the rules (it is white space) but keeps the line off every quicker route, so each line below
+// must read alike with and without one, in every colour section, at the end of the text, before
+// a line feed or CR LF, and with enough text after it for the widest loads.
+TEST(ThemeFileReader, QuickColourLinesReadAsTheGeneralRules) {
+    const char* lines[] = {
+        "accent = \"#a1b2c3\"", "accent = \"#A1B2C3\"", "accent = \"#abc\"", "accent = \"#a1b2c3\"  # note",
+        "accent = \"#a1b2c3\"\t\r # note", "accent = \"#a1b2c3\"#", "accent = \"#a1b2c3\"          # far",
+        "accent = \"#a1b2c3\" x", "accent = \"#a1b2c3\"\"", "accent = \"#a1b2c\"", "accent = \"#a1b2c3d\"",
+        "accent = \"#a1b2cg\"", "accent = \"#a1b2c3", "accent = \"#ab\"", "accent = \"#abcd\"", "accent = \"# abc\"",
+        "accent = \" #abc\"", "accent = \"#abc \"", "accent = \"#a\\\"bc\"", "accent = \"#a1\\\\b2\"", "accent = #abc",
+        "accent=\"#a1b2c3\"", "accent  =  \"#a1b2c3\"", "\taccent = \"#a1b2c3\"", " accent = \"#a1b2c3\"",
+        "accent = '#a1b2c3'", "accen = \"#a1b2c3\"", "accents = \"#a1b2c3\"", "Accent = \"#a1b2c3\"",
+        "acc_ent = \"#a1b2c3\"", "accent.x = \"#a1b2c3\"", "accent = = \"#a1b2c3\"", "accent = \"#a1b2c3\" = 1",
+        "ink = \"#000\"", "tip = \"#00ff00\"", "find = \"#0f0f0f\"", "find_active = \"#0f0f0f\"",
+        "find_activ = \"#0f0f0f\"", "find active = \"#0f0f0f\"", "spell_error = \"#101010\"",
+        "spell_errors = \"#101010\"", "type = \"#123456\"", "types = \"#123456\"", "function = \"#654321\"",
+        "note = \"#abcdef\"", "caution = \"#fedcba\"", "comment = \"#102030\"", "number = \"#405060\"",
+        "sheet = \"#111111\"", "shade = \"#222222\"", "chrome = \"#333333\"", "danger = \"#444444\"",
+        "saved = \"#555555\"", "paper = \"#fafafa\"", "[palette.syntax]", "[palette]", "[ palette ]",
+        "[palette] # x", "[list_markers]", "[]", "[palette.callouts", "# accent = \"#a1b2c3\"", "",
+        "accent = \"#a1b2c3\"\x01", "accent = \"#\xc3\xa9\xc3\xa9\xc3\xa9\"", "\xc3\xa9" "ccent = \"#a1b2c3\"",
+    };
+    const char* sections[] = {"[palette]\n", "[palette.callouts]\n", "[palette.syntax]\n"};
+    const char* afters[] = {"", "\n", "\r\n", "\n# and a comment long enough for any load past the line\n",
+                            "\r\n# and a comment long enough for any load past the line\n"};
+    for (const char* section : sections)
+        for (const char* line : lines)
+            for (const char* after : afters) {
+                const std::string head = std::string("schema = 1\n") + section;
+                const ThemeFile quick = parse(head + line + after);
+                const ThemeFile general = parse(head + "\xc2\xa0" + line + after);
+                EXPECT_EQ(quick, general) << section << line;
+            }
+}
+
 TEST(ThemeFileReader, EveryColourIsOpaqueAndCopiesAreEqual) {
     const ThemeFile t = parse1("[palette]\naccent = \"#123\"\n");
     for (std::size_t i = 0; i < THEME_COLOR_KEY_COUNT; ++i)

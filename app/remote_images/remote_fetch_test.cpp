@@ -226,6 +226,25 @@ TEST_F(RemoteFetch, ReleasingTheLastHolderWhileTheBodyStreamsCancels) {
     EXPECT_EQ(server.note("streaming").find("complete"), std::string::npos);
 }
 
+// The fetch answers before its connection is closed; the connection is closed soon after all
+// the same, so the server's next write fails long before the body would have ended.
+TEST_F(RemoteFetch, CancelledStreamsConnectionIsClosedAfterwards) {
+    testing::ScriptedServer server(*authority_, "good", files_->path());
+    const RemoteFetchSetup setup = setup_for(server.port());
+    const auto entry = entry_for("https://img.test/stream");
+    std::thread releaser([&] {
+        while (server.note("streaming").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        release_remote_image_ticket(*entry);
+    });
+    EXPECT_EQ(outcome(fetch_remote_image(setup, entry)), "Cancelled");
+    releaser.join();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server.note("streaming").find("aborted") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.note("streaming"), "first chunk\naborted\n");
+}
+
 TEST_F(RemoteFetch, UnwantedEntryIsCancelledBeforeAnything) {
     testing::ScriptedServer server(*authority_, "good", files_->path());
     const RemoteFetchSetup setup = setup_for(server.port());

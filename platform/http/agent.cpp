@@ -1,5 +1,6 @@
 #include "platform/http/http.hpp"
 
+#include "platform/http/detail/closer.hpp"
 #include "platform/http/detail/head_parser.hpp"
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace morv::http {
 namespace {
@@ -49,9 +52,10 @@ std::string address_text(const net::IpAddress& ip) {
     return ip.is_v4() ? net::to_string(ip) : "[" + net::to_string(ip) + "]";
 }
 
-// Everything one transfer's callbacks share.
+// Everything one transfer's callbacks share. `request` is none once the call has returned: a
+// transfer closed after that refuses whatever the library still asks of it.
 struct Transfer {
-    const Request* request;
+    const Request* request = nullptr;
     std::vector<net::SocketAddress> allowed;
     detail::HeadParser parser;
     bool head_seen = false;
@@ -67,7 +71,7 @@ struct Transfer {
 curl_socket_t open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
     auto* t = static_cast<Transfer*>(user);
     const auto target = socket_address_of(&address->addr);
-    if (purpose != CURLSOCKTYPE_IPCXN || !target || !t->allows(*target)) {
+    if (!t->request || purpose != CURLSOCKTYPE_IPCXN || !target || !t->allows(*target)) {
         t->refused_address = true;
         return CURL_SOCKET_BAD;
     }
@@ -78,7 +82,7 @@ curl_socket_t open_socket(void* user, curlsocktype purpose, curl_sockaddr* addre
 int before_request(void* user, char* primary_ip, char*, int primary_port, int) {
     auto* t = static_cast<Transfer*>(user);
     const auto ip = net::parse_ip_address(primary_ip);
-    if (!ip || primary_port < 0 || primary_port > 65535 ||
+    if (!t->request || !ip || primary_port < 0 || primary_port > 65535 ||
         !t->allows(net::SocketAddress{*ip, static_cast<std::uint16_t>(primary_port)})) {
         t->refused_address = true;
         return CURL_PREREQFUNC_ABORT;
@@ -89,6 +93,8 @@ int before_request(void* user, char* primary_ip, char*, int primary_port, int) {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
+    if (!t->request)
+        return 0;
     if (t->head_seen)
         return n;  // trailers
     switch (t->parser.feed(std::string_view(data, n))) {
@@ -111,19 +117,25 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
+    if (!t->request)
+        return 0;
     if (!t->head_seen) {
         t->invalid_head = true;
         return 0;
     }
     if (t->request->on_body && t->request->on_body(std::span<const char>(data, n)) == Verdict::Stop) {
+        // Paused rather than failed: failing would close the connection before the call could
+        // return; a paused transfer is closed afterwards, off the caller's thread.
         t->stopped = true;
-        return 0;
+        return CURL_WRITEFUNC_PAUSE;
     }
     return n;
 }
 
 CURLcode on_ssl_context(CURL*, void* ssl_context, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    if (!t->request)
+        return CURLE_ABORTED_BY_CALLBACK;
     auto* ctx = static_cast<SSL_CTX*>(ssl_context);
     // Our roots replace whatever the library loaded; no roots at all trusts nothing.
     X509_STORE* store = t->request->roots ? static_cast<X509_STORE*>(t->request->roots->native()) : X509_STORE_new();
@@ -170,6 +182,54 @@ struct ListDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// One call's transfer and everything the library points into while it runs, together on the
+// heap, so that an abandoned transfer can be closed after the call has returned.
+struct Call {
+    EasyHandle easy;
+    Transfer transfer;
+    List headers, resolve, connect_to;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+};
+
+// Takes the transfer out of the multi handle and frees it. A finished transfer has closed its
+// connection already and goes at once; an abandoned one (shut down, or paused by a callback)
+// still holds it open and goes on the closing thread, with `owner` keeping the multi handle.
+void dispose(std::unique_ptr<Call> call, CURLM* multi, std::shared_ptr<Agent> owner) {
+    call->transfer.request = nullptr;
+    if (!owner) {
+        curl_multi_remove_handle(multi, call->easy.get());
+        return;
+    }
+    std::move_only_function<void()> close = [owner = std::move(owner), multi, call = std::move(call)]() mutable {
+        curl_multi_remove_handle(multi, call->easy.get());
+        call.reset();
+        owner.reset();
+    };
+    if (!detail::close_in_background(close))
+        close();
+}
+
+// What the call answers, from what the transfer recorded and how it ended.
+std::expected<ResponseHead, Failure> outcome(const Call& call, bool shut, bool finished, CURLcode code) {
+    const Transfer& transfer = call.transfer;
+    if (shut)
+        return std::unexpected(Failure{FailureKind::Stopped, "the agent was shut down"});
+    if (transfer.stopped)
+        return transfer.parser.head();
+    if (transfer.invalid_head)
+        return std::unexpected(Failure{FailureKind::Other, "invalid response head"});
+    if (transfer.refused_address && code != CURLE_OK)
+        return std::unexpected(Failure{FailureKind::Other, "connection to an address not allowed"});
+    if (!finished)
+        return std::unexpected(Failure{FailureKind::Other, "the transfer did not finish"});
+    if (code != CURLE_OK)
+        return std::unexpected(
+            Failure{kind_of(code), call.error_buffer[0] ? call.error_buffer : curl_easy_strerror(code)});
+    if (!transfer.head_seen)
+        return std::unexpected(Failure{FailureKind::Other, "no response head"});
+    return transfer.parser.head();
+}
 
 void append(List& list, const std::string& text) { list.reset(curl_slist_append(list.release(), text.c_str())); }
 
@@ -249,33 +309,48 @@ std::shared_ptr<Agent> Agent::create() { return std::shared_ptr<Agent>(new Agent
 Agent::Agent() {
     global_init();
     multi_ = curl_multi_init();
+    // Quicker to signal than the library's own wake-up, which goes through a socket pair; the
+    // library's serves when there is none.
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    detail::agent_started();
 }
 
-Agent::~Agent() { curl_multi_cleanup(static_cast<CURLM*>(multi_)); }
+Agent::~Agent() {
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (wake_fd_ >= 0)
+        ::close(wake_fd_);
+    detail::agent_ended();
+}
 
 void Agent::shutdown() {
     shut_down_.store(true, std::memory_order_release);
+    if (wake_fd_ >= 0) {
+        const std::uint64_t one = 1;
+        if (::write(wake_fd_, &one, sizeof one) == sizeof one)
+            return;
+    }
     if (multi_ != nullptr)
         curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 std::expected<ResponseHead, Failure> Agent::get(const Request& request) {
     auto* multi = static_cast<CURLM*>(multi_);
-    EasyHandle easy(curl_easy_init());
-    if (multi == nullptr || !easy)
+    auto call = std::make_unique<Call>();
+    call->easy.reset(curl_easy_init());
+    if (multi == nullptr || !call->easy)
         return std::unexpected(Failure{FailureKind::Other, "could not start a transfer"});
-    Transfer transfer{&request, {}, {}};
+    Transfer& transfer = call->transfer;
+    transfer.request = &request;
     // One port for every pinned address: the first one's.
     for (const auto& a : request.addresses)
         if (a.port == request.addresses.front().port)
             transfer.allowed.push_back(a);
     if (transfer.allowed.empty())
         return std::unexpected(Failure{FailureKind::Other, "no address to connect to"});
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    List headers, resolve, connect_to;
-    if (!configure(easy.get(), request, transfer, headers, resolve, connect_to, error_buffer))
+    if (!configure(call->easy.get(), request, transfer, call->headers, call->resolve, call->connect_to,
+                   call->error_buffer))
         return std::unexpected(Failure{FailureKind::Other, "the transfer library refused an option"});
-    if (curl_multi_add_handle(multi, easy.get()) != CURLM_OK)
+    if (curl_multi_add_handle(multi, call->easy.get()) != CURLM_OK)
         return std::unexpected(Failure{FailureKind::Other, "could not start a transfer"});
 
     bool shut = false;
@@ -285,9 +360,11 @@ std::expected<ResponseHead, Failure> Agent::get(const Request& request) {
             shut = true;
             break;
         }
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (curl_multi_perform(multi, &running) != CURLM_OK || transfer.stopped)
             break;
-        if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+        curl_waitfd wake{wake_fd_, CURL_WAIT_POLLIN, 0};
+        if (running > 0 && curl_multi_poll(multi, wake_fd_ >= 0 ? &wake : nullptr, wake_fd_ >= 0 ? 1 : 0, 1000,
+                                           nullptr) != CURLM_OK)
             break;
     }
     CURLcode code = CURLE_OK;
@@ -298,23 +375,9 @@ std::expected<ResponseHead, Failure> Agent::get(const Request& request) {
             code = message->data.result;
             finished = true;
         }
-    curl_multi_remove_handle(multi, easy.get());
-
-    if (shut)
-        return std::unexpected(Failure{FailureKind::Stopped, "the agent was shut down"});
-    if (transfer.stopped)
-        return transfer.parser.head();
-    if (transfer.invalid_head)
-        return std::unexpected(Failure{FailureKind::Other, "invalid response head"});
-    if (transfer.refused_address && code != CURLE_OK)
-        return std::unexpected(Failure{FailureKind::Other, "connection to an address not allowed"});
-    if (!finished)
-        return std::unexpected(Failure{FailureKind::Other, "the transfer did not finish"});
-    if (code != CURLE_OK)
-        return std::unexpected(Failure{kind_of(code), error_buffer[0] ? error_buffer : curl_easy_strerror(code)});
-    if (!transfer.head_seen)
-        return std::unexpected(Failure{FailureKind::Other, "no response head"});
-    return transfer.parser.head();
+    auto result = outcome(*call, shut, finished, code);
+    dispose(std::move(call), multi, finished ? nullptr : shared_from_this());
+    return result;
 }
 
 }  // namespace morv::http

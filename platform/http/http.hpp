@@ -104,8 +104,10 @@ struct Failure {
     std::string text;  // the library's description; never shown to the user
 };
 
-// One request's transfer. Made per request and dropped after it.
-class Agent {
+// One request's transfer. Made per request and dropped after it. A transfer shut down, or
+// stopped by the body callback, before it finished is closed after `get` has returned, on a
+// thread of this layer's own, which keeps the agent alive until then.
+class Agent : public std::enable_shared_from_this<Agent> {
 public:
     static std::shared_ptr<Agent> create();
     Agent(const Agent&) = delete;
@@ -117,13 +119,15 @@ public:
     // At most one call per agent.
     std::expected<ResponseHead, Failure> get(const Request& request);
 
-    // From any thread: the transfer in progress, or the next one, ends promptly with `Stopped`.
+    // From any thread: the transfer in progress, or the next one, ends promptly with `Stopped`
+    // (`get` returns without waiting for the connection to close).
     void shutdown();
     bool is_shut_down() const { return shut_down_.load(std::memory_order_acquire); }
 
 private:
     Agent();
     void* multi_;
+    int wake_fd_ = -1;  // written by shutdown to end the wait for the transfer's sockets
     std::atomic<bool> shut_down_{false};
 };
 
