@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,27 @@ Result<void> write_all(const File& file, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+Result<std::uint64_t> copy_capped(const File& from, const File& to, std::uint64_t limit, std::size_t chunk) {
+    std::vector<char> buffer(chunk == 0 ? 1 : chunk);
+    std::uint64_t copied = 0;
+    const std::uint64_t stop = limit == UINT64_MAX ? limit : limit + 1;
+    while (copied < stop) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stop - copied));
+        ssize_t n = ::read(from.fd(), buffer.data(), want);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return os_error(errno);
+        }
+        if (n == 0)
+            break;
+        if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written)
+            return std::unexpected(written.error());
+        copied += static_cast<std::uint64_t>(n);
+    }
+    return copied;
 }
 
 }  // namespace morv::fs
