@@ -54,7 +54,7 @@ std::vector<Step> steps_of(std::string_view path) {
 
 std::string join(std::string_view a, std::string_view b) {
     if (a.empty())
-        return std::string(b);
+        return std::string(b.starts_with('/') ? b.substr(1) : b);
     if (b.empty())
         return std::string(a);
     std::string out(a);

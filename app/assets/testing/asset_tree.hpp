@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,21 @@ struct UmaskScope {
     ~UmaskScope() { ::umask(old); }
     mode_t old;
 };
+
+// What `body` reports when run without the power to read everything: as this process when it is
+// not root, else in a child that has become the user "nobody" (65534) first. The trees it
+// reads must be open to others.
+inline std::string as_unprivileged(const std::function<std::string()>& body) {
+    if (::geteuid() != 0)
+        return body();
+    fs::ChildResult child = fs::run_in_child([&](const std::function<void(std::string_view)>& report) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
+        report(body());
+        return 0;
+    });
+    return child.status == 0 ? child.output : "child failed with " + std::to_string(child.status);
+}
 
 // "kind: text", for comparing failures in tables.
 template <class T>
