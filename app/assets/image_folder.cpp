@@ -1,6 +1,7 @@
 // Opening an image below a folder, with absolute links inside the folder rewritten.
 #include "app/assets/path_parts.hpp"
 #include "app/assets/resolve.hpp"
+#include "app/assets/resolve_detail.hpp"
 #include "app/images.hpp"
 
 #include <sys/stat.h>
@@ -67,7 +68,7 @@ std::string join(std::string_view a, std::string_view b) {
 // Walks `path` to its first symbolic link and gives the path rewritten through it; none when
 // the walk meets no link.
 AssetResult<std::optional<std::string>> rewrite_first_link(const fs::File& folder,
-                                                           const std::filesystem::path& canonical_root,
+                                                           const std::optional<std::filesystem::path>& known_root,
                                                            const std::optional<std::filesystem::path>& spelled_root,
                                                            std::string_view path) {
     if (path.starts_with('/'))
@@ -93,6 +94,15 @@ AssetResult<std::optional<std::string>> rewrite_first_link(const fs::File& folde
             return asset_failure(AssetErrorKind::PermissionDenied, "Network image paths are not fetched");
         std::string start;
         if (target.starts_with('/')) {
+            std::filesystem::path canonical_root;
+            if (known_root) {
+                canonical_root = *known_root;
+            } else {
+                auto path = fs::canonical_path(folder);
+                if (!path)
+                    return std::unexpected(from_file_error(std::move(path.error())));
+                canonical_root = std::move(*path);
+            }
             auto below = assets_detail::strip_root(target, canonical_root.native());
             if (!below && spelled_root)
                 below = assets_detail::strip_root(target, assets_detail::absolute_spelling(*spelled_root));
@@ -115,6 +125,14 @@ AssetResult<std::optional<std::string>> rewrite_first_link(const fs::File& folde
 AssetResult<fs::File> open_image_in_folder(const fs::File& folder, const std::filesystem::path& canonical_root,
                                            const std::optional<std::filesystem::path>& spelled_root,
                                            std::string_view path) {
+    return assets_detail::open_image_below(folder, canonical_root, spelled_root, path);
+}
+
+namespace assets_detail {
+
+AssetResult<fs::File> open_image_below(const fs::File& folder, const std::optional<std::filesystem::path>& canonical_root,
+                                       const std::optional<std::filesystem::path>& spelled_root,
+                                       std::string_view path) {
     std::string current = path.empty() ? std::string(".") : std::string(path);
     for (int rewrites = 0;;) {
         auto file = fs::open_beneath(folder, current, fs::OpenMode::ReadRegular);
@@ -141,4 +159,5 @@ AssetResult<fs::File> open_image_in_folder(const fs::File& folder, const std::fi
     }
 }
 
+}  // namespace assets_detail
 }  // namespace morv

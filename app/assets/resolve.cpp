@@ -1,5 +1,6 @@
 // Resolving local and export image links.
 #include "app/assets/resolve.hpp"
+#include "app/assets/resolve_detail.hpp"
 #include "app/assets/links.hpp"
 #include "app/assets/path_parts.hpp"
 #include "app/assets/staged.hpp"
@@ -14,18 +15,13 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view NOT_RELATIVE = "Not a relative image file path";
 
-AssetResult<stdfs::path> canonical_folder(const stdfs::path& folder) {
-    std::error_code ec;
-    stdfs::path canonical = stdfs::canonical(folder, ec);
-    if (ec) {
-        AssetErrorKind kind = AssetErrorKind::Other;
-        if (ec == std::errc::no_such_file_or_directory)
-            kind = AssetErrorKind::NotFound;
-        else if (ec == std::errc::permission_denied)
-            kind = AssetErrorKind::PermissionDenied;
-        return asset_failure(kind, ec.message());
-    }
-    return canonical;
+AssetError from_error_code(const std::error_code& ec) {
+    AssetErrorKind kind = AssetErrorKind::Other;
+    if (ec == std::errc::no_such_file_or_directory)
+        kind = AssetErrorKind::NotFound;
+    else if (ec == std::errc::permission_denied)
+        kind = AssetErrorKind::PermissionDenied;
+    return AssetError{kind, ec.message()};
 }
 
 AssetResult<fs::File> open_root(const stdfs::path& folder) {
@@ -33,6 +29,26 @@ AssetResult<fs::File> open_root(const stdfs::path& folder) {
     if (!opened)
         return std::unexpected(from_file_error(std::move(opened.error())));
     return std::move(*opened);
+}
+
+// A folder opened, and its canonical path: the path of that very descriptor, so that the folder
+// checked is the folder used.
+struct CanonicalFolder {
+    fs::File handle;
+    stdfs::path path;
+};
+
+AssetResult<CanonicalFolder> open_canonical(const stdfs::path& folder) {
+    auto handle = open_root(folder);
+    if (!handle)
+        return std::unexpected(handle.error());
+    if (auto path = fs::canonical_path(*handle))
+        return CanonicalFolder{std::move(*handle), std::move(*path)};
+    std::error_code ec;
+    stdfs::path canonical = stdfs::canonical(folder, ec);
+    if (ec)
+        return std::unexpected(from_error_code(ec));
+    return CanonicalFolder{std::move(*handle), std::move(canonical)};
 }
 
 bool begins_with(const stdfs::path& path, const stdfs::path& start) {
@@ -48,43 +64,54 @@ AssetResult<fs::File> open_absolute(std::string_view decoded, const std::optiona
     for (const auto& candidate : candidates) {
         if (!candidate)
             continue;
-        auto canonical = canonical_folder(*candidate);
+        auto canonical = open_canonical(*candidate);
         if (!canonical)
             return std::unexpected(canonical.error());
-        auto rest = assets_detail::strip_root(decoded, canonical->native());
+        auto rest = assets_detail::strip_root(decoded, canonical->path.native());
         if (!rest)
             rest = assets_detail::strip_root(decoded, assets_detail::absolute_spelling(*candidate));
         if (!rest)
             continue;
-        auto folder = open_root(*canonical);
-        if (!folder)
-            return std::unexpected(folder.error());
-        return open_image_in_folder(*folder, *canonical, *candidate, *rest);
+        return open_image_in_folder(canonical->handle, canonical->path, *candidate, *rest);
     }
     return asset_failure(AssetErrorKind::PermissionDenied, "Image path is outside the document or asset folder");
 }
 
+// Whether a relative path starts with "." or "..".
+bool climbs(std::string_view path) {
+    const std::string_view first = path.substr(0, path.find('/'));
+    return first == "." || first == "..";
+}
+
 AssetResult<fs::File> open_relative(std::string_view link, std::string_view decoded, const stdfs::path& document) {
     const stdfs::path folder = assets_detail::parent_or_dot(document);
-    auto canonical = canonical_folder(folder);
+    if (!climbs(decoded)) {
+        // Then the link as written does not climb either (a literal "." or ".." decodes to
+        // itself), and the base is the document's folder itself, whose canonical path is read
+        // only if an absolute link inside needs it.
+        auto root = open_root(folder);
+        if (!root)
+            return std::unexpected(root.error());
+        return assets_detail::open_image_below(*root, std::nullopt, folder, decoded);
+    }
+    auto canonical = open_canonical(folder);
     if (!canonical)
         return std::unexpected(canonical.error());
-    auto split = split_leading_parents(*canonical, decoded);
+    auto split = split_leading_parents(canonical->path, decoded);
     if (!split)
         return std::unexpected(split.error());
     // The link as written climbs no higher than this; decoding must not take it further.
-    auto written = split_leading_parents(*canonical, link);
+    auto written = split_leading_parents(canonical->path, link);
     if (!written)
         return std::unexpected(written.error());
     if (!begins_with(split->base, written->base))
         return asset_failure(AssetErrorKind::PermissionDenied, "Encoded traversal in an image path");
+    if (split->base == canonical->path)
+        return open_image_in_folder(canonical->handle, split->base, folder, split->rest);
     auto root = open_root(split->base);
     if (!root)
         return std::unexpected(root.error());
-    std::optional<stdfs::path> spelled;
-    if (split->base == *canonical)
-        spelled = folder;
-    return open_image_in_folder(*root, split->base, spelled, split->rest);
+    return open_image_in_folder(*root, split->base, std::nullopt, split->rest);
 }
 
 AssetResult<fs::File> open_staged(std::string_view decoded, const std::optional<stdfs::path>& staging) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -55,8 +56,8 @@ FileResult<File> finish_open(File file, OpenMode mode) {
         return os_file_failure(errno);
     if (!S_ISREG(st.st_mode))
         return std::unexpected(FileError{"not a regular file", FileErrorKind::InvalidInput});
-    if (int flags = ::fcntl(file.fd(), F_GETFL); flags >= 0)
-        ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
+    // Of the flags F_SETFL changes, the open set only O_NONBLOCK.
+    ::fcntl(file.fd(), F_SETFL, 0);
     return file;
 }
 
@@ -273,6 +274,19 @@ FileResult<std::optional<std::string>> read_link_beneath(const File& folder, con
         }
         target.resize(target.size() * 2);  // possibly cut off: read again with more room
     }
+}
+
+FileResult<stdfs::path> canonical_path(const File& file) {
+    // The kernel's own name of the descriptor: one call, and no window for a link to change
+    // between resolving a path and opening it.
+    const std::string proc = "/proc/self/fd/" + std::to_string(file.fd());
+    auto text = read_link_at(AT_FDCWD, proc.c_str());
+    if (text && text->starts_with('/') && !text->ends_with(" (deleted)"))
+        return stdfs::path(std::move(*text));
+    struct stat st {};
+    if (::fstat(file.fd(), &st) == 0 && st.st_nlink == 0)
+        return os_file_failure(ENOENT);
+    return std::unexpected(FileError{"the path of an open file is unknown"});
 }
 
 FileResult<File> open_or_create_folder_beneath(const File& folder, std::string_view name, Links links) {

@@ -6,7 +6,8 @@
 // "too many levels of symbolic links", "not a file path", "not a regular file", "file is
 // read-only", "file is not valid UTF-8", "file is too large", "failed to write whole buffer",
 // "file changed while reading", "file modification time out of range", "path leaves its
-// folder" or "path holds a symbolic link"; every other failure carries the operating system's own text
+// folder", "path holds a symbolic link" or "the path of an open file is unknown"; every other
+// failure carries the operating system's own text
 // ("Permission denied", "No such file or directory" ...).
 // Messages never contain the path: callers show them as "{path}: {message}".
 #pragma once
@@ -230,6 +231,9 @@ FileResult<File> open_beneath_by_walking(const File& folder, const std::filesyst
 // open_beneath resolves a folder. A missing entry fails (NotFound).
 FileResult<std::optional<std::string>> read_link_beneath(const File& folder, const std::filesystem::path& relative);
 
+// The absolute path of an open file or folder with every link resolved, as the kernel names it.
+FileResult<std::filesystem::path> canonical_path(const File& file);
+
 // Creates the folder `name` (one file name, as for read_regular_beneath) in `folder` with 0777
 // less the umask unless something has that name already, then opens it as open_beneath does.
 FileResult<File> open_or_create_folder_beneath(const File& folder, std::string_view name,
@@ -244,9 +248,10 @@ FileResult<void> remove_file_beneath(const File& folder, std::string_view name);
 // succeeds. The first failure stops the removal and is returned.
 FileResult<void> remove_tree_beneath(const File& folder, std::string_view name);
 
-// Copies from the current position of `from` to `to` through a buffer of `chunk` bytes, retrying
-// interrupted reads and writes, until the end of `from` or until more than `limit` bytes were
-// copied (at most limit + 1 are). Returns the number of bytes copied.
+// Copies from the current position of `from` to `to` until the end of `from` or until more than
+// `limit` bytes were copied (at most limit + 1 are), and returns the number copied. The kernel
+// copies between files directly where it can; otherwise the bytes go through a buffer of `chunk`
+// bytes. Interrupted calls are retried.
 Result<std::uint64_t> copy_capped(const File& from, const File& to, std::uint64_t limit, std::size_t chunk);
 
 // ---- Small files read by name beneath a folder ----
