@@ -100,14 +100,13 @@ TEST_F(ImageResolve, RelativeLinksOpenBelowTheDocumentAndClimbOnlyAsWritten) {
 
     // Leading ".." climb as far as the root, and no further.
     std::string up;
-    for (std::size_t i = 0; i < stdfs::path(canonical_docs).relative_path().begin()->string().size() + 64; ++i)
+    for (int i = 0; i < 64; ++i)
         up += "../";
     EXPECT_EQ(read_outcome(resolve(up + "x.png")), "permission_denied: Image path walks above the filesystem root");
     std::string to_root;
-    for (const auto& part : stdfs::path(canonical_docs).relative_path()) {
-        (void)part;
+    const stdfs::path below_root = stdfs::path(canonical_docs).relative_path();
+    for (auto it = below_root.begin(); it != below_root.end(); ++it)
         to_root += "../";
-    }
     const std::string secret_from_root = to_root + stdfs::path(realpath_of(root / "secret.png")).relative_path().string();
     EXPECT_EQ(read_outcome(resolve(secret_from_root)), "ok: SECRET png");
 }
