@@ -19,6 +19,17 @@ AssetError from_file_error(fs::FileError error) {
     return AssetError{kind, std::move(error.text)};
 }
 
+AssetError from_error_code(const std::error_code& ec) {
+    AssetErrorKind kind = AssetErrorKind::Other;
+    if (ec == std::errc::no_such_file_or_directory)
+        kind = AssetErrorKind::NotFound;
+    else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        kind = AssetErrorKind::PermissionDenied;
+    else if (ec == std::errc::file_exists)
+        kind = AssetErrorKind::AlreadyExists;
+    return AssetError{kind, ec.message()};
+}
+
 std::string_view asset_error_kind_name(AssetErrorKind kind) {
     switch (kind) {
     case AssetErrorKind::InvalidInput: return "invalid_input";

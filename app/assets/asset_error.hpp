@@ -8,6 +8,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace morv {
 
@@ -37,6 +38,9 @@ inline std::unexpected<AssetError> asset_failure(AssetErrorKind kind, std::strin
 // A file-system failure with its text and the nearest kind; a refusal to leave a folder or to
 // pass a link counts as permission denied, and a file too large as invalid data.
 AssetError from_file_error(fs::FileError error);
+
+// A failure of the standard library's file system functions.
+AssetError from_error_code(const std::error_code& ec);
 
 // A failure of the file-system layer that carries only a text.
 inline AssetError from_error(Error error) { return AssetError{AssetErrorKind::Other, std::move(error.text)}; }

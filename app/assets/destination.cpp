@@ -12,17 +12,6 @@
 namespace morv {
 namespace {
 
-AssetError from_error_code(const std::error_code& ec) {
-    AssetErrorKind kind = AssetErrorKind::Other;
-    if (ec == std::errc::no_such_file_or_directory)
-        kind = AssetErrorKind::NotFound;
-    else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
-        kind = AssetErrorKind::PermissionDenied;
-    else if (ec == std::errc::file_exists)
-        kind = AssetErrorKind::AlreadyExists;
-    return AssetError{kind, ec.message()};
-}
-
 AssetResult<std::filesystem::path> canonical_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     auto canonical = std::filesystem::canonical(folder, ec);

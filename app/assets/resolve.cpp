@@ -15,15 +15,6 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view NOT_RELATIVE = "Not a relative image file path";
 
-AssetError from_error_code(const std::error_code& ec) {
-    AssetErrorKind kind = AssetErrorKind::Other;
-    if (ec == std::errc::no_such_file_or_directory)
-        kind = AssetErrorKind::NotFound;
-    else if (ec == std::errc::permission_denied)
-        kind = AssetErrorKind::PermissionDenied;
-    return AssetError{kind, ec.message()};
-}
-
 AssetResult<fs::File> open_root(const stdfs::path& folder) {
     auto opened = fs::open_folder(folder);
     if (!opened)

@@ -58,10 +58,7 @@ AssetResult<fs::File> open_staged_images_root(const StagingPath& staging, bool c
         std::error_code ec;
         std::filesystem::create_directories(staging.session, ec);
         if (ec)
-            return asset_failure(ec == std::errc::no_such_file_or_directory ? AssetErrorKind::NotFound
-                                 : ec == std::errc::permission_denied     ? AssetErrorKind::PermissionDenied
-                                                                          : AssetErrorKind::Other,
-                                 ec.message());
+            return std::unexpected(from_error_code(ec));
     }
     auto session = fs::open_folder(staging.session);
     if (!session)
