@@ -13,7 +13,9 @@ IoError wrap_remote_error(IoErrorKind kind, RemoteImageError error) {
 
 IoError os_io_error(int error_number) {
     IoErrorKind kind = IoErrorKind::Other;
-    if (error_number == EAGAIN || error_number == EWOULDBLOCK)
+    if (error_number == ENOENT)
+        kind = IoErrorKind::NotFound;
+    else if (error_number == EAGAIN || error_number == EWOULDBLOCK)
         kind = IoErrorKind::WouldBlock;
     else if (error_number == ETIMEDOUT)
         kind = IoErrorKind::TimedOut;

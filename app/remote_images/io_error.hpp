@@ -16,6 +16,7 @@ namespace morv {
 // The kinds the remote image steps tell apart; everything else is `Other`.
 enum class IoErrorKind : std::uint8_t {
     InvalidData,  // the bytes read are not what was expected
+    NotFound,     // no file or folder has the name
     Unsupported,  // the operation or format is not supported
     TimedOut,
     WouldBlock,
@@ -47,8 +48,8 @@ IoError wrap_remote_error(IoErrorKind kind, RemoteImageError error);
 template <class T>
 using IoResult = std::expected<T, IoError>;
 
-// The system's error number as an I/O error with the system's text; EAGAIN is `WouldBlock`,
-// ETIMEDOUT `TimedOut`, ENOTSUP `Unsupported`, everything else `Other`.
+// The system's error number as an I/O error with the system's text; ENOENT is `NotFound`,
+// EAGAIN `WouldBlock`, ETIMEDOUT `TimedOut`, ENOTSUP `Unsupported`, everything else `Other`.
 IoError os_io_error(int error_number);
 
 }  // namespace morv

@@ -5,8 +5,9 @@
 // Every failure is a value. Where a function detects a condition itself its message is one of
 // "too many levels of symbolic links", "not a file path", "not a regular file", "file is
 // read-only", "file is not valid UTF-8", "file is too large", "failed to write whole buffer",
-// "file changed while reading", "file modification time out of range" or "path leaves its
-// folder"; every other failure carries the operating system's own text
+// "file changed while reading", "file modification time out of range", "path leaves its
+// folder", "path holds a symbolic link" or "the path of an open file is unknown"; every other
+// failure carries the operating system's own text
 // ("Permission denied", "No such file or directory" ...).
 // Messages never contain the path: callers show them as "{path}: {message}".
 #pragma once
@@ -92,6 +93,10 @@ enum class FileErrorKind : std::uint8_t {
     InvalidData,  // "file is not valid UTF-8"
     Interrupted,  // "file changed while reading"
     TooLarge,     // "file is too large"
+    PermissionDenied,  // the system refused access (EACCES, EPERM)
+    AlreadyExists,     // the name is taken (EEXIST)
+    LeavesFolder,      // "path leaves its folder"
+    SymbolicLink,      // "path holds a symbolic link", where links are refused
 };
 
 struct FileError {
@@ -183,27 +188,71 @@ Result<bool> entry_exists(const std::filesystem::path& path);
 Result<bool> rename_unless_taken(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // ---- Files beneath a folder ----
+//
+// Their failures carry a kind: NotFound, PermissionDenied and AlreadyExists for the system's
+// answers of those meanings, LeavesFolder and SymbolicLink for the refusals of this layer,
+// InvalidInput for "not a regular file" and "not a file path", Other for everything else.
 
 enum class OpenMode {
-    Read,       // an existing file, for reading
-    Write,      // for writing, created (0666 less the umask) or truncated
-    CreateNew,  // for writing, created; fails when the name exists
-    Folder,     // an existing folder, for opening further files beneath it
+    Read,         // an existing file, for reading
+    ReadRegular,  // an existing regular file, for reading: opened without blocking and judged on
+                  // the descriptor, so a FIFO, device, socket or folder swapped in under the name
+                  // fails with "not a regular file" instead of waiting; the reads then block
+    Write,        // for writing, created (0666 less the umask) or truncated
+    CreateNew,    // for writing, created; fails when the name exists (never through a link)
+    Folder,       // an existing folder, for opening further files beneath it
 };
 
-// A folder to open files beneath.
-Result<File> open_folder(const std::filesystem::path& path);
+enum class Links {
+    FollowInside,  // links that stay inside the folder are followed, at most 40
+    Refuse,        // any link on the way, the last component included, fails with "path holds a
+                   // symbolic link" (SymbolicLink)
+};
+
+// A folder to open files beneath; a link to a folder is followed (the folder is the caller's
+// choice). NotFound when nothing has that name.
+FileResult<File> open_folder(const std::filesystem::path& path);
 
 // Opens `relative` beneath `folder` so that no ".." and no symbolic link can lead outside it:
 // such a path fails with "path leaves its folder", and so does an absolute path or an absolute
-// link. Links and ".." that stay inside are followed (at most 40 links). A path holding a NUL
-// byte fails with "not a file path". Uses the kernel's beneath resolution, or
-// open_beneath_by_walking where the kernel lacks it or keeps refusing a ".." while renames run.
-Result<File> open_beneath(const File& folder, const std::filesystem::path& relative, OpenMode mode);
+// link. Links and ".." that stay inside are followed (at most 40 links) unless `links` refuses
+// them. A path holding a NUL byte fails with "not a file path". Uses the kernel's beneath
+// resolution, or open_beneath_by_walking where the kernel lacks it or keeps refusing a ".."
+// while renames run.
+FileResult<File> open_beneath(const File& folder, const std::filesystem::path& relative, OpenMode mode,
+                              Links links = Links::FollowInside);
 
 // The same rules, resolved one component at a time without following any link by the kernel.
-Result<File> open_beneath_by_walking(const File& folder, const std::filesystem::path& relative,
-                                     OpenMode mode);
+FileResult<File> open_beneath_by_walking(const File& folder, const std::filesystem::path& relative, OpenMode mode,
+                                         Links links = Links::FollowInside);
+
+// The text of the symbolic link that `relative` names beneath `folder`, or none when the entry
+// is not a link. The last component is not followed; the ones before it are resolved as
+// open_beneath resolves a folder. A missing entry fails (NotFound).
+FileResult<std::optional<std::string>> read_link_beneath(const File& folder, const std::filesystem::path& relative);
+
+// The absolute path of an open file or folder with every link resolved, as the kernel names it.
+FileResult<std::filesystem::path> canonical_path(const File& file);
+
+// Creates the folder `name` (one file name, as for read_regular_beneath) in `folder` with 0777
+// less the umask unless something has that name already, then opens it as open_beneath does.
+FileResult<File> open_or_create_folder_beneath(const File& folder, std::string_view name,
+                                               Links links = Links::FollowInside);
+
+// Removes the entry `name` of `folder` when it is not a folder (a link is removed itself).
+FileResult<void> remove_file_beneath(const File& folder, std::string_view name);
+
+// Removes the entry `name` of `folder` and, when it is a folder, everything below it, level by
+// level through descriptors opened without following links: a symbolic link met anywhere is
+// removed itself, never entered, so nothing outside the tree is touched. A missing name
+// succeeds. The first failure stops the removal and is returned.
+FileResult<void> remove_tree_beneath(const File& folder, std::string_view name);
+
+// Copies from the current position of `from` to `to` until the end of `from` or until more than
+// `limit` bytes were copied (at most limit + 1 are), and returns the number copied. The kernel
+// copies between files directly where it can; otherwise the bytes go through a buffer of `chunk`
+// bytes. Interrupted calls are retried.
+Result<std::uint64_t> copy_capped(const File& from, const File& to, std::uint64_t limit, std::size_t chunk);
 
 // ---- Small files read by name beneath a folder ----
 //

@@ -1,6 +1,7 @@
 // libFuzzer target for opening files beneath a folder, the gate every relative path from a
 // document (an image link, an assets folder) goes through: any relative path (the input's bytes)
-// opened for reading or as a folder, by the kernel's resolution and by the component walk,
+// opened for reading (also as a regular file, with and without links) or as a folder, by the
+// kernel's resolution and by the component walk,
 // lands inside the folder or fails, and both ways agree on whether it opens and on what.
 //
 // fuzz-options: -max_len=256
@@ -67,10 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Sandbox sandbox;
     std::string_view input(reinterpret_cast<const char*>(data), size);
     stdfs::path rel{std::string(input)};
-    for (OpenMode mode : {OpenMode::Read, OpenMode::Folder}) {
-        Result<File> kernel = open_beneath(sandbox.folder, rel, mode);
-        Result<File> walked = open_beneath_by_walking(sandbox.folder, rel, mode);
-        for (const Result<File>* r : {&kernel, &walked}) {
+    struct Way {
+        OpenMode mode;
+        Links links;
+    };
+    for (Way way : {Way{OpenMode::Read, Links::FollowInside}, Way{OpenMode::Folder, Links::FollowInside},
+                    Way{OpenMode::ReadRegular, Links::FollowInside}, Way{OpenMode::ReadRegular, Links::Refuse}}) {
+        FileResult<File> kernel = open_beneath(sandbox.folder, rel, way.mode, way.links);
+        FileResult<File> walked = open_beneath_by_walking(sandbox.folder, rel, way.mode, way.links);
+        for (const FileResult<File>* r : {&kernel, &walked}) {
             if (!*r)
                 continue;
             std::string real = real_path(**r) + "/";

@@ -16,9 +16,9 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-using OpenFn = Result<File> (*)(const File&, const stdfs::path&, OpenMode);
+using OpenFn = FileResult<File> (*)(const File&, const stdfs::path&, OpenMode, Links);
 
-std::string contents(const Result<File>& file) {
+std::string contents(const FileResult<File>& file) {
     if (!file)
         return "error: " + file.error().text;
     auto text = read_all(*file);
@@ -45,7 +45,9 @@ protected:
         folder = std::move(*f);
     }
 
-    Result<File> open(const stdfs::path& rel, OpenMode mode = OpenMode::Read) { return GetParam()(folder, rel, mode); }
+    FileResult<File> open(const stdfs::path& rel, OpenMode mode = OpenMode::Read, Links links = Links::FollowInside) {
+        return GetParam()(folder, rel, mode, links);
+    }
 
     ScratchFolder scratch;
     stdfs::path box = scratch / "box";
@@ -134,9 +136,9 @@ TEST_P(Beneath, APathWithANulByteOpensNothing) {
 TEST_P(Beneath, AnOpenedSubfolderIsItsOwnBoundary) {
     auto sub = open("sublink", OpenMode::Folder);
     ASSERT_TRUE(sub) << sub.error().text;
-    EXPECT_EQ(contents(GetParam()(*sub, "inner.txt", OpenMode::Read)), "inner");
-    EXPECT_EQ(contents(GetParam()(*sub, "../file.txt", OpenMode::Read)), "error: path leaves its folder");
-    EXPECT_EQ(contents(GetParam()(*sub, "uplink", OpenMode::Read)), "error: path leaves its folder");
+    EXPECT_EQ(contents(GetParam()(*sub, "inner.txt", OpenMode::Read, Links::FollowInside)), "inner");
+    EXPECT_EQ(contents(GetParam()(*sub, "../file.txt", OpenMode::Read, Links::FollowInside)), "error: path leaves its folder");
+    EXPECT_EQ(contents(GetParam()(*sub, "uplink", OpenMode::Read, Links::FollowInside)), "error: path leaves its folder");
     EXPECT_EQ(contents(open("file.txt", OpenMode::Folder)), "error: Not a directory");
 }
 
@@ -162,7 +164,7 @@ TEST(BeneathUnderRenames, RenamesElsewhereDoNotMakeAnInsidePathFail) {
     int failures = 0;
     std::string first;
     for (int i = 0; i < 20000 && failures == 0; ++i) {
-        Result<File> file = open_beneath(*folder, "sub/deep/../../sub/../file.txt", OpenMode::Read);
+        FileResult<File> file = open_beneath(*folder, "sub/deep/../../sub/../file.txt", OpenMode::Read);
         if (!file) {
             ++failures;
             first = file.error().text;
