@@ -29,7 +29,7 @@ def fields(b, is_class):
         depth+=opened
     return out
 files=subprocess.run("git ls-files 'app/*.cpp' 'app/*.hpp'",shell=True,capture_output=True,text=True).stdout.split()
-for path,head in [('app/shell/window/editor_window.hpp','class EditorWindow {'),('app/shell/tab/editor_tab.hpp','class EditorTab {'),('app/shell/editor_app.hpp','struct EditorApp {'),('app/ui/chrome/chrome.hpp','class Chrome {')]:
+for path,head in [('app/shell/window/editor_window.hpp','class EditorWindow {'),('app/shell/tab/editor_tab.hpp','class EditorTab {'),('app/shell/editor_app.hpp','class EditorApp {'),('app/ui/chrome/chrome.hpp','class Chrome {')]:
     b,isc=body(path,head); fs=fields(b,isc)
     pat=re.compile(r'(\.|->)('+'|'.join(map(re.escape,fs))+r')\b(?!\s*\()') if fs else None
     writers=set(); sites=0

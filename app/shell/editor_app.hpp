@@ -52,7 +52,7 @@ namespace morv {
 using window::Instant;
 using window::WindowId;
 
-struct EditorApp;
+class EditorApp;
 
 // What run_app runs on and reports to; tests replace the parts they watch.
 struct AppEnvironment {
@@ -98,10 +98,15 @@ struct NativeWindow {
     std::uint64_t session_id = 0;
 };
 
-struct EditorApp {
+// The application: its windows and the services they share. The parts that keep their own
+// invariants (the preferences, the recent list, the windows and their order, the GPU, the
+// dialogs, the menu bar, the spelling service) are reached directly; the state of the run
+// (the launch still to complete, the start-up report, the run's error, the active window and its
+// activation stamps, the tab drop marker, the remote cache figures) is private and changes only
+// through the operations below.
+class EditorApp {
+public:
     const AppEnvironment* env = nullptr;
-    std::optional<LaunchMode> launch;  // taken by the first resumed event
-    std::vector<std::string> pending_paths;
     std::optional<Preferences> preferences;
     std::optional<RecentDocuments> recent;  // none without an application-support folder
     std::shared_ptr<SharedSettings> settings = std::make_shared<SharedSettings>();
@@ -114,20 +119,8 @@ struct EditorApp {
     std::optional<menu::MenuBar> menus;
     MenuState menu_state;
     std::optional<instance::Instance> instance;
-
-    Instant start{};
-    std::optional<Instant> report_start;  // the start-up report is on until it has printed
-    std::optional<Error> run_error;
-    std::uint64_t next_session_id = 1;
-    bool passed = true;
-    std::optional<WindowId> active_window;
-    std::uint64_t activation_counter = 0;
-    std::optional<TabDropIndicator> tab_drop_indicator;
     // The last-input cell the export threads yield through.
     std::shared_ptr<InputClock> input_clock;
-    // The remote image cache as last reported (files, bytes), and its clearing in progress.
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> remote_cache_status;
-    bool remote_cache_clearing = false;
     std::unique_ptr<SpellService> spell;
 
     bool full_application() const { return preferences.has_value(); }
@@ -135,6 +128,64 @@ struct EditorApp {
         auto it = windows.find(id);
         return it == windows.end() ? nullptr : &it->second;
     }
+
+    // ---- the run ----
+    // When the run started, and the start-up report, on until it has printed.
+    Instant start() const { return start_; }
+    void begin_run(Instant start, bool report) {
+        start_ = start;
+        report_start_ = report ? std::optional(start) : std::nullopt;
+    }
+    const std::optional<Instant>& report_start() const { return report_start_; }
+    std::optional<Instant> take_report_start() { return std::exchange(report_start_, std::nullopt); }
+    // The error that ends the run, and whether its checks passed.
+    const std::optional<Error>& run_error() const { return run_error_; }
+    void fail_run(Error error) { run_error_ = std::move(error); }
+    bool passed() const { return passed_; }
+
+    // ---- the launch, completed by the first resumed event ----
+    const std::optional<LaunchMode>& launch() const { return launch_; }
+    void set_launch(LaunchMode launch) { launch_ = std::move(launch); }
+    std::optional<LaunchMode> take_launch() { return std::exchange(launch_, std::nullopt); }
+    // Documents handed over before the launch completed, opened after it.
+    const std::vector<std::string>& pending_paths() const { return pending_paths_; }
+    void queue_path(std::string path) { pending_paths_.push_back(std::move(path)); }
+    std::vector<std::string> take_pending_paths() { return std::exchange(pending_paths_, {}); }
+
+    // ---- windows ----
+    // The Hot Exit id of a new window: the next of the counter, or a given one.
+    Result<std::uint64_t> take_session_id(std::optional<std::uint64_t> given);
+    // The window the user last activated, and the stamps that order activations.
+    const std::optional<WindowId>& active_window() const { return active_window_; }
+    void set_active_window(std::optional<WindowId> id) { active_window_ = id; }
+    std::uint64_t next_activation_stamp() { return ++activation_counter_; }
+    // Where a tab dragged between windows would land (set_tab_drop_indicator keeps it).
+    const std::optional<TabDropIndicator>& tab_drop_indicator() const { return tab_drop_indicator_; }
+    void record_tab_drop_indicator(std::optional<TabDropIndicator> indicator) { tab_drop_indicator_ = indicator; }
+
+    // ---- the remote image cache as last reported (files, bytes), and its clearing ----
+    const std::optional<std::pair<std::uint64_t, std::uint64_t>>& remote_cache_status() const {
+        return remote_cache_status_;
+    }
+    void record_remote_cache_status(std::uint64_t files, std::uint64_t bytes) {
+        remote_cache_status_ = std::pair{files, bytes};
+    }
+    bool remote_cache_clearing() const { return remote_cache_clearing_; }
+    void set_remote_cache_clearing(bool clearing) { remote_cache_clearing_ = clearing; }
+
+private:
+    std::optional<LaunchMode> launch_;
+    std::vector<std::string> pending_paths_;
+    Instant start_{};
+    std::optional<Instant> report_start_;
+    std::optional<Error> run_error_;
+    std::uint64_t next_session_id_ = 1;
+    bool passed_ = true;
+    std::optional<WindowId> active_window_;
+    std::uint64_t activation_counter_ = 0;
+    std::optional<TabDropIndicator> tab_drop_indicator_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> remote_cache_status_;
+    bool remote_cache_clearing_ = false;
 };
 
 // ---- the loop's callbacks ----

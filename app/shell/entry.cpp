@@ -62,10 +62,8 @@ Result<bool> self_test_run(const CommandLine::SelfTest& test, Instant start, con
 Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env) {
     EditorApp app;
     app.env = &env;
-    app.start = start;
     // 1. The start-up report, on whenever the variable is set, even to nothing.
-    if (std::getenv("MORV_REPORT_STARTUP"))
-        app.report_start = start;
+    app.begin_run(start, std::getenv("MORV_REPORT_STARTUP") != nullptr);
     // 2. The full application is the plain editor launch.
     bool full = std::holds_alternative<LaunchMode::Normal>(launch.value);
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
@@ -115,12 +113,12 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     }
     // The shared last-input cell, on the loop's clock.
     app.input_clock = std::make_shared<InputClock>(loop->now());
-    app.launch = std::move(launch);
+    app.set_launch(std::move(launch));
 
     AppHandler handler(app);
     loop->run(handler);
 
-    Result<bool> outcome = app.run_error ? Result<bool>(std::unexpected(*app.run_error)) : Result<bool>(app.passed);
+    Result<bool> outcome = app.run_error() ? Result<bool>(std::unexpected(*app.run_error())) : Result<bool>(app.passed());
     // Windows and their surfaces before the GPU context, everything before the loop.
     app.menus.reset();
     app.spell.reset();  // its checker's thread may still post to the loop

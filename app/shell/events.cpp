@@ -19,9 +19,9 @@ namespace morv {
 namespace {
 
 void on_text_input(EditorApp& app, window::EventLoop& loop, std::string text) {
-    if (!app.active_window)
+    if (!app.active_window())
         return;
-    const WindowId id = *app.active_window;
+    const WindowId id = *app.active_window();
     EditorWindow* window = app.find(id);
     if (!window)
         return;
@@ -73,14 +73,14 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 if (!app.full_application())
                     return;
                 if (is_app_command(menu.command)) {
-                    handle_app_command(app, loop, app.active_window, menu.command);
+                    handle_app_command(app, loop, app.active_window(), menu.command);
                     return;
                 }
                 // A document command runs for the focused window.
-                if (app.active_window)
-                    if (EditorWindow* w = app.find(*app.active_window)) {
+                if (app.active_window())
+                    if (EditorWindow* w = app.find(*app.active_window())) {
                         execute_command(app, *w, menu.command, loop.now());
-                        process_window_actions(app, loop, *app.active_window);
+                        process_window_actions(app, loop, *app.active_window());
                     }
             },
             [&](AppEvent::ReopenApplication&) {
@@ -90,8 +90,8 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
             [&](AppEvent::OpenFile& open) {
                 if (!app.full_application())
                     return;
-                if (app.launch) {
-                    app.pending_paths.push_back(std::move(open.path));
+                if (app.launch()) {
+                    app.queue_path(std::move(open.path));
                     return;
                 }
                 open_path_with_alert(app, loop, open.path, std::nullopt);
@@ -122,10 +122,10 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
             // The tabs take remote results up with the remote-image worker.
             [&](AppEvent::RemoteImageDone&) {},
             [&](AppEvent::RemoteCacheStatus& e) {
-                app.remote_cache_status = std::pair{e.files, e.bytes};
+                app.record_remote_cache_status(e.files, e.bytes);
                 std::optional<std::string> message;
                 if (e.cleared) {
-                    app.remote_cache_clearing = false;
+                    app.set_remote_cache_clearing(false);
                     if (e.clear_error)
                         message = "Could not clear the remote image cache";
                 }

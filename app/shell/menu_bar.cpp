@@ -151,8 +151,8 @@ void rebuild_open_recent_menu(menu::MenuBar& bar, MenuState& state, std::span<co
 }
 
 CommandContext command_context(const EditorApp& app) {
-    if (app.active_window)
-        if (auto it = app.windows.find(*app.active_window); it != app.windows.end())
+    if (app.active_window())
+        if (auto it = app.windows.find(*app.active_window()); it != app.windows.end())
             return window_command_context(app, it->second);
     CommandContext c;  // no document: only the commands that make or open one
     c.window_count = app.windows.size();

@@ -18,7 +18,7 @@
 
 namespace morv {
 
-struct EditorApp;
+class EditorApp;
 
 // The submenu name of Open Recent, and the identifier of its placeholder item.
 inline constexpr std::string_view OPEN_RECENT_SUBMENU = "OpenRecentMenu";

@@ -231,13 +231,13 @@ void on_mouse_button(EditorApp& app, window::EventLoop& loop, EditorWindow& wind
 }  // namespace
 
 void app_resumed(EditorApp& app, window::EventLoop& loop) {
-    if (!app.launch)
+    std::optional<LaunchMode> taken = app.take_launch();
+    if (!taken)
         return;  // not the first resumed event
-    auto launch = std::move(*app.launch);
-    app.launch.reset();
+    LaunchMode launch = std::move(*taken);
     if (auto* normal = std::get_if<LaunchMode::Normal>(&launch.value)) {
         build_menu_bar(app, loop);
-        auto pending = std::exchange(app.pending_paths, {});
+        auto pending = app.take_pending_paths();
         // Restoring the Hot Exit session comes with the session saver; without one there is
         // nothing to restore.
         if (normal->path)

@@ -351,7 +351,7 @@ TEST_F(ShellTest, WindowEventsReachTheirWindowAndOnlyIt) {
         EXPECT_TRUE(w.redraw_requested());
         app_window_event(app, loop, id, window::Focused{true});
         EXPECT_TRUE(w.focused());
-        EXPECT_EQ(app.active_window, id);
+        EXPECT_EQ(app.active_window(), id);
         // Visible again after occlusion: a redraw.
         app_window_event(app, loop, id, window::Occluded{true});
         w.redraw_answered();

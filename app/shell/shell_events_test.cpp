@@ -41,20 +41,20 @@ protected:
 TEST_F(ShellEvents, TextInputGoesToTheActiveWindowsDocumentOrField) {
     with_app("para\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& window = *app.find(id);
-        app.active_window = id;
+        app.set_active_window(id);
         window.chrome->command_palette.reset();
 
         // No active window: dropped.
-        app.active_window.reset();
+        app.set_active_window(std::nullopt);
         send(app, loop, AppEvent::TextInput{"x"});
         EXPECT_EQ(markdown(window.active()), "para\n");
         // A window id that is gone: dropped.
-        app.active_window = WindowId{id.value + 1000};
+        app.set_active_window(WindowId{id.value + 1000});
         send(app, loop, AppEvent::TextInput{"x"});
         EXPECT_EQ(markdown(window.active()), "para\n");
 
         // The palette's field takes the text: the document is untouched and nothing fades.
-        app.active_window = id;
+        app.set_active_window(id);
         window.chrome->command_palette.emplace();
         const auto fade_before = window.chrome->typing_fade();
         send(app, loop, AppEvent::TextInput{"ab"});
@@ -145,12 +145,12 @@ TEST_F(ShellEvents, OpenFileBeforeLaunchCompletionOpensAfterTheCommandLineDocume
     auto a = file("a.md", "A\n"), b = file("b.md", "B\n"), c = file("c.md", "C\n");
     with_app("first\n", [&](EditorApp& app, window::EventLoop& loop, WindowId) {
         // As if launch completion had not run yet: the documents wait in arrival order.
-        app.launch = LaunchMode{LaunchMode::Normal{c}};
+        app.set_launch(LaunchMode{LaunchMode::Normal{c}});
         send(app, loop, AppEvent::OpenFile{a});
         send(app, loop, AppEvent::OpenFile{b});
-        EXPECT_EQ(app.pending_paths, (std::vector<std::string>{a, b}));
+        EXPECT_EQ(app.pending_paths(), (std::vector<std::string>{a, b}));
         app_resumed(app, loop);
-        EXPECT_TRUE(app.pending_paths.empty());
+        EXPECT_TRUE(app.pending_paths().empty());
         std::vector<std::string> opened;
         for (auto id : app.window_order)
             for (const auto& tab : app.find(id)->tabs)
@@ -172,25 +172,25 @@ TEST_F(ShellEvents, OpenFileBeforeLaunchCompletionOpensAfterTheCommandLineDocume
 TEST_F(ShellEvents, ACacheClearingThatSucceedsRemovesTheEarlierFailure) {
     with_app("para\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& window = *app.find(id);
-        EXPECT_FALSE(app.remote_cache_status);
+        EXPECT_FALSE(app.remote_cache_status());
         send(app, loop, AppEvent::RemoteCacheStatus{false, std::nullopt, 3, 300});
-        EXPECT_EQ(app.remote_cache_status, (std::pair<std::uint64_t, std::uint64_t>{3, 300}));
+        EXPECT_EQ(app.remote_cache_status(), (std::pair<std::uint64_t, std::uint64_t>{3, 300}));
         EXPECT_FALSE(window.cache_message());
 
-        app.remote_cache_clearing = true;
+        app.set_remote_cache_clearing(true);
         send(app, loop, AppEvent::RemoteCacheStatus{true, std::string("permission denied"), 3, 300});
-        EXPECT_FALSE(app.remote_cache_clearing);
+        EXPECT_FALSE(app.remote_cache_clearing());
         EXPECT_EQ(window.cache_message(), "Could not clear the remote image cache");
         // A status without a clearing leaves the message.
         send(app, loop, AppEvent::RemoteCacheStatus{false, std::nullopt, 3, 300});
         EXPECT_EQ(window.cache_message(), "Could not clear the remote image cache");
 
-        app.remote_cache_clearing = true;
+        app.set_remote_cache_clearing(true);
         window.redraw_answered();
         send(app, loop, AppEvent::RemoteCacheStatus{true, std::nullopt, 0, 0});
         EXPECT_FALSE(window.cache_message());
         EXPECT_TRUE(window.redraw_requested());
-        EXPECT_EQ(app.remote_cache_status, (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+        EXPECT_EQ(app.remote_cache_status(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
     });
 }
 
@@ -207,7 +207,7 @@ TEST_F(ShellEvents, PostedEventsArriveInOrderOnTheMainLoop) {
     auto a = file("a.md", "A\n");
     std::vector<std::string> seen;
     env.on_launched = [&](EditorApp& app, window::EventLoop&) {
-        app.active_window = app.windows.begin()->first;
+        app.set_active_window(app.windows.begin()->first);
         // From another thread, as the hooks post.
         std::thread([proxy = app.proxy] {
             EXPECT_FALSE(proxy.post(AppEvent{AppEvent::TextInput{"x"}}));

@@ -9,7 +9,7 @@
 
 namespace morv {
 
-struct EditorApp;
+class EditorApp;
 
 inline constexpr std::string_view APPLICATION_ID = "app.morv.Morv";
 

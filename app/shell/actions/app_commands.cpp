@@ -22,7 +22,7 @@ constexpr auto STATUS_DURATION = std::chrono::seconds(4);
 // The window a question or an alert belongs to: the source window, else the active one, else
 // the newest; none without windows.
 EditorWindow* parent_window(EditorApp& app, std::optional<WindowId> source) {
-    for (std::optional<WindowId> id : {source, app.active_window})
+    for (std::optional<WindowId> id : {source, app.active_window()})
         if (EditorWindow* window = id ? app.find(*id) : nullptr)
             return window;
     return app.window_order.empty() ? nullptr : app.find(app.window_order.back());
@@ -154,7 +154,7 @@ void toggle_preference(EditorApp& app, PreferenceFlag flag) {
 }
 
 void merge_all_windows(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> source) {
-    std::optional<WindowId> target_id = source ? source : app.active_window;
+    std::optional<WindowId> target_id = source ? source : app.active_window();
     if (!target_id || !app.find(*target_id) || !tabs_in_one_window(app) || app.windows.size() < 2)
         return;
     std::vector<EditorTab> taken;
@@ -258,7 +258,7 @@ void reopen_application(EditorApp& app, window::EventLoop& loop) {
     for (const auto& [_, window] : app.windows)
         if (!window.window.minimized())
             return;
-    std::optional<WindowId> chosen = app.active_window && app.find(*app.active_window) ? app.active_window : std::nullopt;
+    std::optional<WindowId> chosen = app.active_window() && app.find(*app.active_window()) ? app.active_window() : std::nullopt;
     if (!chosen && !app.window_order.empty())
         chosen = app.window_order.back();
     EditorWindow* window = chosen ? app.find(*chosen) : nullptr;

@@ -10,7 +10,7 @@
 
 namespace morv {
 
-struct EditorApp;
+class EditorApp;
 
 // NewTab, NewDocument, Open, OpenRecent, ClearRecentFiles, CloseTab, CloseWindow, Quit,
 // Settings, ToggleRemoteImages, ToggleHotExit, MoveTabToNewWindow and MergeAllWindows.

@@ -196,7 +196,7 @@ TEST_F(ShellAppCommands, MergeAllWindowsGathersEveryTabIntoTheTargetInOrder) {
                EXPECT_EQ(tab_texts(w), (std::vector<std::string>{"b1\n", "b2\n", "# A\n", "a2\n", "c1\n", "c2\n"}))
                    << "the target's own tabs first, then the others in window order";
                EXPECT_EQ(w.tabs.active_index(), 1u) << "the target keeps its active tab";
-               EXPECT_EQ(app.active_window, target);
+               EXPECT_EQ(app.active_window(), target);
                EXPECT_EQ(tab_count(app), 6u);
                handle_app_command(app, loop, target, CommandKind::MergeAllWindows);
                EXPECT_EQ(app.find(target)->tabs.size(), 6u) << "one window: nothing to merge";
@@ -302,7 +302,7 @@ TEST_F(ShellAppCommands, ReopenRestoresTheActiveWindowOnlyWhenEveryWindowIsMinim
                      EXPECT_TRUE(app.find(second)->window.minimized());
                      // The active window gone: the last of the window order.
                      app.find(first)->window.set_minimized(true);
-                     app.active_window = WindowId{999};
+                     app.set_active_window(WindowId{999});
                      reopen_application(app, loop);
                      EXPECT_FALSE(app.find(second)->window.minimized());
                      done();
@@ -315,7 +315,7 @@ TEST_F(ShellAppCommands, ReopenRestoresTheActiveWindowOnlyWhenEveryWindowIsMinim
                          os.close();
                      }
                      app.window_order.clear();
-                     app.active_window.reset();
+                     app.set_active_window(std::nullopt);
                      reopen_application(app, loop);
                      EXPECT_EQ(app.windows.size(), 1u);
                      done();

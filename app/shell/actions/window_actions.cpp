@@ -74,7 +74,7 @@ void run_tab_action(EditorApp& app, window::EventLoop& loop, WindowId id, const 
 
 // A marker whose drag has ended without a drop (its window gone, or no tab dragged any more).
 void clear_stale_drop_indicator(EditorApp& app, WindowId id) {
-    const auto& shown = app.tab_drop_indicator;
+    const auto& shown = app.tab_drop_indicator();
     if (!shown)
         return;
     const EditorWindow* source = app.find(shown->source);

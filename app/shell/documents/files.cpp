@@ -153,10 +153,10 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
             }
             bump_window_mru(app, *target);
         }
-    } else if (app.windows.size() == 1 && app.active_window) {
+    } else if (app.windows.size() == 1 && app.active_window()) {
         // The untouched window of the start-up takes the first document.
-        if (auto* only = app.find(*app.active_window); only && only->tabs.size() == 1 && tab_reusable(only->tabs[0])) {
-            target = *app.active_window;
+        if (auto* only = app.find(*app.active_window()); only && only->tabs.size() == 1 && tab_reusable(only->tabs[0])) {
+            target = *app.active_window();
             load_document_into_active_tab(*only, std::move(document), path, stamp, now);
         }
     }
@@ -179,7 +179,7 @@ void open_path_with_alert(EditorApp& app, window::EventLoop& loop, const std::st
         return;
     // The alert belongs to a window; before the first one exists the message still reaches
     // standard error.
-    EditorWindow* parent = app.active_window ? app.find(*app.active_window) : nullptr;
+    EditorWindow* parent = app.active_window() ? app.find(*app.active_window()) : nullptr;
     if (!parent && !app.window_order.empty())
         parent = app.find(app.window_order.back());
     if (parent && parent->dialogs)

@@ -18,7 +18,7 @@
 
 namespace morv {
 
-struct EditorApp;
+class EditorApp;
 struct EditorTab;
 class EditorWindow;
 class RecentDocuments;

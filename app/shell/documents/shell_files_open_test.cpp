@@ -55,10 +55,10 @@ TEST_F(ShellFiles, OpeningAnOpenPathFocusesItsWindowAndTab) {
         first.tabs[1].bind_file(stdfs::path(b), std::nullopt);
         ASSERT_TRUE(open_path(app, loop, c, false, std::nullopt));
         ASSERT_EQ(app.window_order.size(), 2u);
-        EXPECT_EQ(app.active_window, app.window_order[1]);
+        EXPECT_EQ(app.active_window(), app.window_order[1]);
         switch_tab(first, 0, loop.now());
         ASSERT_TRUE(open_path(app, loop, dir_.string() + "/./b.md", false, std::nullopt));
-        EXPECT_EQ(app.active_window, app.window_order[0]);
+        EXPECT_EQ(app.active_window(), app.window_order[0]);
         EXPECT_EQ(first.tabs.active_index(), 1u);
         EXPECT_EQ(first.window.title(), "Morv — b.md");
     });
@@ -130,7 +130,7 @@ TEST_F(ShellFiles, TabsInOneWindowAddATabToTheRequestedOrOnlyWindow) {
         EXPECT_EQ(app.window_order.size(), 3u);
         EXPECT_EQ(app.find(start)->tabs.size(), 3u);
         EXPECT_EQ(app.find(start)->active().path(), stdfs::path(d));
-        EXPECT_EQ(app.active_window, start);
+        EXPECT_EQ(app.active_window(), start);
     });
 }
 
@@ -171,9 +171,10 @@ TEST_F(ShellFiles, LaunchOpensTheCommandLineDocumentThenTheQueuedPathsOnce) {
         app.windows.clear();
         start.close();
         app.window_order.clear();
-        app.active_window.reset();
-        app.launch = LaunchMode{LaunchMode::Normal{a}};
-        app.pending_paths = {c, bad, b};
+        app.set_active_window(std::nullopt);
+        app.set_launch(LaunchMode{LaunchMode::Normal{a}});
+        for (const auto& p : {c, bad, b})
+            app.queue_path(p);
         env.on_launched = nullptr;
         app_resumed(app, loop);
         ASSERT_EQ(app.window_order.size(), 3u);
@@ -181,15 +182,15 @@ TEST_F(ShellFiles, LaunchOpensTheCommandLineDocumentThenTheQueuedPathsOnce) {
         for (auto id : app.window_order)
             order.push_back(*app.find(id)->active().path());
         EXPECT_EQ(order, (std::vector<stdfs::path>{a, c, b}));
-        EXPECT_TRUE(app.pending_paths.empty());
+        EXPECT_TRUE(app.pending_paths().empty());
         EXPECT_EQ(alerts(), std::vector<std::string>{fmt::format("Could not open {}: file is not valid UTF-8", bad)});
         EXPECT_NE(err.text().find(fmt::format("morv: Could not open {}: file is not valid UTF-8\n", bad)),
                   std::string::npos);
         // A second resumed event changes nothing.
-        app.pending_paths = {path("later.md")};
+        app.queue_path(path("later.md"));
         app_resumed(app, loop);
         EXPECT_EQ(app.window_order.size(), 3u);
-        EXPECT_EQ(app.pending_paths.size(), 1u);
+        EXPECT_EQ(app.pending_paths().size(), 1u);
     });
 }
 

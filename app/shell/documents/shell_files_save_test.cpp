@@ -399,7 +399,7 @@ TEST_F(ShellFiles, QuittingAsksForEveryDirtyTabInWindowAndTabOrder) {
         EXPECT_EQ(asked, (std::vector<std::string>{unsaved_changes_text("a.md"), unsaved_changes_text("b.md")}));
         EXPECT_EQ(read_bytes(a), "xA\n") << "the first answer's save is done";
         EXPECT_EQ(read_bytes(b), "B\n");
-        EXPECT_EQ(app.active_window, app.window_order[1]);
+        EXPECT_EQ(app.active_window(), app.window_order[1]);
         EXPECT_EQ(first.saved_paths(), std::vector<stdfs::path>{}) << "the saved path went to the recent list";
         EXPECT_EQ(app.recent->entries().front(), stdfs::path(a));
         // Close without Saving for the rest: the quit may go on.

@@ -159,13 +159,13 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
 
 void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
     auto* window = app.find(id);
-    if (!window || !app.report_start)
+    if (!window || !app.report_start())
         return;
-    double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start).count();
+    double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start()).count();
     fmt::print(app.env->out, "Launch to first present: {:.2f} ms ({})\n", ms,
                display_name_for_path(window->active().path()));
     std::fflush(app.env->out);
-    app.report_start.reset();
+    app.take_report_start();
 }
 
 void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id) {

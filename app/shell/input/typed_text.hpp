@@ -15,7 +15,7 @@
 
 namespace morv {
 
-struct EditorApp;
+class EditorApp;
 class EditorWindow;
 
 enum class TextOrigin : std::uint8_t {

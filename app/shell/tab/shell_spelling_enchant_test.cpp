@@ -28,7 +28,7 @@ TEST_F(ShellSpellingEnchant, AMisspelledWordIsUnderlinedAndItsPopoverOffersGuess
     std::vector<std::string> guesses;
     env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
         EditorWindow& w = app.windows.begin()->second;
-        app.active_window = w.window.id();
+        app.set_active_window(w.window.id());
         set_tab_spellcheck(w, true);
         started = loop.now();
     };

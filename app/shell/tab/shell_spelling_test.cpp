@@ -40,7 +40,7 @@ protected:
         env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
             ran = true;
             EditorWindow& w = app.windows.begin()->second;
-            app.active_window = w.window.id();
+            app.set_active_window(w.window.id());
             w.redraw_answered();
             body(app, loop, w);
             loop.exit();
@@ -129,9 +129,9 @@ TEST_F(ShellSpelling, APassStartsAfterTheQuietPeriodOnlyInTheFocusedVisibleWindo
         w.set_focused(true);
         w.set_occluded(false);
         // An active window that is gone schedules nothing.
-        app.active_window = WindowId{987654};
+        app.set_active_window(WindowId{987654});
         EXPECT_FALSE(schedule_spell_checks(app, loop.now()));
-        app.active_window = w.window.id();
+        app.set_active_window(w.window.id());
         ASSERT_TRUE(pass_until(app, loop, 1));
         EXPECT_EQ(script->requests[0].text, "Teh cat sat.");
         const Instant sent = loop.now();
@@ -247,7 +247,7 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
         EditorWindow& second = *app.find(*second_id);
         const TabId mine = app.find(first_id)->active().id(), theirs = second.active().id();
         // The first window's tab has a checker document of its own.
-        app.active_window = first_id;
+        app.set_active_window(first_id);
         first.set_focused(true);
         second.set_focused(false);
         set_tab_spellcheck(first, true);
@@ -272,7 +272,7 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
         EXPECT_FALSE(app.find(first_id));
         EXPECT_EQ(app.spell->queued(), 2u);
         EXPECT_EQ(script->closed, std::vector<spell::DocumentTag>{tag});
-        EXPECT_EQ(app.active_window, second_id);
+        EXPECT_EQ(app.active_window(), second_id);
         EXPECT_EQ(app.window_order, std::vector<WindowId>{*second_id});
 
         // The other window's jobs go out first to last.
@@ -305,7 +305,7 @@ TEST_F(ShellSpelling, ASilentCheckerStopsSpellingAndEveryWindowSaysSo) {
     with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         auto other = open_new_window(app, loop, parse_markdown("Two.\n"), std::nullopt);
         ASSERT_TRUE(other);
-        app.active_window = w.window.id();
+        app.set_active_window(w.window.id());
         w.set_focused(true);
         app.find(*other)->set_focused(false);
         set_tab_spellcheck(w, true);

@@ -114,7 +114,7 @@ std::optional<Instant> schedule_spell_checks(EditorApp& app, Instant now) {
     const std::optional<Instant> timeout = spell_request_deadline(service);
 
     // 3. Only the active tab of the focused, visible active window.
-    EditorWindow* window = app.active_window ? app.find(*app.active_window) : nullptr;
+    EditorWindow* window = app.active_window() ? app.find(*app.active_window()) : nullptr;
     if (!window || !window->focused() || window->occluded())
         return timeout;
     EditorTab& tab = window->active();
@@ -233,8 +233,8 @@ void unregister_window(EditorApp& app, WindowId id) {
         retire_tab_spelling(app, tab);
     app.windows.erase(it);
     std::erase(app.window_order, id);
-    if (app.active_window == id)
-        app.active_window = app.window_order.empty() ? std::nullopt : std::optional(app.window_order.back());
+    if (app.active_window() == id)
+        app.set_active_window(app.window_order.empty() ? std::nullopt : std::optional(app.window_order.back()));
 }
 
 void open_spelling_popover(EditorApp& app, WindowId id, Instant now) {

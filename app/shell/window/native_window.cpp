@@ -29,6 +29,10 @@ double sane_scale(double scale) { return std::isfinite(scale) && scale > 0 ? sca
 
 }  // namespace
 
+Result<std::uint64_t> EditorApp::take_session_id(std::optional<std::uint64_t> given) {
+    return take_window_session_id(next_session_id_, given);
+}
+
 Result<std::uint64_t> take_window_session_id(std::uint64_t& counter, std::optional<std::uint64_t> given) {
     if (given) {
         if (*given == LARGEST_ID)
@@ -176,11 +180,11 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
 Result<NativeWindow> create_native_window(EditorApp& app, window::EventLoop& loop, std::optional<WindowFrame> frame,
                                           std::optional<window::PhysicalPosition> position,
                                           std::optional<std::uint64_t> session) {
-    auto session_id = take_window_session_id(app.next_session_id, session);
+    auto session_id = app.take_session_id(session);
     if (!session_id)
         return std::unexpected(session_id.error());
 
-    const EditorWindow* reference = app.active_window ? app.find(*app.active_window) : nullptr;
+    const EditorWindow* reference = app.active_window() ? app.find(*app.active_window()) : nullptr;
     window::WindowAttributes attributes;
     attributes.title = "Morv";
     attributes.min_width = MIN_WINDOW_WIDTH;

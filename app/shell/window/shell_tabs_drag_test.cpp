@@ -104,29 +104,29 @@ TEST_F(ShellTabDrag, DraggedOverAnotherWindowsStripTheTabIsMarkedAndJoinsItOnRel
         move(app, loop, source, ui::tab_center_x(strip, 1), 20);
         button(app, loop, source, true);
         move(app, loop, source, width + 10, 20);  // out of the source window
-        ASSERT_TRUE(app.tab_drop_indicator);
-        EXPECT_EQ(*app.tab_drop_indicator, (TabDropIndicator{source, target, 1}));
+        ASSERT_TRUE(app.tab_drop_indicator());
+        EXPECT_EQ(*app.tab_drop_indicator(), (TabDropIndicator{source, target, 1}));
         EXPECT_EQ(app.find(target)->chrome->marked_tab, 1u);
         EXPECT_EQ(a.chrome->dragged_tab, 1u);
 
         // Back inside: the marker goes.
         move(app, loop, source, ui::tab_center_x(strip, 1), 20);
-        EXPECT_FALSE(app.tab_drop_indicator);
+        EXPECT_FALSE(app.tab_drop_indicator());
         EXPECT_FALSE(app.find(target)->chrome->marked_tab);
 
         // Out again, now left of the target's tab, and released.
         loop.set_pointer_position(window::PhysicalPosition{3000 + 2, 30});
         move(app, loop, source, width + 10, 20);
-        EXPECT_EQ(app.tab_drop_indicator->index, 0u);
+        EXPECT_EQ(app.tab_drop_indicator()->index, 0u);
         button(app, loop, source, false);
-        EXPECT_FALSE(app.tab_drop_indicator);
+        EXPECT_FALSE(app.tab_drop_indicator());
         ASSERT_EQ(app.windows.size(), 2u);
         EditorWindow& joined = *app.find(target);
         EXPECT_EQ(names(joined), (std::vector<std::string>{"d.md*", "t.md"}));
         EXPECT_EQ(joined.active().id(), dragged);
         EXPECT_FALSE(joined.chrome->marked_tab);
         EXPECT_EQ(names(*app.find(source)), (std::vector<std::string>{"a.md*"}));
-        EXPECT_EQ(app.active_window, target);
+        EXPECT_EQ(app.active_window(), target);
     });
 }
 

@@ -147,7 +147,7 @@ TEST_F(ShellTabs, DetachingAndMergingKeepTheTab) {
         EditorWindow& merged = *app.find(source);
         EXPECT_EQ(names(merged), (std::vector<std::string>{"m.md*", "a.md"}));
         EXPECT_EQ(merged.active().id(), moving);
-        EXPECT_EQ(app.active_window, source);
+        EXPECT_EQ(app.active_window(), source);
     });
 }
 

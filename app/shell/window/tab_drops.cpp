@@ -80,7 +80,7 @@ std::optional<TabDrop> window_under_mouse(EditorApp& app, window::EventLoop& loo
 }
 
 void set_tab_drop_indicator(EditorApp& app, std::optional<TabDropIndicator> next) {
-    if (const auto& shown = app.tab_drop_indicator; shown && (!next || next->target != shown->target))
+    if (const auto& shown = app.tab_drop_indicator(); shown && (!next || next->target != shown->target))
         if (EditorWindow* old = app.find(shown->target); old && old->chrome->marked_tab) {
             old->chrome->marked_tab.reset();
             old->chrome->bump();
@@ -93,11 +93,11 @@ void set_tab_drop_indicator(EditorApp& app, std::optional<TabDropIndicator> next
             target->chrome->bump();
             request_window_redraw(*target);
         }
-    app.tab_drop_indicator = next;
+    app.record_tab_drop_indicator(next);
 }
 
 void clear_tab_drop_indicator_of(EditorApp& app, WindowId id) {
-    if (const auto& shown = app.tab_drop_indicator; shown && (shown->source == id || shown->target == id))
+    if (const auto& shown = app.tab_drop_indicator(); shown && (shown->source == id || shown->target == id))
         set_tab_drop_indicator(app, std::nullopt);
 }
 

@@ -17,7 +17,7 @@
 namespace morv {
 
 void exit_event_loop(EditorApp& app, window::EventLoop& loop, Error error) {
-    app.run_error = std::move(error);
+    app.fail_run(std::move(error));
     loop.exit();
 }
 
@@ -27,13 +27,13 @@ void bump_window_mru(EditorApp& app, WindowId id) {
     auto* window = app.find(id);
     if (!window)
         return;
-    window->note_activation(++app.activation_counter);
-    if (app.active_window && *app.active_window != id)
-        if (auto* before = app.find(*app.active_window); before && before->focused()) {
+    window->note_activation(app.next_activation_stamp());
+    if (app.active_window() && *app.active_window() != id)
+        if (auto* before = app.find(*app.active_window()); before && before->focused()) {
             before->set_focused(false);
             request_window_redraw(*before);
         }
-    app.active_window = id;
+    app.set_active_window(id);
 }
 
 TraceSwitches read_trace_switches(std::FILE* err) {
@@ -163,11 +163,11 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
     auto os_window = window->window;
     if (window->trace)
         print_key_trace(*window->trace, app.env ? app.env->err : stderr);
-    const bool was_active = app.active_window == id;
+    const bool was_active = app.active_window() == id;
     unregister_window(app, id);  // the surface goes before the X window it presents to
     os_window.close();
     if (was_active && next) {
-        app.active_window = next;
+        app.set_active_window(next);
         if (EditorWindow* focused = app.find(*next))
             focused->window.focus();
     }
