@@ -32,10 +32,14 @@ files=subprocess.run("git ls-files 'app/*.cpp' 'app/*.hpp'",shell=True,capture_o
 for path,head in [('app/shell/window/editor_window.hpp','class EditorWindow {'),('app/shell/tab/editor_tab.hpp','class EditorTab {'),('app/shell/editor_app.hpp','class EditorApp {'),('app/ui/chrome/chrome.hpp','class Chrome {')]:
     b,isc=body(path,head); fs=fields(b,isc)
     pat=re.compile(r'(\.|->)('+'|'.join(map(re.escape,fs))+r')\b(?!\s*\()') if fs else None
-    writers=set(); sites=0
+    # A write: assigned, stepped, or changed through a mutating member (reset, push_back ...).
+    wpat=re.compile(r'(\.|->)('+'|'.join(map(re.escape,fs))+r')\b\s*(=(?!=)|\+=|-=|\|=|\+\+|--|\.(reset|push_back|emplace_back|emplace|insert|erase|clear|pop_back)\s*\()') if fs else None
+    writers=set(); sites=0; wfiles=set(); wsites=0
     for f in files:
         if f==path: continue
         txt=open(f,errors='replace').read()
         n=len(pat.findall(txt)) if pat else 0
         if n: writers.add(f); sites+=n
-    print(f"{head[:-2]}: {len(fs)} public fields; named at {sites} sites in {len(writers)} files")
+        w=len(wpat.findall(txt)) if wpat else 0
+        if w: wfiles.add(f); wsites+=w
+    print(f"{head[:-2]}: {len(fs)} public fields; named at {sites} sites in {len(writers)} files; written at {wsites} sites in {len(wfiles)} files")
