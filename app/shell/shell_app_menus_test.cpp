@@ -291,19 +291,20 @@ TEST_F(ShellAppMenus, TheRecentSubmenuListsLabelsAsTypedAndClearMenuFollowsThem)
     const std::string ctl = file("tab\tname.md", "x\n");
     int checked = 0;
     ASSERT_EQ(run_steps({a},
-                        {[&](EditorApp& app, window::EventLoop&) {
+                        {[&](EditorApp& app, window::EventLoop& loop) {
                              const WindowId id = only(app).window.id();
                              auto submenu = [&] {
                                  return find_menu(find_menu(shown(app, id), "File")->children, "Open Recent")->children;
                              };
-                             app.recent = RecentDocuments(dir_ / "recent.conf");
-                             rebuild_recent_menu(app);
                              EXPECT_EQ(labels_of(submenu()),
                                        (std::vector<std::string>{"No Recent Documents", "—", "Clear Menu"}));
                              EXPECT_FALSE(find_item(submenu(), "ClearRecentFiles")->entry.enabled);
-                             ASSERT_TRUE(update_recent_documents(*app.recent, ctl));
-                             ASSERT_TRUE(update_recent_documents(*app.recent, odd));
-                             rebuild_recent_menu(app);
+                             // Headless runs start without the user's list: give this one a list of
+                             // its own, then open the two documents as a later launch would hand them.
+                             app.recent = RecentDocuments(dir_ / "recent.conf");
+                             app.preferences->window_behavior = WindowBehavior::TabsInOneWindow;
+                             app_user_event(app, loop, AppEvent{AppEvent::OpenFile{ctl}});
+                             app_user_event(app, loop, AppEvent{AppEvent::OpenFile{odd}});
                              const auto items = submenu();
                              EXPECT_EQ(labels_of(items), (std::vector<std::string>{"R&D_notes.md", "tab\uFFFDname.md",
                                                                                    "—", "Clear Menu"}));

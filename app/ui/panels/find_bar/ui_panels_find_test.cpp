@@ -199,16 +199,21 @@ TEST_F(Find, EditsUnderAnOpenBarRefreshAfter250Milliseconds) {
     EXPECT_EQ(view.search().matches.size(), 4u);
 }
 
+// A tab switch parks the outgoing document's panels with its tab and hands the chrome the incoming
+// one's (the whole switch through the shell is the shell_state tests'): the other document gets
+// no bar, and the bar comes back whole with its document.
 TEST_F(Find, TheBarSurvivesATabSwitch) {
     doc.caret(0, 1);
     search("foo");
     const std::size_t current = *bar().current;
-    // The shell parks the bar in the outgoing tab's state and restores it on return.
-    std::optional<FindBar> parked = std::move(chrome.panels().find_bar);
-    chrome.panels().find_bar.reset();
+    DocumentPanels parked = chrome.park_panels();
     PanelEngine other{"nothing here\n"};
+    chrome.take_panels(DocumentPanels{}, other.document());
+    EXPECT_FALSE(chrome.panels().find_bar) << "the other document has no bar";
     EXPECT_FALSE(step_find_match(chrome, true, other.document(), other.selection()));
-    chrome.panels().find_bar = std::move(parked);
+    chrome.park_panels();
+    chrome.take_panels(std::move(parked), doc.document());
+    ASSERT_TRUE(chrome.panels().find_bar);
     EXPECT_EQ(bar().query.text(), "foo");
     EXPECT_EQ(bar().current, current);
     EXPECT_EQ(find_count_text(bar()), "2 of 3");
