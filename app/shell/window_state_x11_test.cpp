@@ -3,6 +3,8 @@
 // a screenshot.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +19,7 @@ using namespace std::chrono_literals;
 namespace stdfs = std::filesystem;
 using testing::read_text;
 using testing::Geometry;
+using testing::Child;
 using testing::XSession;
 
 class WindowState : public XSession {
@@ -32,7 +35,34 @@ protected:
         ASSERT_TRUE(tool(args)) << last_tool_error_;
     }
     stdfs::path preferences_file() const { return dir_ / "home" / ".local" / "share" / "morv" / "preferences.conf"; }
-    stdfs::path path_;
+    void write_preferences(const std::string& text) {
+        stdfs::create_directories(preferences_file().parent_path());
+        std::ofstream(preferences_file()) << text;
+    }
+    // a.md and b.md as two tabs of one window, a.md shown.
+    void open_two_tabs(const std::string& a_text, const std::string& b_text) {
+        write_preferences("window_behavior = tabs_in_one_window\n");
+        a_ = dir_ / "a.md";
+        b_ = dir_ / "b.md";
+        std::ofstream(a_, std::ios::binary) << a_text;
+        std::ofstream(b_, std::ios::binary) << b_text;
+        // The second document arrives as a later launch hands it over: a tab of the same window.
+        start_session_bus();
+        start_app({a_.string()}, "Morv — a.md");
+        Child& second = start("second", {MORV_APP_BINARY, b_.string()});
+        auto status = second.wait(15s);
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << read_text(dir_ / "second.err");
+        ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — b.md").has_value(); }))
+            << read_text(dir_ / "app.err");
+        ASSERT_TRUE(tool({"xdotool", "windowfocus", "--sync", window_})) << last_tool_error_;
+        xdo({"key", "--delay", "100", "ctrl+Tab"});
+        ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — a.md").has_value(); }));
+    }
+    void expect_file(const stdfs::path& path, const std::string& text) {
+        EXPECT_TRUE(eventually(10s, [&] { return read_text(path) == text; }))
+            << path.filename() << " holds:\n" << read_text(path) << "\nthe editor said: " << read_text(dir_ / "app.err");
+    }
+    stdfs::path path_, a_, b_;
 };
 
 // Ctrl+Right/Left by word, Ctrl+Backspace and Ctrl+Delete a word, on a line of five words.
@@ -70,6 +100,70 @@ TEST_F(WindowState, SavedPreferencesShowAtStartAndAToggleIsSaved) {
     EXPECT_TRUE(eventually(10s, [&] { return read_text(preferences_file()).find("remote_images = true") != std::string::npos; }))
         << read_text(preferences_file());
     EXPECT_NE(read_text(preferences_file()).find("theme = quiet_dark"), std::string::npos) << "the rest stays";
+    expect_clean_exit_on_sigterm();
+}
+
+// The find bar belongs to the tab it was opened in: after Ctrl+Tab to a document without the
+// word, Return in the bar's place types into that document instead of jumping to a stale match.
+TEST_F(WindowState, TheFindBarStaysWithItsTab) {
+    open_two_tabs("foo one foo two foo\n", "nothing here\n");
+    xdo({"key", "ctrl+f"});
+    xdo({"type", "--delay", "60", "foo"});
+    xdo({"key", "--delay", "100", "ctrl+Tab"});
+    ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — b.md").has_value(); }));
+    xdo({"key", "--delay", "80", "ctrl+End"});
+    xdo({"type", "--delay", "60", "!"});
+    xdo({"key", "ctrl+s"});
+    expect_file(b_, "nothing here!\n");
+    xdo({"key", "--delay", "100", "ctrl+Tab"});
+    ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — a.md").has_value(); }));
+    // Back in a.md the bar is open again with its query: Return steps to the next match.
+    xdo({"key", "--delay", "80", "Return", "Escape"});
+    xdo({"type", "--delay", "60", "bar"});
+    xdo({"key", "ctrl+s"});
+    expect_file(a_, "foo one bar two foo\n");
+    expect_clean_exit_on_sigterm();
+}
+
+// A composition begun in one tab never lands in another: GTK's Unicode entry started in a.md,
+// a click on the other tab (a new one, whose "Untitled" label reads well), then Space.
+TEST_F(WindowState, ACompositionStaysInItsTab) {
+    write_preferences("window_behavior = tabs_in_one_window\n");
+    open("a.md", "alpha\n");
+    xdo({"key", "ctrl+t"});
+    ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — Untitled").has_value(); }));
+    xdo({"key", "--delay", "100", "ctrl+Tab"});
+    ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — a.md").has_value(); }));
+    // Where the other tab is, read off the top bar of the drawing area.
+    std::optional<std::pair<int, int>> tab;
+    std::string drawing;
+    ASSERT_TRUE(eventually(20s, [&] {
+        auto a = area();
+        if (!a)
+            return false;
+        drawing = a->id;
+        for (const testing::Word& w : words(a->id))
+            if (w.text == "Untitled" && w.top < 40)
+                tab = std::pair{a->g.x + w.left + w.width / 2, a->g.y + 20};
+        return tab.has_value();
+    })) << "no Untitled tab in the strip";
+    xdo({"key", "--delay", "60", "ctrl+End", "ctrl+shift+u", "e", "9"});
+    xdo({"mousemove", std::to_string(tab->first), std::to_string(tab->second)});
+    xdo({"click", "1"});
+    ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — Untitled").has_value(); })) << "the click showed it";
+    xdo({"key", "--delay", "80", "space", "x", "y", "z"});
+    ASSERT_TRUE(eventually(10s, [&] {
+        for (const testing::Word& w : words(drawing))
+            if (w.text.find("xyz") != std::string::npos)
+                return true;
+        return false;
+    })) << "the typing reached the other tab";
+    for (const testing::Word& w : words(drawing))
+        EXPECT_EQ(w.text.find("\xC3\xA9"), std::string::npos) << "the composition was committed here: " << w.text;
+    xdo({"key", "--delay", "100", "ctrl+Tab"});
+    ASSERT_TRUE(eventually(10s, [&] { return find_window("Morv — a.md").has_value(); }));
+    xdo({"key", "ctrl+s"});
+    EXPECT_EQ(read_text(path_), "alpha\n") << "nothing of the composition was committed in a.md";
     expect_clean_exit_on_sigterm();
 }
 
