@@ -153,6 +153,11 @@ void EditorView::clear_pages() {
 void EditorView::invalidate_pages_from(const Document& document, std::span<const std::size_t> positions) {
     if (positions.empty() || layout_mode_ != LayoutMode::Classic || height_index_.len() == 0)
         return;
+    // Taken while the placed pages still show the blocks as they were.
+    if (!classic_.pages_changed) {
+        classic_.pending_target = classic_scroll_anchor();
+        classic_.pages_changed = true;
+    }
     anchor_first_page();
     const std::size_t flow = height_index_.len() - notes_.entries.size();
     const auto is_heading = [&](std::size_t i) {
