@@ -102,6 +102,16 @@ TEST_F(ClassicShell, AHorizontalWheelPansAPageWiderThanTheWindow) {
         EXPECT_EQ(tab.view().classic().pan, 72) << "not a number is ignored";
         handle_mouse_wheel(w, -10, 0, false, loop.now());
         EXPECT_EQ(tab.view().classic().pan, 0);
+        // The same with the drawer taking the right of a wider window.
+        Rect wide = tab.view().viewport();
+        wide.width = 600;
+        tab.view().set_geometry(doc, wide, tab.view().dpr());
+        tab.view().set_side_inset(doc, 264);
+        tab.view().settle(doc);
+        const float x = tab.view().content_x();
+        handle_mouse_wheel(w, 1, 0, false, loop.now());
+        EXPECT_EQ(tab.view().classic().pan, 36);
+        EXPECT_FLOAT_EQ(tab.view().content_x(), x - 36);
     });
 }
 

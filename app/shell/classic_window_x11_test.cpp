@@ -30,7 +30,19 @@ Rgb pixel(const Shot& s, int x, int y) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.rgb.data()) + (std::size_t(y) * s.width + x) * 3;
     return {p[0], p[1], p[2]};
 }
-bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+bool near(Rgb a, Rgb b, int tolerance = 3) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+// The matte between sheets lies under their soft shadows.
+constexpr int SHADOW = 14;
+
+// The first column of a row that is paper: the left edge of the sheet.
+int sheet_left(const Shot& s, int y, Rgb paper) {
+    for (int x = 0; x < s.width; ++x)
+        if (near(pixel(s, x, y), paper))
+            return x;
+    return s.width;
+}
 
 // Words Tesseract reads well: syllables, a different word for every place in the document.
 std::string word(std::size_t n) {
@@ -79,7 +91,7 @@ protected:
                 continue;
             int end = y, mattes = 0;
             for (; end < s.height && !near(pixel(s, x, end), paper); ++end)
-                mattes += near(pixel(s, x, end), matte);
+                mattes += near(pixel(s, x, end), matte, SHADOW);
             if (end < s.height && end - y >= 16 && end - y <= 60 && mattes >= 8)
                 return std::pair{y, end};
             y = end;
@@ -175,27 +187,39 @@ TEST_F(ClassicWindow, PagesScrollAndAPressInTheGapTypesOnTheNearerPage) {
 
 TEST_F(ClassicWindow, AHorizontalWheelPansANarrowWindow) {
     open(document(6));
-    ASSERT_TRUE(tool({"xdotool", "windowsize", "--sync", window_, "300", "600"})) << last_tool_error_;
+    auto before = screenshot(window_);
+    ASSERT_TRUE(before);
+    const Rgb paper = pixel(*before, 6, before->height / 2);
+    // The window cannot be made narrower than its menu bar; the open drawer leaves the pages 336
+    // points of a 600-point window, less than the narrowest page.
+    ASSERT_TRUE(tool({"xdotool", "windowsize", "--sync", window_, "600", "600"})) << last_tool_error_;
     classic();
-    std::optional<Shot> first;
+    xdo({"key", "ctrl+backslash"});
+    // A row in the page's top margin, a little below the sheet's top edge: only matte and paper.
+    std::optional<Shot> shot;
+    int left = 0, row = 0;
     ASSERT_TRUE(eventually(30s, [&] {
-        first = screenshot(window_);
-        return first.has_value();
-    }));
-    std::this_thread::sleep_for(500ms);
-    first = screenshot(window_);
+        shot = screenshot(window_);
+        if (!shot || shot->width > 620)
+            return false;
+        row = 0;
+        for (int y = 70; y < shot->height / 2 && !row; ++y)
+            if (near(pixel(*shot, 100, y), paper))
+                row = y + 8;
+        left = row ? sheet_left(*shot, row, paper) : 0;
+        return left > 8 && left < 40;
+    })) << "the page starts 16 points from the left when it is wider than its room";
     auto [cx, cy] = screen(150, 300);
     xdo({"mousemove", std::to_string(cx), std::to_string(cy)});
     xdo({"click", "--repeat", "4", "--delay", "40", "7"});
-    std::optional<Shot> panned;
     EXPECT_TRUE(eventually(10s, [&] {
-        panned = screenshot(window_);
-        return panned && panned->rgb != first->rgb;
-    })) << "a step to the right moves the page";
+        shot = screenshot(window_);
+        return shot && sheet_left(*shot, row, paper) == 0;
+    })) << "steps to the right move the page's left edge out of the window";
     xdo({"click", "--repeat", "8", "--delay", "40", "6"});
     EXPECT_TRUE(eventually(10s, [&] {
-        auto back = screenshot(window_);
-        return back && back->rgb == first->rgb;
+        shot = screenshot(window_);
+        return shot && sheet_left(*shot, row, paper) == left;
     })) << "back to the left edge";
     expect_clean_exit_on_sigterm();
 }
