@@ -96,16 +96,19 @@ void BM_ClassicKeystrokeOnPageThree(benchmark::State& state) {
     Typing classic = typing_on_page_three(LayoutMode::Classic);
     Typing flow = typing_on_page_three(LayoutMode::Responsive);
     double c = 0, r = 0;
+    const auto shaped_c = classic.view.text_layout().shaping_count(), shaped_r = flow.view.text_layout().shaping_count();
     for (auto _ : state) {
         c += keystroke_seconds(classic, 20);
         r += keystroke_seconds(flow, 20);
     }
+    state.counters["classic_shapings"] = double(classic.view.text_layout().shaping_count() - shaped_c) / (40.0 * state.iterations());
+    state.counters["responsive_shapings"] = double(flow.view.text_layout().shaping_count() - shaped_r) / (40.0 * state.iterations());
     state.counters["classic_us"] = c * 1e6 / (20.0 * state.iterations());
     state.counters["responsive_us"] = r * 1e6 / (20.0 * state.iterations());
     state.counters["classic_over_responsive"] = r > 0 ? c / r : 0;
     state.counters["goal"] = 1.25;
 }
-BENCHMARK(BM_ClassicKeystrokeOnPageThree)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassicKeystrokeOnPageThree)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 void BM_SettleStepAgainstShapingItsBlocks(benchmark::State& state) {
     const Document doc = parse_markdown(pages_markdown(static_cast<std::size_t>(state.range(0))));

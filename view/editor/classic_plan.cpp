@@ -244,8 +244,7 @@ void EditorView::invalidate_all_pages() {
     settled_ = false;
 }
 
-void EditorView::prune_removed_pages(const Document& document) {
-    (void)document;
+void EditorView::mark_pages_changed() {
     if (layout_mode_ != LayoutMode::Classic)
         return;
     if (!classic_.pages_changed) {
@@ -254,6 +253,15 @@ void EditorView::prune_removed_pages(const Document& document) {
     }
     classic_.work.reset();
     classic_.placed_for.reset();
+    anchor_first_page();
+    settled_ = false;
+}
+
+void EditorView::prune_removed_pages(const Document& document) {
+    (void)document;
+    if (layout_mode_ != LayoutMode::Classic)
+        return;
+    mark_pages_changed();
     const auto live = [&](BlockId id) { return height_index_.index_of(id.value).has_value(); };
     auto& cps = classic_.checkpoints;
     // A settled start whose block is gone ends the settled part; the starts after it wait as

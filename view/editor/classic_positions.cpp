@@ -25,28 +25,45 @@ float EditorView::content_height() const {
     return pagination::paper_dimensions(s.paper).height - s.margin_top - s.margin_bottom;
 }
 
-std::vector<PageSlice> EditorView::page_placements() const {
-    if (classic_.slices)
-        return *classic_.slices;
-    std::vector<PageSlice> out;
+const EditorView::PieceCache& EditorView::classic_pieces() const {
     const float x = std::round((content_x_ + viewport_.x) * dpr_) / dpr_;
-    const float height = content_height();
-    const double scale = classic_.page_scale;
-    for (const classic::PlacedPage& page : classic_.placed) {
-        const double content_top = page_top(page.index) + classic_.page.margin_top;
-        for (const pagination::Fragment& f : page.page.fragments) {
-            if (!(f.scale > 0))
-                continue;
-            const float end = std::min(f.to, f.from + (height - f.y) / f.scale);
-            if (!(end > f.from))
-                continue;
-            const double y = ((f.y - f.scale * f.from) + content_top) * scale - scroll_;
-            out.push_back(PageSlice{page.index, f.unit, f.from, end, y, x, static_cast<float>(scale) * f.scale,
-                                    f.repeated_header});
+    PieceCache& c = pieces_;
+    if (c.valid && c.revision == classic_.revision && c.layout_revision == layout_revision_ &&
+        c.layouts == layouts_.size() && c.scroll == scroll_ && c.x == x)
+        return c;
+    c = PieceCache{classic_.revision, layout_revision_, layouts_.size(), scroll_, x, true, {}, {}};
+    if (classic_.slices) {
+        c.slices = *classic_.slices;
+    } else {
+        const float height = content_height();
+        const double scale = classic_.page_scale;
+        for (const classic::PlacedPage& page : classic_.placed) {
+            const double content_top = page_top(page.index) + classic_.page.margin_top;
+            for (const pagination::Fragment& f : page.page.fragments) {
+                if (!(f.scale > 0))
+                    continue;
+                const float end = std::min(f.to, f.from + (height - f.y) / f.scale);
+                if (!(end > f.from))
+                    continue;
+                const double y = ((f.y - f.scale * f.from) + content_top) * scale - scroll_;
+                c.slices.push_back(PageSlice{page.index, f.unit, f.from, end, y, x, static_cast<float>(scale) * f.scale,
+                                             f.repeated_header});
+            }
         }
     }
-    return out;
+    for (const PageSlice& s : c.slices) {
+        if (!std::isfinite(s.y) || !std::isfinite(s.x) || !std::isfinite(s.start) || !std::isfinite(s.end) ||
+            !std::isfinite(s.scale) || !(s.scale > 0) || s.unit >= height_index_.len())
+            continue;
+        if (!layout_of(display_id_at(static_cast<std::size_t>(s.unit))))
+            continue;
+        c.pieces.push_back(Placement{1, s.page, s.unit, s.start, s.end, s.y, s.x, s.scale,
+                                     static_cast<std::uint8_t>(s.repeated_header), 1});
+    }
+    return c;
 }
+
+const std::vector<PageSlice>& EditorView::page_placements() const { return classic_pieces().slices; }
 
 std::optional<ScrollAnchor> EditorView::classic_scroll_anchor() const {
     if (classic_.pages_changed)
@@ -98,7 +115,7 @@ std::optional<double> EditorView::page_point_y(const Document& document, std::si
     if (!(offset > 0))
         offset = 0;  // negative and NaN
     if (!classic_.pages_changed) {
-        const std::vector<PageSlice> slices = page_placements();
+        const std::vector<PageSlice>& slices = page_placements();
         const PageSlice* found = nullptr;
         for (const PageSlice& s : slices) {
             if (s.unit != position || s.repeated_header || !(s.start <= offset && offset < s.end))

@@ -58,11 +58,20 @@ std::optional<classic::Checkpoint> EditorView::estimated_start(std::uint64_t pag
 void EditorView::shape_page_label(classic::PlacedPage& page) {
     if (!classic_.page_numbers) {
         page.label.reset();
+        page.label_text.clear();
         return;
     }
     std::string text = std::to_string(page.index + 1);
     if (classic_.exact)
         text += " / " + std::to_string(classic_.checkpoints.size());
+    // The label of the page as it was last placed, when it says the same.
+    for (classic::PlacedPage& old : classic_.placed)
+        if (old.label && old.label_text == text) {
+            page.label = std::move(old.label);
+            page.label_text = std::move(text);
+            page.label_stale = false;
+            return;
+        }
     TextStyle style;
     style.size = 11;
     style.line_height = 16;
@@ -74,6 +83,7 @@ void EditorView::shape_page_label(classic::PlacedPage& page) {
     layout_.metrics = LayoutMetrics{};
     page.label = layout_.shape_styled(text, style, std::nullopt);
     layout_.metrics = kept;
+    page.label_text = std::move(text);
     page.label_stale = false;
 }
 
@@ -196,7 +206,7 @@ std::optional<BlockHit> EditorView::block_at_page_point(float x, float y) const 
             best = d;
         }
     }
-    const std::vector<Placement> pieces = visible_blocks();
+    const std::vector<Placement>& pieces = classic_pieces().pieces;
     const Placement* pick = nullptr;
     double pick_d = 0;
     for (const Placement& p : pieces) {

@@ -155,7 +155,7 @@ public:
     void settle_around_caret(const Document& document, std::size_t display_index);
     std::vector<Placement> visible_blocks() const;
     // The visible slices of the placed Classic pages, in page order.
-    std::vector<PageSlice> page_placements() const;
+    const std::vector<PageSlice>& page_placements() const;
 
     // --- Classic pages ------------------------------------------------------------------
 
@@ -380,6 +380,8 @@ private:
     void invalidate_pages_of(const Document& document, const DispatchOutcome& change);
     bool place_page_window(const Document& document);
     void anchor_first_page();
+    // The plan changed without removals: placed pages are out of date.
+    void mark_pages_changed();
     void settle_anchor(const Document& document, std::optional<ScrollAnchor> anchor);
     BlockId unit_block(const Document& document, std::uint64_t unit) const;
     std::optional<classic::Checkpoint> estimated_start(std::uint64_t page) const;
@@ -387,6 +389,17 @@ private:
     float content_height() const;
     void shape_page_label(classic::PlacedPage& page);
     std::optional<BlockHit> block_at_page_point(float x, float y) const;
+    // The page slices and their pieces, computed once for the placed pages, scroll and column.
+    struct PieceCache {
+        std::uint64_t revision = 0, layout_revision = 0;
+        std::size_t layouts = 0;
+        double scroll = 0;
+        float x = 0;
+        bool valid = false;
+        std::vector<PageSlice> slices;
+        std::vector<Placement> pieces;
+    };
+    const PieceCache& classic_pieces() const;
     void apply_header_pin_rule(const TextPoint& focus);
     std::optional<HitTarget> object_at(const Document& document, const BlockHit::In& in, const CachedBlockLayout& layout,
                                        const Field* field);
@@ -407,6 +420,7 @@ private:
     SearchHighlights search_;
     SpellingState spelling_;
     ClassicState classic_;
+    mutable PieceCache pieces_;
     TableColumnState tables_;
     std::optional<std::pair<FootnoteTarget, float>> flash_;
     std::optional<MathHost> math_host_;

@@ -91,18 +91,8 @@ std::vector<Placement> EditorView::visible_blocks() const {
     std::vector<Placement> out;
     if (height_index_.len() == 0)
         return out;
-    if (layout_mode_ == LayoutMode::Classic) {
-        for (const PageSlice& s : page_placements()) {
-            if (!std::isfinite(s.y) || !std::isfinite(s.x) || !std::isfinite(s.start) || !std::isfinite(s.end) ||
-                !std::isfinite(s.scale) || !(s.scale > 0) || s.unit >= height_index_.len())
-                continue;
-            if (!layout_of(display_id_at(static_cast<std::size_t>(s.unit))))
-                continue;
-            out.push_back(Placement{1, s.page, s.unit, s.start, s.end, s.y, s.x, s.scale,
-                                    static_cast<std::uint8_t>(s.repeated_header), 1});
-        }
-        return out;
-    }
+    if (layout_mode_ == LayoutMode::Classic)
+        return classic_pieces().pieces;
     const double y0 = scroll_ - TOP_PADDING;
     const double y1 = y0 + viewport_.height;
     if (!(y1 > 0 && y0 < height_index_.total_height()))
@@ -125,7 +115,7 @@ std::optional<Placement> EditorView::placement_at(std::size_t display_index, flo
     if (display_index >= height_index_.len())
         return std::nullopt;
     if (layout_mode_ == LayoutMode::Classic) {
-        const std::vector<Placement> pieces = visible_blocks();
+        const std::vector<Placement>& pieces = classic_pieces().pieces;
         const auto holds = [&](const Placement& p) { return p.index == display_index && p.y_from <= y && y < p.y_to; };
         if (header_pin_ && header_pin_->first == display_id_at(display_index))
             for (const Placement& p : pieces)

@@ -191,7 +191,10 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
             height_index_.insert(height_index_.len(), notes_.entries[i].id.value,
                                  estimate_note(document, notes_.entries[i], i == 0, layout_width_, zoom_));
     }
-    prune_removed_pages(document);
+    if (!change.removed.empty() || stamp_changed)
+        prune_removed_pages(document);
+    else
+        mark_pages_changed();
     if (anchor) {
         restore_anchor(anchor);
         scroll_to(scroll_);

@@ -160,6 +160,7 @@ struct PlacedPage {
     pagination::Page page;
     std::optional<text::Layout> label;
     bool label_stale = false;
+    std::string label_text;  // what `label` shows, so that placing the page again can keep it
 };
 
 }  // namespace classic
