@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "view/classic/break_unit.hpp"
+#include "view/classic/paged_blocks.hpp"
 #include "view/editor/classic_units.hpp"
 #include "view/editor/testing/view_fixture.hpp"
 
@@ -154,6 +155,41 @@ TEST(ClassicUnits, ABudgetedSourceLaysOutAtMostItsBudget) {
     EXPECT_EQ(again.unit(2).status, pagination::UnitReply::Status::NotYet) << "four requests, budget three";
     classic::Units past(view, doc);
     EXPECT_EQ(past.unit(50).status, pagination::UnitReply::Status::None);
+}
+
+TEST(ClassicUnits, RegisteredBlocksKeepTheirUnitsBesideThemAndVeryDecoratedOnesAnIndex) {
+    std::vector<pagination::BreakUnit> units;
+    std::vector<classic::PagedItem> items;
+    for (std::size_t n : {64u, 65u}) {
+        CachedBlockLayout block;
+        block.height = 400;
+        for (std::size_t i = 0; i < n; ++i) {
+            Decoration d;
+            d.y = static_cast<float>(i * 5);
+            d.h = 4;
+            block.decorations.push_back(d);
+        }
+        classic::break_units_of_blocks(units, items, std::nullopt, nullptr, std::move(block));
+    }
+    ASSERT_EQ(units.size(), 2u);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0].decorations) << "64 decorations are scanned";
+    ASSERT_TRUE(items[1].decorations) << "65 get an index";
+    std::vector<std::size_t> met;
+    items[1].decorations->for_each_overlapping(items[1].block.decorations, 100, 111, [&](std::size_t i) { met.push_back(i); });
+    EXPECT_EQ(met, (std::vector<std::size_t>{20, 21, 22}));
+
+    // A real heading: its unit, its level and the text of its field.
+    Laid l("## Two words\n");
+    const pagination::BreakUnit unit = l.unit(0);
+    const Block& heading = l.doc.blocks()[0];
+    classic::break_units_of_blocks(units, items, heading.id, &heading.kind, *l.view.layout_of(heading.id));
+    EXPECT_EQ(units.back(), unit);
+    EXPECT_TRUE(items.back().heading);
+    EXPECT_EQ(items.back().level, 2);
+    ASSERT_EQ(items.back().fields.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<RichText>(items.back().fields[0]));
+    EXPECT_EQ(std::get<RichText>(items.back().fields[0]).text(), "Two words");
 }
 
 }  // namespace
