@@ -226,6 +226,28 @@ TEST(ClassicPositions, PointsBeyondTheSettledPartAreEstimatedAndKeepThePageCount
     EXPECT_FALSE(p.view.visible_blocks().empty());
 }
 
+TEST(ClassicPositions, SettlingTheRestKeepsTheTextAtTheViewportTopInPlace) {
+    Paged p(long_markdown(120));
+    // On an estimated page far below the settled part.
+    p.view.scroll_to(12 * PITCH + 300);
+    p.view.settle(p.doc());
+    ASSERT_FALSE(p.view.classic().exact);
+    const auto before = p.view.classic_scroll_anchor();
+    ASSERT_TRUE(before);
+    while (p.view.settle_pages_step(p.doc(), 8))
+        p.view.settle(p.doc());
+    p.view.settle(p.doc());
+    ASSERT_TRUE(p.view.classic().exact);
+    const auto after = p.view.classic_scroll_anchor();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->block, before->block);
+    // The same point of that block at the same distance below the viewport top.
+    const auto position = *p.view.height_index().index_of(before->block.value);
+    const auto y = p.view.page_point_y(p.doc(), position, static_cast<float>(before->delta));
+    ASSERT_TRUE(y);
+    EXPECT_NEAR(*y - p.view.scroll(), before->offset, 1.0);
+}
+
 TEST(ClassicPositions, FootersShowTheCountOnlyWhenExact) {
     Paged p(long_markdown(60));
     p.view.settle(p.doc());
@@ -344,6 +366,14 @@ TEST(ClassicView, CaretsAndSelectionsStayInsideTheirPieces) {
                       r.rect.y + r.rect.height <= piece.top + piece.scale * piece.y_to + 0.5;
         EXPECT_TRUE(inside) << r.rect.y;
     }
+    // A caret on the last line of page 1 stays inside page 1's piece.
+    const float bottom0 = static_cast<float>(of0[0].top + of0[0].scale * of0[0].y_to);
+    const auto last = p.view.hit_test(p.doc(), false, of0[0].x + 30, bottom0 - 3);
+    ASSERT_TRUE(last && last->as<HitTarget::Text>());
+    const auto cut = p.view.caret_viewport_rect(p.doc(), Selection::caret(last->as<HitTarget::Text>()->point));
+    ASSERT_TRUE(cut);
+    EXPECT_LE(cut->y + cut->height, bottom0 + 0.5f);
+    EXPECT_GT(cut->y + cut->height, bottom0 - 40) << "on the last line of the page";
     // A caret on page 2 is drawn on page 2.
     const auto hit = p.view.hit_test(p.doc(), false, of0[1].x + 30, static_cast<float>(of0[1].top + of0[1].scale * (of0[1].y_from + 40)));
     ASSERT_TRUE(hit && hit->as<HitTarget::Text>());

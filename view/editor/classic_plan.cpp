@@ -126,12 +126,12 @@ bool EditorView::settle_pages_step(const Document& document, std::size_t budget)
 void EditorView::settle_anchor(const Document& document, std::optional<ScrollAnchor> anchor) {
     if (!anchor)
         return;
+    // Only a point found on the pages moves the view: one on an estimated page stays where it is
+    // drawn, since its page is placed again from the same start.
     const auto position = height_index_.index_of(anchor->block.value);
-    const auto y = position ? page_point_y(document, *position, static_cast<float>(anchor->delta)) : std::nullopt;
+    const auto y = position ? point_y(document, *position, static_cast<float>(anchor->delta), false) : std::nullopt;
     if (y && std::isfinite(*y - anchor->offset))
         scroll_ = *y - anchor->offset;
-    else
-        classic_.pending_anchor = anchor;
 }
 
 void EditorView::clear_pages() {

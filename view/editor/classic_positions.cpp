@@ -110,6 +110,10 @@ std::optional<double> EditorView::locate_on_pages(const Document& document, std:
 }
 
 std::optional<double> EditorView::page_point_y(const Document& document, std::size_t position, float offset) {
+    return point_y(document, position, offset, true);
+}
+
+std::optional<double> EditorView::point_y(const Document& document, std::size_t position, float offset, bool estimate) {
     if (position >= height_index_.len())
         return std::nullopt;
     if (!(offset > 0))
@@ -161,7 +165,7 @@ std::optional<double> EditorView::page_point_y(const Document& document, std::si
         if (auto y = locate_on_pages(document, start_page, start, position, target, 4))
             return y;
     }
-    const auto start_top = height_index_.top_of(start.block.value);
+    const auto start_top = estimate ? height_index_.top_of(start.block.value) : std::nullopt;
     if (!start_top)
         return std::nullopt;
     const double height = content_height();

@@ -111,7 +111,11 @@ bool EditorView::place_page_window(const Document& document) {
         start = classic_.checkpoints.back();
         from_known = true;
     } else {
-        start = estimated_start(first);
+        for (const classic::PlacedPage& placed : classic_.placed)
+            if (placed.index == first && height_index_.index_of(placed.start_block.value))
+                start = classic::Checkpoint{placed.start_block, placed.start_offset};
+        if (!start)
+            start = estimated_start(first);
     }
     const auto position = start ? height_index_.index_of(start->block.value) : std::nullopt;
     if (!position)
@@ -138,9 +142,14 @@ bool EditorView::place_page_window(const Document& document) {
             }
         }
         const bool more = done->more;
+        const classic::Checkpoint began{unit_block(document, at.unit), at.offset};
         at = done->next;
-        if (page >= first)
-            placed.push_back(classic::PlacedPage{page, std::move(*done), std::nullopt, true});
+        if (page >= first) {
+            classic::PlacedPage p{page, std::move(*done), std::nullopt, true};
+            p.start_block = began.block;
+            p.start_offset = began.offset;
+            placed.push_back(std::move(p));
+        }
         if (!more || page >= last)
             break;
     }

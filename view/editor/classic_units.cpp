@@ -17,8 +17,8 @@ pagination::UnitReply Units::unit(std::uint64_t index) {
         return pagination::UnitReply::none();
     const auto i = static_cast<std::size_t>(index);
     const BlockId id = view_.block_id_at(document_, i);
-    const CachedBlockLayout* current = view_.layout_of(id);
-    if (!current || current->note_stamp != view_.notes().stamp) {
+    CachedBlockLayout* layout = view_.layout_for_scene(id);
+    if (!layout || layout->note_stamp != view_.notes().stamp) {
         if (layout_budget_) {
             if (*layout_budget_ == 0)
                 return pagination::UnitReply::not_yet();
@@ -26,10 +26,10 @@ pagination::UnitReply Units::unit(std::uint64_t index) {
         }
         ++laid_out_;
         view_.shape_block(document_, i);
+        layout = view_.layout_for_scene(id);
+        if (!layout)
+            fatal("measured block");
     }
-    CachedBlockLayout* layout = view_.layout_for_scene(id);
-    if (!layout)
-        fatal("measured block");
     if (!layout->unit) {
         const bool is_block = i < heights.len() - view_.notes().entries.size();
         const Block* block = is_block ? document_.block(id) : nullptr;

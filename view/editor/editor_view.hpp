@@ -380,6 +380,8 @@ private:
     void invalidate_pages_of(const Document& document, const DispatchOutcome& change);
     bool place_page_window(const Document& document);
     void anchor_first_page();
+    // `page_point_y`; without `estimate`, only a point found on the pages is answered.
+    std::optional<double> point_y(const Document& document, std::size_t position, float offset, bool estimate);
     // The plan changed without removals: placed pages are out of date.
     void mark_pages_changed();
     void settle_anchor(const Document& document, std::optional<ScrollAnchor> anchor);

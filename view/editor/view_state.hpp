@@ -161,6 +161,10 @@ struct PlacedPage {
     std::optional<text::Layout> label;
     bool label_stale = false;
     std::string label_text;  // what `label` shows, so that placing the page again can keep it
+    // Where the page starts, by block: a page beyond the settled part is placed again from here,
+    // so that settling elsewhere does not move what is on screen.
+    BlockId start_block;
+    std::int64_t start_offset = 0;
 };
 
 }  // namespace classic
