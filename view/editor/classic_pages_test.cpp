@@ -248,6 +248,24 @@ TEST(ClassicPositions, SettlingTheRestKeepsTheTextAtTheViewportTopInPlace) {
     EXPECT_NEAR(*y - p.view.scroll(), before->offset, 1.0);
 }
 
+TEST(ClassicPositions, SwitchingToPagesMidDocumentKeepsTheTopBlock) {
+    EditorEngine engine(parse_markdown(long_markdown(120)));
+    const Document& doc = engine.document();
+    EditorView view = view_of(doc);
+    view.set_geometry(doc, Rect{0, 0, 1000, 800}, 1);
+    const std::size_t k = 70;
+    view.settle(doc);
+    view.scroll_to(72 + view.height_index().top_at(k));
+    view.settle(doc);
+    const BlockId top{*view.height_index().id_at(view.height_index().block_at(view.scroll() - 72).position)};
+    view.set_layout_mode(doc, LayoutMode::Classic);
+    view.settle(doc);
+    const auto anchor = view.classic_scroll_anchor();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->block, top);
+    EXPECT_LT(std::abs(anchor->offset), 40);
+}
+
 TEST(ClassicPositions, FootersShowTheCountOnlyWhenExact) {
     Paged p(long_markdown(60));
     p.view.settle(p.doc());

@@ -111,8 +111,12 @@ bool EditorView::place_page_window(const Document& document) {
         start = classic_.checkpoints.back();
         from_known = true;
     } else {
+        // A page an estimate placed a point on starts where that estimate said.
+        const auto& hint = classic_.page_hint;
+        if (hint && hint->page == first && height_index_.index_of(hint->block.value))
+            start = classic::Checkpoint{hint->block, hint->offset};
         for (const classic::PlacedPage& placed : classic_.placed)
-            if (placed.index == first && height_index_.index_of(placed.start_block.value))
+            if (!start && placed.index == first && height_index_.index_of(placed.start_block.value))
                 start = classic::Checkpoint{placed.start_block, placed.start_offset};
         if (!start)
             start = estimated_start(first);
