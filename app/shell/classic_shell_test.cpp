@@ -55,15 +55,17 @@ TEST_F(ClassicShell, TheIdleStepSettlesTheActiveTabsPages) {
         const auto before = tab.view().classic().checkpoints.size();
         tick_window(w, now);
         EXPECT_EQ(tab.view().classic().checkpoints.size(), before);
-        std::size_t ticks = 0;
-        std::optional<Instant> next;
+        std::size_t ticks = 0, redraws = 0;
         do {
             now += std::chrono::milliseconds(200);
-            next = tick_window(w, now);
+            w.redraw_requested = false;
+            tick_window(w, now);
+            redraws += w.redraw_requested;
             ++ticks;
         } while (!tab.view().classic().exact && ticks < 10000);
         EXPECT_TRUE(tab.view().classic().exact);
         EXPECT_GT(ticks, 3u) << "in small steps";
+        EXPECT_LT(redraws, ticks) << "a frame only when what is drawn changed";
         EXPECT_TRUE(tab.view().pagination_matches_exact(tab.engine().document()));
     });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -61,10 +63,18 @@ std::optional<Instant> settle_pages(EditorWindow& window, Instant now) {
     if (window.pointer.drag || tab.scroll_animation)
         return now + ANIMATION_FRAME;
     const Document& document = tab.engine().document();
-    const std::uint64_t revision = view.classic().revision, generation = view.classic().generation;
+    // A frame only when what is drawn changed: the pages on screen, their numbers (the count and
+    // exactness) or the scroll bar.
+    const auto shown = [&] {
+        std::vector<pagination::Page> pages;
+        for (const classic::PlacedPage& page : view.classic().placed)
+            pages.push_back(page.page);
+        return std::tuple{std::move(pages), view.page_count(), view.classic().exact, view.scroll()};
+    };
+    const auto before = shown();
     const bool more = view.settle_pages_step(document, 8);
     view.settle(document);
-    if (view.classic().revision != revision || view.classic().generation != generation)
+    if (shown() != before)
         request_window_redraw(window);
     return more ? std::optional(now + MIN_WAIT) : std::nullopt;
 }
