@@ -9,6 +9,7 @@
 #include "core/engine/testing/engine_testing.hpp"
 #include "core/markdown/testing/bench_documents.hpp"
 #include "testing/commonmark_examples.hpp"
+#include "testing/gfm_cases.hpp"
 #include "view/editor/testing/view_fixture.hpp"
 
 namespace morv {
@@ -446,6 +447,24 @@ TEST(ClassicView, APageWiderThanTheWindowPans) {
     EXPECT_EQ(p.view.classic().pan, 0);
 }
 
+TEST(ClassicPlan, AnEditBeforeAnUnconfirmedRepairAdoptsNothingUnchecked) {
+    // An edit near the end of an exact plan, settled only partly, then an edit near the top: the
+    // starts settled again after the first edit meet the old ones only where they really do.
+    for (std::size_t steps = 0; steps < 4; ++steps) {
+        Paged p(long_markdown(80));
+        p.settle_all();
+        const std::size_t n = p.doc().blocks().size();
+        select(p.engine, at(p.id(n - 30).value, 0), at(p.id(n - 27).value, 0));
+        p.apply(p.engine.dispatch(EditCommand::DeleteBackward{}));
+        for (std::size_t k = 0; k < steps; ++k)
+            p.view.settle_pages_step(p.doc(), 1);
+        put_caret(p.engine, at(p.id(12).value, 0));
+        p.apply(p.engine.dispatch(EditCommand::SplitBlock{}));
+        p.settle_all();
+        EXPECT_TRUE(p.view.pagination_matches_exact(p.doc())) << steps << " steps between the edits";
+    }
+}
+
 // Seeded random edits over real documents: the settled plan always equals a one-shot
 // pagination of the same units.
 TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
@@ -454,6 +473,13 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
     for (const SuiteExample& e : commonmark_spec_examples())
         suite += e.markdown + "\n\n";
     docs.push_back(suite);
+#ifdef MORV_GFM_CASES
+    std::string gfm;
+    for (const SuiteExample& e : read_gfm_cases(MORV_GFM_CASES))
+        gfm += e.markdown + "\n\n";
+    EXPECT_FALSE(gfm.empty()) << "the GFM examples are test input";
+    docs.push_back(gfm);
+#endif
     for (const auto& entry : std::filesystem::directory_iterator(std::string(MORV_TESTDATA) + "/markdown"))
         if (entry.path().extension() == ".md")
             docs.push_back(read_file_bytes(entry.path()) + "\n\n" + long_markdown(6));
@@ -462,7 +488,7 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
         Paged p(docs[d]);
         p.settle_all();
         ASSERT_TRUE(p.view.pagination_matches_exact(p.doc())) << d;
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 8; ++round) {
             const std::size_t n = p.doc().blocks().size();
             const std::size_t i = rng() % n;
             const BlockId id = p.id(i);
@@ -487,6 +513,8 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
             for (int k = 0; k < 3; ++k)
                 p.view.settle_pages_step(p.doc(), 8);
             p.view.settle(p.doc());
+            if (round % 4 == 3)
+                ASSERT_TRUE(p.view.pagination_matches_exact(p.doc())) << d << " after round " << round;
         }
         EXPECT_TRUE(p.view.pagination_matches_exact(p.doc())) << d;
     }

@@ -192,6 +192,10 @@ void EditorView::invalidate_pages_from(const Document& document, std::span<const
         --keep;
     const bool dropped = keep < cps.size();
     if (dropped || classic_.exact) {
+        // The old unconfirmed starts never met the end of the last settled page: the first of
+        // them must be confirmed again before the ones after it are adopted.
+        if (dropped && !classic_.stale.empty())
+            classic_.stale.front().dirty = true;
         for (std::size_t i = cps.size(); i-- > keep;)
             classic_.stale.push_front(classic::Stale{cps[i].block, cps[i].offset, false});
         if (classic_.exact) {
