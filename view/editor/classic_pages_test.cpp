@@ -465,6 +465,23 @@ TEST(ClassicPlan, AnEditBeforeAnUnconfirmedRepairAdoptsNothingUnchecked) {
     }
 }
 
+TEST(ClassicPlan, ABlockInsertedAfterAFootnoteDefinitionRepairsThePagesItLandsOn) {
+    // The definition is shown among the notes at the end, not where it is written.
+    std::string md = "See the note.[^a]\n\n[^a]: The note.\n\n## After the note\n\n";
+    md += long_markdown(30);
+    Paged p(md);
+    p.settle_all();
+    ASSERT_GT(p.view.page_count(), 3u);
+    ASSERT_TRUE(p.doc().blocks()[1].kind.is<BlockKind::FootnoteDefinition>());
+    // A new block right after the definition, ahead of everything on the later pages.
+    put_caret(p.engine, at(p.id(2).value, 0));
+    p.apply(p.engine.dispatch(EditCommand::SplitBlock{}));
+    EXPECT_FALSE(p.view.classic().exact);
+    EXPECT_LE(p.view.classic().checkpoints.size(), 1u) << "the change is on the first page";
+    p.settle_all();
+    EXPECT_TRUE(p.view.pagination_matches_exact(p.doc()));
+}
+
 // Seeded random edits over real documents: the settled plan always equals a one-shot
 // pagination of the same units.
 TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
@@ -488,7 +505,9 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
         Paged p(docs[d]);
         p.settle_all();
         ASSERT_TRUE(p.view.pagination_matches_exact(p.doc())) << d;
-        for (int round = 0; round < 8; ++round) {
+        // The small documents get longer runs of edits.
+        const int rounds = p.doc().blocks().size() < 200 ? 24 : 8;
+        for (int round = 0; round < rounds; ++round) {
             const std::size_t n = p.doc().blocks().size();
             const std::size_t i = rng() % n;
             const BlockId id = p.id(i);
@@ -504,7 +523,10 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
                     p.apply(p.engine.dispatch(EditCommand::DeleteBackward{}));
                 }
                 break;
-            case 3: p.apply(type(p.engine, "# ")); break;
+            case 3:
+                p.apply(p.engine.dispatch(EditCommand::SetBlockType::of(
+                    rng() % 2 ? BlockType::Heading : BlockType::Paragraph, static_cast<std::uint8_t>(1 + rng() % 3))));
+                break;
             case 4:
                 p.view.set_paper_size(p.doc(), round % 2 ? pagination::PaperSize::Letter : pagination::PaperSize::A4);
                 break;

@@ -219,10 +219,12 @@ void EditorView::invalidate_pages_of(const Document& document, const DispatchOut
         const auto at = document.index_of(id);
         if (!at)
             continue;
-        // After the nearest earlier block the flow holds.
+        // After the nearest earlier block the flow holds; a definition shown among the notes at
+        // the end holds no place in it.
+        const std::size_t flow = height_index_.len() - notes_.entries.size();
         std::size_t position = 0;
         for (std::size_t i = *at; i-- > 0;)
-            if (auto p = height_index_.index_of(document.blocks()[i].id.value)) {
+            if (auto p = height_index_.index_of(document.blocks()[i].id.value); p && *p < flow) {
                 position = *p + 1;
                 break;
             }
