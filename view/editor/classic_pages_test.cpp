@@ -531,9 +531,11 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
                 p.view.set_paper_size(p.doc(), round % 2 ? pagination::PaperSize::Letter : pagination::PaperSize::A4);
                 break;
             }
-            // Partly settled before the next edit, as idle time would leave it.
+            // Partly settled before the next edit, as idle time would leave it, and looked at
+            // somewhere: placing the pages there settles some on the way.
             for (int k = 0; k < 3; ++k)
-                p.view.settle_pages_step(p.doc(), 8);
+                p.view.settle_pages_step(p.doc(), 1 + rng() % 8);
+            p.view.scroll_to(p.view.max_scroll() * static_cast<double>(rng() % 101) / 100);
             p.view.settle(p.doc());
             if (round % 4 == 3)
                 ASSERT_TRUE(p.view.pagination_matches_exact(p.doc())) << d << " after round " << round;
