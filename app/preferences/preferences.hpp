@@ -11,6 +11,7 @@
 
 #include "base/error.hpp"
 #include "view/layout/settings.hpp"
+#include "view/pagination/page_setup.hpp"
 
 #include <array>
 #include <cstdint>
@@ -24,10 +25,11 @@
 
 namespace morv {
 
-// FontChoice, LayoutMode, BulletStyle and OrderedStyle are the view's settings types.
+// FontChoice, LayoutMode, BulletStyle and OrderedStyle are the view's settings types; the paper is
+// the page breaker's.
 enum class ThemeChoice : std::uint8_t { System, PaperLight, WarmSepia, QuietDark };
 
-enum class PaperSize : std::uint8_t { A4, Letter };
+using PaperSize = pagination::PaperSize;
 enum class SelectionPillStyle : std::uint8_t { Compact, Expanded };
 enum class WindowBehavior : std::uint8_t { SeparateWindows, TabsInOneWindow };
 enum class AssetFolderMode : std::uint8_t { BesideDocument, Custom };

@@ -197,7 +197,8 @@ Selection EditorView::move_page(const Document& document, const Selection& selec
             band_height = visible.height;
         }
     }
-    const float goal = goal_x_ ? *goal_x_ : ref_x - column;
+    const float page_scale = layout_mode_ == LayoutMode::Classic ? classic_.page_scale : 1.f;
+    const float goal = goal_x_ ? *goal_x_ : (ref_x - column) / page_scale;
     goal_x_ = goal;
     const double before = scroll_;
     scroll_to(scroll_ + (down ? 0.85 : -0.85) * viewport_.height);
@@ -208,7 +209,7 @@ Selection EditorView::move_page(const Document& document, const Selection& selec
         return finish_motion(document, selection, edge, extend);
     }
     settle(document);
-    const float x = std::clamp(column + goal, viewport_.x, viewport_.x + viewport_.width - std::min(viewport_.width, 0.01f));
+    const float x = std::clamp(column + page_scale * goal, viewport_.x, viewport_.x + viewport_.width - std::min(viewport_.width, 0.01f));
     const float y = std::clamp(band_top + band_height / 2, viewport_.y,
                                viewport_.y + viewport_.height - std::min(viewport_.height, 0.01f));
     const auto hit = hit_test(document, false, x, y);
@@ -301,8 +302,22 @@ void EditorView::ensure_caret_visible(const Document& document, const Selection&
         const auto r = caret_rect(document, focus);
         if (!r)
             return;
-        const double top = TOP_PADDING + height_index_.top_at(*index) + r->y;
-        const double bottom = top + r->height;
+        double top = TOP_PADDING + height_index_.top_at(*index) + r->y;
+        double bottom = top + r->height;
+        if (layout_mode_ == LayoutMode::Classic) {
+            const float mid = r->y + r->height / 2;
+            const auto placement = placement_at(*index, mid);
+            std::optional<double> y;
+            if (placement && placement->y_from <= mid && mid < placement->y_to)
+                y = scroll_ + placement->top + placement->scale * mid;
+            else
+                y = page_point_y(document, *index, mid);
+            if (!y)
+                return;
+            const double k = placement ? placement->scale : classic_.page_scale;
+            top = *y - r->height * k / 2;
+            bottom = *y + r->height * k / 2;
+        }
         const double margin = std::min(std::max(viewport_.height - r->height, 0.f) / 2, 40.f);
         const double before = scroll_;
         if (top < scroll_ + margin)

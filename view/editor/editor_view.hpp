@@ -26,9 +26,13 @@
 // source owner" (a display block whose source block is gone), "settled visible block". Nothing a
 // user does reaches them.
 //
-// Classic Page mode: the view stores the mode and its page settings but lays out as Responsive
-// until pagination on screen is built; pages placed by hand (`set_placed_pages`) are what the
-// scene draws in that mode.
+// Classic Page mode: the same blocks, laid out at the paper's text width, are cut into pages
+// by the page breaker. The plan (where each page starts) is settled in small budgeted steps
+// (`settle_pages_step`, run by the shell when idle), repaired after edits from the page before
+// the change, and adopted again as soon as a recomputed page start meets an old one. `settle`
+// places the pages around the viewport; `visible_blocks` then answers one piece per page slice
+// of a block, so hit testing, carets, ranges and the scene all read the pages. Points beyond the
+// settled part are placed on estimated pages.
 #pragma once
 
 #include <cmath>
@@ -89,20 +93,23 @@ public:
     void set_goal_x(std::optional<float> x) { goal_x_ = x; }
     // Toggling page numbers raises the Classic revision.
     void set_page_numbers(bool on);
-    // The pages placed around the viewport and their visible slices, as the page placing found
-    // them; they replace the Classic state's and raise its revision.
-    void set_placed_pages(std::vector<classic::PlacedPage> pages, std::vector<PageSlice> slices) {
-        classic_.placed = std::move(pages);
-        classic_.slices = std::move(slices);
-        ++classic_.revision;
-    }
+    // Pages placed by hand with their slices (tests): they replace the placed pages, and settling
+    // keeps them until the mode, the paper or the plan changes.
+    void set_placed_pages(std::vector<classic::PlacedPage> pages, std::vector<PageSlice> slices);
     // The page column's scale and horizontal pan; a scale that is not a positive number counts
     // as 1 and a pan that is not finite as 0.
     void set_page_view(float scale, float pan) {
         classic_.page_scale = std::isfinite(scale) && scale > 0 ? scale : 1.f;
         classic_.pan = std::isfinite(pan) ? pan : 0.f;
         ++classic_.revision;
+        settled_ = false;
     }
+    // Moves a page wider than the window sideways by `dx` points; not-a-number is ignored.
+    void pan_pages(float dx);
+    // A4 or Letter: margins back to 72 and the gap to 24, the plan cold, every layout rebuilt at
+    // the new text width; the block at the viewport top keeps its place (a view at the very top
+    // stays there). Nothing when the paper is unchanged.
+    void set_paper_size(const Document& document, pagination::PaperSize paper);
 
     CanvasGeometry canvas_geometry() const;
     Palette palette() const { return effective_palette(theme_, custom_palette_); }
@@ -148,7 +155,41 @@ public:
     void settle_around_caret(const Document& document, std::size_t display_index);
     std::vector<Placement> visible_blocks() const;
     // The visible slices of the placed Classic pages, in page order.
-    const std::vector<PageSlice>& page_placements() const { return classic_.slices; }
+    const std::vector<PageSlice>& page_placements() const;
+
+    // --- Classic pages ------------------------------------------------------------------
+
+    // One settling step: lays out at most `budget` blocks (at least 1) and asks for at most four
+    // times as many units; true while the plan is not exact. False at once outside Classic Page
+    // mode, without blocks or with an exact plan.
+    bool settle_pages_step(const Document& document, std::size_t budget);
+    // Forgets the whole plan.
+    void clear_pages();
+    // Repairs the plan after the blocks at these display positions changed: the pages from the
+    // one before the change are settled again, the later starts kept as stale ones.
+    void invalidate_pages_from(const Document& document, std::span<const std::size_t> positions);
+    // Every start after the first becomes stale and dirty (all layouts changed).
+    void invalidate_all_pages();
+    // After removals: drops stale starts and the page hint whose block is gone.
+    void prune_removed_pages(const Document& document);
+    // Adds the start of the next page and adopts the old starts that follow when it meets one.
+    void record_page_start(BlockId block, std::int64_t offset);
+    // At least 1: the settled pages, then an estimate while the plan is not exact.
+    std::uint64_t page_count() const;
+    // None outside Classic Page mode.
+    std::optional<classic::PageStatus> page_status() const;
+    // Settles to the end and compares the plan with a one-shot pagination of the same units.
+    bool pagination_matches_exact(const Document& document);
+    // The canvas y (scroll units) of a point of a display block: from the placed pages, else by
+    // paginating at most one page from a settled start (four from an unconfirmed one), else an
+    // estimate. None when no start block can be found.
+    std::optional<double> page_point_y(const Document& document, std::size_t position, float offset);
+    // Paginates at most `pages` pages from a known page start, without budgets, until it finds
+    // the target (display position, offset in sixteenths); its canvas y.
+    std::optional<double> locate_on_pages(const Document& document, std::uint64_t page, classic::Checkpoint start,
+                                          std::size_t target, std::int64_t target_offset, std::size_t pages);
+    // The point at the viewport top on the pages (block, offset in it, distance from the top).
+    std::optional<ScrollAnchor> classic_scroll_anchor() const;
     std::optional<Placement> placement_at(std::size_t display_index, float y) const;
     // The track and thumb; none without a scroll range.
     std::optional<std::pair<Rect, Rect>> scrollbar() const;
@@ -334,6 +375,33 @@ private:
     void sync_notes_after_stamp_change(const Document& document);
     void refresh_image_owners(const Document& document, std::string_view source, ImageStatus status);
     void settle_once(const Document& document, bool at_bottom, bool& done);
+    // Classic Page mode.
+    void settle_classic(const Document& document);
+    void invalidate_pages_of(const Document& document, const DispatchOutcome& change);
+    bool place_page_window(const Document& document);
+    void anchor_first_page();
+    // `page_point_y`; without `estimate`, only a point found on the pages is answered.
+    std::optional<double> point_y(const Document& document, std::size_t position, float offset, bool estimate);
+    // The plan changed without removals: placed pages are out of date.
+    void mark_pages_changed();
+    void settle_anchor(const Document& document, std::optional<ScrollAnchor> anchor);
+    BlockId unit_block(const Document& document, std::uint64_t unit) const;
+    std::optional<classic::Checkpoint> estimated_start(std::uint64_t page) const;
+    double page_top(std::uint64_t page) const;
+    float content_height() const;
+    void shape_page_label(classic::PlacedPage& page);
+    std::optional<BlockHit> block_at_page_point(float x, float y) const;
+    // The page slices and their pieces, computed once for the placed pages, scroll and column.
+    struct PieceCache {
+        std::uint64_t revision = 0, layout_revision = 0;
+        std::size_t layouts = 0;
+        double scroll = 0;
+        float x = 0;
+        bool valid = false;
+        std::vector<PageSlice> slices;
+        std::vector<Placement> pieces;
+    };
+    const PieceCache& classic_pieces() const;
     void apply_header_pin_rule(const TextPoint& focus);
     std::optional<HitTarget> object_at(const Document& document, const BlockHit::In& in, const CachedBlockLayout& layout,
                                        const Field* field);
@@ -354,6 +422,7 @@ private:
     SearchHighlights search_;
     SpellingState spelling_;
     ClassicState classic_;
+    mutable PieceCache pieces_;
     TableColumnState tables_;
     std::optional<std::pair<FootnoteTarget, float>> flash_;
     std::optional<MathHost> math_host_;

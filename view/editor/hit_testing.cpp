@@ -93,6 +93,8 @@ const Field* adjacent_field_row(const std::vector<Field>& fields, const Field* c
 }
 
 std::optional<BlockHit> EditorView::block_at_point(float x, float y) const {
+    if (layout_mode_ == LayoutMode::Classic)
+        return block_at_page_point(x, y);
     if (height_index_.len() == 0)
         return std::nullopt;
     const double d = scroll_ + (static_cast<double>(y) - viewport_.y - TOP_PADDING);

@@ -57,6 +57,14 @@ void EditorView::refresh_image_owners(const Document& document, std::string_view
             if (std::find(owners.begin(), owners.end(), note.target.block()) != owners.end())
                 drop_layouts(note.id);
     settled_ = false;
+    if (layout_mode_ == LayoutMode::Classic) {
+        std::vector<std::size_t> positions;
+        for (BlockId owner : owners)
+            if (auto at = height_index_.index_of(owner.value))
+                positions.push_back(*at);
+        invalidate_pages_from(document, positions);
+        prune_removed_pages(document);
+    }
     restore_anchor(anchor);
     scroll_to(scroll_);
 }
@@ -177,11 +185,23 @@ std::vector<std::string> EditorView::needed_images(const Document& document) con
     std::vector<std::string> out;
     if (images_.entry_count() == 0 || !(viewport_.height > 0) || height_index_.len() == 0)
         return out;
-    const double y0 = scroll_ - TOP_PADDING;
-    const std::size_t first = height_index_.block_at(y0 - LOAD_MARGIN).position;
-    const std::size_t last = height_index_.block_at(y0 + viewport_.height + LOAD_MARGIN).position;
+    std::vector<std::size_t> indices;
+    if (layout_mode_ == LayoutMode::Classic) {
+        // The blocks on the placed pages.
+        for (const PageSlice& slice : page_placements())
+            if (indices.empty() || indices.back() != slice.unit)
+                indices.push_back(static_cast<std::size_t>(slice.unit));
+    } else {
+        const double y0 = scroll_ - TOP_PADDING;
+        const std::size_t first = height_index_.block_at(y0 - LOAD_MARGIN).position;
+        const std::size_t last = height_index_.block_at(y0 + viewport_.height + LOAD_MARGIN).position;
+        for (std::size_t i = first; i <= last; ++i)
+            indices.push_back(i);
+    }
     std::unordered_set<std::string_view> added;
-    for (std::size_t i = first; i <= last; ++i) {
+    for (std::size_t i : indices) {
+        if (i >= height_index_.len())
+            continue;
         const Block* block = document.block(source_block_at(i));
         const auto* image = block ? block->kind.as<BlockKind::Image>() : nullptr;
         if (!image)

@@ -41,11 +41,19 @@ void EditorView::sync_preedit(const Document& document, const Selection& selecti
             if (auto index = display_index_of((*p)->point()))
                 refresh.push_back(display_id_at(*index));
     preedit_ = std::move(next);
+    std::vector<std::size_t> positions;
     for (BlockId id : refresh) {
         if (layouts_.contains(id)) {
             move_to_stale(id);
             settled_ = false;
         }
+        if (auto at = height_index_.index_of(id.value))
+            positions.push_back(*at);
+    }
+    // The composition changes the block's size, so the pages from it on may move.
+    if (layout_mode_ == LayoutMode::Classic && !positions.empty()) {
+        invalidate_pages_from(document, positions);
+        prune_removed_pages(document);
     }
 }
 

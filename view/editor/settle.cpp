@@ -62,7 +62,13 @@ void EditorView::settle_once(const Document& document, bool at_bottom, bool& don
 }
 
 void EditorView::settle(const Document& document) {
-    if (settled_ || height_index_.len() == 0)
+    if (settled_)
+        return;
+    if (layout_mode_ == LayoutMode::Classic) {
+        settle_classic(document);
+        return;
+    }
+    if (height_index_.len() == 0)
         return;
     const bool at_bottom = scroll_ > 0 && scroll_ >= max_scroll();
     // Each round shapes only blocks that are not current, so rounds end once the band is laid out.
@@ -85,6 +91,8 @@ std::vector<Placement> EditorView::visible_blocks() const {
     std::vector<Placement> out;
     if (height_index_.len() == 0)
         return out;
+    if (layout_mode_ == LayoutMode::Classic)
+        return classic_pieces().pieces;
     const double y0 = scroll_ - TOP_PADDING;
     const double y1 = y0 + viewport_.height;
     if (!(y1 > 0 && y0 < height_index_.total_height()))
@@ -103,15 +111,31 @@ std::vector<Placement> EditorView::visible_blocks() const {
     return out;
 }
 
-std::optional<Placement> EditorView::placement_at(std::size_t display_index, float) const {
+std::optional<Placement> EditorView::placement_at(std::size_t display_index, float y) const {
     if (display_index >= height_index_.len())
         return std::nullopt;
+    if (layout_mode_ == LayoutMode::Classic) {
+        const std::vector<Placement>& pieces = classic_pieces().pieces;
+        const auto holds = [&](const Placement& p) { return p.index == display_index && p.y_from <= y && y < p.y_to; };
+        if (header_pin_ && header_pin_->first == display_id_at(display_index))
+            for (const Placement& p : pieces)
+                if (p.repeated_header && p.page == header_pin_->second && holds(p))
+                    return p;
+        for (const Placement& p : pieces)
+            if (!p.repeated_header && holds(p))
+                return p;
+        for (const Placement& p : pieces)
+            if (!p.repeated_header && p.index == display_index)
+                return p;
+        return std::nullopt;
+    }
     const float x = std::round((content_x_ + viewport_.x) * dpr_) / dpr_;
     return Placement{0, 0, display_index, 0, Placement::UNBOUNDED,
                      height_index_.top_at(display_index) + TOP_PADDING - scroll_, x, 1, 0, 0};
 }
 
 std::optional<std::pair<Rect, Rect>> EditorView::scrollbar() const {
+    // The same track and thumb in both modes; only the scroll range differs.
     const float h = viewport_.height - 2 * SCROLLBAR_INSET;
     const double max = max_scroll();
     if (h <= 0 || max <= 0)

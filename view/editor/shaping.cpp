@@ -122,7 +122,27 @@ void EditorView::shape_block(const Document& document, std::size_t display_index
 }
 
 void EditorView::invalidate_layout(const Document& document) {
-    const CanvasGeometry geometry = canvas_geometry();
+    CanvasGeometry geometry = canvas_geometry();
+    if (layout_mode_ == LayoutMode::Classic) {
+        const float s = geometry.scale;
+        if (s != classic_.page_scale) {
+            // The pages only rescale: the same text stays at the viewport top.
+            scroll_ *= s / classic_.page_scale;
+            classic_.page_scale = s;
+            classic_.work.reset();
+            ++classic_.revision;
+            settled_ = false;
+        }
+        const float a = std::min(std::max(viewport_.width - side_inset_, 0.f),
+                                 std::max(viewport_.width - std::max(side_inset_, 0.f), 200.f));
+        const float scaled = s * pagination::paper_dimensions(classic_.page.paper).width;
+        const float limit = scaled > a ? scaled + 32 - a : 0.f;
+        if (classic_.pan > limit) {
+            classic_.pan = limit;
+            settled_ = false;
+        }
+        geometry = canvas_geometry();
+    }
     content_x_ = geometry.content_x;
     float width = geometry.content_width;
     width = std::isnan(width) ? 1.f : std::max(width, 1.f);
@@ -130,6 +150,8 @@ void EditorView::invalidate_layout(const Document& document) {
         return;
     layout_width_ = width;
     const auto anchor = scroll_anchor(document);
+    if (layout_mode_ == LayoutMode::Classic)
+        clear_pages();
     layouts_.clear();
     stale_layouts_.clear();
     settled_ = false;
@@ -141,6 +163,8 @@ void EditorView::invalidate_layout(const Document& document) {
 
 void EditorView::reflow(const Document& document) {
     const auto anchor = scroll_anchor(document);
+    if (layout_mode_ == LayoutMode::Classic)
+        clear_pages();
     layouts_.clear();
     stale_layouts_.clear();
     settled_ = false;

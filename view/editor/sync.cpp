@@ -100,8 +100,12 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
     std::optional<ScrollAnchor> anchor;
     if (structural)
         anchor = scroll_anchor(document);
+    if (layout_mode_ == LayoutMode::Classic && stamp_changed)
+        invalidate_all_pages();
     if (stamp_changed)
         sync_notes_after_stamp_change(document);
+    else if (layout_mode_ == LayoutMode::Classic)
+        invalidate_pages_of(document, change);
 
     // Table column state.
     for (BlockId id : change.removed) {
@@ -187,10 +191,46 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
             height_index_.insert(height_index_.len(), notes_.entries[i].id.value,
                                  estimate_note(document, notes_.entries[i], i == 0, layout_width_, zoom_));
     }
+    if (!change.removed.empty() || stamp_changed)
+        prune_removed_pages(document);
+    else
+        mark_pages_changed();
     if (anchor) {
         restore_anchor(anchor);
         scroll_to(scroll_);
     }
+}
+
+void EditorView::invalidate_pages_of(const Document& document, const DispatchOutcome& change) {
+    std::vector<std::size_t> positions;
+    const auto add_block = [&](BlockId id) {
+        if (auto at = height_index_.index_of(id.value))
+            positions.push_back(*at);
+        for (const ProjectedNote& entry : notes_.entries)
+            if (entry.target.block() == id && entry.id != id)
+                if (auto at = height_index_.index_of(entry.id.value))
+                    positions.push_back(*at);
+    };
+    for (BlockId id : change.touched)
+        add_block(id);
+    for (BlockId id : change.removed)
+        add_block(id);
+    for (BlockId id : change.inserted) {
+        const auto at = document.index_of(id);
+        if (!at)
+            continue;
+        // After the nearest earlier block the flow holds; a definition shown among the notes at
+        // the end holds no place in it.
+        const std::size_t flow = height_index_.len() - notes_.entries.size();
+        std::size_t position = 0;
+        for (std::size_t i = *at; i-- > 0;)
+            if (auto p = height_index_.index_of(document.blocks()[i].id.value); p && *p < flow) {
+                position = *p + 1;
+                break;
+            }
+        positions.push_back(position);
+    }
+    invalidate_pages_from(document, positions);
 }
 
 void EditorView::carry_spelling(const Document& document, BlockId id) {

@@ -167,10 +167,16 @@ bool EditorView::set_table_widths(const Document& document, BlockId table, std::
     return true;
 }
 
-void EditorView::invalidate_table(const Document&, BlockId table) {
+void EditorView::invalidate_table(const Document& document, BlockId table) {
     settled_ = false;
     tables_.widths_changed.insert(table);
     move_to_stale(table);
+    if (layout_mode_ == LayoutMode::Classic)
+        if (auto at = height_index_.index_of(table.value)) {
+            const std::size_t position = *at;
+            invalidate_pages_from(document, std::span{&position, 1});
+            prune_removed_pages(document);
+        }
 }
 
 bool EditorView::release_table_pins(const Document& document, std::optional<BlockId> keep) {

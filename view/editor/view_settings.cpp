@@ -13,6 +13,8 @@ namespace {
 constexpr float INITIAL_WIDTH = 740;
 constexpr double TOP_PADDING = 72;
 constexpr double BOTTOM_ROOM = 312;
+constexpr double CLASSIC_TOP = 68;      // above the first page
+constexpr double CLASSIC_BOTTOM = 96;   // below the last page
 
 }  // namespace
 
@@ -54,6 +56,7 @@ void EditorView::set_layout_mode(const Document& document, LayoutMode mode) {
     const auto anchor = scroll_anchor(document);
     layout_mode_ = mode;
     header_pin_.reset();
+    clear_pages();
     settled_ = false;
     invalidate_layout(document);
     restore_anchor(anchor);
@@ -73,6 +76,9 @@ void EditorView::set_list_markers(const ListMarkers& markers) {
         mask |= list_kind::NUMBERS;
     if (mask == 0)
         return;
+    std::optional<ScrollAnchor> candidate;
+    if (layout_mode_ == LayoutMode::Classic && scroll_ > 0)
+        candidate = classic_scroll_anchor();
     layout_.list_markers = markers;
     for (auto it = layouts_.begin(); it != layouts_.end();) {
         if (it->second.list_kind & mask) {
@@ -84,6 +90,16 @@ void EditorView::set_list_markers(const ListMarkers& markers) {
     }
     settled_ = false;
     goal_x_.reset();
+    if (layout_mode_ == LayoutMode::Classic) {
+        invalidate_all_pages();
+        if (!classic_.pages_changed) {
+            classic_.pending_target = candidate;
+            classic_.pages_changed = true;
+        }
+        if (candidate)
+            classic_.pending_anchor = candidate;
+        scroll_to(scroll_);
+    }
 }
 
 void EditorView::set_geometry(const Document& document, Rect viewport, float dpr) {
@@ -138,12 +154,67 @@ void EditorView::set_page_numbers(bool on) {
 }
 
 CanvasGeometry EditorView::canvas_geometry() const {
+    if (layout_mode_ == LayoutMode::Classic)
+        return CanvasGeometry::classic(classic_.page, viewport_.width, side_inset_, classic_.pan);
     return CanvasGeometry::responsive(viewport_.width, side_inset_);
 }
 
 double EditorView::max_scroll() const {
-    const double max = height_index_.total_height() + BOTTOM_ROOM - viewport_.height;
+    double max;
+    if (layout_mode_ == LayoutMode::Classic) {
+        const double pitch = pagination::paper_dimensions(classic_.page.paper).height + classic_.page.page_gap;
+        const double pages = static_cast<double>(page_count());
+        max = (pages * pitch + CLASSIC_TOP - classic_.page.page_gap + CLASSIC_BOTTOM) * classic_.page_scale -
+              viewport_.height;
+    } else {
+        max = height_index_.total_height() + BOTTOM_ROOM - viewport_.height;
+    }
     return max > 0 ? max : 0;  // NaN gives 0
+}
+
+void EditorView::pan_pages(float dx) {
+    if (!std::isfinite(dx) || layout_mode_ != LayoutMode::Classic)
+        return;
+    const float paper = pagination::paper_dimensions(classic_.page.paper).width;
+    const float width = std::min(std::max(viewport_.width - side_inset_, 0.f), std::max(viewport_.width - std::max(side_inset_, 0.f), 200.f));
+    const float scaled = classic_.page_scale * paper;
+    const float limit = scaled > width ? scaled + 32 - width : 0.f;
+    const float pan = std::clamp(classic_.pan + dx, 0.f, limit);
+    if (pan == classic_.pan)
+        return;
+    classic_.pan = pan;
+    content_x_ = canvas_geometry().content_x;
+    ++classic_.revision;
+    settled_ = false;
+}
+
+void EditorView::set_paper_size(const Document& document, pagination::PaperSize paper) {
+    if (paper == classic_.page.paper)
+        return;
+    const bool at_top = scroll_ <= 0;
+    const auto anchor = scroll_anchor(document);
+    classic_.page = pagination::PageSetup{};
+    classic_.page.paper = paper;
+    clear_pages();
+    // The text width follows the paper in Classic Page mode: every layout is rebuilt.
+    const CanvasGeometry geometry = canvas_geometry();
+    content_x_ = geometry.content_x;
+    if (layout_mode_ == LayoutMode::Classic) {
+        classic_.page_scale = geometry.scale;
+        layout_width_ = std::isnan(geometry.content_width) ? 1.f : std::max(geometry.content_width, 1.f);
+    }
+    layouts_.clear();
+    stale_layouts_.clear();
+    settled_ = false;
+    height_index_ = estimate_heights(document, layout_width_, zoom_);
+    goal_x_.reset();
+    if (at_top) {
+        classic_.pending_anchor.reset();
+        scroll_to(0);
+        return;
+    }
+    restore_anchor(anchor);
+    scroll_to(scroll_);
 }
 
 void EditorView::scroll_to(double offset) {
@@ -152,6 +223,7 @@ void EditorView::scroll_to(double offset) {
     if (offset != scroll_) {
         classic_.pending_anchor.reset();
         classic_.pending_target.reset();
+        classic_.work.reset();
     }
     const double clamped = std::min(std::max(offset, 0.0), max_scroll());
     if (clamped != scroll_)
@@ -162,6 +234,12 @@ void EditorView::scroll_to(double offset) {
 std::optional<ScrollAnchor> EditorView::scroll_anchor(const Document& document) const {
     if (height_index_.len() == 0)
         return std::nullopt;
+    if (layout_mode_ == LayoutMode::Classic) {
+        auto anchor = classic_scroll_anchor();
+        if (anchor && !is_live(document, anchor->block))
+            anchor.reset();
+        return anchor;
+    }
     const double y = scroll_ - TOP_PADDING;
     const HeightIndex::Entry at = height_index_.block_at(y);
     if (is_live(document, BlockId{at.id}))
@@ -177,6 +255,12 @@ std::optional<ScrollAnchor> EditorView::scroll_anchor(const Document& document) 
 void EditorView::restore_anchor(const std::optional<ScrollAnchor>& anchor) {
     if (!anchor)
         return;
+    if (layout_mode_ == LayoutMode::Classic) {
+        // Applied once the pages that hold it are placed.
+        classic_.pending_anchor = anchor;
+        settled_ = false;
+        return;
+    }
     if (auto top = height_index_.top_of(anchor->block.value))
         scroll_ = anchor->delta + *top + TOP_PADDING;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -159,6 +160,11 @@ struct PlacedPage {
     pagination::Page page;
     std::optional<text::Layout> label;
     bool label_stale = false;
+    std::string label_text;  // what `label` shows, so that placing the page again can keep it
+    // Where the page starts, by block: a page beyond the settled part is placed again from here,
+    // so that settling elsewhere does not move what is on screen.
+    BlockId start_block;
+    std::int64_t start_offset = 0;
 };
 
 }  // namespace classic
@@ -179,19 +185,85 @@ struct PageSlice {
     friend bool operator==(const PageSlice&, const PageSlice&) = default;
 };
 
-// The Classic Page settings a view stores. Pagination on screen is not built yet: a view in
-// Classic mode keeps these and lays out as Responsive; the placed pages and their slices are
-// plain values handed to the view by whoever places pages, and the scene draws them.
+namespace classic {
+
+// The start of one settled page: a block and an offset in sixteenths inside it. Ids rather than
+// positions, so that starts survive insertions and removals elsewhere.
+struct Checkpoint {
+    BlockId block;
+    std::int64_t offset = 0;
+    friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
+};
+
+// The start of a page of an earlier plan, not confirmed yet; `dirty` when an edit touched the
+// page that ends there, so the start may have moved.
+struct Stale {
+    BlockId block;
+    std::int64_t offset = 0;
+    bool dirty = false;
+    friend bool operator==(const Stale&, const Stale&) = default;
+};
+
+// A page reached by an estimate beyond the settled part, with the block and snapped offset it
+// was computed for: the page count never shrinks below a page the user has seen.
+struct PageHint {
+    std::uint64_t page = 0;
+    BlockId block;
+    std::int64_t offset = 0;
+};
+
+// What the status bar shows of the plan.
+struct PageStatus {
+    std::uint64_t count = 1;
+    std::uint64_t settled = 0;
+    std::uint64_t current = 0;  // the page at the viewport top, from 0
+    bool exact = false;
+    friend bool operator==(const PageStatus&, const PageStatus&) = default;
+};
+
+// What the placed pages were placed for: a window of pages at a scroll offset and scale.
+struct PlacedWindow {
+    std::uint64_t first = 0, last = 0;
+    std::uint64_t generation = 0;
+    friend bool operator==(const PlacedWindow&, const PlacedWindow&) = default;
+};
+
+}  // namespace classic
+
+// The Classic Page state of a view: the page setup and view scale, the plan (where every page
+// starts: settled `checkpoints`, then unconfirmed `stale` starts of an earlier plan), the page
+// being settled, and the pages placed around the viewport.
+//
+// The plan is cold after a switch (only the first start known), settling while pages are being
+// found and `exact` once pagination reached the end; beyond the settled part page counts and
+// positions are estimates.
 struct ClassicState {
     pagination::PageSetup page;
     float page_scale = 1;
     float pan = 0;
     bool page_numbers = true;
+
+    std::vector<classic::Checkpoint> checkpoints;  // entry 0 is (first block, 0)
+    std::deque<classic::Stale> stale;
+    bool exact = false;
+    bool stale_from_exact = false;  // an edit, not a global change, made the stale starts
+    bool tail_dirty = false;        // an edit reached past the last stale start
+    std::optional<pagination::PageWork> work;
+    std::optional<classic::PageHint> page_hint;
+
     std::vector<classic::PlacedPage> placed;
-    std::vector<PageSlice> slices;  // of the placed pages, in page order
+    std::optional<classic::PlacedWindow> placed_for;
+    // Slices handed in with pages placed by hand (tests); otherwise they are computed from the
+    // placed pages' fragments.
+    std::optional<std::vector<PageSlice>> slices;
+    // The plan changed since the pages were placed: positions come from the anchors.
+    bool pages_changed = false;
     std::optional<ScrollAnchor> pending_anchor;
+    // The anchor taken when the plan last changed.
     std::optional<ScrollAnchor> pending_target;
-    std::uint64_t revision = 0;
+
+    std::uint64_t generation = 0;  // every change of the plan
+    std::uint64_t revision = 0;    // every change of what is drawn
 };
 
 // What the remote image side reports of a source.

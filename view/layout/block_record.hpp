@@ -16,6 +16,7 @@
 #include "platform/text/layout.hpp"
 #include "view/layout/label_pool.hpp"
 #include "view/math/layout.hpp"
+#include "view/pagination/units.hpp"
 #include "view/rect.hpp"
 #include "view/theme.hpp"
 
@@ -129,6 +130,8 @@ struct CachedBlockLayout {
     std::uint8_t list_kind = 0;
     // The scene's bake of this layout; made by the scene on first draw, gone with the layout.
     std::shared_ptr<BakedBlock> baked;
+    // How the page breaker sees this layout; computed on first request, gone with the layout.
+    std::optional<pagination::BreakUnit> unit;
 };
 
 // What the view says about an image block.

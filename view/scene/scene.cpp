@@ -38,20 +38,9 @@ bool classic_frame(const EditorView& view) {
     return view.layout_mode() == LayoutMode::Classic && !view.classic().placed.empty();
 }
 
-// The placements of a frame: the flow's, or one clipped page piece per usable page slice.
-std::vector<Placement> frame_placements(const EditorView& view) {
-    if (!classic_frame(view))
-        return view.visible_blocks();
-    std::vector<Placement> out;
-    for (const PageSlice& slice : view.page_placements()) {
-        if (!std::isfinite(slice.y) || !std::isfinite(slice.x) || !std::isfinite(slice.start) ||
-            !std::isfinite(slice.end) || !std::isfinite(slice.scale) || !(slice.scale > 0))
-            continue;
-        out.push_back(Placement{1, slice.page, slice.unit, slice.start, slice.end, slice.y, slice.x, slice.scale,
-                                static_cast<std::uint8_t>(slice.repeated_header), 1});
-    }
-    return out;
-}
+// The placements of a frame: the flow's, or in Classic Page mode one clipped page piece per
+// usable page slice.
+std::vector<Placement> frame_placements(const EditorView& view) { return view.visible_blocks(); }
 
 // Visible placements with their visible block-local ranges; clipped ones left empty are dropped.
 std::vector<Visible> visible_fragments(const EditorView& view) {

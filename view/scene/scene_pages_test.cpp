@@ -269,7 +269,7 @@ TEST(ScenePages, ARingCrossingTheCutIsDroppedAndTheOthersKept) {
 }
 
 TEST(ScenePages, PagesPartlyAboveTheViewport) {
-    std::string md = words(1900) + "\n\n";
+    std::string md = words(1400) + "\n\n";
     for (int i = 0; i < 60; ++i)
         md += "Filler paragraph.\n\n";
     PagedScene s(parse_markdown(md), Rect{0, 0, 1000, 1200}, 1);
@@ -385,20 +385,20 @@ TEST(ScenePages, ABlockShownAtASecondScaleHasABakeOfItsOwnForTheFrame) {
     EXPECT_EQ(s.view.scene_generation(), 3u);
 }
 
-TEST(ScenePages, WithoutPlacedPagesTheFlowIsDrawnAsBefore) {
+TEST(ScenePages, ClassicModePlacesItsOwnPagesAndResponsiveDrawsTheFlow) {
     const std::string md = words(40) + "\n\n" + words(60) + "\n\n" + words(30) + "\n";
     PagedScene paged(parse_markdown(md));
     PagedScene flow(parse_markdown(md));
     flow.view.set_layout_mode(flow.doc, LayoutMode::Responsive);
-    // Classic mode with no pages placed draws the flow, bake for bake.
     flow.build();
     paged.build();
     EXPECT_GT(flow.view.scene_generation(), 0u);
-    EXPECT_EQ(paged.view.scene_generation(), flow.view.scene_generation());
-    ASSERT_EQ(paged.out.size(), flow.out.size());
-    EXPECT_TRUE(same_color(paged.out[0], paged.view.palette().paper));
-    for (std::size_t i = 0; i < flow.out.size(); ++i)
-        EXPECT_EQ(std::memcmp(&paged.out[i], &flow.out[i], sizeof(gpu::Instance)), 0) << i;
+    EXPECT_TRUE(same_color(flow.out[0], flow.view.palette().paper));
+    // Settling in Classic mode placed the first page: the matte canvas and a sheet come first.
+    ASSERT_EQ(paged.view.classic().placed.size(), 1u);
+    EXPECT_FALSE(same_color(paged.out[0], paged.view.palette().paper));
+    for (const Placement& p : paged.view.visible_blocks())
+        EXPECT_EQ(p.kind, 1u);
     // Pages handed to a Responsive view are not drawn, and its bakes are reused.
     const auto generation = flow.view.scene_generation();
     const std::vector<gpu::Instance> before = flow.out;

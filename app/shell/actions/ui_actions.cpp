@@ -83,7 +83,9 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
         chrome.set_tabs(shown, std::move(items));
         break;
     }
-    case SettingKind::PaperSize:  // the page size comes with Classic pages on screen
+    case SettingKind::PaperSize:
+        tab.view().set_paper_size(document, change.value ? PaperSize::Letter : PaperSize::A4);
+        break;
     case SettingKind::BulletStyle:
     case SettingKind::OrderedStyle:
     case SettingKind::AssetFolder: break;
@@ -143,7 +145,12 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                     window.actions.post({ShellAction::ChangeSetting{ui::SettingChange::of(
                         SettingKind::FontScale, std::min<std::uint32_t>(65535, std::uint32_t(std::lround(scale * 100))))}});
                 },
-                [&](ui::UiAction::SetPaperSize&) {},  // the paper comes with Classic pages on screen
+                [&](ui::UiAction::SetPaperSize& a) {
+                    const PaperSize paper = a.us_letter ? PaperSize::Letter : PaperSize::A4;
+                    if (paper == tab.view().classic().page.paper)
+                        return;
+                    apply_setting(window, ui::SettingChange::of(SettingKind::PaperSize, a.us_letter ? 1 : 0));
+                },
                 [&](ui::UiAction::ApplySetting& a) { apply_setting(window, a.change); },
                 [&](ui::UiAction::ChooseAssetsFolder&) { window.actions.post({ShellAction::ChooseAssetsFolder{}}); },
                 [&](ui::UiAction::ClearRemoteImageCache&) {

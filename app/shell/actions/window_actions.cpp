@@ -27,6 +27,7 @@ std::optional<PreferenceChange> preference_change(const ui::SettingChange& c) {
             return PreferenceChange::Font{FontChoice(c.value)};
         return std::nullopt;
     case SettingKind::Layout: return PreferenceChange::Layout{c.value ? LayoutMode::Classic : LayoutMode::Responsive};
+    case SettingKind::PaperSize: return PreferenceChange::Paper{c.value ? PaperSize::Letter : PaperSize::A4};
     case SettingKind::FontScale: return PreferenceChange::FontScale{std::uint16_t(std::min<std::uint32_t>(c.value, 65535))};
     case SettingKind::Switch:
         if (std::size_t(c.which) < PREFERENCE_FLAG_COUNT)
@@ -37,7 +38,6 @@ std::optional<PreferenceChange> preference_change(const ui::SettingChange& c) {
     // Kept with the settings window that sends them.
     case SettingKind::BulletStyle:
     case SettingKind::OrderedStyle:
-    case SettingKind::PaperSize:
     case SettingKind::SelectionPillStyle:
     case SettingKind::AssetFolder: return std::nullopt;
     }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -58,6 +60,37 @@ bool animate_scroll(EditorTab& tab, Instant now) {
     if (p >= 1.0)
         tab.scroll_animation.reset();
     return true;
+}
+
+// One step of Classic Page settling for the active tab, while nothing else is going on: not
+// within 120 ms of an edit (its follow-up still pending), not during a composition, a pointer
+// drag or a scroll animation. The next step's time while pages remain.
+std::optional<Instant> settle_pages(EditorWindow& window, Instant now) {
+    EditorTab& tab = window.active();
+    EditorView& view = tab.view();
+    if (window.occluded || view.layout_mode() != LayoutMode::Classic || view.classic().exact)
+        return std::nullopt;
+    if (tab.followup_deadline)
+        return tab.followup_deadline;
+    if (tab.engine().marked())
+        return std::nullopt;
+    if (window.pointer.drag || tab.scroll_animation)
+        return now + ANIMATION_FRAME;
+    const Document& document = tab.engine().document();
+    // A frame only when what is drawn changed: the pages on screen, their numbers (the count and
+    // exactness) or the scroll bar.
+    const auto shown = [&] {
+        std::vector<pagination::Page> pages;
+        for (const classic::PlacedPage& page : view.classic().placed)
+            pages.push_back(page.page);
+        return std::tuple{std::move(pages), view.page_count(), view.classic().exact, view.scroll()};
+    };
+    const auto before = shown();
+    const bool more = view.settle_pages_step(document, 8);
+    view.settle(document);
+    if (shown() != before)
+        request_window_redraw(window);
+    return more ? std::optional(now + MIN_WAIT) : std::nullopt;
 }
 
 }  // namespace
@@ -176,12 +209,14 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
         interface_at = chrome->next_animation_deadline(now);
     }
 
+    const std::optional<Instant> pages_at = settle_pages(window, now);
+
     // The candidates, each at least 1 ms away.
     Earliest result;
     const Instant floor = now + MIN_WAIT;
     for (auto candidate : {typing.at, window.pointer.drag_autoscroll_deadline, blink_at, interface_at, status_at,
                            notices.at, window.notice_expires_at(),
-                           animation_frame ? std::optional(now + ANIMATION_FRAME) : std::nullopt, followup.at})
+                           animation_frame ? std::optional(now + ANIMATION_FRAME) : std::nullopt, followup.at, pages_at})
         if (candidate)
             result.consider(std::max(*candidate, floor));
     return result.at;

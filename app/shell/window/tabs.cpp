@@ -30,10 +30,11 @@ struct Presentation {
     float zoom = 1;
     FontChoice font{};
     ListMarkers markers;
+    PaperSize paper = PaperSize::A4;
 
     static Presentation of(const EditorView& view) {
         return {view.theme(), view.custom_palette(), view.layout_mode(), view.zoom(), view.font(),
-                view.list_markers()};
+                view.list_markers(), view.classic().page.paper};
     }
     void apply(EditorView& view, const Document& document) const {
         view.set_theme(theme);
@@ -42,6 +43,7 @@ struct Presentation {
         view.set_zoom(document, zoom);
         view.set_font(document, font);
         view.set_list_markers(markers);
+        view.set_paper_size(document, paper);
     }
 };
 

@@ -593,6 +593,15 @@ void handle_mouse_wheel(EditorWindow& window, double dx, double dy, bool precise
     tab.followup_deadline = now + std::chrono::milliseconds(120);
     if (ui::dismiss_transient(*window.chrome))
         request_window_redraw(window);
+    // A page wider than the window pans sideways; a step to the right shows more of its right.
+    if (dx != 0 && tab.view().layout_mode() == LayoutMode::Classic) {
+        const float pan = tab.view().classic().pan;
+        tab.view().pan_pages(static_cast<float>(dx * LINE));
+        if (tab.view().classic().pan != pan) {
+            tab.view().settle(tab.engine().document());
+            request_window_redraw(window);
+        }
+    }
     // Positive scrolls toward the top: the device's downward steps are negative here.
     const double up = -dy * LINE;
     if (up == 0)
