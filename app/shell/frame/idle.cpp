@@ -68,7 +68,7 @@ bool animate_scroll(EditorTab& tab, Instant now) {
 std::optional<Instant> settle_pages(EditorWindow& window, Instant now) {
     EditorTab& tab = window.active();
     EditorView& view = tab.view();
-    if (window.occluded || view.layout_mode() != LayoutMode::Classic || view.classic().exact)
+    if (window.occluded() || view.layout_mode() != LayoutMode::Classic || view.classic().exact)
         return std::nullopt;
     if (tab.followup_deadline)
         return tab.followup_deadline;

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/shell/editor_app.hpp"
-#include "app/shell/idle.hpp"
+#include "app/shell/frame/idle.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/shell/input/pointer.hpp"
 
 namespace morv {
 namespace {
@@ -58,9 +60,9 @@ TEST_F(ClassicShell, TheIdleStepSettlesTheActiveTabsPages) {
         std::size_t ticks = 0, redraws = 0;
         do {
             now += std::chrono::milliseconds(200);
-            w.redraw_requested = false;
+            w.redraw_answered();
             tick_window(w, now);
-            redraws += w.redraw_requested;
+            redraws += w.redraw_requested();
             ++ticks;
         } while (!tab.view().classic().exact && ticks < 10000);
         EXPECT_TRUE(tab.view().classic().exact);
