@@ -98,7 +98,8 @@ bool InputField::redo() {
 }
 
 FieldResult InputField::handle_key(const ChromeKey& key) {
-    const bool word = key.option;
+    // GTK's text keys: Ctrl (the command flag) or Alt moves and deletes by word.
+    const bool word = key.option || key.command;
     const bool shift = key.shift;
     const FieldRange sel = selection();
     switch (key.name) {
@@ -114,7 +115,7 @@ FieldResult InputField::handle_key(const ChromeKey& key) {
     case KeyName::Backspace: {
         if (has_selection())
             return insert({});
-        const std::size_t from = key.command ? 0 : prev_boundary(text_, caret_, word);
+        const std::size_t from = prev_boundary(text_, caret_, word);
         if (from == caret_)
             return FieldResult::NotHandled;
         delete_range(from, caret_);
@@ -131,9 +132,7 @@ FieldResult InputField::handle_key(const ChromeKey& key) {
     }
     case KeyName::Left: {
         std::size_t to = 0;
-        if (key.command)
-            to = 0;
-        else if (has_selection() && !shift)
+        if (has_selection() && !shift && !word)
             to = sel.start;
         else
             to = prev_boundary(text_, caret_, word);
@@ -142,9 +141,7 @@ FieldResult InputField::handle_key(const ChromeKey& key) {
     }
     case KeyName::Right: {
         std::size_t to = text_.size();
-        if (key.command)
-            to = text_.size();
-        else if (has_selection() && !shift)
+        if (has_selection() && !shift && !word)
             to = sel.end;
         else
             to = next_boundary(text_, caret_, word);

@@ -150,7 +150,8 @@ FieldResult TextArea::handle_key(const ChromeKey& key) {
     goal_column_.reset();
     if (key.name != KeyName::Text || key.command)
         typing_run_ = false;
-    const bool word = key.option;
+    // GTK's text keys: Ctrl (the command flag) or Alt moves and deletes by word.
+    const bool word = key.option || key.command;
     const bool shift = key.shift;
     const FieldRange sel = selection();
     switch (key.name) {
@@ -176,30 +177,20 @@ FieldResult TextArea::handle_key(const ChromeKey& key) {
     case KeyName::Backspace: {
         if (has_selection())
             return insert({}, false);
-        std::size_t from = prev_boundary(text_, caret_, word);
-        if (key.command) {
-            from = line_start_at(text_, caret_);
-            if (from == caret_ && caret_ > 0)
-                from = caret_ - 1;  // at a line start: the line feed before it
-        }
-        return delete_range(from, caret_);
+        return delete_range(prev_boundary(text_, caret_, word), caret_);
     }
     case KeyName::Delete:
         if (has_selection())
             return insert({}, false);
         return delete_range(caret_, next_boundary(text_, caret_, word));
     case KeyName::Left:
-        if (key.command)
-            move_caret(line_start_at(text_, caret_), shift);
-        else if (has_selection() && !shift)
+        if (has_selection() && !shift && !word)
             move_caret(sel.start, false);
         else
             move_caret(prev_boundary(text_, caret_, word), shift);
         return FieldResult::Unchanged;
     case KeyName::Right:
-        if (key.command)
-            move_caret(line_end_at(text_, caret_), shift);
-        else if (has_selection() && !shift)
+        if (has_selection() && !shift && !word)
             move_caret(sel.end, false);
         else
             move_caret(next_boundary(text_, caret_, word), shift);

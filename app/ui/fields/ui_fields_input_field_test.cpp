@@ -126,11 +126,22 @@ TEST(InputFieldKeys, DeletionsByClusterWordAndToTheStart) {
     EXPECT_EQ(f.handle_key(key(KeyName::Delete, false, false, true)), R::Changed);
     EXPECT_EQ(f.text(), "one  three");
     EXPECT_EQ(f.caret(), 4u);
-    EXPECT_EQ(f.handle_key(key(KeyName::Backspace, false, true)), R::Changed);  // Command: to the start
+    EXPECT_EQ(f.handle_key(key(KeyName::Backspace, false, true)), R::Changed);  // Ctrl: the word before
     EXPECT_EQ(f.text(), " three");
     EXPECT_EQ(f.caret(), 0u);
     EXPECT_EQ(f.handle_key(key(KeyName::Backspace, false, true)), R::NotHandled);
     EXPECT_EQ(f.handle_key(key(KeyName::Backspace)), R::NotHandled);
+    // Ctrl+Left and Ctrl+Right step by word, as in GTK's entries.
+    f.set_text("one two three");
+    f.place_caret(13, false);
+    EXPECT_EQ(f.handle_key(key(KeyName::Left, false, true)), R::Unchanged);
+    EXPECT_EQ(f.caret(), 8u);
+    EXPECT_EQ(f.handle_key(key(KeyName::Delete, false, true)), R::Changed);
+    EXPECT_EQ(f.text(), "one two ");
+    f.place_caret(0, false);
+    EXPECT_EQ(f.handle_key(key(KeyName::Right, false, true)), R::Unchanged);
+    EXPECT_EQ(f.caret(), 3u);
+    f.set_text(" three");
     f.place_caret(f.text().size(), false);
     EXPECT_EQ(f.handle_key(key(KeyName::Delete)), R::Unchanged);
     f.place_caret(1, true);
@@ -151,8 +162,8 @@ TEST(InputFieldKeys, ArrowsCollapseOrExtendBySelectionAndCluster) {
         {"Shift+Left extends one cluster", key(KeyName::Left, true), 1, text.size()},
         {"Right collapses to the end", key(KeyName::Right), text.size(), text.size()},
         {"Shift+Right extends one cluster", key(KeyName::Right, true), after_thumb + 1, text.size()},
-        {"Command+Left goes to 0", key(KeyName::Left, false, true), 0, 0},
-        {"Command+Shift+Left extends to 0", key(KeyName::Left, true, true), 0, text.size()},
+        {"Ctrl+Left a word back, to 0 here", key(KeyName::Left, false, true), 0, 0},
+        {"Ctrl+Shift+Left extends a word, to 0 here", key(KeyName::Left, true, true), 0, text.size()},
         {"Home", key(KeyName::Home), 0, 0},
         {"Shift+End", key(KeyName::End, true), text.size(), text.size()},
     };
