@@ -32,6 +32,9 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
     }
     if (!record->presented)
         return;
+    // Frames not drawn for a key, for the key trace's counters.
+    if (window.trace)
+        count_frame_for_trace(*window.trace, loop.now());
     after_frame_handling(app, loop, id);
 }
 
@@ -78,6 +81,9 @@ void render_after_key(EditorApp& app, window::EventLoop& loop, WindowId id, Edit
         return;
     }
     if (window.trace && record->presented) {
+        window.trace->add(KeyTrace::Chrome, record->chrome_update);
+        if (record->chrome_rebuilt)
+            ++window.trace->chrome_rebuilds;
         window.trace->add(KeyTrace::Acquire, record->acquire);
         window.trace->add(KeyTrace::Submit, record->present);
         if (key_at && record->presented_at)

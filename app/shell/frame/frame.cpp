@@ -49,7 +49,8 @@ namespace {
 
 // The chrome follows the window: its tabs and title, the conflict banner, and the view keeps
 // clear of an open drawer. Then the per-frame update, which rebuilds the overlay when needed.
-void update_chrome(EditorWindow& window, EditorTab& tab, float width, float height, Instant now) {
+// True when the interface's overlay was rebuilt.
+bool update_chrome(EditorWindow& window, EditorTab& tab, float width, float height, Instant now) {
     ui::Chrome& chrome = *window.chrome;
     const bool shown = window.always_show_tabs() || window.tabs.size() > 1;
     std::vector<ui::TabItem> items;
@@ -71,7 +72,7 @@ void update_chrome(EditorWindow& window, EditorTab& tab, float width, float heig
     in.height = height;
     in.selection_drag = window.pointer.drag && std::holds_alternative<PointerDrag::Selecting>(window.pointer.drag->value);
     in.caret_phase = window.caret_visible();
-    chrome.update(tab.view(), tab.engine(), snapshot::editor(tab.engine()), in);
+    return chrome.update(tab.view(), tab.engine(), snapshot::editor(tab.engine()), in);
 }
 
 }  // namespace
@@ -122,7 +123,9 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
         tab.view().set_geometry(tab.engine().document(), viewport, scale);
     const Overlay* overlay = nullptr;
     if (window.chrome) {
-        update_chrome(window, tab, width, height, loop.now());
+        const auto chrome_started = window::Clock::now();
+        record.chrome_rebuilt = update_chrome(window, tab, width, height, loop.now());
+        record.chrome_update = window::Clock::now() - chrome_started;
         overlay = &window.chrome->frame_overlay;
     }
     FrameOutcome outcome = FrameOutcome::Empty;

@@ -12,6 +12,7 @@ struct FrameRecord {
     std::chrono::nanoseconds present{0};  // from the acquired texture to the end of presenting
     std::optional<Instant> presented_at;
     std::chrono::nanoseconds chrome_update{0};
+    bool chrome_rebuilt = false;  // the interface's overlay was built again for this frame
     bool presented = false;
 };
 

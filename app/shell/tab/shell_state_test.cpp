@@ -2,6 +2,7 @@
 // back end: the find bar across a tab switch and a reload, and a composition across a switch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <algorithm>
 
@@ -371,6 +372,25 @@ TEST_F(ShellState, ASelectionDragRestingBelowTheViewScrollsIt) {
         app_window_event(app, loop, id, window::MouseInput{window::MouseButton::Left, false, {}});
         EXPECT_FALSE(w.pointer.drag_autoscroll_deadline) << "the release ends it";
     });
+}
+
+// With MORV_TRACE_KEYS the trace counts keys, the interface's rebuilds and the frames drawn for
+// anything else.
+TEST_F(ShellState, TheKeyTraceCountsFramesAndInterfaceRebuilds) {
+    ::setenv("MORV_TRACE_KEYS", "1", 1);
+    with_two_tabs("a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        EditorWindow& w = *app.find(id);
+        ASSERT_TRUE(w.trace);
+        type(app, loop, id, "xyz");
+        EXPECT_EQ(w.trace->keys, 3u);
+        EXPECT_EQ(w.trace->samples[KeyTrace::Chrome].size(), 3u) << "the interface's time of every key frame";
+        EXPECT_GT(w.trace->chrome_rebuilds, 0u);
+        w.request_redraw();
+        app_window_event(app, loop, id, window::RedrawRequested{});
+        EXPECT_EQ(w.trace->non_key_frames, 1u);
+        EXPECT_EQ(w.trace->non_key_frames_near_key, 1u) << "within 200 ms of the last key";
+    });
+    ::unsetenv("MORV_TRACE_KEYS");
 }
 
 }  // namespace
