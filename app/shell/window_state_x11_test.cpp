@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,6 +166,33 @@ TEST_F(WindowState, ACompositionStaysInItsTab) {
     xdo({"key", "ctrl+s"});
     EXPECT_EQ(read_text(path_), "alpha\n") << "nothing of the composition was committed in a.md";
     expect_clean_exit_on_sigterm();
+}
+
+// Closing a changed document asks GNOME's question in a real GTK dialog: the three buttons read
+// "Close without Saving", "Cancel" and "Save", and Return saves.
+TEST_F(WindowState, TheUnsavedChangesQuestionIsGnomes) {
+    open("u.md", "draft\n");
+    xdo({"key", "ctrl+End"});
+    xdo({"type", "--delay", "60", " more"});
+    xdo({"key", "ctrl+w"});
+    std::optional<std::string> dialog;
+    ASSERT_TRUE(eventually(15s, [&] {
+        dialog = find_window("^Unsaved changes$", true);
+        return dialog.has_value();
+    })) << "no question: " << read_text(dir_ / "app.err");
+    std::string read;
+    EXPECT_TRUE(eventually(15s, [&] {
+        read.clear();
+        for (const testing::Word& w : words(*dialog))
+            for (char c : w.text + " ")
+                read += char(std::tolower(static_cast<unsigned char>(c)));
+        // The buttons in GNOME's order, after the message.
+        const auto close = read.find("close without saving"), cancel = read.find("cancel", close == std::string::npos ? 0 : close);
+        return close != std::string::npos && cancel != std::string::npos && read.find("save", cancel) != std::string::npos;
+    })) << "the dialog reads: " << read;
+    ASSERT_TRUE(tool({"xdotool", "windowfocus", "--sync", *dialog})) << last_tool_error_;
+    xdo({"key", "Return"});
+    expect_file(path_, "draft more\n");
 }
 
 }  // namespace
