@@ -34,7 +34,9 @@ ALLOWED = [
                       'core/engine/', 'platform/unicode/', 'testing/']),
     ('core/', ['base/', 'core/', 'platform/unicode/', 'platform/markdown/', 'platform/fs/', 'testing/']),
     ('view/', ['base/', 'core/', 'view/', 'platform/', 'testing/']),
-    ('app/', ['base/', 'core/', 'view/', 'app/', 'platform/', 'testing/']),
+    ('app/', ['base/', 'core/', 'view/', 'app/', 'platform/', 'bench/', 'testing/']),
+    # The built-in fixture documents and their digest read documents, nothing above the core.
+    ('bench/', ['base/', 'core/', 'platform/', 'bench/', 'testing/']),
 ]
 # Within what ALLOWED lets through, these are still walls.
 FORBIDDEN = [
