@@ -27,24 +27,25 @@ Result<bool> run_parts(const SelfTestSelection& selection, const NativeSelfTestR
 
 }  // namespace
 
+std::string self_test_summary(const SelfTestSelection& selection, bool passed, double seconds) {
+    switch (selection.kind) {
+    case SelfTestSelection::Kind::Only:
+        return fmt::format("Self-test (only {}) {} ({:.2f}s)\n", joined_stage_names(selection.list),
+                           passed ? "PASS" : "FAIL", seconds);
+    case SelfTestSelection::Kind::Fast:
+        if (passed)
+            return "Self-test (fast) PASS \u2014 run --self-test --full or --only <stages> for timed soak suites\n";
+        return "";
+    case SelfTestSelection::Kind::Full: break;
+    }
+    return "";
+}
+
 Result<bool> run_self_test_selection(const SelfTestSelection& selection, std::chrono::steady_clock::time_point start,
                                      std::FILE* out, const NativeSelfTestRun& run_native) {
     Result<bool> outcome = run_parts(selection, run_native);
-    bool passed = outcome && *outcome;
-    switch (selection.kind) {
-    case SelfTestSelection::Kind::Only: {
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fmt::print(out, "Self-test (only {}) {} ({:.2f}s)\n", joined_stage_names(selection.list),
-                   passed ? "PASS" : "FAIL", seconds);
-        break;
-    }
-    case SelfTestSelection::Kind::Fast:
-        if (passed)
-            fmt::print(out, "Self-test (fast) PASS \u2014 run --self-test --full or --only <stages> for timed soak "
-                            "suites\n");
-        break;
-    case SelfTestSelection::Kind::Full: break;
-    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fmt::print(out, "{}", self_test_summary(selection, outcome && *outcome, seconds));
     return outcome;
 }
 

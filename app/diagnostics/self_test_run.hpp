@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,9 @@ bool native_stage_built(SelfTestStage stage);
 // Runs the native queue, first stage first, on the event loop with windows, and says whether
 // every stage's report passed; the fast flag is set for the plain "--self-test".
 using NativeSelfTestRun = std::function<Result<bool>(std::vector<SelfTestStage> queue, bool fast)>;
+
+// The summary line of a run that passed or not after `seconds`; empty where none is printed.
+std::string self_test_summary(const SelfTestSelection& selection, bool passed, double seconds);
 
 // The whole run after the arguments were read: an error (for "morv: {}\n") or whether it passed.
 // `start` is the instant the process started.

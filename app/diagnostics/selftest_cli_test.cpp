@@ -297,6 +297,17 @@ TEST(SelfTestM15, ThePdfPathComesFromTheEnvironment) {
         ::unsetenv("MORV_M15_PDF");
 }
 
+TEST(SelfTestDispatch, SummaryLines) {
+    using Kind = SelfTestSelection::Kind;
+    const SelfTestSelection only{Kind::Only, {SelfTestStage::NoHeadless, SelfTestStage::M12}};
+    EXPECT_EQ(self_test_summary(only, true, 1.234), "Self-test (only no-headless,m12) PASS (1.23s)\n");
+    EXPECT_EQ(self_test_summary(only, false, 0.005), "Self-test (only no-headless,m12) FAIL (0.01s)\n");
+    EXPECT_EQ(self_test_summary({Kind::Fast, {}}, true, 3),
+              "Self-test (fast) PASS \u2014 run --self-test --full or --only <stages> for timed soak suites\n");
+    EXPECT_EQ(self_test_summary({Kind::Fast, {}}, false, 3), "");
+    EXPECT_EQ(self_test_summary({Kind::Full, {}}, true, 3), "");
+}
+
 TEST(SelfTestDispatch, TheNativePartRunsOnlyWhenEveryQueuedStageIsBuilt) {
     // No native stage is built yet: the loop is never started, and the run names the first of
     // the queue.
