@@ -136,6 +136,9 @@ def check_include(path, delim, target):
     if THIRD_PARTY.match(target) and not path.startswith('platform/'):
         return f'third-party header "{target}" outside platform/'
     top = target.split('/')[0] + '/'
+    # A benchmark measures on the built-in fixtures, wherever it sits above the core.
+    if top == 'bench/' and path.endswith('_bench.cpp') and path.startswith(('view/', 'app/')):
+        return None
     if top not in ('base/', 'core/', 'view/', 'app/', 'platform/', 'testing/', 'bench/'):
         return None  # a file beside the includer or a generated header
     allowed = area_rules(path)

@@ -118,6 +118,7 @@ class Layering(unittest.TestCase):
                 '#if __has_include(<unicode/uchar.h>)\n#endif\n'
                 'const char* s = "#include <gtk/gtk.h>";\n')
         self.plant('core/model/ok.cpp', text)
+        self.plant('view/scene/ok_bench.cpp', '#include "bench/fixture/fixture.hpp"\n')
         code, out, err = run_check(self.tmp)
         self.assertEqual(code, 0, out + err)
 
