@@ -27,7 +27,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
+	@export MORV_GATE_PROFILE=strict; for b in $(BUILD)/benchmarks/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
 
 sanitize: deps
 	cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORV_SANITIZE=ON -DMORV_BENCH=OFF

@@ -7,14 +7,14 @@
 #include <chrono>
 
 #include "app/docx_export/testing/docx_body_testing.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "core/markdown/write.hpp"
 
 namespace morv::docx {
 namespace {
 
 void BM_BodyRatio(benchmark::State& state) {
-    const std::string markdown = morv::testing::large_fixture_markdown();
+    const std::string markdown = std::string(morv::LARGE_FIXTURE);
     const Document document = parse_markdown(markdown);
     double ours = 0, theirs = 0;
     std::size_t body_bytes = 0;

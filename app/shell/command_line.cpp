@@ -11,15 +11,6 @@ namespace morv {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> STAGE_NAMES = {
-    "headless", "no-headless", "m7", "m9", "m11", "m12", "m13a", "m13b",
-    "m14", "m15", "m16", "m17", "m19", "m20", "m21",
-};
-
-// m7, m9, m11, m13a, m13b, m16, m14, m17, m20: m14 runs after m16.
-constexpr std::array<std::uint8_t, 9> NATIVE_ORDER = {2, 3, 4, 6, 7, 10, 8, 11, 13};
-constexpr std::array<std::uint8_t, 4> FAST_NATIVE = {3, 4, 11, 13};
-
 constexpr std::array<std::string_view, 9> CAPTURE_OPTIONS = {
     "--capture", "--capture-m3", "--capture-m4", "--capture-m6", "--capture-m8",
     "--capture-m9", "--capture-m13b", "--capture-m16", "--capture-m21",
@@ -54,92 +45,18 @@ bool is_mac_process_serial(std::string_view arg) {
 }
 
 CommandLine self_test(std::span<const std::string> args) {
-    CommandLine::SelfTest test;
-    std::size_t used = 1;
-    if (args.size() > 1) {
-        const auto& next = args[1];
-        if (next == "--full") {
-            test.selection = CommandLine::SelfTest::Selection::Full;
-            used = 2;
-        } else if (next == "--only") {
-            if (args.size() < 3 || !utf8::is_valid(args[2]))
-                return {CommandLine::OnlyError{}, std::nullopt};
-            auto stages = parse_stage_list(args[2]);
-            if (!stages)
-                return {CommandLine::OnlyError{}, std::nullopt};
-            test.selection = CommandLine::SelfTest::Selection::Only;
-            test.stages = std::move(*stages);
-            used = 3;
-        } else {
-            return {CommandLine::UsageError{}, std::nullopt};
-        }
+    auto selection = parse_self_test_selection(args.subspan(1));
+    if (selection)
+        return {CommandLine::SelfTest{std::move(*selection)}, std::nullopt};
+    switch (selection.error().kind) {
+    case SelfTestArgsError::Kind::OnlyExpects: return {CommandLine::OnlyError{}, std::nullopt};
+    case SelfTestArgsError::Kind::UnknownStage: return {CommandLine::StageError{}, std::nullopt};
+    case SelfTestArgsError::Kind::Usage: break;
     }
-    if (args.size() > used)
-        return {CommandLine::UsageError{}, std::nullopt};
-    return {std::move(test), std::nullopt};
+    return {CommandLine::UsageError{}, std::nullopt};
 }
 
 }  // namespace
-
-std::optional<std::uint8_t> parse_self_test_stage(std::string_view name) {
-    for (std::size_t i = 0; i < STAGE_NAMES.size(); ++i)
-        if (STAGE_NAMES[i] == name)
-            return static_cast<std::uint8_t>(i);
-    return std::nullopt;
-}
-
-std::string_view self_test_stage_name(std::uint8_t code) {
-    return code < STAGE_NAMES.size() ? STAGE_NAMES[code] : std::string_view("?");
-}
-
-std::optional<std::vector<std::uint8_t>> parse_stage_list(std::string_view list) {
-    std::vector<std::uint8_t> codes;
-    std::size_t at = 0;
-    while (true) {
-        auto comma = list.find(',', at);
-        auto name = list.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
-        auto code = parse_self_test_stage(name);
-        if (!code)
-            return std::nullopt;
-        codes.push_back(*code);
-        if (comma == std::string_view::npos)
-            break;
-        at = comma + 1;
-    }
-    bool skip = std::count(codes.begin(), codes.end(), STAGE_NO_HEADLESS) > 0;
-    bool common = std::count(codes.begin(), codes.end(), STAGE_HEADLESS) > 0;
-    if (skip && common)
-        return std::nullopt;
-    if (std::all_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c == STAGE_NO_HEADLESS; }))
-        return std::nullopt;
-    return codes;
-}
-
-std::string self_test_stage_names(std::span<const std::uint8_t> codes) {
-    std::string names;
-    for (auto code : codes) {
-        if (!names.empty())
-            names += ',';
-        names += self_test_stage_name(code);
-    }
-    return names;
-}
-
-std::vector<std::uint8_t> native_stages_of(std::span<const std::uint8_t> codes) {
-    std::vector<std::uint8_t> stages;
-    for (auto code : NATIVE_ORDER)
-        if (std::find(codes.begin(), codes.end(), code) != codes.end())
-            stages.push_back(code);
-    return stages;
-}
-
-std::vector<std::uint8_t> fast_native_stages() { return {FAST_NATIVE.begin(), FAST_NATIVE.end()}; }
-std::vector<std::uint8_t> full_native_stages() { return {NATIVE_ORDER.begin(), NATIVE_ORDER.end()}; }
-
-std::string_view only_expects_text() {
-    return "--only expects comma-separated stages: headless, m7, m9, m11, m12, m13a, m13b, m14, m15, m16, m17, "
-           "m19, m20, m21 (add no-headless to skip the common suite)";
-}
 
 CommandLine parse_command_line(std::span<const std::string> raw) {
     std::vector<std::string> args;

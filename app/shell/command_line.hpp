@@ -3,7 +3,8 @@
 // Arguments are native path strings, not text. "-psn_" arguments are dropped first. An option
 // is valid UTF-8, starts with "-" and is longer than one byte, so a lone "-", an empty argument
 // and one that is not valid UTF-8 are file names. "--" and the capture and preview options take
-// the next argument as their value, whatever it looks like. Only the first of several file names
+// the next argument as their value, whatever it looks like. The arguments after
+// "--self-test" are read by the self-tests' rules (app/diagnostics/self_test_args.hpp). Only the first of several file names
 // is opened; the others are named in a notice.
 #pragma once
 
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "app/diagnostics/self_test_args.hpp"
 
 namespace morv {
 
@@ -35,34 +38,16 @@ struct LaunchMode {
     friend bool operator==(const LaunchMode&, const LaunchMode&) = default;
 };
 
-// Stage codes by name: "headless" 0, "no-headless" 1, "m7" 2 ... "m21" 14.
-inline constexpr std::uint8_t STAGE_HEADLESS = 0;
-inline constexpr std::uint8_t STAGE_NO_HEADLESS = 1;
-std::optional<std::uint8_t> parse_self_test_stage(std::string_view name);
-std::string_view self_test_stage_name(std::uint8_t code);
-// The comma-separated list of "--only", codes in the list's order; none for a name that matches
-// no stage (a blank one included), a list naming both "headless" and "no-headless", and a list
-// of nothing but "no-headless".
-std::optional<std::vector<std::uint8_t>> parse_stage_list(std::string_view list);
-// The names of the codes joined with ",".
-std::string self_test_stage_names(std::span<const std::uint8_t> codes);
-// The native stages of a list in their fixed order of execution (m7, m9, m11, m13a, m13b, m16,
-// m14, m17, m20); Fast runs m9, m11, m17 and m20, Full all nine.
-std::vector<std::uint8_t> native_stages_of(std::span<const std::uint8_t> codes);
-std::vector<std::uint8_t> fast_native_stages();
-std::vector<std::uint8_t> full_native_stages();
-
 struct CommandLine {
     struct Help {};        // -h, --help
     struct UsageError {};  // "morv: " + the usage text on standard error
     struct OnlyError {};   // the "--only expects" line
+    struct StageError {};  // the "Unknown self-test stage" line: a piece of the list names no stage
     struct Run {
         LaunchMode mode;
     };
     struct SelfTest {
-        enum class Selection : std::uint8_t { Fast, Full, Only };
-        Selection selection = Selection::Fast;
-        std::vector<std::uint8_t> stages;  // Only: the list's codes in its order
+        SelfTestSelection selection;  // read by the self-tests' own rules
     };
     struct Bench {};
     struct Capture {
@@ -73,7 +58,7 @@ struct CommandLine {
         PreviewStage stage;
         std::string scene;
     };
-    using Action = std::variant<Help, UsageError, OnlyError, Run, SelfTest, Bench, Capture, PreviewScene>;
+    using Action = std::variant<Help, UsageError, OnlyError, StageError, Run, SelfTest, Bench, Capture, PreviewScene>;
 
     Action action;
     // "morv: opening {}; Morv edits one document per window ({} more ignored)\n", when file
@@ -83,8 +68,5 @@ struct CommandLine {
 
 // `args` without the program name.
 CommandLine parse_command_line(std::span<const std::string> args);
-
-// The "--only expects" message without "morv: " and the line break.
-std::string_view only_expects_text();
 
 }  // namespace morv

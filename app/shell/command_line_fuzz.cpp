@@ -7,6 +7,7 @@
 #include "base/check.hpp"
 #include "base/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,8 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(kept.size() == 2 && preview->scene == kept[1] && utf8::is_valid(preview->scene), "a preview's scene is not the next argument");
     if (auto* test = std::get_if<CommandLine::SelfTest>(&cl.action)) {
         check(!kept.empty() && kept[0] == "--self-test" && kept.size() <= 3, "a self-test from other arguments");
-        if (test->selection == CommandLine::SelfTest::Selection::Only)
-            check(kept.size() == 3 && self_test_stage_names(test->stages) == kept[2], "the stage list changed");
+        if (test->selection.kind == SelfTestSelection::Kind::Only) {
+            check(kept.size() == 3 && kept[1] == "--only", "a stage list from other arguments");
+            // Every piece, trimmed, is the name of its stage.
+            auto names = stage_names(test->selection.list);
+            std::size_t pieces = std::count(kept[2].begin(), kept[2].end(), ',') + 1;
+            check(names.size() == pieces, "a piece of the stage list was lost");
+            std::size_t at = 0;
+            for (std::string_view name : names) {
+                at = kept[2].find(name, at);
+                check(at != std::string::npos, "a stage that the list does not name");
+                at += name.size();
+            }
+        }
+    }
+    if (std::holds_alternative<CommandLine::StageError>(cl.action) || std::holds_alternative<CommandLine::OnlyError>(cl.action)) {
+        check(kept.size() >= 2 && kept[0] == "--self-test" && kept[1] == "--only", "a stage error without a list");
     }
     if (std::holds_alternative<CommandLine::Bench>(cl.action))
         check(kept.size() == 1 && kept[0] == "--bench", "the benchmark with other arguments");

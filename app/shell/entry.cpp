@@ -8,7 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/gates.hpp"
+#include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/single_instance.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "app/usage.hpp"
 
 namespace morv {
@@ -36,25 +39,13 @@ private:
     EditorApp& app_;
 };
 
-// The self-test run: the common suite (or the headless stages), then the native stages on the
-// loop, and the summary line of "--only".
-Result<bool> self_test_run(const CommandLine::SelfTest& test, Instant start, const AppEnvironment& env) {
-    using Selection = CommandLine::SelfTest::Selection;
-    Result<bool> outcome = not_built();  // run_headless_stages or run_self_test
-    if (outcome) {
-        auto native = test.selection == Selection::Fast   ? fast_native_stages()
-                      : test.selection == Selection::Full ? full_native_stages()
-                                                          : native_stages_of(test.stages);
-        if (!native.empty())
-            outcome = not_built();  // run_app_for_self_test
-    }
-    double seconds = std::chrono::duration<double>(window::Clock::now() - start).count();
-    if (test.selection == Selection::Only)
-        fmt::print(env.out, "Self-test (only {}) {} ({:.2f}s)\n", self_test_stage_names(test.stages),
-                   outcome && *outcome ? "PASS" : "FAIL", seconds);
-    else if (test.selection == Selection::Fast && outcome && *outcome)
-        fmt::print(env.out, "Self-test (fast) PASS — run --self-test --full or --only <stages> for timed soak suites\n");
-    return outcome;
+// "--bench": the fixture must still read as the expected document before anything is measured.
+Result<bool> bench_run(const AppEnvironment& env) {
+    if (auto fixture = fixture_digest_report(env.out); !fixture)
+        return std::unexpected(fixture.error());
+    if (auto profile = gate_profile(); !profile)
+        return std::unexpected(profile.error());
+    return not_built();  // the latency benchmark on the loop, with the fixture document
 }
 
 }  // namespace
@@ -148,14 +139,25 @@ int app_main(std::span<const std::string> args, const AppEnvironment& env) {
                 fmt::print(env.err, "morv: {}\n", only_expects_text());
                 return false;
             },
+            [&](const CommandLine::StageError&) -> Result<bool> {
+                fmt::print(env.err, "morv: {}\n", unknown_stage_text());
+                return false;
+            },
             [&](const CommandLine::Run& run) -> Result<bool> { return run_app(run.mode, start, env); },
-            [&](const CommandLine::SelfTest& test) { return self_test_run(test, start, env); },
-            // fixture_digest_report, then the benchmark on the loop
-            [&](const CommandLine::Bench&) -> Result<bool> { return not_built(); },
+            [&](const CommandLine::SelfTest& test) {
+                // run_app with the native self-test launch record once the native driver is built
+                auto native = [](std::vector<SelfTestStage>, bool) -> Result<bool> { return not_built(); };
+                return run_self_test_selection(test.selection, start, env.out, native);
+            },
+            [&](const CommandLine::Bench&) { return bench_run(env); },
             // capture_png and the numbered captures run without the loop
             [&](const CommandLine::Capture&) -> Result<bool> { return not_built(); },
-            // the stage's scene parser, then run_app with the preview (or the M15 PDF check)
-            [&](const CommandLine::PreviewScene&) -> Result<bool> { return not_built(); },
+            // the stage's scene parser, then run_app with the preview; the M15 scene "pdf" exports
+            [&](const CommandLine::PreviewScene& preview) -> Result<bool> {
+                if (preview.stage == PreviewStage::M15 && preview.scene == "pdf")
+                    return run_m15_pdf_shortcut(env.out);
+                return not_built();
+            },
         },
         command.action);
     std::fflush(env.out);

@@ -24,16 +24,17 @@ std::string summary(const CommandLine& cl) {
             [](const CommandLine::Help&) { return std::string("help"); },
             [](const CommandLine::UsageError&) { return std::string("usage error"); },
             [](const CommandLine::OnlyError&) { return std::string("only error"); },
+            [](const CommandLine::StageError&) { return std::string("stage error"); },
             [](const CommandLine::Run& run) {
                 if (auto* normal = std::get_if<LaunchMode::Normal>(&run.mode.value))
                     return normal->path ? fmt::format("open [{}]", *normal->path) : std::string("open nothing");
                 return std::string("preview");
             },
             [](const CommandLine::SelfTest& t) {
-                switch (t.selection) {
-                case CommandLine::SelfTest::Selection::Fast: return std::string("self-test fast");
-                case CommandLine::SelfTest::Selection::Full: return std::string("self-test full");
-                default: return fmt::format("self-test only {}", self_test_stage_names(t.stages));
+                switch (t.selection.kind) {
+                case SelfTestSelection::Kind::Fast: return std::string("self-test fast");
+                case SelfTestSelection::Kind::Full: return std::string("self-test full");
+                default: return fmt::format("self-test only {}", joined_stage_names(t.selection.list));
                 }
             },
             [](const CommandLine::Bench&) { return std::string("bench"); },
@@ -87,8 +88,9 @@ TEST(CommandLine, ArgumentVectors) {
         {{"--self-test", "--full"}, "self-test full"},
         {{"--self-test", "--only", "m9,m7"}, "self-test only m9,m7"},
         {{"--self-test", "--only", "headless,m21"}, "self-test only headless,m21"},
-        {{"--self-test", "--only", "m9,"}, "only error"},
-        {{"--self-test", "--only", "M9"}, "only error"},
+        {{"--self-test", "--only", "m9,"}, "stage error"},  // the empty piece names no stage
+        {{"--self-test", "--only", "M9"}, "stage error"},
+        {{"--self-test", "--only", " m9 , m7\u00A0"}, "self-test only m9,m7"},  // pieces are trimmed
         {{"--self-test", "--only", "no-headless"}, "only error"},
         {{"--self-test", "--only", "no-headless,no-headless"}, "only error"},
         {{"--self-test", "--only", "headless,no-headless"}, "only error"},
@@ -110,12 +112,16 @@ TEST(CommandLine, ArgumentVectors) {
 TEST(CommandLine, NativeStagesRunInTheirFixedOrder) {
     auto listed = parse_stage_list("m20,m14,m9,m7,m16,headless");
     ASSERT_TRUE(listed);
-    EXPECT_EQ(self_test_stage_names(native_stages_of(*listed)), "m7,m9,m16,m14,m20");
-    EXPECT_EQ(self_test_stage_names(fast_native_stages()), "m9,m11,m17,m20");
-    EXPECT_EQ(self_test_stage_names(full_native_stages()), "m7,m9,m11,m13a,m13b,m16,m14,m17,m20");
-    for (std::uint8_t code = 0; code < 15; ++code)
-        EXPECT_EQ(parse_self_test_stage(self_test_stage_name(code)), code);
-    EXPECT_FALSE(parse_self_test_stage(" m9"));
+    SelfTestSelection only{SelfTestSelection::Kind::Only, *listed};
+    EXPECT_EQ(joined_stage_names(native_queue(only)), "m7,m9,m16,m14,m20");
+    EXPECT_EQ(joined_stage_names(native_queue({SelfTestSelection::Kind::Fast, {}})), "m9,m11,m17,m20");
+    EXPECT_EQ(joined_stage_names(native_queue({SelfTestSelection::Kind::Full, {}})),
+              "m7,m9,m11,m13a,m13b,m16,m14,m17,m20");
+    for (std::uint8_t code = 0; code < 15; ++code) {
+        auto stage = static_cast<SelfTestStage>(code);
+        EXPECT_EQ(parse_self_test_stage(stage_name(stage)), stage);
+    }
+    EXPECT_FALSE(parse_self_test_stage(" m9"));  // the list trims its pieces, the name itself is exact
 }
 
 // Output written through a memory stream, read back whole.
@@ -172,23 +178,37 @@ TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "morv: " + std::string(usage_text()) + "\n");
     }
-    auto only = run({"--self-test", "--only", "m9,"});
+    auto only = run({"--self-test", "--only", "no-headless"});
     EXPECT_EQ(only.status, 1);
     EXPECT_EQ(only.err,
               "morv: --only expects comma-separated stages: headless, m7, m9, m11, m12, m13a, m13b, m14, m15, m16, "
               "m17, m19, m20, m21 (add no-headless to skip the common suite)\n");
+    auto unknown = run({"--self-test", "--only", "m9,"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err,
+              "morv: Unknown self-test stage. Valid stages: headless, m7, m9, m11, m12, m13a, m13b, m14, m15, m16, "
+              "m17, m19, m20, m21 (add no-headless to skip the common suite)\n");
 }
 
 TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
-    for (auto args : std::vector<std::vector<std::string>>{{"--bench"},
-                                                             {"--capture", "x.png"},
+    for (auto args : std::vector<std::vector<std::string>>{{"--capture", "x.png"},
                                                              {"--capture-m9", "dir"},
-                                                             {"--preview-m15", "scene"},
-                                                             {"--self-test"},
-                                                             {"--self-test", "--full"}}) {
+                                                             {"--preview-m15", "scene"}}) {
         auto r = run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_EQ(r.err, "morv: not built yet\n") << args[0];
+        EXPECT_EQ(r.out, "");
+    }
+    // The benchmark checks its fixture first.
+    auto bench = run({"--bench"});
+    EXPECT_EQ(bench.status, 1);
+    EXPECT_EQ(bench.out.rfind("Fixture: 50058 words, 1160 blocks, canonical SHA-256 ", 0), 0u) << bench.out;
+    EXPECT_EQ(bench.err, "morv: not built yet\n");
+    // The self-tests fail with the name of the first stage that is not built: the common suite.
+    for (auto args : std::vector<std::vector<std::string>>{{"--self-test"}, {"--self-test", "--full"}}) {
+        auto r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "morv: headless is not built yet\n") << args[0];
         EXPECT_EQ(r.out, "");
     }
     // "--only" reports its summary, names in the list's order, whatever the outcome.
@@ -196,7 +216,7 @@ TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
     EXPECT_EQ(only.status, 1);
     EXPECT_EQ(only.out.rfind("Self-test (only m9,m7) FAIL (", 0), 0u) << only.out;
     EXPECT_EQ(only.out.substr(only.out.size() - 3), "s)\n");
-    EXPECT_EQ(only.err, "morv: not built yet\n");
+    EXPECT_EQ(only.err, "morv: headless is not built yet\n");
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ TEST(EngineStats, CountsWordsCharactersAndMinutes) {
     EXPECT_EQ(stats_of({K::Paragraph{rt(words + "w")}}).minutes, 2u);
     EXPECT_EQ(stats_of({K::Paragraph{rt("ab\xEF\xBB\xBF" "cd")}}).words, 2u);  // U+FEFF separates
     EXPECT_EQ(stats_of({K::Paragraph{rt("ab\xE2\x80\x8B" "cd")}}).words, 1u);  // U+200B does not
+    // Every ASCII White_Space character separates, and nothing else of ASCII does.
+    EXPECT_EQ(stats_of({K::Paragraph{rt("a\tb\vc\fd\re f")}}).words, 6u);
+    EXPECT_EQ(stats_of({K::Paragraph{rt("a\x1f" "b!c_d\x7f" "e")}}).words, 1u);
+    DocumentStats wide = stats_of({K::Paragraph{rt("a\xC2\xA0" "b\xE2\x80\x83" "c\xC3\xA9")}});  // NBSP, EM SPACE, é
+    EXPECT_EQ(wide.words, 3u);
+    EXPECT_EQ(wide.chars, 6u);
     DocumentStats br = stats_of({K::Paragraph{rt("ab\ncd")}});
     EXPECT_EQ(br.words, 2u);
     EXPECT_EQ(br.chars, 4u);

@@ -17,11 +17,19 @@ using K = BlockKind;
 void count_text(std::string_view text, DocumentStats& stats) {
     bool in_word = false;
     for (std::size_t i = 0; i < text.size();) {
-        utf8::Decoded d = utf8::decode(text, i);
-        i += d.size;
-        if (d.cp != U'\n')
+        bool separator;
+        if (auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) {
+            // ASCII, most of any text: its White_Space is tab to carriage return and space.
+            ++i;
+            if (byte != '\n')
+                ++stats.chars;
+            separator = byte == ' ' || (byte >= '\t' && byte <= '\r');
+        } else {
+            utf8::Decoded d = utf8::decode(text, i);
+            i += d.size;
             ++stats.chars;
-        bool separator = d.cp == 0xFEFF || unicode::is_white_space(d.cp);
+            separator = d.cp == 0xFEFF || unicode::is_white_space(d.cp);
+        }
         if (!separator && !in_word)
             ++stats.words;
         in_word = !separator;

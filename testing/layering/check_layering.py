@@ -34,7 +34,9 @@ ALLOWED = [
                       'core/engine/', 'platform/unicode/', 'testing/']),
     ('core/', ['base/', 'core/', 'platform/unicode/', 'platform/markdown/', 'platform/fs/', 'testing/']),
     ('view/', ['base/', 'core/', 'view/', 'platform/', 'testing/']),
-    ('app/', ['base/', 'core/', 'view/', 'app/', 'platform/', 'testing/']),
+    ('app/', ['base/', 'core/', 'view/', 'app/', 'platform/', 'bench/', 'testing/']),
+    # The built-in fixture documents and their digest read documents, nothing above the core.
+    ('bench/', ['base/', 'core/', 'platform/', 'bench/', 'testing/']),
 ]
 # Within what ALLOWED lets through, these are still walls.
 FORBIDDEN = [
@@ -134,6 +136,9 @@ def check_include(path, delim, target):
     if THIRD_PARTY.match(target) and not path.startswith('platform/'):
         return f'third-party header "{target}" outside platform/'
     top = target.split('/')[0] + '/'
+    # A benchmark measures on the built-in fixtures, wherever it sits above the core.
+    if top == 'bench/' and path.endswith('_bench.cpp') and path.startswith(('view/', 'app/')):
+        return None
     if top not in ('base/', 'core/', 'view/', 'app/', 'platform/', 'testing/', 'bench/'):
         return None  # a file beside the includer or a generated header
     allowed = area_rules(path)

@@ -79,6 +79,10 @@ class Layering(unittest.TestCase):
             ('core/model/bad.cpp', '#include "core/engine/engine.hpp"\n', 'above or beside'),
             ('core/markdown/bad.cpp', '#include "core/engine/engine.hpp"\n', 'above or beside'),
             ('core/model/bad.cpp', '#ifdef X\n#include <gtk/gtk.h>\n#endif\n', 'third-party header'),
+            ('bench/fixture/bad.cpp', '#include "view/tables.hpp"\n', 'above or beside'),
+            ('bench/fixture/bad.cpp', '#include "app/usage.hpp"\n', 'above or beside'),
+            ('core/snapshot/bad.cpp', '#include "bench/fixture/fixture.hpp"\n', 'above or beside'),
+            ('view/bad.cpp', '#include "bench/fixture/fixture.hpp"\n', 'above or beside'),
             ('app/ui/chrome/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/ui/ includes the shell'),
             ('app/ui/bad_test.cpp', '#include "app/shell/testing/shell_fixture.hpp"\n', 'app/ui/ includes the shell'),
             ('app/paste/bad.hpp', '#include "app/shell/editor_app.hpp"\n', 'app/paste/ includes the shell'),
@@ -114,6 +118,7 @@ class Layering(unittest.TestCase):
                 '#if __has_include(<unicode/uchar.h>)\n#endif\n'
                 'const char* s = "#include <gtk/gtk.h>";\n')
         self.plant('core/model/ok.cpp', text)
+        self.plant('view/scene/ok_bench.cpp', '#include "bench/fixture/fixture.hpp"\n')
         code, out, err = run_check(self.tmp)
         self.assertEqual(code, 0, out + err)
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "view/editor/editor_view.hpp"
 #include "view/layout/fonts.hpp"
 
@@ -43,7 +43,7 @@ struct Session {
 };
 
 Session session_in_the_middle() {
-    EditorEngine engine(parse_markdown(testing::large_fixture_markdown()));
+    EditorEngine engine(parse_markdown(std::string(LARGE_FIXTURE)));
     EditorView view = view_of(engine.document());
     Session s{std::move(engine), std::move(view), BlockId{}};
     // A paragraph near the middle, with the view scrolled to it.

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "view/editor/editor_view.hpp"
 #include "view/layout/fonts.hpp"
 
@@ -19,7 +19,7 @@ text::FontCollection& fonts() {
 }
 
 const Document& document() {
-    static const Document doc = parse_markdown(testing::large_fixture_markdown());
+    static const Document doc = parse_markdown(std::string(LARGE_FIXTURE));
     return doc;
 }
 

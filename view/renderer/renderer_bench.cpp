@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "platform/gpu/offscreen.hpp"
 #include "view/layout/fonts.hpp"
 #include "view/renderer/capture.hpp"
@@ -30,7 +30,7 @@ text::FontCollection& fonts() {
 }
 
 const Document& document() {
-    static const Document doc = parse_markdown(testing::large_fixture_markdown());
+    static const Document doc = parse_markdown(std::string(LARGE_FIXTURE));
     return doc;
 }
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
 #include "view/scene/scene.hpp"
 
@@ -12,7 +12,7 @@ namespace morv {
 namespace {
 
 struct Bench {
-    Document doc = parse_markdown(testing::large_fixture_markdown());
+    Document doc = parse_markdown(std::string(LARGE_FIXTURE));
     EditorView view = EditorView::with_layout(doc, TextLayout::from_fonts(testing::builtin_fonts()));
     MemoryAtlasUpload upload{2048, 1024};
     GlyphAtlas atlas{2048, 1024, 16384};

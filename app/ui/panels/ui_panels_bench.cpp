@@ -12,7 +12,7 @@
 #include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "core/model/document.hpp"
 #include "core/search/search.hpp"
 
@@ -77,7 +77,7 @@ void BM_PaletteRows(benchmark::State& state) {
 BENCHMARK(BM_PaletteRows)->Unit(benchmark::kMicrosecond);
 
 void BM_FindRefresh(benchmark::State& state) {
-    const Document document = parse_markdown(morv::testing::large_fixture_markdown());
+    const Document document = parse_markdown(std::string(morv::LARGE_FIXTURE));
     const BlockId first = document.blocks()[0].id;
     const Selection caret{TextPoint{first, {}, 0, Affinity::Downstream}, TextPoint{first, {}, 0, Affinity::Downstream},
                           std::nullopt, std::nullopt};

@@ -1,0 +1,333 @@
+// The self-test command line of the built program, run as a process of its own: the argument
+// rules, the texts and exit statuses, the summary lines; then the tally, the shared A/B line,
+// the gate profile and the M15 PDF path in process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/diagnostics/check_tally.hpp"
+#include "app/diagnostics/gates.hpp"
+#include "app/diagnostics/report_lines.hpp"
+#include "app/diagnostics/self_test_run.hpp"
+#include "app/usage.hpp"
+
+extern char** environ;
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string UNKNOWN = "morv: Unknown self-test stage. Valid stages: headless, m7, m9, m11, m12, m13a, m13b, "
+                            "m14, m15, m16, m17, m19, m20, m21 (add no-headless to skip the common suite)\n";
+const std::string ONLY = "morv: --only expects comma-separated stages: headless, m7, m9, m11, m12, m13a, m13b, m14, "
+                         "m15, m16, m17, m19, m20, m21 (add no-headless to skip the common suite)\n";
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// morv-app with `args`, the gate profile "report", no display, HOME an empty folder of its own
+// that must stay empty, and `extra` added to the environment.
+class SelfTestCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / fmt::format("selftest_cli_{}_{}", ::getpid(), counter_++);
+        fs::create_directories(dir_ / "home");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome run(std::vector<std::string> args, std::vector<std::string> extra = {}) {
+        std::vector<std::string> env = extra;  // first: the first of a name is the one read
+        for (char** e = environ; *e; ++e) {
+            std::string_view v(*e);
+            if (v.starts_with("DISPLAY=") || v.starts_with("HOME=") || v.starts_with("MORV_"))
+                continue;
+            env.emplace_back(v);
+        }
+        env.push_back("MORV_GATE_PROFILE=report");
+        env.push_back("HOME=" + (dir_ / "home").string());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        args.insert(args.begin(), MORV_APP_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        const fs::path out = dir_ / "out", err = dir_ / "err";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&files, dir_.c_str());
+        pid_t pid = 0;
+        Outcome outcome;
+        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&files);
+        outcome.out = read_all(out);
+        outcome.err = read_all(err);
+        EXPECT_TRUE(fs::is_empty(dir_ / "home")) << "a self-test wrote into HOME";
+        return outcome;
+    }
+
+    fs::path dir_;
+    static inline int counter_ = 0;
+};
+
+struct Case {
+    std::vector<std::string> args;
+    std::string err;
+};
+
+TEST_F(SelfTestCli, BadArgumentsPrintTheirTextAndExitOne) {
+    const std::string usage = "morv: " + std::string(usage_text()) + "\n";
+    const std::vector<Case> cases = {
+        {{"--self-test", "--only", "m12,"}, UNKNOWN},
+        {{"--self-test", "--only", "m12,,m7"}, UNKNOWN},
+        {{"--self-test", "--only", ""}, UNKNOWN},
+        {{"--self-test", "--only", " "}, UNKNOWN},
+        {{"--self-test", "--only", "M12"}, UNKNOWN},
+        {{"--self-test", "--only", "m12,x"}, UNKNOWN},
+        {{"--self-test", "--only", "no-headless"}, ONLY},
+        {{"--self-test", "--only", "no-headless,no-headless"}, ONLY},
+        {{"--self-test", "--only", "headless,no-headless,m12"}, ONLY},
+        {{"--self-test", "--only", "m12\xff"}, ONLY},
+        {{"--self-test", "--only"}, ONLY},
+        {{"--self-test", "--full", "x"}, usage},
+        {{"--self-test", "--fast"}, usage},
+        {{"--self-test", "--only", "m12", "m7"}, usage},
+    };
+    for (const auto& c : cases) {
+        Outcome r = run(c.args);
+        const std::string what = fmt::format("{}", fmt::join(c.args, " "));
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(r.out, "") << what << ": no check ran";
+    }
+}
+
+// The "Self-test (only …)" line: the list's names, the verdict and the seconds.
+void expect_only_line(const std::string& out, const std::string& names, const char* verdict) {
+    const std::regex line(fmt::format("Self-test \\(only {}\\) {} \\([0-9]+\\.[0-9]{{2}}s\\)\n", names, verdict));
+    EXPECT_TRUE(std::regex_match(out, line)) << out;
+}
+
+TEST_F(SelfTestCli, PiecesAreTrimmedOfUnicodeWhiteSpace) {
+    for (std::string list : {" m12 ", "\u00A0m12\t", "m12\u2003"}) {
+        Outcome r = run({"--self-test", "--only", list});
+        EXPECT_EQ(r.status, 1);
+        expect_only_line(r.out, "m12", "FAIL");
+        // m12 without no-headless runs the common suite, which is not built yet.
+        EXPECT_EQ(r.err, "morv: headless is not built yet\n");
+    }
+}
+
+TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
+    struct Run {
+        std::string list, names, err;
+    };
+    const std::vector<Run> runs = {
+        // The headless stages of the list, without the common suite.
+        {"no-headless,m12", "no-headless,m12", "m12 is not built yet"},
+        {"no-headless,m21,m12", "no-headless,m21,m12", "m21 is not built yet"},
+        // Native stages in their fixed order, not the list's.
+        {"no-headless,m20,m7", "no-headless,m20,m7", "m7 is not built yet"},
+        {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
+        // Any list without no-headless runs the common suite first.
+        {"m20,m7", "m20,m7", "headless is not built yet"},
+        {"headless", "headless", "headless is not built yet"},
+    };
+    for (const auto& r : runs) {
+        Outcome o = run({"--self-test", "--only", r.list});
+        EXPECT_EQ(o.status, 1) << r.list;
+        expect_only_line(o.out, r.names, "FAIL");
+        EXPECT_EQ(o.err, "morv: " + r.err + "\n") << r.list;
+    }
+    for (std::vector<std::string> args : {std::vector<std::string>{"--self-test"}, {"--self-test", "--full"}}) {
+        Outcome o = run(args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "") << "Fast prints its line only on a pass, Full never";
+        EXPECT_EQ(o.err, "morv: headless is not built yet\n");
+    }
+}
+
+TEST_F(SelfTestCli, ABadGateProfileFailsBeforeAnyCheck) {
+    Outcome o = run({"--self-test", "--only", "no-headless,m12"}, {"MORV_GATE_PROFILE=loose"});
+    EXPECT_EQ(o.status, 1);
+    expect_only_line(o.out, "no-headless,m12", "FAIL");
+    EXPECT_EQ(o.err, "morv: MORV_GATE_PROFILE must be strict or report, not \"loose\"\n");
+}
+
+TEST_F(SelfTestCli, BenchChecksTheFixtureFirst) {
+    Outcome o = run({"--bench"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(std::regex_match(o.out, std::regex("Fixture: 50058 words, 1160 blocks, canonical SHA-256 [0-9a-f]{64}\n")))
+        << o.out;
+    EXPECT_EQ(o.err, "morv: not built yet\n");
+}
+
+TEST_F(SelfTestCli, TheM15PdfShortcutIsItsStage) {
+    Outcome o = run({"--preview-m15", "pdf"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "morv: m15 is not built yet\n");
+    EXPECT_FALSE(fs::exists(dir_ / "m15-export.pdf"));
+}
+
+// In process.
+
+TEST(SelfTestTally, CountsEveryCheckAndKeepsOnlyFailures) {
+    CheckTally none;
+    EXPECT_EQ(none.checks(), 0u);
+    EXPECT_EQ(none.passed_count(), 0u);
+    EXPECT_FALSE(none.passed()) << "nothing checked is not a pass";
+
+    CheckTally tally;
+    std::string borrowed = "caret moved";
+    tally.record_check_str(true, borrowed);
+    tally.record_check(true, "kept out");
+    EXPECT_TRUE(tally.failures().empty()) << "a passed check keeps no text";
+    EXPECT_TRUE(tally.passed());
+    tally.record_check_str(false, borrowed);
+    borrowed[0] = 'X';  // the tally holds its own copy
+    tally.record_check(false, "second");
+    EXPECT_EQ(tally.checks(), 4u);
+    EXPECT_EQ(tally.passed_count(), 2u);
+    EXPECT_FALSE(tally.passed());
+    EXPECT_EQ(tally.failures(), (std::vector<std::string>{"caret moved", "second"}));
+
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    tally.print_failures(out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(data, size), "  FAIL: caret moved\n  FAIL: second\n");
+    std::free(data);
+}
+
+std::string on_off_line(std::string_view label, std::optional<Nanoseconds128> a, std::optional<Nanoseconds128> b) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    print_on_off_line(label, a, b, out);
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+TEST(SelfTestReportLines, OnOffDeltas) {
+    EXPECT_EQ(on_off_line("m14 steady", 0, 0),
+              "  m14 steady ON\u2212OFF: editLayout +0.000000 ms raw / +0.00 ms rounded, key\u2192present "
+              "+0.000000 ms raw / +0.00 ms rounded\n");
+    EXPECT_EQ(on_off_delta_text(-1'234'567), "-1.234567 ms raw / -1.23 ms rounded");
+    EXPECT_EQ(on_off_delta_text(2'500'000), "+2.500000 ms raw / +2.50 ms rounded");
+    EXPECT_EQ(on_off_delta_text(std::nullopt), "n/a");
+    EXPECT_EQ(on_off_line("x", std::nullopt, -1), "  x ON\u2212OFF: editLayout n/a, key\u2192present -0.000001 ms raw / -0.00 ms rounded\n");
+}
+
+TEST(SelfTestGates, TheProfileDecidesTimingGatesAndACpuDeviceGpuBoundOnes) {
+    EXPECT_EQ(parse_gate_profile(nullptr), GateProfile::Strict);
+    EXPECT_EQ(parse_gate_profile(""), GateProfile::Strict);
+    EXPECT_EQ(parse_gate_profile("strict"), GateProfile::Strict);
+    EXPECT_EQ(parse_gate_profile("report"), GateProfile::Report);
+    auto bad = parse_gate_profile("Report");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().text, "MORV_GATE_PROFILE must be strict or report, not \"Report\"");
+
+    struct Row {
+        Gates gates;
+        bool timing_missed, gpu_missed;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {{GateProfile::Strict, false}, false, false, "Gate profile: strict\n"},
+        {{GateProfile::Strict, true}, false, true, "Gate profile: strict; CPU device: GPU-bound gates report only\n"},
+        {{GateProfile::Report, false}, true, true, "Gate profile: report (timing gates report only)\n"},
+        {{GateProfile::Report, true}, true, true,
+         "Gate profile: report (timing gates report only); CPU device: GPU-bound gates report only\n"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_TRUE(r.gates.timing(true));
+        EXPECT_TRUE(r.gates.gpu_bound(true));
+        EXPECT_EQ(r.gates.timing(false), r.timing_missed) << r.line;
+        EXPECT_EQ(r.gates.gpu_bound(false), r.gpu_missed) << r.line;
+        EXPECT_EQ(r.gates.line(), r.line);
+    }
+}
+
+TEST(SelfTestM15, ThePdfPathComesFromTheEnvironment) {
+    const char* saved = std::getenv("MORV_M15_PDF");
+    std::string keep = saved ? saved : "";
+    ::unsetenv("MORV_M15_PDF");
+    EXPECT_EQ(m15_pdf_path(), fs::path("m15-export.pdf"));
+    ::setenv("MORV_M15_PDF", "/tmp/out dir/tables.pdf", 1);
+    EXPECT_EQ(m15_pdf_path(), fs::path("/tmp/out dir/tables.pdf"));
+    if (saved)
+        ::setenv("MORV_M15_PDF", keep.c_str(), 1);
+    else
+        ::unsetenv("MORV_M15_PDF");
+}
+
+TEST(SelfTestDispatch, SummaryLines) {
+    using Kind = SelfTestSelection::Kind;
+    const SelfTestSelection only{Kind::Only, {SelfTestStage::NoHeadless, SelfTestStage::M12}};
+    EXPECT_EQ(self_test_summary(only, true, 1.234), "Self-test (only no-headless,m12) PASS (1.23s)\n");
+    EXPECT_EQ(self_test_summary(only, false, 0.005), "Self-test (only no-headless,m12) FAIL (0.01s)\n");
+    EXPECT_EQ(self_test_summary({Kind::Fast, {}}, true, 3),
+              "Self-test (fast) PASS \u2014 run --self-test --full or --only <stages> for timed soak suites\n");
+    EXPECT_EQ(self_test_summary({Kind::Fast, {}}, false, 3), "");
+    EXPECT_EQ(self_test_summary({Kind::Full, {}}, true, 3), "");
+}
+
+TEST(SelfTestDispatch, TheNativePartRunsOnlyWhenEveryQueuedStageIsBuilt) {
+    // No native stage is built yet: the loop is never started, and the run names the first of
+    // the queue.
+    int started = 0;
+    NativeSelfTestRun native = [&](std::vector<SelfTestStage>, bool) -> Result<bool> {
+        ++started;
+        return true;
+    };
+    std::FILE* out = std::tmpfile();
+    SelfTestSelection selection{SelfTestSelection::Kind::Only, {SelfTestStage::NoHeadless, SelfTestStage::M17,
+                                                                SelfTestStage::M11}};
+    auto outcome = run_self_test_selection(selection, std::chrono::steady_clock::now(), out, native);
+    std::fclose(out);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "m11 is not built yet");
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(joined_stage_names(native_queue(selection)), "m11,m17");
+    // A list of headless stages only has no native queue.
+    EXPECT_TRUE(native_queue({SelfTestSelection::Kind::Only, {SelfTestStage::M12}}).empty());
+}
+
+}  // namespace
+}  // namespace morv
