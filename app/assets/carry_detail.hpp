@@ -7,10 +7,21 @@
 #include "platform/fs/fs.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 namespace morv::assets_detail {
+
+// The asset a Save As carries for a link: the decoded path without one leading "./", when it is
+// "assets/" followed by one or more plain names; none for any other link ("../", absolute, a
+// URL), which is neither copied nor rewritten.
+std::optional<std::string> asset_reference_key(std::string_view link);
+
+// The link of a relative asset path: each component as UTF-8 (bad bytes replaced) and
+// percent-encoded, joined with "/".
+std::string relative_asset_link(std::string_view relative);
 
 // Files and folders one save created below a folder, by their paths relative to it. Rolling
 // back removes the files in the order of creation, then the folders, the most recent first,

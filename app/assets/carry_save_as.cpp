@@ -58,21 +58,9 @@ using References = std::map<std::string, std::vector<std::string>>;
 
 References asset_references(const Document& document) {
     References refs;
-    for (const ImageSourceUse& use : document_image_sources(document)) {
-        auto path = decode_image_link(use.source);
-        if (!path)
-            continue;
-        auto parts = assets_detail::path_components(*path);
-        if (!parts.empty() && parts.front() == ".")
-            parts.erase(parts.begin());
-        if (parts.size() < 2 || parts.front() != "assets")
-            continue;
-        const bool normal = std::all_of(parts.begin(), parts.end(),
-                                        [](const std::string& p) { return p != "." && p != ".." && p != "/"; });
-        if (!normal)
-            continue;
-        refs[assets_detail::join_components(parts)].push_back(use.source);
-    }
+    for (const ImageSourceUse& use : document_image_sources(document))
+        if (auto key = assets_detail::asset_reference_key(use.source))
+            refs[*key].push_back(use.source);
     return refs;
 }
 
@@ -188,10 +176,8 @@ AssetResult<void> copy_one(const std::string& key, const std::vector<std::string
         return std::unexpected(placed.error());
     if (placed->renamed) {
         check(!placed->name.empty(), "asset variant has a filename");
-        std::string link;
-        for (const std::string& part : parts)
-            link += encode_link_component(utf8::repair(part)) + "/";
-        link += encode_link_component(utf8::repair(placed->name));
+        parts.push_back(placed->name);
+        const std::string link = assets_detail::relative_asset_link(assets_detail::join_components(parts));
         for (const std::string& old : sources)
             pairs.emplace_back(old, link);
     }
@@ -239,6 +225,36 @@ AssetResult<fs::File> open_folder(const stdfs::path& path) {
 }
 
 }  // namespace
+
+namespace assets_detail {
+
+std::optional<std::string> asset_reference_key(std::string_view link) {
+    auto path = decode_image_link(link);
+    if (!path)
+        return std::nullopt;
+    auto parts = path_components(*path);
+    if (!parts.empty() && parts.front() == ".")
+        parts.erase(parts.begin());
+    if (parts.size() < 2 || parts.front() != "assets")
+        return std::nullopt;
+    const bool normal =
+        std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p != "." && p != ".." && p != "/"; });
+    if (!normal)
+        return std::nullopt;
+    return join_components(parts);
+}
+
+std::string relative_asset_link(std::string_view relative) {
+    std::string link;
+    for (const std::string& part : path_components(relative)) {
+        if (!link.empty())
+            link += '/';
+        link += encode_link_component(utf8::repair(part));
+    }
+    return link;
+}
+
+}  // namespace assets_detail
 
 AssetResult<CarriedAssets> copy_assets_on_save(EditorEngine& engine, const stdfs::path& old_path,
                                                const stdfs::path& new_path) {

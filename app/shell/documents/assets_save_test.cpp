@@ -13,6 +13,7 @@
 
 #include <random>
 
+#include "app/assets/destination_detail.hpp"
 #include "app/assets/import.hpp"
 #include "app/assets/sources.hpp"
 #include "app/assets/staged.hpp"
@@ -48,6 +49,9 @@ std::string random_bytes(std::size_t size, unsigned seed) {
 std::string find_below(const stdfs::path& folder) {
     return run_tool({"sh", "-c", "cd \"$1\" 2>/dev/null && find . | sort", "sh", folder.string()}).out;
 }
+
+// The asset size cap (app/images.hpp, whose names the view's image state shares).
+constexpr std::uint64_t MAX_IMAGE_FILE_BYTES = 67'108'864;
 
 EditorWindow& only_window(EditorApp& app) { return *app.find(app.window_order.at(0)); }
 
@@ -168,11 +172,28 @@ TEST_F(AssetsSave, MissingAssetsAreSkippedAndReported) {
     EXPECT_EQ(read_bytes(b / "doc.md"), read_bytes(a / "doc.md"));
 }
 
-// What a child process that ran `body` in the application saw, and its status.
-struct ChildSave {
-    int status = -1;
-    std::string report;
-};
+TEST_F(AssetsSave, OversizedSourcesAreSkippedAndExhaustedNamesFailWithNothingLeft) {
+    asset_testing::make_sized(a / "assets" / "huge.png", MAX_IMAGE_FILE_BYTES + 1);
+    write_bytes_to(a / "assets" / "y.png", "ours");
+    write_bytes_to(b / "assets" / "y.png", "theirs");
+    write_bytes_to(a / "assets" / "z.png", "zed");
+    const std::string doc = file("a/doc.md", "![h](assets/huge.png)\n\n![y](assets/y.png)\n\n![z](assets/z.png)\n");
+    with_app({doc}, [&](EditorApp& app, window::EventLoop& loop) {
+        EditorWindow& w = only_window(app);
+        {
+            assets_detail::NameCounterStart exhausted(MAX_ASSET_NAME_COUNTER + 1);
+            EXPECT_FALSE(save_tab(w, b / "doc.md", loop.now()));
+        }
+        EXPECT_EQ(w.active().path(), stdfs::path(doc));
+        EXPECT_EQ(find_below(b), ".\n./assets\n./assets/y.png") << "nothing is added";
+        ASSERT_TRUE(save_tab(w, b / "doc.md", loop.now()));
+        EXPECT_EQ(status_of(w.active()), "Saved — skipped 1 missing or unreadable image asset (assets/huge.png)");
+    });
+    EXPECT_EQ(alerts(), std::vector<std::string>{fmt::format(
+                            "Could not save {}: Cannot copy image asset assets/y.png: No available image asset filename",
+                            (b / "doc.md").string())});
+    EXPECT_EQ(find_below(b), ".\n./assets\n./assets/y-2.png\n./assets/y.png\n./assets/z.png\n./doc.md");
+}
 
 TEST_F(AssetsSave, AThirdCopyCutShortRemovesEveryCopyAndFolderAndWritesNoDocument) {
     // Five assets in new folders; the third is larger than the child may write.
@@ -266,6 +287,32 @@ TEST_F(FirstSave, AStagedLinkEndsTheSaveAndLeavesEverythingInPlace) {
                             (dir_ / "c" / "doc.md").string())});
     EXPECT_EQ(find_below(dir_ / "c"), ".") << "not even the assets folder stays";
     EXPECT_TRUE(stdfs::is_symlink(staged / "clipboard.png"));
+}
+
+TEST_F(FirstSave, AnOversizedStagedImageOrNoFreeNameEndsTheSave) {
+    const stdfs::path staged = staged_images_dir(dir_ / "session", 9) / "assets" / "clipboard.png";
+    write_bytes_to(b / "assets" / "clipboard.png", "taken");
+    std::string seen;
+    env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
+        EditorWindow& w = only_window(app);
+        stage_picture(w.active(), clipboard::RgbaImage{1, 1, {1, 2, 3, 4}});
+        {
+            assets_detail::NameCounterStart exhausted(MAX_ASSET_NAME_COUNTER + 1);
+            EXPECT_FALSE(save_tab(w, b / "doc.md", loop.now()));
+        }
+        asset_testing::make_sized(staged, MAX_IMAGE_FILE_BYTES + 1);
+        EXPECT_FALSE(save_tab(w, b / "doc.md", loop.now()));
+        EXPECT_FALSE(w.active().path());
+        EXPECT_TRUE(w.active().engine().is_dirty());
+        loop.exit();
+    };
+    ASSERT_EQ(run({}), 0);
+    const std::string target = (b / "doc.md").string();
+    EXPECT_EQ(alerts(), (std::vector<std::string>{
+                            fmt::format("Could not save {}: No available image filename", target),
+                            fmt::format("Could not save {}: Image exceeds the file size limit", target)}));
+    EXPECT_EQ(find_below(b), ".\n./assets\n./assets/clipboard.png");
+    EXPECT_EQ(stdfs::file_size(staged), MAX_IMAGE_FILE_BYTES + 1) << "the staged image stays";
 }
 
 TEST_F(FirstSave, AReadOnlyFolderLeavesNothingAndKeepsTheStagedImages) {
