@@ -1,7 +1,9 @@
 #include "app/shell/workers/image_worker.hpp"
 
-#include <limits>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -10,6 +12,47 @@
 #include "app/images.hpp"
 
 namespace morv {
+
+struct ImageRequestQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<ImageRequest> requests;
+    bool sending = true;    // the handle is alive
+    bool receiving = true;  // the worker still serves
+
+    bool push(ImageRequest request) {
+        {
+            std::lock_guard lock(mutex);
+            if (!receiving || !sending)
+                return false;
+            requests.push_back(std::move(request));
+        }
+        ready.notify_one();
+        return true;
+    }
+    // The next request; none once the handle is gone and nothing is left.
+    std::optional<ImageRequest> pop() {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return !requests.empty() || !sending; });
+        if (requests.empty())
+            return std::nullopt;
+        ImageRequest request = std::move(requests.front());
+        requests.pop_front();
+        return request;
+    }
+    void close_sending() {
+        {
+            std::lock_guard lock(mutex);
+            sending = false;
+        }
+        ready.notify_all();
+    }
+    void close_receiving() {
+        std::lock_guard lock(mutex);
+        receiving = false;
+        requests.clear();
+    }
+};
 
 namespace {
 
@@ -29,17 +72,26 @@ void report_image_dimensions(const ImageReplyContext& context, std::uint32_t wid
 
 }  // namespace
 
-ImageWorker::~ImageWorker() {
-    // The thread ends once the last sender is gone; it may still finish a decode first.
-    sender_.reset();
+void ImageWorker::close() {
+    // The thread ends once the channel is closed; it may still finish a decode first.
+    if (queue_)
+        queue_->close_sending();
     thread_.join();
+    queue_.reset();
 }
 
-bool ImageWorker::send(ImageRequest request) const {
-    if (!sender_)
-        return false;
-    return sender_->try_send(std::move(request)) == SendOutcome::Sent;
+ImageWorker& ImageWorker::operator=(ImageWorker&& other) noexcept {
+    if (this != &other) {
+        close();
+        queue_ = std::move(other.queue_);
+        thread_ = std::move(other.thread_);
+    }
+    return *this;
 }
+
+ImageWorker::~ImageWorker() { close(); }
+
+bool ImageWorker::send(ImageRequest request) const { return queue_ && queue_->push(std::move(request)); }
 
 bool serve_image_request(ImageRequest request, const ImageReplyPost& post) {
     const ImageReplyContext context{request.source, request.tab, request.generation, post};
@@ -63,26 +115,24 @@ bool serve_image_request(ImageRequest request, const ImageReplyPost& post) {
                                                request.tab.value, request.generation}});
 }
 
-void run_image_worker(Receiver<ImageRequest> requests, const ImageReplyPost& post) {
-    while (auto request = requests.receive()) {
+void run_image_worker(ImageRequestQueue& requests, const ImageReplyPost& post) {
+    while (auto request = requests.pop()) {
         if (!serve_image_request(std::move(*request), post))
-            return;  // the loop has ended: nobody will read another reply
+            break;  // the loop has ended: nobody will read another reply
     }
+    requests.close_receiving();
 }
 
 Result<ImageWorker> spawn_image_worker(ImageReplyPost post) {
-    auto [sender, receiver] = make_channel<ImageRequest>(std::numeric_limits<std::size_t>::max());
-    // The receiving end and the post live on the thread and go with it.
-    auto shared_receiver = std::make_shared<Receiver<ImageRequest>>(std::move(receiver));
-    auto thread = spawn_thread(IMAGE_WORKER_NAME, [shared_receiver, post = std::move(post)]() mutable {
-        Receiver<ImageRequest> requests = std::move(*shared_receiver);
-        shared_receiver.reset();
-        run_image_worker(std::move(requests), post);
+    auto queue = std::make_shared<ImageRequestQueue>();
+    // The post lives on the thread and goes with it; the channel is all the two sides share.
+    auto thread = spawn_thread(IMAGE_WORKER_NAME, [queue, post = std::move(post)]() mutable {
+        run_image_worker(*queue, post);
         post = nullptr;
     });
     if (!thread)
         return std::unexpected(thread.error());
-    return ImageWorker(std::move(sender), std::move(*thread));
+    return ImageWorker(std::move(queue), std::move(*thread));
 }
 
 Result<ImageWorker> spawn_image_worker(AppProxy proxy) {

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/remote_images/channel.hpp"
 #include "app/shell/app_event.hpp"
 #include "app/shell/workers/threads.hpp"
 #include "app/tab_id.hpp"
@@ -42,24 +42,28 @@ struct ImageRequest {
 // event given back once the loop has ended); tests read a channel of their own.
 using ImageReplyPost = std::function<std::optional<AppEvent>(AppEvent)>;
 
+// The request channel: unbounded, any number of threads send, the worker alone receives.
+struct ImageRequestQueue;
+
 // The worker's handle, owned by the application. Dropping it closes the request channel and
 // joins the thread, which first finishes the request it is decoding.
 class ImageWorker {
 public:
     ImageWorker(ImageWorker&&) noexcept = default;
-    ImageWorker& operator=(ImageWorker&&) noexcept = default;
+    ImageWorker& operator=(ImageWorker&& other) noexcept;
     ~ImageWorker();
 
-    // Queues a request; false when the worker has ended (the loop is gone), and the shell then
-    // stops sending for that round.
+    // Queues a request, from any thread; false when the worker has ended (the loop is gone), and
+    // the shell then stops sending for that round.
     bool send(ImageRequest request) const;
 
 private:
     friend Result<ImageWorker> spawn_image_worker(ImageReplyPost post);
-    ImageWorker(Sender<ImageRequest> sender, NamedThread thread)
-        : sender_(std::move(sender)), thread_(std::move(thread)) {}
+    ImageWorker(std::shared_ptr<ImageRequestQueue> queue, NamedThread thread)
+        : queue_(std::move(queue)), thread_(std::move(thread)) {}
+    void close();
 
-    std::optional<Sender<ImageRequest>> sender_;
+    std::shared_ptr<ImageRequestQueue> queue_;
     NamedThread thread_;
 };
 
@@ -69,9 +73,10 @@ private:
 Result<ImageWorker> spawn_image_worker(ImageReplyPost post);
 Result<ImageWorker> spawn_image_worker(AppProxy proxy);
 
-// The thread's body: serves requests until every sender is gone, or until a final reply comes
-// back because the loop has ended (that reply is dropped, silently).
-void run_image_worker(Receiver<ImageRequest> requests, const ImageReplyPost& post);
+// The thread's body: serves requests until the channel is closed and empty, or until a final
+// reply comes back because the loop has ended (that reply is dropped, silently); then the
+// channel takes no more requests.
+void run_image_worker(ImageRequestQueue& requests, const ImageReplyPost& post);
 
 // Serves one request; false when its final reply could not be posted. A size report that comes
 // back is dropped and decoding goes on.
