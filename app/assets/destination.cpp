@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <system_error>
 
 namespace morv {
@@ -62,6 +63,14 @@ AssetResult<AssetDestination> in_custom_folder(const std::filesystem::path& docu
 
 namespace assets_detail {
 
+namespace {
+std::atomic<std::uint64_t> first_counter_seam{2};
+}  // namespace
+
+std::uint64_t first_name_counter() { return first_counter_seam.load(std::memory_order_relaxed); }
+NameCounterStart::NameCounterStart(std::uint64_t first) : previous_(first_counter_seam.exchange(first)) {}
+NameCounterStart::~NameCounterStart() { first_counter_seam.store(previous_); }
+
 AssetResult<NewAsset> create_unique_asset_from(const AssetDestination& destination, std::string_view stem,
                                                std::string_view extension, std::uint64_t first_counter) {
     std::string name = fmt::format("{}.{}", stem, extension);
@@ -95,7 +104,7 @@ AssetResult<AssetDestination> open_asset_destination(const std::optional<std::fi
 
 AssetResult<NewAsset> create_unique_asset(const AssetDestination& destination, std::string_view stem,
                                           std::string_view extension) {
-    return assets_detail::create_unique_asset_from(destination, stem, extension, 2);
+    return assets_detail::create_unique_asset_from(destination, stem, extension, assets_detail::first_name_counter());
 }
 
 AssetResult<void> copy_image_limited(const fs::File& source, const fs::File& target) {

@@ -10,4 +10,18 @@ namespace morv::assets_detail {
 AssetResult<NewAsset> create_unique_asset_from(const AssetDestination& destination, std::string_view stem,
                                                std::string_view extension, std::uint64_t first_counter);
 
+// The first counter that create_unique_asset and the variant names of a Save As try: 2, or the
+// value of a NameCounterStart while one lives, so that running out of names can be shown.
+std::uint64_t first_name_counter();
+class NameCounterStart {
+public:
+    explicit NameCounterStart(std::uint64_t first);
+    ~NameCounterStart();
+    NameCounterStart(const NameCounterStart&) = delete;
+    NameCounterStart& operator=(const NameCounterStart&) = delete;
+
+private:
+    std::uint64_t previous_;
+};
+
 }  // namespace morv::assets_detail

@@ -40,15 +40,6 @@ AssetResult<ResolvedImage> resolve_local_image(std::string_view link, const std:
                                                const std::optional<std::filesystem::path>& staging,
                                                const std::optional<std::filesystem::path>& custom_folder);
 
-// The same for an export, which also embeds remote images, but only from the remote image cache
-// and never over the network: a remote link (images::is_remote_image) without a cache, or not
-// in it, fails with "Remote image not in the local cache" (NotFound); one the address policy
-// refuses with the policy's text (Other).
-AssetResult<ResolvedImage> resolve_export_image(std::string_view link, const std::optional<std::filesystem::path>& document,
-                                                const std::optional<std::filesystem::path>& staging,
-                                                const std::optional<std::filesystem::path>& custom_folder,
-                                                const std::optional<std::filesystem::path>& remote_cache);
-
 // A relative path's leading "." and ".." applied to `base`: the new base and the rest of the
 // path from its first plain name on, as written. A ".." above "/" fails with "Image path walks
 // above the filesystem root"; a path of only "." and "..", an empty one or an absolute one with

@@ -306,4 +306,12 @@ FileResult<void> remove_file_beneath(const File& folder, std::string_view name) 
     return {};
 }
 
+FileResult<void> remove_empty_folder_beneath(const File& folder, std::string_view name) {
+    if (!is_plain_name(name))
+        return not_a_path();
+    if (::unlinkat(folder.fd(), std::string(name).c_str(), AT_REMOVEDIR) != 0)
+        return os_file_failure(errno);
+    return {};
+}
+
 }  // namespace morv::fs

@@ -242,6 +242,10 @@ FileResult<File> open_or_create_folder_beneath(const File& folder, std::string_v
 // Removes the entry `name` of `folder` when it is not a folder (a link is removed itself).
 FileResult<void> remove_file_beneath(const File& folder, std::string_view name);
 
+// Removes the entry `name` of `folder` when it is an empty folder; anything else, a link to a
+// folder or a folder with entries included, stays and fails.
+FileResult<void> remove_empty_folder_beneath(const File& folder, std::string_view name);
+
 // Removes the entry `name` of `folder` and, when it is a folder, everything below it, level by
 // level through descriptors opened without following links: a symbolic link met anywhere is
 // removed itself, never entered, so nothing outside the tree is touched. A missing name

@@ -2,9 +2,11 @@
 // atomic write and the stamp of what was written.
 #include <fmt/format.h>
 
+#include "app/assets/carry.hpp"
 #include "app/preferences/paths.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
+#include "app/shell/frame/idle.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/write.hpp"
 #include "app/shell/window/tabs.hpp"
@@ -30,6 +32,39 @@ bool same_folder(const std::optional<std::filesystem::path>& a, const std::optio
     if (!a || !b)
         return !a && !b;
     return same_path(*a, *b);
+}
+
+// "Saved — skipped …" for the assets a Save As left out; empty when none was.
+std::string skipped_assets_message(const std::vector<std::string>& skipped) {
+    if (skipped.empty())
+        return {};
+    if (skipped.size() == 1)
+        return fmt::format("Saved — skipped 1 missing or unreadable image asset ({})", skipped.front());
+    return fmt::format("Saved — skipped {} missing or unreadable image assets", skipped.size());
+}
+
+// Writes the tab's document to `destination`, carrying its images along when the save moves it
+// away from them: the first save of an untitled tab with a staging folder takes its staged
+// images, a save of a saved tab to another path its assets. The changed links are laid out
+// again. Gives the status message to show, possibly empty.
+AssetResult<std::string> write_tab(EditorWindow& window, EditorTab& tab, const std::filesystem::path& destination) {
+    if (!tab.path() && tab.staging_folder) {
+        auto outcome = commit_staged_images(tab.engine(), destination, *tab.staging_folder, window.custom_asset_folder);
+        if (!outcome)
+            return std::unexpected(outcome.error());
+        tab.view().sync_dirty(tab.engine().document(), *outcome);
+        return std::string();
+    }
+    if (!tab.path() || same_path(*tab.path(), destination)) {
+        if (auto saved = save_document_plainly(tab.engine(), destination); !saved)
+            return std::unexpected(saved.error());
+        return std::string();
+    }
+    auto carried = copy_assets_on_save(tab.engine(), *tab.path(), destination);
+    if (!carried)
+        return std::unexpected(carried.error());
+    tab.view().sync_dirty(tab.engine().document(), carried->rewrite);
+    return skipped_assets_message(carried->skipped);
 }
 
 }  // namespace
@@ -61,14 +96,13 @@ bool save_tab(EditorWindow& window, const std::filesystem::path& chosen, Instant
         return false;
     }
 
-    // Staged images and the assets of a Save As elsewhere are copied with the assets folder.
-    const std::uint64_t revision = tab.engine().document().revision();
-    if (auto saved = save_file_atomic(destination, tab.engine().document()); !saved) {
+    // Staged images and the assets of a Save As elsewhere are copied with the document.
+    auto written = write_tab(window, tab, destination);
+    if (!written) {
         window.dialogs->show_error(
-            fmt::format("Could not save {}: {}", utf8::repair(destination.native()), saved.error().text));
+            fmt::format("Could not save {}: {}", utf8::repair(destination.native()), written.error().text));
         return false;
     }
-    tab.engine().mark_saved(revision);
 
     // A failed read-back leaves no stamp: the next check then counts the file as changed.
     auto stamp = fs::stamp_file(destination);
@@ -87,6 +121,8 @@ bool save_tab(EditorWindow& window, const std::filesystem::path& chosen, Instant
     }
     sync_window_title(window, now);
     request_window_redraw(window);
+    if (!written->empty())
+        show_status_message(stderr, window, std::move(*written), now);
     return true;
 }
 

@@ -129,6 +129,9 @@ public:
     std::optional<ScrollAnimation> scroll_animation;
     // Image loads in flight, by source; a reply frees its source for another request.
     std::vector<std::string> image_requests;
+    // Where images of the untitled document wait for its first save (none without a Hot Exit
+    // session folder).
+    std::optional<std::filesystem::path> staging_folder;
     // Spelling: the pass's state and the checker documents waiting to be closed.
     TabSpellState spelling;
     std::vector<spell::DocumentTag> spell_tags;

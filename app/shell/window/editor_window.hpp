@@ -55,6 +55,8 @@ public:
     std::unique_ptr<ui::Chrome> chrome;  // the drawn interface
     ActionQueue actions;                 // work an event leaves for the window-action step
     std::unique_ptr<KeyTrace> trace;     // the key-latency trace, while MORV_TRACE_KEYS says so
+    // The custom asset folder of the preferences, when they choose one.
+    std::optional<std::filesystem::path> custom_asset_folder;
 
     EditorTab& active() { return tabs.active(); }
     const EditorTab& active() const { return tabs.active(); }

@@ -1,6 +1,4 @@
-// Resolving an export's image links: local ones as the view resolves them, remote ones from the
-// remote image cache only, so that an export never opens a connection.
-#include "app/assets/resolve.hpp"
+#include "app/remote_images/export_image.hpp"
 #include "app/remote_images/address_policy.hpp"
 #include "app/remote_images/cache.hpp"
 #include "view/images/image_state.hpp"
