@@ -12,10 +12,10 @@
 #include <chrono>
 #include <string>
 
+#include "bench/fixture/fixture.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
 #include "core/markdown/write.hpp"
 #include "platform/fs/testing/scratch_folder.hpp"
 
@@ -46,7 +46,7 @@ constexpr Rect VIEWPORT{0, 0, 1100, 800};
 
 void BM_OpenLargeFixture(benchmark::State& state) {
     fs::ScratchFolder dir;
-    const std::string text = testing::large_fixture_markdown();
+    const std::string text = std::string(LARGE_FIXTURE);
     fs::write_bytes(dir / "doc.md", text);
     double open = 0, parse = 0, peer = 0;
     for (auto _ : state) {
@@ -84,7 +84,7 @@ double save_seconds(const std::filesystem::path& path, const Document& document)
 void BM_SaveLargeFixture(benchmark::State& state) {
     const bool edited = state.range(0) != 0;
     fs::ScratchFolder dir;
-    const std::string text = testing::large_fixture_markdown();
+    const std::string text = std::string(LARGE_FIXTURE);
     fs::write_bytes(dir / "doc.md", text);
     EditorEngine engine(parse_markdown(text));
     if (edited) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/fixture/fixture.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/entry.hpp"
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/window/windows.hpp"
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
 
 namespace morv {
 namespace {
@@ -33,7 +33,7 @@ void with_window(const std::function<void(EditorApp&, window::EventLoop&, Editor
     env.headless = true;
     env.err = std::tmpfile();
     env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
-        auto id = open_new_window(app, loop, parse_markdown(testing::large_fixture_markdown()), std::nullopt);
+        auto id = open_new_window(app, loop, parse_markdown(std::string(LARGE_FIXTURE)), std::nullopt);
         if (id)
             body(app, loop, *app.find(*id));
         loop.exit();

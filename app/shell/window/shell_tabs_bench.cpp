@@ -3,9 +3,9 @@
 // cost if tabs did not keep their views: a fresh view of the document, settled.
 #include <benchmark/benchmark.h>
 
+#include "bench/fixture/fixture.hpp"
 #include "app/shell/editor_app.hpp"
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
 #include "app/shell/window/tabs.hpp"
 
@@ -13,7 +13,7 @@ namespace morv {
 namespace {
 
 struct Tab {
-    EditorEngine engine{parse_markdown(testing::large_fixture_markdown())};
+    EditorEngine engine{parse_markdown(std::string(LARGE_FIXTURE))};
     EditorView view = EditorView::with_layout(engine.document(), TextLayout::from_fonts(testing::builtin_fonts()));
     std::string name;
 };

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/fixture/fixture.hpp"
 #include "app/shell/input/keys/key_map.hpp"
 #include "app/ui/chrome/chrome.hpp"
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "view/editor/editor_view.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
@@ -41,7 +41,7 @@ window::KeyboardInput key_of(std::uint32_t keyval, std::string text) {
 }
 
 struct Path {
-    EditorEngine engine{parse_markdown(testing::large_fixture_markdown())};
+    EditorEngine engine{parse_markdown(std::string(LARGE_FIXTURE))};
     EditorView view = EditorView::with_layout(engine.document(), TextLayout::from_fonts(testing::builtin_fonts()));
     ui::VirtualClock clock;
     ui::Chrome chrome{false, clock};

@@ -3,8 +3,8 @@
 // every motion pays anyway, the hit test at the point.
 #include <benchmark/benchmark.h>
 
+#include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
-#include "core/markdown/testing/bench_documents.hpp"
 #include "view/editor/editor_view.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
 
@@ -12,7 +12,7 @@ namespace morv {
 namespace {
 
 struct Drag {
-    EditorEngine engine{parse_markdown(testing::large_fixture_markdown())};
+    EditorEngine engine{parse_markdown(std::string(LARGE_FIXTURE))};
     EditorView view = EditorView::with_layout(engine.document(), TextLayout::from_fonts(testing::builtin_fonts()));
     Selection anchor;
 
