@@ -288,6 +288,8 @@ TEST_F(ShellState, SavedPreferencesShowEverywhereAndAThemeChoiceReachesEveryTab)
     saved.font = FontChoice::Georgia;
     saved.font_scale = 130;
     saved.bullet_style = BulletStyle::preset(BulletStyle::Kind::DashDot);
+    saved.asset_folder = AssetFolderMode::Custom;
+    saved.custom_asset_folder = std::filesystem::path("/srv/notes-assets");
     env.headless_preferences = saved;
     with_two_tabs("- a\n", "b\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         auto shows_saved = [&](const EditorTab& tab, const char* what) {
@@ -300,6 +302,7 @@ TEST_F(ShellState, SavedPreferencesShowEverywhereAndAThemeChoiceReachesEveryTab)
         shows_saved(w.tabs[0], "the first tab");
         shows_saved(w.tabs[1], "a tab added to the first window");
         EXPECT_EQ(w.chrome->theme_choice(), std::uint8_t(ThemeChoice::QuietDark)) << "the interface too";
+        EXPECT_EQ(w.custom_asset_folder, std::filesystem::path("/srv/notes-assets")) << "where its saves put images";
         key(app, loop, id, letter('t', CTRL));
         shows_saved(w.active(), "a new tab");
         key(app, loop, id, letter('n', CTRL));

@@ -57,6 +57,10 @@ void apply_presentation_preferences(EditorWindow& window, const Preferences& pre
         if (!(markers == view.list_markers()))
             view.set_list_markers(markers);
     }
+    // Where a save carries the staged images of an untitled document.
+    window.custom_asset_folder = preferences.asset_folder == AssetFolderMode::Custom
+                                     ? preferences.custom_asset_folder
+                                     : std::nullopt;
     request_window_redraw(window);
 }
 

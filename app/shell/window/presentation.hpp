@@ -17,8 +17,9 @@ float zoom_scale(int percent);
 // The built-in theme a choice shows; System follows the desktop's dark preference.
 Theme theme_of_choice(std::uint8_t choice, bool system_dark);
 
-// Applies the preferences' presentation to the window's interface and to every tab's view; a
-// view whose value is already right is left alone (nothing is laid out again for it).
+// Applies the preferences' presentation to the window's interface and to every tab's view (a
+// view whose value is already right is left alone: nothing is laid out again for it), and the
+// custom asset folder the window's saves use.
 void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences);
 
 }  // namespace morv
