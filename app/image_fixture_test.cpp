@@ -75,8 +75,9 @@ TEST_F(ImageFixture, EveryFixtureDecodesToItsProbeColour) {
         EXPECT_TRUE(fixture_pixel_matches(path, *image));
         // the exact formats keep the drawing itself
         const std::string extension(image_extension(path).value_or(""));
-        if (extension == "png" || extension == "webp" || extension == "gif")
+        if (extension == "png" || extension == "webp" || extension == "gif") {
             EXPECT_EQ(image->pixels, draw_image_fixture(extension));
+        }
     }
 }
 

@@ -166,8 +166,9 @@ TEST(PasteCommands, EdgeCases) {
         EditorEngine engine = c.engine();
         std::optional<EditCommand> command = command_for(engine, c.kind, c.html, c.text);
         ASSERT_EQ(command_name(command), c.command);
-        if (command)
+        if (command) {
             EXPECT_EQ(paste_once(engine, std::move(*command)), c.document);
+        }
     }
 }
 

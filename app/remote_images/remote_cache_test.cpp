@@ -38,10 +38,12 @@ std::string run_output(const std::string& command) {
 // A body file as the fetch hands it over: anonymous, positioned anywhere.
 fs::File body_file(std::string_view bytes, std::uint64_t size = 0) {
     fs::File file(::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         EXPECT_TRUE(fs::write_all(file, bytes));
-    if (size > bytes.size())
+    }
+    if (size > bytes.size()) {
         EXPECT_EQ(::ftruncate(file.fd(), static_cast<off_t>(size)), 0);
+    }
     return file;
 }
 

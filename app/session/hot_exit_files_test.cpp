@@ -466,8 +466,9 @@ TEST(SessionFields, ScrollsWrittenWithoutExponentAndReadWithOne) {
     for (const Read& r : read) {
         auto got = parse_session_scroll(r.text);
         EXPECT_EQ(got.has_value(), r.value.has_value()) << r.text;
-        if (got && r.value)
+        if (got && r.value) {
             EXPECT_EQ(*got, *r.value) << r.text;
+        }
     }
 }
 

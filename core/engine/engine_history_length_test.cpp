@@ -24,8 +24,13 @@ void* operator new(std::size_t size) {
         return p;
     throw std::bad_alloc();
 }
+// These replace the global pair, so free() here matches the malloc() above; GCC cannot see that
+// an inlined `delete` calls this replacement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace morv {
 namespace {

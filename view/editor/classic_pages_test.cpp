@@ -537,8 +537,9 @@ TEST(ClassicPlan, PaginationMatchesExactAfterRandomEdits) {
                 p.view.settle_pages_step(p.doc(), 1 + rng() % 8);
             p.view.scroll_to(p.view.max_scroll() * static_cast<double>(rng() % 101) / 100);
             p.view.settle(p.doc());
-            if (round % 4 == 3)
+            if (round % 4 == 3) {
                 ASSERT_TRUE(p.view.pagination_matches_exact(p.doc())) << d << " after round " << round;
+            }
         }
         EXPECT_TRUE(p.view.pagination_matches_exact(p.doc())) << d;
     }

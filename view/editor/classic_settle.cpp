@@ -149,7 +149,7 @@ bool EditorView::place_page_window(const Document& document) {
         const classic::Checkpoint began{unit_block(document, at.unit), at.offset};
         at = done->next;
         if (page >= first) {
-            classic::PlacedPage p{page, std::move(*done), std::nullopt, true};
+            classic::PlacedPage p{page, std::move(*done), std::nullopt, true, {}, {}, {}};
             p.start_block = began.block;
             p.start_offset = began.offset;
             placed.push_back(std::move(p));

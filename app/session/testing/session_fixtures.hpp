@@ -88,8 +88,9 @@ inline void expect_same_tab(const SessionTab& a, const SessionTab& b) {
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_EQ(a.dirty, b.dirty);
     EXPECT_EQ(a.path.has_value(), b.path.has_value());
-    if (a.path && b.path)
+    if (a.path && b.path) {
         EXPECT_EQ(a.path->native(), b.path->native());
+    }
     EXPECT_EQ(a.fingerprint, b.fingerprint);
     EXPECT_EQ(a.caret_block, b.caret_block);
     EXPECT_EQ(a.caret_field, b.caret_field) << debug_string(a.caret_field) << " vs " << debug_string(b.caret_field);

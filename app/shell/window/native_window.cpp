@@ -155,7 +155,7 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
     auto format = choose_surface_format(caps->formats);
     if (!format)
         return fail("GPU does not support this window surface");
-    WindowSurface result{std::move(*surface), context, {}, std::nullopt, choose_present_mode(caps->present_modes)};
+    WindowSurface result{std::move(*surface), context, {}, std::nullopt, choose_present_mode(caps->present_modes), 0, 0, false, nullptr};
     auto size = window.inner_size();
     result.config = initial_surface_config(*format, result.present_mode, size.width, size.height);
     result.width = size.width;

@@ -137,7 +137,7 @@ bool pair_brackets(EditorWindow& window, const EditCommand& edit, bool typed, In
             TextPoint start = caret, end = caret;
             start.offset -= 1;  // the brackets are one byte each
             end.offset += 1;
-            plain(window, EditCommand::SetSelection{Selection{start, end}}, now);
+            plain(window, EditCommand::SetSelection{Selection{start, end, std::nullopt, std::nullopt}}, now);
             plain(window, EditCommand::DeleteSelection{}, now);
             return true;
         }
