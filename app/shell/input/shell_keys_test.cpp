@@ -90,8 +90,9 @@ TEST(ShellKeysMap, ChordsFindTheirCommands) {
     for (const auto& c : cases) {
         auto a = action(c.key, d, s, c.several_tabs);
         EXPECT_EQ(command_of(a), c.expected) << c.what;
-        if (!c.expected)
+        if (!c.expected) {
             EXPECT_FALSE(a) << c.what;
+        }
     }
 }
 
@@ -121,7 +122,8 @@ TEST(ShellKeysMap, NamedKeysBecomeEditsAndMoves) {
         {"ctrl+shift+end", named(keysym::END, CTRL_SHIFT), MoveUnit::DocumentEdge, true, true},
     };
     for (const auto& m : motions) {
-        auto* e = edit_of(action(m.key, d, para));
+        const auto e_action = action(m.key, d, para);
+        auto* e = edit_of(e_action);
         ASSERT_TRUE(e && e->is<EditCommand::MoveSelection>()) << m.what;
         const auto& move = *e->as<EditCommand::MoveSelection>();
         EXPECT_EQ(move.unit, m.unit) << m.what;
@@ -140,7 +142,8 @@ TEST(ShellKeysMap, NamedKeysBecomeEditsAndMoves) {
 
     // Tab: a tab character in a paragraph, nothing with Shift or Alt; indenting in a list,
     // the next cell in a table.
-    auto* tab = edit_of(action(named(keysym::TAB), d, para));
+    const auto tab_action = action(named(keysym::TAB), d, para);
+    auto* tab = edit_of(tab_action);
     ASSERT_TRUE(tab && tab->is<EditCommand::InsertText>());
     EXPECT_EQ(tab->as<EditCommand::InsertText>()->text, "\t");
     EXPECT_FALSE(action(named(keysym::ISO_LEFT_TAB, SHIFT), d, para));
@@ -166,7 +169,8 @@ TEST(ShellKeysMap, NamedKeysBecomeEditsAndMoves) {
 
 TEST(ShellKeysMap, CtrlReturnInTheLastCodeBlockAddsAParagraph) {
     Document d = doc("para\n\n```\ncode\n```\n");
-    auto* e = edit_of(action(named(keysym::RETURN, CTRL), d, caret_in(d, 1)));
+    const auto e_action = action(named(keysym::RETURN, CTRL), d, caret_in(d, 1));
+    auto* e = edit_of(e_action);
     ASSERT_TRUE(e && e->is<EditCommand::InsertParagraphAfter>());
     EXPECT_EQ(e->as<EditCommand::InsertParagraphAfter>()->block, d.blocks()[1].id);
 }

@@ -17,6 +17,14 @@
 namespace morv::ui {
 namespace {
 
+// A listed custom theme with only its id and name.
+ThemeFile theme_named(std::string id, std::string name) {
+    ThemeFile theme;
+    theme.id = std::move(id);
+    theme.name = std::move(name);
+    return theme;
+}
+
 using namespace std::chrono_literals;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr Color WELL{245, 245, 245, 255}, DEEP{0, 0, 0, 90}, SHADOW{0, 0, 0, 40}, BORDER{200, 200, 200, 255},
@@ -187,7 +195,7 @@ TEST_F(Drawer, ThemeListScrollLimitsCountTenTenAndFourteenRows) {
     auto themes = [](std::size_t n) {
         auto list = std::make_shared<std::vector<ThemeFile>>();
         for (std::size_t i = 0; i < n; ++i)
-            list->push_back(ThemeFile{.id = "t" + std::to_string(i), .name = "T"});
+            list->push_back(theme_named("t" + std::to_string(i), "T"));
         return ThemeList(list);
     };
     struct Case {
@@ -351,7 +359,7 @@ TEST_F(Drawer, ActionsSurviveTheirTargetsAndRefuseForeignPayloads) {
               ThemeChoice::QuietDark);
     EXPECT_EQ(perform_drawer_action(state, document(), drawer_action::ChooseTheme{8}).starter_theme, 4u);
     EXPECT_FALSE(perform_drawer_action(state, document(), drawer_action::ChooseTheme{9}).custom_theme);
-    state.custom_themes = std::make_shared<std::vector<ThemeFile>>(1, ThemeFile{.id = "ink", .name = "Ink"});
+    state.custom_themes = std::make_shared<std::vector<ThemeFile>>(1, theme_named("ink", "Ink"));
     EXPECT_EQ(perform_drawer_action(state, document(), drawer_action::ChooseTheme{9}).custom_theme, "ink");
     EXPECT_EQ(perform_drawer_action(state, document(), drawer_action::Run{CommandKind::Link}).open_link_field, true);
     EXPECT_EQ(perform_drawer_action(state, document(), drawer_action::SetLayout{1}).run,

@@ -481,8 +481,9 @@ TEST_F(Bar, ThousandsOfTabsStaleIndicesAndBadNumbersDrawOnlyWhatShows) {
     draw_header(p, s, NaN);
     draw_topbar_buttons(p, s, NaN);
     for (const Prim& prim : overlay.prims())
-        if (auto* r = std::get_if<Prim::Rect>(&prim.value))
+        if (auto* r = std::get_if<Prim::Rect>(&prim.value)) {
             EXPECT_TRUE(std::isfinite(r->x) && std::isfinite(r->width));
+        }
 }
 
 TEST_F(Bar, TheActiveTabIsRaisedAndTheDraggedOneBordered) {

@@ -223,7 +223,7 @@ TEST_F(Find, NoMatchesIsDrawnInDangerAndNeverAsZero) {
     search("zzz");
     EXPECT_EQ(find_count_text(bar()), "No matches");
     Canvas c;
-    const auto [box, field] = layout_find_bar(bar(), c.p, true, 900, 40);
+    [[maybe_unused]] const auto [box, field] = layout_find_bar(bar(), c.p, true, 900, 40);
     bool danger = false;
     for (const Prim::Text* t : c.texts()) {
         if (t->label->text_len == std::string_view("No matches").size())

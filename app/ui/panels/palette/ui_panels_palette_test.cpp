@@ -93,8 +93,9 @@ TEST_F(Palette, TableFindsInsertTableAndInATableEveryTableMenuRow) {
     const auto inside = rows("table");
     EXPECT_EQ(inside.front(), Command(InsertTable));
     for (const CommandSpec& spec : COMMAND_TABLE)
-        if (spec.menu == Menu::Table)
+        if (spec.menu == Menu::Table) {
             EXPECT_TRUE(has(inside, spec.command)) << spec.title;
+        }
 }
 
 TEST_F(Palette, RecentListsRecentDocumentsFirstThenClearRecentFiles) {

@@ -171,8 +171,9 @@ TEST_F(Picker, SizeAndPlacement) {
         SCOPED_TRACE(fmt::format("anchor y {} window {}", c.anchor.y, c.height));
         const Rect r = table_picker_rect(TablePopover{c.anchor, 3, 3}, c.width, c.height);
         EXPECT_EQ(r, (Rect{c.x, c.y, 272, 267}));
-        if (c.height >= 275)
+        if (c.height >= 275) {
             EXPECT_LE(r.y + r.height, c.height);
+        }
     }
 }
 
