@@ -49,6 +49,31 @@ FORBIDDEN = [
     ('app/preferences/', 'app/shell/', 'app/preferences/ includes the shell'),
 ]
 
+# Tests, benchmarks and fuzz targets beside a panel drive it through the chrome, as the shell does.
+TEST_SOURCE = re.compile(r'_(test|bench|fuzz)\.cpp$')
+
+
+def panel_of(path):
+    """The panel a file of app/ui/panels/ belongs to (its folder there), or None for the files
+    the panels share."""
+    parts = path.split('/')
+    if path.startswith('app/ui/panels/') and len(parts) > 4:
+        return parts[3]
+    return None
+
+
+def panel_wall(path, target):
+    """A panel keeps to itself: it never includes the chrome that stacks it or another panel."""
+    if not path.startswith('app/ui/panels/') or TEST_SOURCE.search(path):
+        return None
+    if target.startswith('app/ui/chrome/'):
+        return 'a panel includes the chrome'
+    own, other = panel_of(path), panel_of(target)
+    if own is not None and other is not None and other != own:
+        return f'a panel includes another panel ({other})'
+    return None
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 CONDITION = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif|else|endif)\b(.*)')
 
@@ -147,7 +172,7 @@ def check_include(path, delim, target):
     for prefix, wall, reason in FORBIDDEN:
         if path.startswith(prefix) and target.startswith(wall):
             return reason
-    return None
+    return panel_wall(path, target)
 
 
 def app_folder(path):

@@ -89,6 +89,13 @@ class Layering(unittest.TestCase):
             ('app/session/bad.cpp', '#include "app/shell/documents/files.hpp"\n', 'app/session/ includes the shell'),
             ('app/spell/bad.cpp', '#include "app/shell/tab/editor_tab.hpp"\n', 'app/spell/ includes the shell'),
             ('app/preferences/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/preferences/ includes the shell'),
+            # A panel keeps to itself: the chrome stacks the panels, not the other way round, and
+            # one panel never reaches into another.
+            ('app/ui/panels/find_bar/bad.cpp', '#include "app/ui/chrome/chrome.hpp"\n', 'a panel includes the chrome'),
+            ('app/ui/panels/palette/bad.hpp', '#include "app/ui/chrome/modal_stack.hpp"\n',
+             'a panel includes the chrome'),
+            ('app/ui/panels/slash_menu/bad.cpp', '#include "app/ui/panels/table_picker/table_picker.hpp"\n',
+             'a panel includes another panel (table_picker)'),
             # The interface reads the theme files; a theme reaching back into the interface closes a loop.
             ('app/custom_themes/bad.cpp', '#include "app/ui/chrome/chrome.hpp"\n',
              'include cycle between folders of app/ (app/custom_themes app/ui)'),
@@ -119,6 +126,9 @@ class Layering(unittest.TestCase):
                 'const char* s = "#include <gtk/gtk.h>";\n')
         self.plant('core/model/ok.cpp', text)
         self.plant('view/scene/ok_bench.cpp', '#include "bench/fixture/fixture.hpp"\n')
+        # A panel's test drives it through the chrome; the panels' shared files see every panel.
+        self.plant('app/ui/panels/find_bar/ok_test.cpp', '#include "app/ui/chrome/panel_ops.hpp"\n')
+        self.plant('app/ui/panels/ok.hpp', '#include "app/ui/panels/find_bar/find_bar.hpp"\n')
         code, out, err = run_check(self.tmp)
         self.assertEqual(code, 0, out + err)
 

@@ -14,6 +14,7 @@
 #include "core/markdown/write.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/keys.hpp"
+#include "app/ui/chrome/panel_ops.hpp"
 
 namespace morv {
 namespace {

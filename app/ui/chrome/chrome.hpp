@@ -8,8 +8,9 @@
 // the revision and every other input of the last build with the current ones and rebuilds only
 // when one differs, so between rebuilds the last overlay and its hit regions stay valid.
 //
-// Panels are optional fields: a closed panel is an absent one. Their own operations open,
-// edit and close them and bump the revision through `bump`. The fade, the hover and tooltip
+// Panels are optional fields: a closed panel is an absent one. Their own operations (in each
+// panel's folder) edit and close them and raise the chrome's `redraw`; app/ui/chrome/panel_ops
+// opens them and does what concerns the interface as a whole. The fade, the hover and tooltip
 // timers, the title and tab list and the revision counters are kept private behind the
 // operations that keep them consistent.
 #pragma once
@@ -24,13 +25,14 @@
 #include <vector>
 
 #include "app/ui/panels/find_bar/find_bar.hpp"
-#include "app/ui/chrome/clock.hpp"
+#include "app/ui/clock.hpp"
 #include "app/ui/panels/document_panels.hpp"
 #include "app/ui/chrome/panels.hpp"
 #include "app/custom_themes/chrome_colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "app/ui/paint/label_cache.hpp"
 #include "app/ui/panels/palette/palette.hpp"
+#include "app/ui/panels/redraw.hpp"
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
 #include "core/selection/selection.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -129,9 +131,11 @@ public:
 
     // ---- reading ----
 
-    std::uint64_t revision() const { return revision_; }
+    std::uint64_t revision() const { return redraw_.count(); }
     // Marks a visible change; the revision only grows.
-    void bump() { ++revision_; }
+    void bump() { redraw_.raise(); }
+    // What the panels raise when they change what they show.
+    Redraw& redraw() { return redraw_; }
     std::uint64_t overlay_generation() const { return overlay_generation_; }
     const std::string& title() const { return title_; }
     bool title_edited() const { return title_edited_; }
@@ -208,7 +212,7 @@ private:
                                 const ChromeFrameInputs& inputs, float opacity);
     HeaderKey header_key(const EditorView& view, const OverlayInputs& inputs) const;
 
-    std::uint64_t revision_ = 0;
+    Redraw redraw_;
     std::uint64_t overlay_generation_ = 0;
 
     std::string title_ = "Untitled";

@@ -2,13 +2,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
-
-#include "app/ui/panels/spell_menu/spell_menu.hpp"
-
-#include "app/ui/panels/find_bar/find_bar.hpp"
-#include "app/ui/panels/palette/palette.hpp"
-#include "app/ui/panels/slash_menu/slash_menu.hpp"
-#include "app/ui/panels/table_picker/table_picker.hpp"
+#include "app/ui/chrome/panel_ops.hpp"
 #include "base/utf8.hpp"
 
 namespace morv::ui {
@@ -25,57 +19,6 @@ UiResponse passed() { return UiResponse::none(); }
 UiResponse unused(const ChromeKey& key) { return key.command ? passed() : taken(); }
 
 bool find_focused(const Chrome& chrome) { return chrome.panels().find_bar && chrome.panels().find_bar->focused; }
-
-// The spelling menu's keyboard rows: the suggestions, Ignore, then Add to Dictionary when
-// learning is possible.
-std::size_t spell_rows(const SpellMenu& menu) { return menu.suggestions.size() + 1 + (menu.can_learn ? 1 : 0); }
-
-UiResponse spelling_menu_key(Chrome& chrome, const ChromeKey& key) {
-    SpellMenu& menu = *chrome.panels().menu;
-    const std::size_t n = spell_rows(menu);
-    if ((key.name == KeyName::Up || key.name == KeyName::Down) && !key.command) {
-        const bool down = key.name == KeyName::Down;
-        if (!menu.highlighted)
-            menu.highlighted = down ? 0 : n - 1;
-        else
-            menu.highlighted = down ? (*menu.highlighted + 1) % n : (*menu.highlighted + n - 1) % n;
-        chrome.bump();
-        return taken();
-    }
-    if (key.name == KeyName::Enter && !key.command) {
-        if (menu.highlighted) {
-            const std::size_t row = *menu.highlighted;
-            std::vector<UiAction> actions;
-            if (row < menu.suggestions.size()) {
-                actions.push_back(
-                    UiAction{UiAction::CorrectSpelling{spelling_correction(menu.target, menu.suggestions[row])}});
-            } else if (row == menu.suggestions.size()) {
-                actions.push_back(UiAction{UiAction::IgnoreWord{menu.target.word}});
-            } else {
-                actions.push_back(UiAction{UiAction::LearnWord{menu.target.word}});
-            }
-            chrome.panels().menu.reset();
-            chrome.bump();
-            return UiResponse::taken_with(std::move(actions));
-        }
-        chrome.panels().menu.reset();
-        chrome.bump();
-        return taken();
-    }
-    if (key.name == KeyName::Escape) {
-        chrome.panels().menu.reset();
-        chrome.bump();
-        return taken();
-    }
-    // Typing closes the menu and goes on to the document.
-    chrome.panels().menu.reset();
-    chrome.bump();
-    if (chrome.panels().find_bar && chrome.panels().find_bar->focused) {
-        chrome.panels().find_bar->focused = false;
-        chrome.bump();
-    }
-    return passed();
-}
 
 // Nothing of the interface open: the slash key, Return on a chart or formula, Escape.
 UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Selection& selection,
@@ -133,19 +76,18 @@ bool has_open_overlay(const Chrome& chrome) {
 
 bool captures_keyboard(Chrome& chrome) {
     chrome.panels().pending_spell_request.reset();
-    if (chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.settings || chrome.panels().link_field ||
-        chrome.panels().table_popover || chrome.command_palette)
-        return true;
-    if (chrome.panels().menu) {
+    const std::optional<Panel> owner = ModalStack::of(chrome).key_owner();
+    if (owner == Panel::SpellMenu) {
+        // Typing closes the menu and goes on to the document.
         chrome.panels().menu.reset();
         chrome.bump();
-        if (chrome.panels().find_bar && chrome.panels().find_bar->focused) {
+        if (find_focused(chrome)) {
             chrome.panels().find_bar->focused = false;
             chrome.bump();
         }
         return false;
     }
-    return chrome.panels().block_filter || find_focused(chrome);
+    return owner.has_value();
 }
 
 bool dismiss_transient(Chrome& chrome) {
@@ -202,11 +144,7 @@ bool press_starts_window_drag(const Chrome& chrome, float x, float y) {
     auto target = hit_test(chrome.hit_regions, x, y);
     if (!target || target->kind != HitKind::WindowDrag)
         return false;
-    if (chrome.panels().table_popover || chrome.panels().menu || chrome.panels().block_filter || chrome.export_dialog || chrome.panels().math_popover ||
-        chrome.panels().source_popover || chrome.settings || chrome.command_palette || chrome.pill_menu != 255 ||
-        chrome.panels().link_field)
-        return false;
-    return true;
+    return !ModalStack::of(chrome).blocks_window_drag();
 }
 
 void dismiss_on_document_click(Chrome& chrome) {
@@ -244,44 +182,30 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
     if (had_request && key.name == KeyName::Escape)
         return taken();
 
+    const std::optional<Panel> owner = ModalStack::of(chrome).key_owner();
+    if (!owner)
+        return document_interface_key(chrome, key, selection, snapshot);
+    switch (*owner) {
     // The modal panels: their own controls come with them; Escape closes.
-    if (chrome.export_dialog) {
-        if (key.name == KeyName::Escape) {
+    case Panel::ExportDialog:
+    case Panel::SourcePopover:
+    case Panel::MathPopover:
+    case Panel::Settings:
+        if (key.name != KeyName::Escape)
+            return unused(key);
+        if (*owner == Panel::ExportDialog)
             chrome.export_dialog.reset();
-            chrome.bump();
-            return taken();
-        }
-        return unused(key);
-    }
-    if (chrome.panels().source_popover) {
-        if (key.name == KeyName::Escape) {
+        else if (*owner == Panel::SourcePopover)
             chrome.panels().source_popover.reset();
-            chrome.bump();
-            return taken();
-        }
-        return unused(key);
-    }
-    if (chrome.panels().math_popover) {
-        if (key.name == KeyName::Escape) {
+        else if (*owner == Panel::MathPopover)
             chrome.panels().math_popover.reset();
-            chrome.bump();
-            return taken();
-        }
-        return unused(key);
-    }
-    if (chrome.settings) {
-        if (key.name == KeyName::Escape) {
+        else
             chrome.settings.reset();
-            chrome.bump();
-            return taken();
-        }
-        return unused(key);
-    }
-    if (chrome.command_palette)
-        return ui_response(palette_handle_key(chrome, key));
-    if (chrome.panels().table_popover)
-        return ui_response(table_picker_handle_key(chrome, key));
-    if (chrome.panels().link_field) {
+        chrome.bump();
+        return taken();
+    case Panel::Palette: return ui_response(palette_handle_key(chrome, key));
+    case Panel::TablePopover: return ui_response(table_picker_handle_key(chrome, key));
+    case Panel::LinkField:
         if (key.name == KeyName::Escape) {
             chrome.panels().link_field.reset();
             chrome.bump();
@@ -294,32 +218,23 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
         case FieldResult::NotHandled: break;
         }
         return unused(key);
-    }
-    if (!chrome.panels().menu) {
-        if (find_focused(chrome))
-            return ui_response(find_bar_handle_key(chrome, key, document, selection));
-        if (chrome.panels().block_filter)
-            return ui_response(block_filter_handle_key(chrome, key));
-    } else {
-        return spelling_menu_key(chrome, key);
+    case Panel::SpellMenu: return spell_menu_handle_key(chrome, key);
+    case Panel::FindBar: return ui_response(find_bar_handle_key(chrome, key, document, selection));
+    case Panel::BlockFilter: return ui_response(block_filter_handle_key(chrome, key));
+    case Panel::PillMenu:
+    case Panel::DrawerList: break;
     }
     return document_interface_key(chrome, key, selection, snapshot);
 }
 
 InputField* focused_field(Chrome& chrome) {
-    if (chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.settings || chrome.panels().table_popover)
-        return nullptr;
-    if (chrome.command_palette)
-        return &chrome.command_palette->query;
-    if (chrome.panels().link_field)
-        return &chrome.panels().link_field->field;
-    if (chrome.panels().menu)
-        return nullptr;
-    if (find_focused(chrome))
-        return &chrome.panels().find_bar->query;
-    if (chrome.panels().block_filter)
-        return &chrome.panels().block_filter->query;
-    return nullptr;
+    switch (ModalStack::of(chrome).key_owner().value_or(Panel::DrawerList)) {
+    case Panel::Palette: return &chrome.command_palette->query;
+    case Panel::LinkField: return &chrome.panels().link_field->field;
+    case Panel::FindBar: return &chrome.panels().find_bar->query;
+    case Panel::BlockFilter: return &chrome.panels().block_filter->query;
+    default: return nullptr;  // the modal panels edit with their own widgets
+    }
 }
 
 std::string single_line_text(std::string_view text) {
@@ -339,21 +254,16 @@ std::string single_line_text(std::string_view text) {
 
 UiResponse after_field_edit(Chrome& chrome, const Document& document, const Selection& selection) {
     chrome.bump();
-    if (chrome.export_dialog || chrome.panels().source_popover)
-        return taken();
-    if (chrome.command_palette)
-        return ui_response(after_palette_edit(chrome));
-    if (chrome.panels().link_field) {
-        chrome.panels().link_field->invalid = false;
-        return taken();
+    const std::optional<Panel> owner = ModalStack::of(chrome).key_owner();
+    if (!owner)
+        return passed();
+    switch (*owner) {
+    case Panel::Palette: return ui_response(after_palette_edit(chrome));
+    case Panel::LinkField: chrome.panels().link_field->invalid = false; return taken();
+    case Panel::FindBar: return ui_response(after_find_edit(chrome, document, selection));
+    case Panel::BlockFilter: return ui_response(after_block_filter_edit(chrome));
+    default: return taken();
     }
-    if (chrome.panels().math_popover || chrome.settings || chrome.panels().table_popover || chrome.panels().menu)
-        return taken();
-    if (find_focused(chrome))
-        return ui_response(after_find_edit(chrome, document, selection));
-    if (chrome.panels().block_filter)
-        return ui_response(after_block_filter_edit(chrome));
-    return passed();
 }
 
 UiResponse insert_field_text(Chrome& chrome, std::string_view text, const Document& document,

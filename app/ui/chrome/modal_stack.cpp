@@ -32,6 +32,27 @@ ModalStack ModalStack::of(const Chrome& chrome) {
 
 bool ModalStack::open(Panel panel) const { return std::find(panels_.begin(), panels_.end(), panel) != panels_.end(); }
 
+std::optional<Panel> ModalStack::key_owner() const {
+    static constexpr Panel ORDER[] = {Panel::ExportDialog, Panel::SourcePopover, Panel::MathPopover,
+                                      Panel::Settings,     Panel::Palette,       Panel::TablePopover,
+                                      Panel::LinkField,    Panel::SpellMenu};
+    for (Panel p : ORDER)
+        if (open(p))
+            return p;
+    if (find_focused_)
+        return Panel::FindBar;
+    if (open(Panel::BlockFilter))
+        return Panel::BlockFilter;
+    return std::nullopt;
+}
+
+bool ModalStack::blocks_window_drag() const {
+    for (Panel p : panels_)
+        if (p != Panel::FindBar && p != Panel::DrawerList)
+            return true;
+    return false;
+}
+
 bool ModalStack::modal() const {
     return open(Panel::ExportDialog) || open(Panel::Settings) || open(Panel::SourcePopover) ||
            open(Panel::MathPopover) || open(Panel::TablePopover) || open(Panel::Palette);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace morv::ui {
@@ -40,6 +41,14 @@ public:
     bool empty() const { return panels_.empty(); }
     const std::vector<Panel>& panels() const { return panels_; }  // topmost first
 
+    // The panel that takes the next key, in a fixed precedence: the export dialog, the
+    // edit-source and math popovers, the settings window, the palette, the Insert Table
+    // popover, the link field, the spelling menu, the find field while it has the focus, the
+    // block filter. None: the key goes to the document (after the interface's own keys).
+    std::optional<Panel> key_owner() const;
+    // The panel that takes the next key and whatever else is open besides the find bar and
+    // the drawer's lists: a press on the title area does not start a window drag.
+    bool blocks_window_drag() const;
     // A modal panel is open: it takes every key.
     bool modal() const;
     // A field holds the keyboard, or a modal panel or the spelling menu is open: a key that is

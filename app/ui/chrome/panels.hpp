@@ -20,7 +20,7 @@
 #include "app/ui/panels/popovers/popovers.hpp"
 #include "app/ui/panels/spell_menu/spell_menu_state.hpp"
 #include "app/ui/panels/table_picker/table_popover.hpp"
-#include "app/ui/chrome/clock.hpp"
+#include "app/ui/clock.hpp"
 #include "app/custom_themes/chrome_colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "core/model/block_id.hpp"
@@ -131,8 +131,6 @@ struct WidgetRects {
         drawer, source_text, math_text, settings, table_popover, spell_menu;
     std::optional<Rect> math_preview;
 };
-
-enum class TextDrag : std::uint8_t { Slider = 0, SourceText = 1, MathText = 2, None = 255 };
 
 struct SliderDrag {
     bool settings = false;  // the settings window's slider, else the drawer's

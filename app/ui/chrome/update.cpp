@@ -246,7 +246,7 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
     update_panels(view, engine, snapshot, in);
     const float op = opacity(in.now);
     OverlayInputs next = gather_inputs(view, engine, snapshot, in, op);
-    next.revision = revision_;  // after the steps above bumped it
+    next.revision = redraw_.count();  // after the steps above bumped it
 
     // 13. Nothing drawn changed: keep the last overlay.
     const HeaderKey header = header_key(view, next);

@@ -20,7 +20,7 @@
 #include "app/custom_themes/theme_file.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/ui/drawer/cursor.hpp"
-#include "app/ui/chrome/clock.hpp"
+#include "app/ui/clock.hpp"
 #include "app/ui/paint/painter.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"

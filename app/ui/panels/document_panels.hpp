@@ -9,14 +9,18 @@
 // follow the user into another document.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "app/ui/chrome/panels.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/panels/find_bar/find_bar.hpp"
+#include "app/ui/panels/link_field/link_field.hpp"
+#include "app/ui/panels/popovers/popovers.hpp"
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
+#include "app/ui/panels/spell_menu/spell_menu_state.hpp"
+#include "app/ui/panels/table_picker/table_popover.hpp"
 #include "core/selection/selection.hpp"
 #include "view/rect.hpp"
 
@@ -29,6 +33,9 @@ struct DrawerPlace {
     float scroll = 0;
     friend bool operator==(const DrawerPlace&, const DrawerPlace&) = default;
 };
+
+// A drag the interface holds: the slider's thumb or a selection in a popover's text.
+enum class TextDrag : std::uint8_t { Slider = 0, SourceText = 1, MathText = 2, None = 255 };
 
 struct DocumentPanels {
     std::optional<FindBar> find_bar;

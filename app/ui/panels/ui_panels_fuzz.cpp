@@ -23,6 +23,7 @@
 #include "testing/fuzz/fuzz_input.hpp"
 #include "view/layout/shaping.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
+#include "app/ui/chrome/panel_ops.hpp"
 
 namespace {
 

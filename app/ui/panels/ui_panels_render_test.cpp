@@ -17,6 +17,7 @@
 #include "app/ui/testing/panels_fixture.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 #include "view/renderer/testing/rig.hpp"
+#include "app/ui/chrome/panel_ops.hpp"
 
 namespace morv::ui {
 namespace {

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/chrome/chrome.hpp"
 #include "base/utf8.hpp"
 #include "core/model/document.hpp"
 
@@ -92,13 +91,12 @@ std::optional<std::string> find_seed(const Document& document, const Selection& 
     return seed;
 }
 
-std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document, const Selection& selection) {
-    chrome.close_transients();
+std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
     const std::optional<std::string> seed = find_seed(document, selection);
-    chrome.bump();
-    if (!chrome.panels().find_bar)
-        chrome.panels().find_bar.emplace();
-    FindBar& bar = *chrome.panels().find_bar;
+    redraw.raise();
+    if (!slot)
+        slot.emplace();
+    FindBar& bar = *slot;
     bar.focused = true;
     if (!seed || *seed == bar.query.text()) {
         bar.query.place_caret(0, false);
@@ -109,11 +107,11 @@ std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document,
     return refresh_find_matches(bar, document, selection, true);
 }
 
-std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Document& document,
-                                         const Selection& selection) {
-    if (!chrome.panels().find_bar)
+std::optional<Selection> step_find_match(std::optional<FindBar>& slot, Redraw& redraw, bool forward,
+                                         const Document& document, const Selection& selection) {
+    if (!slot)
         return std::nullopt;
-    FindBar& bar = *chrome.panels().find_bar;
+    FindBar& bar = *slot;
     if (bar.searched_version != document.revision())
         refresh_find_matches(bar, document, selection, false);
     const std::size_t n = bar.matches.size();
@@ -124,60 +122,60 @@ std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Doc
         next = forward ? (*bar.current + 1) % n : (*bar.current + n - 1) % n;
     bar.current = next;
     bar.current_changed = true;
-    chrome.bump();
+    redraw.raise();
     const search::SearchMatch& m = bar.matches[next];
     return Selection{TextPoint{m.block, m.sub, m.range.start, Affinity::Downstream},
                      TextPoint{m.block, m.sub, m.range.end, Affinity::Downstream}, std::nullopt, std::nullopt};
 }
 
-PanelResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection) {
-    if (!chrome.panels().find_bar)
+PanelResponse toggle_find_case(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
+    if (!slot)
         return PanelResponse::took();
-    chrome.panels().find_bar->case_sensitive = !chrome.panels().find_bar->case_sensitive;
-    chrome.bump();
-    return edit_response(refresh_find_matches(*chrome.panels().find_bar, document, selection, true));
+    slot->case_sensitive = !slot->case_sensitive;
+    redraw.raise();
+    return edit_response(refresh_find_matches(*slot, document, selection, true));
 }
 
-void close_find_bar(Chrome& chrome) {
-    if (!chrome.panels().find_bar)
+void close_find_bar(std::optional<FindBar>& slot, Redraw& redraw) {
+    if (!slot)
         return;
-    chrome.panels().find_bar.reset();
-    chrome.bump();
+    slot.reset();
+    redraw.raise();
 }
 
-PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
-                                  const Selection& selection) {
-    FindBar& bar = *chrome.panels().find_bar;
+PanelResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, const ChromeKey& key,
+                                  const Document& document, const Selection& selection) {
+    FindBar& bar = *slot;
     switch (key.name) {
-    case KeyName::Enter: return edit_response(step_find_match(chrome, !key.shift, document, selection));
-    case KeyName::Up: return edit_response(step_find_match(chrome, false, document, selection));
-    case KeyName::Down: return edit_response(step_find_match(chrome, true, document, selection));
+    case KeyName::Enter: return edit_response(step_find_match(slot, redraw, !key.shift, document, selection));
+    case KeyName::Up: return edit_response(step_find_match(slot, redraw, false, document, selection));
+    case KeyName::Down: return edit_response(step_find_match(slot, redraw, true, document, selection));
     case KeyName::Escape:
-        close_find_bar(chrome);
+        close_find_bar(slot, redraw);
         return PanelResponse::took();
     case KeyName::Tab:
         if (key.command)
             return PanelResponse::passed();
         bar.focused = false;
-        chrome.bump();
+        redraw.raise();
         return PanelResponse::took();
     default: break;
     }
     switch (bar.query.handle_key(key)) {
-    case FieldResult::Changed: return after_find_edit(chrome, document, selection);
+    case FieldResult::Changed: return after_find_edit(slot, redraw, document, selection);
     case FieldResult::Unchanged:
-        chrome.bump();
+        redraw.raise();
         return PanelResponse::took();
     case FieldResult::NotHandled: break;
     }
     return key.command ? PanelResponse::passed() : PanelResponse::took();
 }
 
-PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection) {
-    chrome.bump();
-    if (!chrome.panels().find_bar)
+PanelResponse after_find_edit(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
+    redraw.raise();
+    if (!slot)
         return PanelResponse::took();
-    return edit_response(refresh_find_matches(*chrome.panels().find_bar, document, selection, true));
+    return edit_response(refresh_find_matches(*slot, document, selection, true));
 }
 
 std::string find_count_text(const FindBar& bar) {

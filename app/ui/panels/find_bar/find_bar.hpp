@@ -13,7 +13,8 @@
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/panels/panel_response.hpp"
-#include "app/ui/chrome/clock.hpp"
+#include "app/ui/panels/redraw.hpp"
+#include "app/ui/clock.hpp"
 #include "core/search/search.hpp"
 #include "core/selection/selection.hpp"
 
@@ -23,7 +24,6 @@ class Document;
 
 namespace morv::ui {
 
-class Chrome;
 struct Painter;
 
 struct FindBar {
@@ -47,24 +47,24 @@ std::optional<Selection> refresh_find_matches(FindBar& bar, const Document& docu
 // The query a selection seeds: the selected text when anchor and focus lie in one field, differ,
 // fall on character boundaries, span at most 120 bytes and hold no line feed.
 std::optional<std::string> find_seed(const Document& document, const Selection& selection);
-// For the Find command: closes the transient panels, opens the bar when closed and focuses its
-// field. A seed that differs from the query replaces it and searches, answering the current
-// match's selection; otherwise the field's whole text is selected.
-std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document, const Selection& selection);
+// For the Find command: opens the bar when closed and focuses its field. A seed that differs
+// from the query replaces it and searches, answering the current match's selection; otherwise
+// the field's whole text is selected.
+std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
 // Find Next / Find Previous: searches again first when the document changed since the last
 // search; steps with wrap-around and answers the match's selection. Nothing when closed or
 // without matches.
-std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Document& document,
-                                         const Selection& selection);
+std::optional<Selection> step_find_match(std::optional<FindBar>& slot, Redraw& redraw, bool forward,
+                                         const Document& document, const Selection& selection);
 // The "Aa" toggle: flips case sensitivity and searches again, moving to the current match.
-PanelResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection);
-void close_find_bar(Chrome& chrome);
+PanelResponse toggle_find_case(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
+void close_find_bar(std::optional<FindBar>& slot, Redraw& redraw);
 // A key while the find field has the focus: Return / Shift+Return and Down / Up step, Escape
 // closes, Tab gives up the focus, other keys edit the query and search again.
-PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
-                                  const Selection& selection);
-// After the query's text changed: bump, search again and move to the current match.
-PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection);
+PanelResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, const ChromeKey& key,
+                                  const Document& document, const Selection& selection);
+// After the query's text changed: redraw, search again and move to the current match.
+PanelResponse after_find_edit(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
 // The match counter: empty for an empty query, "No matches", or "{} of {}".
 std::string find_count_text(const FindBar& bar);
 

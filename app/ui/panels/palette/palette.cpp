@@ -5,7 +5,6 @@
 #include <array>
 
 #include "app/commands/labels.hpp"
-#include "app/ui/chrome/chrome.hpp"
 #include "base/utf8.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "platform/unicode/unicode.hpp"
@@ -88,8 +87,6 @@ std::optional<std::uint8_t> match_row(std::string_view q, bool multi, const Comm
     }
     return 3;
 }
-
-CommandPalette& palette_of(Chrome& chrome) { return *chrome.command_palette; }
 
 }  // namespace
 
@@ -192,32 +189,12 @@ void refresh_palette_rows(CommandPalette& palette) {
     palette.first_visible = 0;
 }
 
-void open_command_palette(Chrome& chrome, const CommandContext& context) {
-    chrome.close_transients();
-    chrome.panels().find_bar.reset();
+CommandPalette new_command_palette(const CommandContext& context, RecentLabels labels) {
     CommandPalette palette;
     palette.context = context;
     palette.context.find_open = false;
-    build_command_rows(palette, chrome.recent_items);
-    chrome.command_palette = std::move(palette);
-    chrome.bump();
-}
-
-void toggle_command_palette(Chrome& chrome, const CommandContext& context) {
-    if (chrome.command_palette) {
-        chrome.command_palette.reset();
-        chrome.bump();
-        return;
-    }
-    open_command_palette(chrome, context);
-}
-
-void set_recent_labels(Chrome& chrome, RecentLabels labels) {
-    chrome.recent_items = labels ? labels : std::make_shared<const std::vector<std::string>>();
-    if (chrome.command_palette) {
-        build_command_rows(*chrome.command_palette, chrome.recent_items);
-        chrome.bump();
-    }
+    build_command_rows(palette, std::move(labels));
+    return palette;
 }
 
 std::optional<Command> palette_row_command(const CommandPalette& palette, std::size_t row) {
@@ -230,43 +207,43 @@ std::optional<Command> palette_row_command(const CommandPalette& palette, std::s
     return c;
 }
 
-PanelResponse after_palette_edit(Chrome& chrome) {
-    chrome.bump();
-    if (chrome.command_palette)
-        refresh_palette_rows(*chrome.command_palette);
+PanelResponse after_palette_edit(std::optional<CommandPalette>& slot, Redraw& redraw) {
+    redraw.raise();
+    if (slot)
+        refresh_palette_rows(*slot);
     return PanelResponse::took();
 }
 
-PanelResponse palette_press_row(Chrome& chrome, std::size_t row) {
-    std::optional<Command> command = palette_row_command(palette_of(chrome), row);
-    chrome.command_palette.reset();
-    chrome.bump();
+PanelResponse palette_press_row(std::optional<CommandPalette>& slot, Redraw& redraw, std::size_t row) {
+    std::optional<Command> command = palette_row_command(*slot, row);
+    slot.reset();
+    redraw.raise();
     if (!command)
         return PanelResponse::took();
     return PanelResponse::with(panel_action::RunCommand{*command});
 }
 
-PanelResponse palette_handle_key(Chrome& chrome, const ChromeKey& key) {
-    CommandPalette& palette = palette_of(chrome);
+PanelResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& redraw, const ChromeKey& key) {
+    CommandPalette& palette = *slot;
     switch (key.name) {
     case KeyName::Up:
     case KeyName::Down:
         list_step({palette.selected, palette.first_visible, palette.row_count, palette.visible_rows},
                   key.name == KeyName::Down);
-        chrome.bump();
+        redraw.raise();
         return PanelResponse::took();
     case KeyName::Enter:
-        return palette_press_row(chrome, palette.selected);
+        return palette_press_row(slot, redraw, palette.selected);
     case KeyName::Escape:
-        chrome.command_palette.reset();
-        chrome.bump();
+        slot.reset();
+        redraw.raise();
         return PanelResponse::took();
     default: break;
     }
     switch (palette.query.handle_key(key)) {
-    case FieldResult::Changed: return after_palette_edit(chrome);
+    case FieldResult::Changed: return after_palette_edit(slot, redraw);
     case FieldResult::Unchanged:
-        chrome.bump();
+        redraw.raise();
         return PanelResponse::took();
     case FieldResult::NotHandled: break;
     }

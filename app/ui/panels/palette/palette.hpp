@@ -19,6 +19,7 @@
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/redraw.hpp"
 
 namespace morv {
 struct EditorSnapshot;
@@ -26,7 +27,6 @@ struct EditorSnapshot;
 
 namespace morv::ui {
 
-class Chrome;
 struct Painter;
 
 using RecentLabels = std::shared_ptr<const std::vector<std::string>>;
@@ -65,27 +65,23 @@ struct PaletteWindowFacts {
 // open find bar.
 CommandContext palette_context(const EditorSnapshot& snapshot, const PaletteWindowFacts& facts);
 
-// Closes the transient panels and the find bar and opens an empty palette; bump.
-void open_command_palette(Chrome& chrome, const CommandContext& context);
-// Closes an open palette (bump), else opens one.
-void toggle_command_palette(Chrome& chrome, const CommandContext& context);
+// An empty palette for a context, its rows built from the labels.
+CommandPalette new_command_palette(const CommandContext& context, RecentLabels labels);
 // Stores the labels and rebuilds the rows for the query; selection and scroll back to 0.
 void build_command_rows(CommandPalette& palette, RecentLabels labels);
 // The rows again for the current query and labels.
 void refresh_palette_rows(CommandPalette& palette);
-// A new recent list: stored in the chrome and the rows of an open palette rebuilt (bump).
-void set_recent_labels(Chrome& chrome, RecentLabels labels);
 
 // The command of the row, when the row exists (a recent entry whose label vanished does not).
 std::optional<Command> palette_row_command(const CommandPalette& palette, std::size_t row);
 
 // A key while the palette has the focus: Up and Down move, Return runs the selected row,
 // Escape closes, other keys edit the query.
-PanelResponse palette_handle_key(Chrome& chrome, const ChromeKey& key);
-// After the query's text changed (typed, pasted, cut, undone): bump and rebuild the rows.
-PanelResponse after_palette_edit(Chrome& chrome);
+PanelResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& redraw, const ChromeKey& key);
+// After the query's text changed (typed, pasted, cut, undone): redraw and rebuild the rows.
+PanelResponse after_palette_edit(std::optional<CommandPalette>& slot, Redraw& redraw);
 // A press on a row: closes the palette and runs the row when it exists.
-PanelResponse palette_press_row(Chrome& chrome, std::size_t row);
+PanelResponse palette_press_row(std::optional<CommandPalette>& slot, Redraw& redraw, std::size_t row);
 
 // The panel's geometry for a window.
 struct PaletteGeometry {

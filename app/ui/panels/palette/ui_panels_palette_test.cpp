@@ -6,6 +6,7 @@
 
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
+#include "app/ui/chrome/panel_ops.hpp"
 
 namespace morv::ui {
 namespace {

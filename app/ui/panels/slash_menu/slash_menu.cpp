@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "app/ui/chrome/chrome.hpp"
-#include "app/ui/panels/table_picker/table_picker.hpp"
 #include "base/utf8.hpp"
 #include "core/model/document.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -117,9 +115,9 @@ bool caret_has_row_kind(const CaretKind& k, std::size_t row) {
     }
 }
 
-PanelResponse close_filter(Chrome& chrome) {
-    chrome.panels().block_filter.reset();
-    chrome.bump();
+PanelResponse close_filter(std::optional<BlockFilter>& slot, Redraw& redraw) {
+    slot.reset();
+    redraw.raise();
     return PanelResponse::took();
 }
 
@@ -190,50 +188,40 @@ std::optional<EditCommand> block_item_command(std::size_t item) {
     }
 }
 
-void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot) {
-    chrome.close_transients();
+BlockFilter new_block_filter(const EditorSnapshot& snapshot) {
     BlockFilter filter;
     filter.block = snapshot.focus_block;
     filter_block_rows(filter);
     filter.visible_rows = 10;
-    chrome.panels().block_filter = std::move(filter);
-    chrome.bump();
+    return filter;
 }
 
-PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> explicit_row) {
-    if (!chrome.panels().block_filter)
-        return PanelResponse::took();
-    BlockFilter filter = std::move(*chrome.panels().block_filter);
-    chrome.panels().block_filter.reset();
+BlockFilterChoice commit_block_filter(std::optional<BlockFilter>& slot, Redraw& redraw,
+                                      std::optional<std::size_t> explicit_row) {
+    if (!slot)
+        return {PanelResponse::took()};
+    BlockFilter filter = std::move(*slot);
+    slot.reset();
+    redraw.raise();
     const std::size_t row = explicit_row.value_or(filter.selected);
     if (row < filter.rows.size()) {
         const std::size_t item = filter.rows[row];
-        if (item == IMAGE_ITEM) {
-            chrome.bump();
-            return PanelResponse::with(panel_action::RunCommand{CommandKind::InsertImage});
-        }
-        if (item == TABLE_ITEM) {
-            chrome.close_transients();
-            Rect anchor{80, 120, 1, 20};
-            if (chrome.overlay_inputs() && chrome.overlay_inputs()->pill)
-                anchor = chrome.overlay_inputs()->pill->rect;
-            open_table_picker(chrome, anchor);
-            return PanelResponse::took();
-        }
-        chrome.bump();
-        return PanelResponse::with(panel_action::EditThenOpenMath{*block_item_command(item)});
+        if (item == IMAGE_ITEM)
+            return {PanelResponse::with(panel_action::RunCommand{CommandKind::InsertImage})};
+        if (item == TABLE_ITEM)
+            return {PanelResponse::took(), true};
+        return {PanelResponse::with(panel_action::EditThenOpenMath{*block_item_command(item)})};
     }
-    chrome.bump();
     if (!filter.query.text().empty())
-        return PanelResponse::with(
-            panel_action::EditThenOpenMath{EditCommand::InsertText{fmt::format("/{}", filter.query.text())}});
-    return PanelResponse::took();
+        return {PanelResponse::with(
+            panel_action::EditThenOpenMath{EditCommand::InsertText{fmt::format("/{}", filter.query.text())}})};
+    return {PanelResponse::took()};
 }
 
-PanelResponse after_block_filter_edit(Chrome& chrome) {
-    chrome.bump();
-    if (chrome.panels().block_filter)
-        filter_block_rows(*chrome.panels().block_filter);
+PanelResponse after_block_filter_edit(std::optional<BlockFilter>& slot, Redraw& redraw) {
+    redraw.raise();
+    if (slot)
+        filter_block_rows(*slot);
     return PanelResponse::took();
 }
 
@@ -243,35 +231,35 @@ bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapsh
            selection.anchor.sub == selection.focus.sub && selection.anchor.offset == 0 && selection.focus.offset == 0;
 }
 
-PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key) {
-    BlockFilter& filter = *chrome.panels().block_filter;
+BlockFilterChoice block_filter_handle_key(std::optional<BlockFilter>& slot, Redraw& redraw, const ChromeKey& key) {
+    BlockFilter& filter = *slot;
     switch (key.name) {
     case KeyName::Enter:
-    case KeyName::Tab: return commit_block_filter(chrome, std::nullopt);
-    case KeyName::Escape: return close_filter(chrome);
+    case KeyName::Tab: return commit_block_filter(slot, redraw, std::nullopt);
+    case KeyName::Escape: return close_filter(slot, redraw);
     case KeyName::Up:
     case KeyName::Down:
         list_step({filter.selected, filter.first_visible, filter.row_count, filter.visible_rows},
                   key.name == KeyName::Down);
-        chrome.bump();
+        redraw.raise();
         return PanelResponse::took();
     case KeyName::Backspace:
         if (filter.query.text().empty())
-            return close_filter(chrome);
+            return close_filter(slot, redraw);
         break;
     case KeyName::Text:
         if (!key.command && key.text == " " && filter.rows.empty()) {
             std::string text = fmt::format("/{} ", filter.query.text());
-            close_filter(chrome);
+            close_filter(slot, redraw);
             return PanelResponse::with(panel_action::EditThenOpenMath{EditCommand::InsertText{std::move(text)}});
         }
         break;
     default: break;
     }
     switch (filter.query.handle_key(key)) {
-    case FieldResult::Changed: return after_block_filter_edit(chrome);
+    case FieldResult::Changed: return after_block_filter_edit(slot, redraw);
     case FieldResult::Unchanged:
-        chrome.bump();
+        redraw.raise();
         return PanelResponse::took();
     case FieldResult::NotHandled: break;
     }

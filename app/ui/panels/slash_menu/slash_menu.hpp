@@ -19,6 +19,7 @@
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/icons/icons.hpp"
 #include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/redraw.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/block_id.hpp"
 #include "core/selection/selection.hpp"
@@ -30,7 +31,6 @@ class Document;
 
 namespace morv::ui {
 
-class Chrome;
 struct Painter;
 
 struct BlockFilter {
@@ -68,18 +68,26 @@ void filter_block_rows(BlockFilter& filter);
 // The edit of an item: none for Image; a 3 × 3 table for Table.
 std::optional<EditCommand> block_item_command(std::size_t item);
 
-// Closes the transient panels and opens the filter in the caret's block; bump.
-void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot);
+// A filter opened in the caret's block.
+BlockFilter new_block_filter(const EditorSnapshot& snapshot);
+// What a choice of the filter answers; the Table item asks for the Insert Table picker, which
+// the chrome opens in the filter's place.
+struct BlockFilterChoice {
+    BlockFilterChoice(PanelResponse r, bool table = false) : response(std::move(r)), wants_table_picker(table) {}
+    PanelResponse response;
+    bool wants_table_picker = false;
+};
 // Closes the filter and answers what the chosen row (the explicit one, else the selected one)
 // does.
-PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> row);
-// After the query's text changed: bump and filter again.
-PanelResponse after_block_filter_edit(Chrome& chrome);
+BlockFilterChoice commit_block_filter(std::optional<BlockFilter>& slot, Redraw& redraw,
+                                      std::optional<std::size_t> row);
+// After the query's text changed: redraw and filter again.
+PanelResponse after_block_filter_edit(std::optional<BlockFilter>& slot, Redraw& redraw);
 // Whether a key opens the filter with nothing else open: "/" typed without Command in a
 // rich-text document, the caret collapsed in an empty paragraph.
 bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapshot, const Selection& selection);
 // A key while the filter has the focus.
-PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key);
+BlockFilterChoice block_filter_handle_key(std::optional<BlockFilter>& slot, Redraw& redraw, const ChromeKey& key);
 
 // The slash menu for the caret line's rectangle (viewport points) in a window: stores the
 // number of visible rows, paints the panel and pushes its hit regions. Answers the panel's box

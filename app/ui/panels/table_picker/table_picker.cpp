@@ -6,14 +6,14 @@
 #include <fmt/format.h>
 
 #include "app/ui/icons/icons.hpp"
-#include "app/ui/chrome/chrome.hpp"
+#include "app/ui/panels/table_picker/table_popover.hpp"
 
 namespace morv::ui {
 namespace {
 
-PanelResponse close_picker(Chrome& chrome) {
-    chrome.panels().table_popover.reset();
-    chrome.bump();
+PanelResponse close_picker(std::optional<TablePopover>& slot, Redraw& redraw) {
+    slot.reset();
+    redraw.raise();
     return PanelResponse::took();
 }
 
@@ -23,47 +23,44 @@ std::uint8_t stepped(std::uint8_t value, int delta, std::uint8_t limit) {
 
 }  // namespace
 
-void open_table_picker(Chrome& chrome, const Rect& anchor) {
-    chrome.close_transients();
-    chrome.panels().table_popover = TablePopover{anchor, 3, 3};
-    chrome.bump();
-}
+TablePopover new_table_picker(const Rect& anchor) { return TablePopover{anchor, 3, 3}; }
 
-PanelResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key) {
-    TablePopover& t = *chrome.panels().table_popover;
+PanelResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw& redraw, const ChromeKey& key) {
+    TablePopover& t = *slot;
     const TablePopover before = t;
     switch (key.name) {
     case KeyName::Left: t.columns = stepped(t.columns, -1, PICKER_COLUMNS); break;
     case KeyName::Right: t.columns = stepped(t.columns, 1, PICKER_COLUMNS); break;
     case KeyName::Up: t.rows = stepped(t.rows, -1, PICKER_ROWS); break;
     case KeyName::Down: t.rows = stepped(t.rows, 1, PICKER_ROWS); break;
-    case KeyName::Enter: return table_picker_choose(chrome, t.columns, t.rows);
-    case KeyName::Escape: return close_picker(chrome);
+    case KeyName::Enter: return table_picker_choose(slot, redraw, t.columns, t.rows);
+    case KeyName::Escape: return close_picker(slot, redraw);
     default: return key.command ? PanelResponse::passed() : PanelResponse::took();
     }
     if (t.columns != before.columns || t.rows != before.rows)
-        chrome.bump();
+        redraw.raise();
     return PanelResponse::took();
 }
 
-PanelResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows) {
-    close_picker(chrome);
+PanelResponse table_picker_choose(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns,
+                                  std::uint8_t rows) {
+    close_picker(slot, redraw);
     const std::size_t c = std::clamp<std::uint8_t>(columns, 1, PICKER_COLUMNS);
     const std::size_t r = std::clamp<std::uint8_t>(rows, 1, PICKER_ROWS);
     return PanelResponse::with(panel_action::EditThenOpenMath{EditCommand::InsertTable{r, c}});
 }
 
-void table_picker_hover(Chrome& chrome, std::uint8_t columns, std::uint8_t rows) {
-    if (!chrome.panels().table_popover)
+void table_picker_hover(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns, std::uint8_t rows) {
+    if (!slot)
         return;
-    TablePopover& t = *chrome.panels().table_popover;
+    TablePopover& t = *slot;
     columns = std::clamp<std::uint8_t>(columns, 1, PICKER_COLUMNS);
     rows = std::clamp<std::uint8_t>(rows, 1, PICKER_ROWS);
     if (t.columns == columns && t.rows == rows)
         return;
     t.columns = columns;
     t.rows = rows;
-    chrome.bump();
+    redraw.raise();
 }
 
 Rect table_picker_rect(const TablePopover& picker, float width, float height) {

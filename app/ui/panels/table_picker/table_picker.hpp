@@ -3,29 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/redraw.hpp"
+#include "app/ui/panels/table_picker/table_popover.hpp"
 #include "view/rect.hpp"
 
 namespace morv::ui {
 
-class Chrome;
 struct Painter;
-struct TablePopover;
 
 inline constexpr std::uint8_t PICKER_COLUMNS = 8, PICKER_ROWS = 6;
 inline constexpr float PICKER_WIDTH = 272, PICKER_HEIGHT = 267;
 
-// Closes the transient panels and opens the picker at 3 × 3 below (or above) `anchor`; bump.
-void open_table_picker(Chrome& chrome, const Rect& anchor);
+// A picker at 3 × 3 below (or above) `anchor`.
+TablePopover new_table_picker(const Rect& anchor);
 // Left and Right change the columns, Up and Down the rows (saturating at 1-8 and 1-6); Return
 // inserts the table; Escape closes.
-PanelResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key);
+PanelResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw& redraw, const ChromeKey& key);
 // A press on a cell: closes the picker and inserts a table of that size.
-PanelResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
-// The pointer over a cell: the highlighted size follows it; bump when it changed.
-void table_picker_hover(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
+PanelResponse table_picker_choose(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns,
+                                  std::uint8_t rows);
+// The pointer over a cell: the highlighted size follows it; redraw when it changed.
+void table_picker_hover(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns, std::uint8_t rows);
 
 // The popover's rectangle in a window.
 Rect table_picker_rect(const TablePopover& picker, float width, float height);

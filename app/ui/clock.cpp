@@ -1,4 +1,4 @@
-#include "app/ui/chrome/clock.hpp"
+#include "app/ui/clock.hpp"
 
 namespace morv::ui {
 
