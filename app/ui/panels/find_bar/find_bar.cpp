@@ -91,7 +91,8 @@ std::optional<std::string> find_seed(const Document& document, const Selection& 
     return seed;
 }
 
-std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
+std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& redraw, const Document& document,
+                                       const Selection& selection) {
     const std::optional<std::string> seed = find_seed(document, selection);
     redraw.raise();
     if (!slot)

@@ -50,7 +50,8 @@ std::optional<std::string> find_seed(const Document& document, const Selection& 
 // For the Find command: opens the bar when closed and focuses its field. A seed that differs
 // from the query replaces it and searches, answering the current match's selection; otherwise
 // the field's whole text is selected.
-std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
+std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& redraw, const Document& document,
+                                       const Selection& selection);
 // Find Next / Find Previous: searches again first when the document changed since the last
 // search; steps with wrap-around and answers the match's selection. Nothing when closed or
 // without matches.
