@@ -277,8 +277,7 @@ ViewCommandResult execute_view_command(const Command& command, EditorView& view,
         return ViewCommandResult::Interface;
     }
     case ToggleSelectionPill:
-        chrome.pill_enabled = !chrome.pill_enabled;
-        chrome.bump();
+        chrome.toggle_pill();
         return ViewCommandResult::Interface;
     case ToggleLayoutMode:
         view.set_layout_mode(document, view.layout_mode() == LayoutMode::Classic ? LayoutMode::Responsive

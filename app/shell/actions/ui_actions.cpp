@@ -54,16 +54,13 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
         break;
     case SettingKind::FontScale: tab.view().set_zoom(document, font_scale_of(change.value)); break;
     case SettingKind::SelectionPillStyle:
-        chrome.pill_menu = 255;
+        chrome.close_pill_menu();
         chrome.bump();
         break;
     case SettingKind::Switch:
         switch (change.which) {
         case Which::SelectionPill:
-            if (chrome.pill_flag != (change.value != 0)) {
-                chrome.pill_flag = change.value != 0;
-                chrome.bump();
-            }
+            chrome.set_pill_flag(change.value != 0);
             break;
         case Which::Spellcheck: set_tab_spellcheck(window, change.value != 0); break;
         case Which::PageNumbers:

@@ -58,10 +58,7 @@ bool update_chrome(EditorWindow& window, EditorTab& tab, float width, float heig
         items.push_back({std::move(t.name), t.dirty, t.active});
     chrome.set_tabs(shown, std::move(items));
     chrome.set_title(display_name_for_path(tab.path()), tab.engine().is_dirty());
-    if (chrome.conflict_banner != window.conflict_shown()) {
-        chrome.conflict_banner = window.conflict_shown();
-        chrome.bump();
-    }
+    chrome.set_conflict_banner(window.conflict_shown());
     const float inset = drawer_inset(tab.view().viewport().width, chrome.drawer.open);
     if (tab.view().side_inset() != inset)
         tab.view().set_side_inset(tab.engine().document(), inset);

@@ -67,20 +67,20 @@ TEST_F(ShellTabDrag, ATabChangesPlacesWithTheNeighbourWhoseCentreItPasses) {
         button(app, loop, id, true);
         ASSERT_TRUE(w.pointer.drag && std::holds_alternative<PointerDrag::TabDrag>(w.pointer.drag->value));
         move(app, loop, id, c0 + 4, 20);  // within the slop: not even marked
-        EXPECT_FALSE(w.chrome->dragged_tab);
+        EXPECT_FALSE(w.chrome->dragged_tab());
         move(app, loop, id, c1 - 1, 20);  // not yet past the neighbour's centre
         EXPECT_EQ(names(w), (std::vector<std::string>{"a.md*", "b.md", "c.md"}));
-        EXPECT_EQ(w.chrome->dragged_tab, 0u);
+        EXPECT_EQ(w.chrome->dragged_tab(), 0u);
         move(app, loop, id, c1 + 1, 20);
         EXPECT_EQ(names(w), (std::vector<std::string>{"b.md", "a.md*", "c.md"}));
-        EXPECT_EQ(w.chrome->dragged_tab, 1u);
+        EXPECT_EQ(w.chrome->dragged_tab(), 1u);
         move(app, loop, id, c2 + 1, 20);
         EXPECT_EQ(names(w), (std::vector<std::string>{"b.md", "c.md", "a.md*"}));
         // Far to the left at once: still one swap per motion.
         move(app, loop, id, 0, 20);
         EXPECT_EQ(names(w), (std::vector<std::string>{"b.md", "a.md*", "c.md"}));
         button(app, loop, id, false);
-        EXPECT_FALSE(w.chrome->dragged_tab);
+        EXPECT_FALSE(w.chrome->dragged_tab());
         EXPECT_FALSE(w.actions.last<ShellAction::Tabs>());
         EXPECT_EQ(w.active().id(), a);
         EXPECT_EQ(app.windows.size(), 1u);
@@ -106,13 +106,13 @@ TEST_F(ShellTabDrag, DraggedOverAnotherWindowsStripTheTabIsMarkedAndJoinsItOnRel
         move(app, loop, source, width + 10, 20);  // out of the source window
         ASSERT_TRUE(app.tab_drop_indicator());
         EXPECT_EQ(*app.tab_drop_indicator(), (TabDropIndicator{source, target, 1}));
-        EXPECT_EQ(app.find(target)->chrome->marked_tab, 1u);
-        EXPECT_EQ(a.chrome->dragged_tab, 1u);
+        EXPECT_EQ(app.find(target)->chrome->marked_tab(), 1u);
+        EXPECT_EQ(a.chrome->dragged_tab(), 1u);
 
         // Back inside: the marker goes.
         move(app, loop, source, ui::tab_center_x(strip, 1), 20);
         EXPECT_FALSE(app.tab_drop_indicator());
-        EXPECT_FALSE(app.find(target)->chrome->marked_tab);
+        EXPECT_FALSE(app.find(target)->chrome->marked_tab());
 
         // Out again, now left of the target's tab, and released.
         loop.set_pointer_position(window::PhysicalPosition{3000 + 2, 30});
@@ -124,7 +124,7 @@ TEST_F(ShellTabDrag, DraggedOverAnotherWindowsStripTheTabIsMarkedAndJoinsItOnRel
         EditorWindow& joined = *app.find(target);
         EXPECT_EQ(names(joined), (std::vector<std::string>{"d.md*", "t.md"}));
         EXPECT_EQ(joined.active().id(), dragged);
-        EXPECT_FALSE(joined.chrome->marked_tab);
+        EXPECT_FALSE(joined.chrome->marked_tab());
         EXPECT_EQ(names(*app.find(source)), (std::vector<std::string>{"a.md*"}));
         EXPECT_EQ(app.active_window(), target);
     });

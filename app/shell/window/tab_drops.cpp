@@ -81,18 +81,12 @@ std::optional<TabDrop> window_under_mouse(EditorApp& app, window::EventLoop& loo
 
 void set_tab_drop_indicator(EditorApp& app, std::optional<TabDropIndicator> next) {
     if (const auto& shown = app.tab_drop_indicator(); shown && (!next || next->target != shown->target))
-        if (EditorWindow* old = app.find(shown->target); old && old->chrome->marked_tab) {
-            old->chrome->marked_tab.reset();
-            old->chrome->bump();
+        if (EditorWindow* old = app.find(shown->target); old && old->chrome->set_marked_tab(std::nullopt))
             request_window_redraw(*old);
-        }
     if (next)
-        if (EditorWindow* target = app.find(next->target); target && strip_shown(*target) &&
-                                                           target->chrome->marked_tab != next->index) {
-            target->chrome->marked_tab = next->index;
-            target->chrome->bump();
+        if (EditorWindow* target = app.find(next->target);
+            target && strip_shown(*target) && target->chrome->set_marked_tab(next->index))
             request_window_redraw(*target);
-        }
     app.record_tab_drop_indicator(next);
 }
 

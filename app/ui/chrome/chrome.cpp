@@ -22,7 +22,7 @@ void Chrome::set_tabs(bool shown, std::vector<TabItem> tabs) {
     } else {
         tabs_.clear();
         tab_scroll = 0;
-        dragged_tab.reset();
+        dragged_tab_.reset();
     }
     bump();
 }
@@ -44,7 +44,7 @@ void Chrome::close_transients() {
     panels_.table_popover.reset();
     panels_.hover_status.reset();
     panels_.math_popover.reset();
-    pill_menu = 255;
+    pill_menu_.reset();
     export_dialog.reset();
     drawer.font_list_open = drawer.theme_list_open = false;
     bump();
@@ -178,6 +178,53 @@ void Chrome::apply_system_appearance(EditorView& view, bool dark) {
         return;
     // The view raises its own palette revision when the colours change.
     view.set_theme(dark ? Theme::QuietDark : Theme::PaperLight);
+}
+
+void Chrome::set_dragged_tab(std::optional<std::size_t> index) {
+    if (dragged_tab_ == index)
+        return;
+    dragged_tab_ = index;
+    bump();
+}
+
+bool Chrome::set_marked_tab(std::optional<std::size_t> index) {
+    if (marked_tab_ == index)
+        return false;
+    marked_tab_ = index;
+    bump();
+    return true;
+}
+
+void Chrome::set_conflict_banner(bool shown) {
+    if (conflict_banner_ == shown)
+        return;
+    conflict_banner_ = shown;
+    bump();
+}
+
+void Chrome::toggle_pill() {
+    pill_enabled_ = !pill_enabled_;
+    bump();
+}
+
+void Chrome::set_pill_flag(bool on) {
+    if (pill_flag_ == on)
+        return;
+    pill_flag_ = on;
+    bump();
+}
+
+void Chrome::open_pill_menu(std::uint8_t menu) {
+    pill_menu_ = menu;
+    bump();
+}
+
+bool Chrome::close_pill_menu() {
+    if (!pill_menu_)
+        return false;
+    pill_menu_.reset();
+    bump();
+    return true;
 }
 
 }  // namespace morv::ui

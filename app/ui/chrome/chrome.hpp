@@ -172,6 +172,29 @@ public:
     // Takes the incoming document's panels, and its drawer where it stood.
     void take_panels(DocumentPanels panels, const Document& document);
 
+    // ---- the tab strip's marks, the conflict banner and the selection pill ----
+    // (each setter redraws when the value changed)
+
+    // The tab the pointer drags, drawn lifted.
+    void set_dragged_tab(std::optional<std::size_t> index);
+    const std::optional<std::size_t>& dragged_tab() const { return dragged_tab_; }
+    // Where a tab dragged over from another window would land; true when it changed.
+    bool set_marked_tab(std::optional<std::size_t> index);
+    const std::optional<std::size_t>& marked_tab() const { return marked_tab_; }
+    // The banner that offers to keep the edits or reload a file changed on disk.
+    void set_conflict_banner(bool shown);
+    bool conflict_banner() const { return conflict_banner_; }
+    // The pill shows while both the View menu's switch and the preference are on.
+    void toggle_pill();
+    bool pill_enabled() const { return pill_enabled_; }
+    void set_pill_flag(bool on);
+    bool pill_flag() const { return pill_flag_; }
+    // The pill's open menu, by the pill's own numbering; none when closed.
+    void open_pill_menu(std::uint8_t menu);
+    // True when a menu was open.
+    bool close_pill_menu();
+    const std::optional<std::uint8_t>& pill_menu() const { return pill_menu_; }
+
     // ---- window panels and caches (their own operations keep them) ----
 
     std::optional<CommandPalette> command_palette;
@@ -186,16 +209,10 @@ public:
     LabelCache label_cache;
     flex::Tree layout_tree{16};
 
-    std::optional<std::size_t> dragged_tab;
-    std::optional<std::size_t> marked_tab;
     WidgetRects widgets;
     std::optional<SliderDrag> slider;
     float tab_scroll = 0;
     TopbarButtons topbar_buttons;  // which of the top bar's optional buttons show
-    bool conflict_banner = false;
-    bool pill_enabled = true;
-    bool pill_flag = true;
-    std::uint8_t pill_menu = 255;  // 255: none open
 
 private:
     friend struct ChromeTestAccess;
@@ -213,6 +230,13 @@ private:
     HeaderKey header_key(const EditorView& view, const OverlayInputs& inputs) const;
 
     Redraw redraw_;
+
+    std::optional<std::size_t> dragged_tab_;
+    std::optional<std::size_t> marked_tab_;
+    bool conflict_banner_ = false;
+    bool pill_enabled_ = true;
+    bool pill_flag_ = true;
+    std::optional<std::uint8_t> pill_menu_;
     std::uint64_t overlay_generation_ = 0;
 
     std::string title_ = "Untitled";

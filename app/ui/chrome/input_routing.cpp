@@ -34,11 +34,8 @@ UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Se
         return passed();
     }
     if (key.name == KeyName::Escape) {
-        if (chrome.pill_menu != 255) {
-            chrome.pill_menu = 255;
-            chrome.bump();
+        if (chrome.close_pill_menu())
             return taken();
-        }
         if (chrome.panels().find_bar) {
             close_find_bar(chrome);
             return taken();
@@ -158,10 +155,7 @@ void dismiss_on_document_click(Chrome& chrome) {
     close(chrome.panels().block_filter);
     close(chrome.panels().link_field);
     close(chrome.panels().table_popover);
-    if (chrome.pill_menu != 255) {
-        chrome.pill_menu = 255;
-        changed = true;
-    }
+    chrome.close_pill_menu();
     if (chrome.panels().find_bar) {
         if (chrome.panels().find_bar->query.text().empty()) {
             chrome.panels().find_bar.reset();

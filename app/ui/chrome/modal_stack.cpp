@@ -22,7 +22,7 @@ ModalStack ModalStack::of(const Chrome& chrome) {
     push(chrome.command_palette.has_value(), Panel::Palette);
     push(p.menu.has_value(), Panel::SpellMenu);
     push(p.link_field.has_value(), Panel::LinkField);
-    push(chrome.pill_menu != 255, Panel::PillMenu);
+    push(chrome.pill_menu().has_value(), Panel::PillMenu);
     push(p.block_filter.has_value(), Panel::BlockFilter);
     push(p.find_bar.has_value(), Panel::FindBar);
     push(chrome.drawer.font_list_open || chrome.drawer.theme_list_open, Panel::DrawerList);

@@ -106,7 +106,7 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     f.width = in.width;
     f.height = in.height;
     f.content_width = float(in.content_width);
-    f.banner = chrome.conflict_banner ? BANNER_HEIGHT : 0;
+    f.banner = chrome.conflict_banner() ? BANNER_HEIGHT : 0;
     const float W = in.width, H = in.height;
 
     // 5. The body, bottom to top.
@@ -143,7 +143,7 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     std::optional<Rect> menu_rect;
     if (chrome.panels().menu)
         menu_rect = place_spelling_menu(chrome, p, f, *chrome.panels().menu);
-    if (chrome.conflict_banner)
+    if (chrome.conflict_banner())
         draw_changed_banner(p, f, chrome.title());
     if (chrome.panels().hover_status && in.hover_anchor)
         draw_hover_card(p, f, chrome.panels().hover_status->first, chrome.panels().hover_status->second, *in.hover_anchor);

@@ -34,7 +34,7 @@ TEST(ModalStack, EachPanelAnswersEveryQuestion) {
              c.panels().find_bar->focused = false;
          },
          false, false, false, false, true},
-        {"pill menu", [](Chrome& c) { c.pill_menu = 0; }, false, false, false, false, true},
+        {"pill menu", [](Chrome& c) { c.open_pill_menu(0); }, false, false, false, false, true},
         {"drawer list", [](Chrome& c) { c.drawer.font_list_open = true; }, false, false, false, false, false},
     };
     VirtualClock clock;

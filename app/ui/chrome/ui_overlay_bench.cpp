@@ -50,7 +50,7 @@ struct Frame {
         snapshot = snapshot::editor(engine);
         chrome.set_tabs(true, {{"notes.md", false, true}, {"draft.md", true, false}, {"Untitled", false, false}});
         chrome.set_title("notes.md", false);
-        chrome.conflict_banner = true;
+        chrome.set_conflict_banner(true);
         chrome.set_status_message("Saved");
         clock.advance(1s);
         chrome.update(view, engine, snapshot, inputs());

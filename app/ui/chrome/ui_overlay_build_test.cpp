@@ -166,7 +166,7 @@ TEST_F(OverlayTest, TheBannerMovesTheFindBarDown) {
     settle();
     ASSERT_TRUE(chrome.widgets.find_box);
     const float plain = chrome.widgets.find_box->y;
-    chrome.conflict_banner = true;
+    chrome.set_conflict_banner(true);
     chrome.bump();
     update();
     ASSERT_TRUE(chrome.widgets.find_box);
@@ -178,7 +178,7 @@ TEST_F(OverlayTest, TheBannerMovesTheFindBarDown) {
 
 TEST_F(OverlayTest, TinyAndEmptyWindowsPushNothingEmpty) {
     chrome.drawer.open = true;
-    chrome.conflict_banner = true;
+    chrome.set_conflict_banner(true);
     chrome.set_status_message("Saved");
     chrome.set_notice("Notice");
     for (auto [w, h] : {std::pair{10.0f, 300.0f}, {0.0f, 0.0f}, {300.0f, 0.0f}}) {

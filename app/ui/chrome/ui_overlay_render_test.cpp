@@ -51,7 +51,7 @@ TEST(OverlayPictures, BannerToastsTooltipCardAndSpellingMenuInEachTheme) {
         VirtualClock clock;
         Chrome chrome{false, clock};
         chrome.set_title("Quarterly report with a rather long name.md", true);
-        chrome.conflict_banner = true;
+        chrome.set_conflict_banner(true);
         chrome.set_status_message("Exported to report.pdf");
         chrome.set_notice("Spelling dictionary loaded");
         const EditorSnapshot snap = snapshot::editor(engine);

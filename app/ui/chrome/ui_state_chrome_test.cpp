@@ -14,6 +14,12 @@
 #include "view/editor/testing/view_fixture.hpp"
 
 namespace morv::ui {
+
+// A tab drag left over from before the strip was hidden, without the redraw its setter raises.
+struct ChromeTestAccess {
+    static void leave_dragged_tab(Chrome& chrome, std::size_t index) { chrome.dragged_tab_ = index; }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,9 +57,9 @@ TEST_F(ChromeTest, ANewChromeShowsUntitledWithoutTabsAtFullOpacity) {
     EXPECT_EQ(chrome.theme_choice(), 1);
     EXPECT_EQ(chrome.topbar_buttons, (TopbarButtons{.search = true, .palette = true, .spellcheck = true, .layout = true,
                                                     .focus = false, .theme = true}));
-    EXPECT_EQ(chrome.pill_menu, 255);
+    EXPECT_FALSE(chrome.pill_menu());
     EXPECT_EQ(chrome.panels().text_drag, TextDrag::None);
-    EXPECT_TRUE(chrome.pill_enabled);
+    EXPECT_TRUE(chrome.pill_enabled());
     EXPECT_TRUE(chrome.animate());
     EXPECT_FALSE(chrome.panels().find_bar || chrome.command_palette || chrome.panels().block_filter || chrome.panels().menu ||
                  chrome.settings || chrome.export_dialog || chrome.overlay_inputs() || chrome.metrics());
@@ -69,20 +75,20 @@ TEST_F(ChromeTest, HiddenTabsClearTheListTheScrollAndTheDraggedTab) {
     EXPECT_EQ(chrome.revision(), 1u);
 
     chrome.tab_scroll = 40;
-    chrome.dragged_tab = 1;
+    ChromeTestAccess::leave_dragged_tab(chrome, 1);
     chrome.set_tabs(false, two);
     EXPECT_FALSE(chrome.tab_strip_shown());
     EXPECT_TRUE(chrome.tabs().empty());
     EXPECT_EQ(chrome.tab_scroll, 0);
-    EXPECT_FALSE(chrome.dragged_tab);
+    EXPECT_FALSE(chrome.dragged_tab());
     EXPECT_EQ(chrome.revision(), 2u);
 
     // Already hidden, but the lists differ: cleared again.
     chrome.tab_scroll = 12;
-    chrome.dragged_tab = 0;
+    ChromeTestAccess::leave_dragged_tab(chrome, 0);
     chrome.set_tabs(false, two);
     EXPECT_EQ(chrome.tab_scroll, 0);
-    EXPECT_FALSE(chrome.dragged_tab);
+    EXPECT_FALSE(chrome.dragged_tab());
     EXPECT_EQ(chrome.revision(), 3u);
     chrome.set_tabs(false, {});
     EXPECT_EQ(chrome.revision(), 3u);

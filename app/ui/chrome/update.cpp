@@ -139,7 +139,7 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
 
     // 7. The selection pill, which also carries the link field.
     const bool considered = !snap.plain && !in.selection_drag && !panel_open(false) && !find_focused;
-    const bool wanted = (snap.has_selection && pill_enabled) || panels_.link_field.has_value();
+    const bool wanted = (snap.has_selection && pill_enabled_) || panels_.link_field.has_value();
     const bool dismissed = panels_.pill_dismissed_for && *panels_.pill_dismissed_for == selection;
     if (considered && wanted && !dismissed) {
         std::optional<Rect> rect = view.selection_viewport_rect(document, selection);
@@ -148,9 +148,9 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
         if (rect)
             out.pill = PillPlacement{*rect, kind_row(snap.caret_kind), snap.marks, snap.link, panels_.link_field.has_value()};
     }
-    if (!out.pill && !panel_open(false) && (panels_.link_field || pill_menu != 255)) {
+    if (!out.pill && !panel_open(false) && (panels_.link_field || pill_menu_)) {
         panels_.link_field.reset();
-        pill_menu = 255;
+        pill_menu_.reset();
         bump();
     }
 
@@ -232,8 +232,8 @@ HeaderKey Chrome::header_key(const EditorView& view, const OverlayInputs& in) co
     key.classic = view.layout_mode() == LayoutMode::Classic;
     const float content = view.viewport().width - view.side_inset();
     key.content_width = std::isfinite(content) ? content : 0;
-    key.dragged_tab = dragged_tab;
-    key.marked_tab = marked_tab;
+    key.dragged_tab = dragged_tab_;
+    key.marked_tab = marked_tab_;
     key.tabs = tabs_;
     key.buttons = topbar_buttons;
     key.tab_scroll = tab_scroll;

@@ -222,9 +222,8 @@ std::optional<window::PhysicalPosition> tear_off_position(const EditorWindow& wi
 }
 
 void mark_dragged_tab(EditorWindow& window, std::size_t index) {
-    if (window.chrome->dragged_tab != index) {
-        window.chrome->dragged_tab = index;
-        window.chrome->bump();
+    if (window.chrome->dragged_tab() != index) {
+        window.chrome->set_dragged_tab(index);
         request_window_redraw(window);
     }
 }
@@ -240,7 +239,7 @@ void drag_tab(EditorWindow& window, PointerDrag::TabDrag& d, float x, float y) {
         if ((y > TEAR_OFF_BELOW || y < TEAR_OFF_ABOVE) && window.tabs.size() > 1) {
             window.actions.post({ShellAction::Tabs{WindowAction{WindowAction::Detach{d.tab, tear_off_position(window, x, y)}}}});
             p.drag.reset();
-            window.chrome->dragged_tab.reset();
+            window.chrome->set_dragged_tab(std::nullopt);
             window.chrome->bump();
             request_window_redraw(window);
             return;
@@ -485,7 +484,7 @@ namespace {
 std::pair<float, float> autoscroll_limits(const EditorWindow& window) {
     const Rect viewport = window.active().view().viewport();
     const float zone = std::min(viewport.height / 2, 16.0f);
-    const bool banner = window.chrome && window.chrome->conflict_banner;
+    const bool banner = window.chrome && window.chrome->conflict_banner();
     return {viewport.y + std::max(zone, banner ? 78.0f : 40.0f), viewport.y + viewport.height - zone};
 }
 
@@ -552,7 +551,7 @@ void finish_pointer_drag(EditorWindow& window, Instant now) {
     } else if (auto* tabdrag = std::get_if<PointerDrag::TabDrag>(&p.drag->value)) {
         const PointerDrag::TabDrag t = *tabdrag;
         p.drag.reset();
-        window.chrome->dragged_tab.reset();
+        window.chrome->set_dragged_tab(std::nullopt);
         window.chrome->bump();
         if (t.outside)
             window.actions.post({ShellAction::Tabs{WindowAction{
@@ -566,7 +565,7 @@ void end_pointer_drags(EditorWindow& window) {
     auto& p = window.pointer;
     if (p.drag) {
         if (std::holds_alternative<PointerDrag::TabDrag>(p.drag->value)) {
-            window.chrome->dragged_tab.reset();
+            window.chrome->set_dragged_tab(std::nullopt);
             window.chrome->bump();
         } else if (std::holds_alternative<PointerDrag::ChromeDrag>(p.drag->value)) {
             window.chrome->slider.reset();
