@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/commands/command.hpp"
-#include "app/ui/chrome/panels.hpp"
+#include "app/ui/export_options.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/sub_target.hpp"

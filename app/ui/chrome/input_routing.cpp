@@ -51,22 +51,6 @@ UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Se
 
 }  // namespace
 
-UiResponse ui_response(PanelResponse response) {
-    UiResponse out;
-    out.taken = response.taken;
-    for (PanelAction& a : response.actions)
-        std::visit(Overloaded{
-                       [&](panel_action::Edit& e) { out.actions.push_back(UiAction{UiAction::Edit{std::move(e.command)}}); },
-                       [&](panel_action::EditThenOpenMath& e) {
-                           out.actions.push_back(UiAction{UiAction::EditThenOpenMath{std::move(e.command)}});
-                       },
-                       [&](panel_action::RunCommand& c) { out.actions.push_back(UiAction{UiAction::RunCommand{c.command}}); },
-                       [&](panel_action::CopyText& c) { out.actions.push_back(UiAction{UiAction::CopyText{std::move(c.text)}}); },
-                   },
-                   a);
-    return out;
-}
-
 bool has_open_overlay(const Chrome& chrome) {
     return ModalStack::of(chrome).holds_keys();
 }
@@ -197,8 +181,8 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
             chrome.settings.reset();
         chrome.bump();
         return taken();
-    case Panel::Palette: return ui_response(palette_handle_key(chrome, key));
-    case Panel::TablePopover: return ui_response(table_picker_handle_key(chrome, key));
+    case Panel::Palette: return palette_handle_key(chrome, key);
+    case Panel::TablePopover: return table_picker_handle_key(chrome, key);
     case Panel::LinkField:
         if (key.name == KeyName::Escape) {
             chrome.panels().link_field.reset();
@@ -213,8 +197,8 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
         }
         return unused(key);
     case Panel::SpellMenu: return spell_menu_handle_key(chrome, key);
-    case Panel::FindBar: return ui_response(find_bar_handle_key(chrome, key, document, selection));
-    case Panel::BlockFilter: return ui_response(block_filter_handle_key(chrome, key));
+    case Panel::FindBar: return find_bar_handle_key(chrome, key, document, selection);
+    case Panel::BlockFilter: return block_filter_handle_key(chrome, key);
     case Panel::PillMenu:
     case Panel::DrawerList: break;
     }
@@ -252,10 +236,10 @@ UiResponse after_field_edit(Chrome& chrome, const Document& document, const Sele
     if (!owner)
         return passed();
     switch (*owner) {
-    case Panel::Palette: return ui_response(after_palette_edit(chrome));
+    case Panel::Palette: return after_palette_edit(chrome);
     case Panel::LinkField: chrome.panels().link_field->invalid = false; return taken();
-    case Panel::FindBar: return ui_response(after_find_edit(chrome, document, selection));
-    case Panel::BlockFilter: return ui_response(after_block_filter_edit(chrome));
+    case Panel::FindBar: return after_find_edit(chrome, document, selection);
+    case Panel::BlockFilter: return after_block_filter_edit(chrome);
     default: return taken();
     }
 }
@@ -452,8 +436,8 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         }
         return UiResponse::taken_with({UiAction{UiAction::RunCommand{target->command}}});
     case HitKind::OpenBlockFilter: open_block_filter(chrome, snapshot); return taken();
-    case HitKind::PaletteRow: return ui_response(palette_press_row(chrome, std::size_t(target->index)));
-    case HitKind::SlashRow: return ui_response(commit_block_filter(chrome, std::size_t(target->index)));
+    case HitKind::PaletteRow: return palette_press_row(chrome, std::size_t(target->index));
+    case HitKind::SlashRow: return commit_block_filter(chrome, std::size_t(target->index));
     case HitKind::FindText:
         if (chrome.panels().find_bar)
             chrome.panels().find_bar->focused = true;
@@ -462,12 +446,12 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     case HitKind::PaletteText: place_field_caret(chrome, FieldKind::Palette, shift, x); return taken();
     case HitKind::BlockFilterText: place_field_caret(chrome, FieldKind::BlockFilter, shift, x); return taken();
     case HitKind::LinkText: place_field_caret(chrome, FieldKind::Link, shift, x); return taken();
-    case HitKind::FindCaseToggle: return ui_response(toggle_find_case(chrome, document, selection));
+    case HitKind::FindCaseToggle: return toggle_find_case(chrome, document, selection);
     case HitKind::FindClose: close_find_bar(chrome); return taken();
     case HitKind::TableAddRow: return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::RowBelow}}});
     case HitKind::TableAddColumn:
         return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::ColumnRight}}});
-    case HitKind::InsertTable: return ui_response(table_picker_choose(chrome, target->a, target->b));
+    case HitKind::InsertTable: return table_picker_choose(chrome, target->a, target->b);
     case HitKind::KeepMine: return UiResponse::taken_with({UiAction{UiAction::KeepMine{}}});
     case HitKind::ReloadFromDisk: return UiResponse::taken_with({UiAction{UiAction::ReloadFromDisk{}}});
     case HitKind::ExportCancel: return UiResponse::taken_with({UiAction{UiAction::CancelExport{}}});

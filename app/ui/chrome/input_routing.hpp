@@ -18,7 +18,6 @@
 #include "app/commands/command.hpp"
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/chrome/chrome.hpp"
-#include "app/ui/panels/panel_response.hpp"
 #include "app/ui/ui_action.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/document.hpp"
@@ -26,9 +25,6 @@
 #include "core/snapshot/snapshot.hpp"
 
 namespace morv::ui {
-
-// A panel's answer as the shell's.
-UiResponse ui_response(PanelResponse response);
 
 // ---- what is open ----
 

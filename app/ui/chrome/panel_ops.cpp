@@ -7,7 +7,7 @@ namespace morv::ui {
 namespace {
 
 // The Insert Table picker in the block filter's place.
-PanelResponse after_filter_choice(Chrome& chrome, BlockFilterChoice choice) {
+UiResponse after_filter_choice(Chrome& chrome, BlockFilterChoice choice) {
     if (choice.wants_table_picker) {
         Rect anchor{80, 120, 1, 20};
         if (chrome.overlay_inputs() && chrome.overlay_inputs()->pill)
@@ -29,18 +29,18 @@ std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Doc
     return step_find_match(chrome.panels().find_bar, chrome.redraw(), forward, document, selection);
 }
 
-PanelResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection) {
+UiResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection) {
     return toggle_find_case(chrome.panels().find_bar, chrome.redraw(), document, selection);
 }
 
 void close_find_bar(Chrome& chrome) { close_find_bar(chrome.panels().find_bar, chrome.redraw()); }
 
-PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
+UiResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
                                   const Selection& selection) {
     return find_bar_handle_key(chrome.panels().find_bar, chrome.redraw(), key, document, selection);
 }
 
-PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection) {
+UiResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection) {
     return after_find_edit(chrome.panels().find_bar, chrome.redraw(), document, selection);
 }
 
@@ -68,13 +68,13 @@ void set_recent_labels(Chrome& chrome, RecentLabels labels) {
     }
 }
 
-PanelResponse palette_handle_key(Chrome& chrome, const ChromeKey& key) {
+UiResponse palette_handle_key(Chrome& chrome, const ChromeKey& key) {
     return palette_handle_key(chrome.command_palette, chrome.redraw(), key);
 }
 
-PanelResponse after_palette_edit(Chrome& chrome) { return after_palette_edit(chrome.command_palette, chrome.redraw()); }
+UiResponse after_palette_edit(Chrome& chrome) { return after_palette_edit(chrome.command_palette, chrome.redraw()); }
 
-PanelResponse palette_press_row(Chrome& chrome, std::size_t row) {
+UiResponse palette_press_row(Chrome& chrome, std::size_t row) {
     return palette_press_row(chrome.command_palette, chrome.redraw(), row);
 }
 
@@ -84,15 +84,15 @@ void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot) {
     chrome.bump();
 }
 
-PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> row) {
+UiResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> row) {
     return after_filter_choice(chrome, commit_block_filter(chrome.panels().block_filter, chrome.redraw(), row));
 }
 
-PanelResponse after_block_filter_edit(Chrome& chrome) {
+UiResponse after_block_filter_edit(Chrome& chrome) {
     return after_block_filter_edit(chrome.panels().block_filter, chrome.redraw());
 }
 
-PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key) {
+UiResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key) {
     return after_filter_choice(chrome, block_filter_handle_key(chrome.panels().block_filter, chrome.redraw(), key));
 }
 
@@ -102,11 +102,11 @@ void open_table_picker(Chrome& chrome, const Rect& anchor) {
     chrome.bump();
 }
 
-PanelResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key) {
+UiResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key) {
     return table_picker_handle_key(chrome.panels().table_popover, chrome.redraw(), key);
 }
 
-PanelResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows) {
+UiResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows) {
     return table_picker_choose(chrome.panels().table_popover, chrome.redraw(), columns, rows);
 }
 

@@ -28,11 +28,11 @@ namespace morv::ui {
 std::optional<Selection> open_find_bar(Chrome& chrome, const Document& document, const Selection& selection);
 std::optional<Selection> step_find_match(Chrome& chrome, bool forward, const Document& document,
                                          const Selection& selection);
-PanelResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection);
+UiResponse toggle_find_case(Chrome& chrome, const Document& document, const Selection& selection);
 void close_find_bar(Chrome& chrome);
-PanelResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
+UiResponse find_bar_handle_key(Chrome& chrome, const ChromeKey& key, const Document& document,
                                   const Selection& selection);
-PanelResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection);
+UiResponse after_find_edit(Chrome& chrome, const Document& document, const Selection& selection);
 
 // ---- the command palette ----
 
@@ -42,25 +42,25 @@ void open_command_palette(Chrome& chrome, const CommandContext& context);
 void toggle_command_palette(Chrome& chrome, const CommandContext& context);
 // A new recent list: kept by the chrome, and the rows of an open palette rebuilt.
 void set_recent_labels(Chrome& chrome, RecentLabels labels);
-PanelResponse palette_handle_key(Chrome& chrome, const ChromeKey& key);
-PanelResponse after_palette_edit(Chrome& chrome);
-PanelResponse palette_press_row(Chrome& chrome, std::size_t row);
+UiResponse palette_handle_key(Chrome& chrome, const ChromeKey& key);
+UiResponse after_palette_edit(Chrome& chrome);
+UiResponse palette_press_row(Chrome& chrome, std::size_t row);
 
 // ---- the block filter ----
 
 // Closes the transient panels and opens the filter in the caret's block.
 void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot);
 // The Table item opens the Insert Table picker below the pill (or a fixed place without one).
-PanelResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> row);
-PanelResponse after_block_filter_edit(Chrome& chrome);
-PanelResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key);
+UiResponse commit_block_filter(Chrome& chrome, std::optional<std::size_t> row);
+UiResponse after_block_filter_edit(Chrome& chrome);
+UiResponse block_filter_handle_key(Chrome& chrome, const ChromeKey& key);
 
 // ---- the Insert Table picker ----
 
 // Closes the transient panels and opens the picker at 3 × 3 below (or above) `anchor`.
 void open_table_picker(Chrome& chrome, const Rect& anchor);
-PanelResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key);
-PanelResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
+UiResponse table_picker_handle_key(Chrome& chrome, const ChromeKey& key);
+UiResponse table_picker_choose(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
 void table_picker_hover(Chrome& chrome, std::uint8_t columns, std::uint8_t rows);
 
 // ---- the spelling menu ----

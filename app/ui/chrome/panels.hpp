@@ -14,6 +14,7 @@
 #include "app/custom_themes/theme_file.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/export_options.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/fields/text_area.hpp"
 #include "app/ui/panels/link_field/link_field.hpp"
@@ -89,17 +90,6 @@ struct SettingsState {
     float scroll = 0;
 };
 
-enum class ExportKind : std::uint8_t { Pdf, Word };
-
-// The eight bytes the export dialogs edit.
-struct ExportOptions {
-    float scale = 1;
-    FontChoice font = FontChoice::HelveticaNeue;
-    std::uint8_t paper = 0;  // 0 A4, 1 US Letter
-    std::uint8_t theme = 0;  // PDF only
-    std::uint8_t page_numbers = 1;
-    friend bool operator==(const ExportOptions&, const ExportOptions&) = default;
-};
 
 // The export dialog's controls (the ExportControl target's first byte).
 namespace export_control {

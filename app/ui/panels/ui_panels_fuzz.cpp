@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 5:
         case 6: {
             const ChromeKey k = random_key(c);
-            PanelResponse r;
+            UiResponse r;
             if (chrome.command_palette)
                 r = palette_handle_key(chrome, k);
             else if (chrome.panels().table_popover)
@@ -149,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 r = find_bar_handle_key(chrome, k, doc, sel);
             else if (chrome.panels().block_filter)
                 r = block_filter_handle_key(chrome, k);
-            for (const PanelAction& a : r.actions)
-                if (auto* e = std::get_if<panel_action::Edit>(&a)) {
-                    check_selection(run, doc, e->command.as<EditCommand::SetSelection>()->selection);
-                    engine.dispatch(e->command);
-                } else if (auto* m = std::get_if<panel_action::EditThenOpenMath>(&a)) {
-                    engine.dispatch(m->command);
+            for (const UiAction& a : r.actions)
+                if (auto* e = std::get_if<UiAction::Edit>(&a.value)) {
+                    check_selection(run, doc, e->edit.as<EditCommand::SetSelection>()->selection);
+                    engine.dispatch(e->edit);
+                } else if (auto* m = std::get_if<UiAction::EditThenOpenMath>(&a.value)) {
+                    engine.dispatch(m->edit);
                 }
             break;
         }

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/chrome/chrome.hpp"
-#include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/list_window.hpp"
 #include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
@@ -84,12 +84,12 @@ struct PanelEngine {
     }
     void caret(std::size_t i, std::size_t offset, SubTarget sub = SubTarget{}) { select(i, offset, offset, sub); }
     // Runs the edits of a panel's answer; commands are left to the caller.
-    void apply(const PanelResponse& r) {
-        for (const PanelAction& a : r.actions) {
-            if (auto* e = std::get_if<panel_action::Edit>(&a))
-                engine.dispatch(e->command);
-            else if (auto* m = std::get_if<panel_action::EditThenOpenMath>(&a))
-                engine.dispatch(m->command);
+    void apply(const UiResponse& r) {
+        for (const UiAction& a : r.actions) {
+            if (auto* e = std::get_if<UiAction::Edit>(&a.value))
+                engine.dispatch(e->edit);
+            else if (auto* m = std::get_if<UiAction::EditThenOpenMath>(&a.value))
+                engine.dispatch(m->edit);
         }
     }
     std::string markdown() const { return serialize_markdown(document()); }
@@ -99,9 +99,9 @@ inline ChromeKey key(KeyName name, bool shift = false, bool command = false) { r
 inline ChromeKey text(std::string s) { return ChromeKey::typed(std::move(s)); }
 
 // The command a response runs, when it runs one.
-inline std::optional<Command> run_command(const PanelResponse& r) {
-    for (const PanelAction& a : r.actions)
-        if (auto* c = std::get_if<panel_action::RunCommand>(&a))
+inline std::optional<Command> run_command(const UiResponse& r) {
+    for (const UiAction& a : r.actions)
+        if (auto* c = std::get_if<UiAction::RunCommand>(&a.value))
             return c->command;
     return std::nullopt;
 }

@@ -57,10 +57,10 @@ std::optional<Selection> refresh_find_matches(FindBar& bar, const Document& docu
 
 namespace {
 
-PanelResponse edit_response(std::optional<Selection> selection) {
+UiResponse edit_response(std::optional<Selection> selection) {
     if (!selection)
-        return PanelResponse::took();
-    return PanelResponse::with(panel_action::Edit{EditCommand::SetSelection{*selection}});
+        return UiResponse::taken_with();
+    return UiResponse::taken_with({UiAction{UiAction::Edit{EditCommand::SetSelection{*selection}}}});
 }
 
 std::optional<std::string> field_text(const Document& document, BlockId block, const SubTarget& sub) {
@@ -129,9 +129,9 @@ std::optional<Selection> step_find_match(std::optional<FindBar>& slot, Redraw& r
                      TextPoint{m.block, m.sub, m.range.end, Affinity::Downstream}, std::nullopt, std::nullopt};
 }
 
-PanelResponse toggle_find_case(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
+UiResponse toggle_find_case(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
     if (!slot)
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     slot->case_sensitive = !slot->case_sensitive;
     redraw.raise();
     return edit_response(refresh_find_matches(*slot, document, selection, true));
@@ -144,7 +144,7 @@ void close_find_bar(std::optional<FindBar>& slot, Redraw& redraw) {
     redraw.raise();
 }
 
-PanelResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, const ChromeKey& key,
+UiResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, const ChromeKey& key,
                                   const Document& document, const Selection& selection) {
     FindBar& bar = *slot;
     switch (key.name) {
@@ -153,29 +153,29 @@ PanelResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, 
     case KeyName::Down: return edit_response(step_find_match(slot, redraw, true, document, selection));
     case KeyName::Escape:
         close_find_bar(slot, redraw);
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     case KeyName::Tab:
         if (key.command)
-            return PanelResponse::passed();
+            return UiResponse::none();
         bar.focused = false;
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     default: break;
     }
     switch (bar.query.handle_key(key)) {
     case FieldResult::Changed: return after_find_edit(slot, redraw, document, selection);
     case FieldResult::Unchanged:
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     case FieldResult::NotHandled: break;
     }
-    return key.command ? PanelResponse::passed() : PanelResponse::took();
+    return key.command ? UiResponse::none() : UiResponse::taken_with();
 }
 
-PanelResponse after_find_edit(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
+UiResponse after_find_edit(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection) {
     redraw.raise();
     if (!slot)
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     return edit_response(refresh_find_matches(*slot, document, selection, true));
 }
 

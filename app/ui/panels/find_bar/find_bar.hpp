@@ -12,7 +12,7 @@
 
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/fields/input_field.hpp"
-#include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/list_window.hpp"
 #include "app/ui/panels/redraw.hpp"
 #include "app/ui/clock.hpp"
 #include "core/search/search.hpp"
@@ -58,14 +58,14 @@ std::optional<Selection> open_find_bar(std::optional<FindBar>& slot, Redraw& red
 std::optional<Selection> step_find_match(std::optional<FindBar>& slot, Redraw& redraw, bool forward,
                                          const Document& document, const Selection& selection);
 // The "Aa" toggle: flips case sensitivity and searches again, moving to the current match.
-PanelResponse toggle_find_case(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
+UiResponse toggle_find_case(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
 void close_find_bar(std::optional<FindBar>& slot, Redraw& redraw);
 // A key while the find field has the focus: Return / Shift+Return and Down / Up step, Escape
 // closes, Tab gives up the focus, other keys edit the query and search again.
-PanelResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, const ChromeKey& key,
+UiResponse find_bar_handle_key(std::optional<FindBar>& slot, Redraw& redraw, const ChromeKey& key,
                                   const Document& document, const Selection& selection);
 // After the query's text changed: redraw, search again and move to the current match.
-PanelResponse after_find_edit(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
+UiResponse after_find_edit(std::optional<FindBar>& slot, Redraw& redraw, const Document& document, const Selection& selection);
 // The match counter: empty for an empty query, "No matches", or "{} of {}".
 std::string find_count_text(const FindBar& bar);
 

@@ -20,9 +20,9 @@ struct Find : ::testing::Test {
     PanelEngine doc{"foo bar foo\n\nbaz foo qux\n"};
 
     // Opens the bar and types the query.
-    PanelResponse search(std::string_view q) {
+    UiResponse search(std::string_view q) {
         open_find_bar(chrome, doc.document(), doc.selection());
-        PanelResponse r;
+        UiResponse r;
         for (char c : q)
             r = find_bar_handle_key(chrome, text(std::string(1, c)), doc.document(), doc.selection());
         return r;
@@ -58,7 +58,7 @@ TEST_F(Find, TheCurrentMatchIsTheFirstAtOrAfterTheCaret) {
 
 TEST_F(Find, TypingSelectsTheFirstMatchAtOrAfterTheSelection) {
     doc.caret(0, 5);
-    PanelResponse r = search("f");
+    UiResponse r = search("f");
     ASSERT_EQ(r.actions.size(), 1u);
     doc.apply(r);
     EXPECT_EQ(where(doc.selection()), std::pair(doc.block(0), std::size_t(8)));
@@ -78,7 +78,7 @@ TEST_F(Find, PastedTabsAndLineBreaksBecomeSpaces) {
     EXPECT_TRUE(after_find_edit(chrome, d.document(), d.selection()).actions.empty());
     EXPECT_EQ(find_count_text(bar()), "No matches");
     bar().query.set_text("two  three");
-    const PanelResponse r = after_find_edit(chrome, d.document(), d.selection());
+    const UiResponse r = after_find_edit(chrome, d.document(), d.selection());
     EXPECT_EQ(find_count_text(bar()), "1 of 1");
     d.apply(r);
     EXPECT_EQ(d.selection().anchor.offset, 4u);
@@ -167,7 +167,7 @@ TEST_F(Find, TheCaseToggleSearchesAgainAtOnce) {
         find_bar_handle_key(chrome, text(std::string(1, c)), d.document(), d.selection());
     EXPECT_EQ(bar().matches.size(), 3u);
     EXPECT_EQ(bar().current, 1u);
-    const PanelResponse r = toggle_find_case(chrome, d.document(), d.selection());
+    const UiResponse r = toggle_find_case(chrome, d.document(), d.selection());
     EXPECT_TRUE(bar().case_sensitive);
     EXPECT_EQ(bar().matches.size(), 1u);
     EXPECT_EQ(bar().current, 0u);

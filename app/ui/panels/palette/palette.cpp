@@ -207,23 +207,23 @@ std::optional<Command> palette_row_command(const CommandPalette& palette, std::s
     return c;
 }
 
-PanelResponse after_palette_edit(std::optional<CommandPalette>& slot, Redraw& redraw) {
+UiResponse after_palette_edit(std::optional<CommandPalette>& slot, Redraw& redraw) {
     redraw.raise();
     if (slot)
         refresh_palette_rows(*slot);
-    return PanelResponse::took();
+    return UiResponse::taken_with();
 }
 
-PanelResponse palette_press_row(std::optional<CommandPalette>& slot, Redraw& redraw, std::size_t row) {
+UiResponse palette_press_row(std::optional<CommandPalette>& slot, Redraw& redraw, std::size_t row) {
     std::optional<Command> command = palette_row_command(*slot, row);
     slot.reset();
     redraw.raise();
     if (!command)
-        return PanelResponse::took();
-    return PanelResponse::with(panel_action::RunCommand{*command});
+        return UiResponse::taken_with();
+    return UiResponse::taken_with({UiAction{UiAction::RunCommand{*command}}});
 }
 
-PanelResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& redraw, const ChromeKey& key) {
+UiResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& redraw, const ChromeKey& key) {
     CommandPalette& palette = *slot;
     switch (key.name) {
     case KeyName::Up:
@@ -231,23 +231,23 @@ PanelResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& re
         list_step({palette.selected, palette.first_visible, palette.row_count, palette.visible_rows},
                   key.name == KeyName::Down);
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     case KeyName::Enter:
         return palette_press_row(slot, redraw, palette.selected);
     case KeyName::Escape:
         slot.reset();
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     default: break;
     }
     switch (palette.query.handle_key(key)) {
     case FieldResult::Changed: return after_palette_edit(slot, redraw);
     case FieldResult::Unchanged:
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     case FieldResult::NotHandled: break;
     }
-    return key.command ? PanelResponse::passed() : PanelResponse::took();
+    return key.command ? UiResponse::none() : UiResponse::taken_with();
 }
 
 PaletteGeometry palette_geometry(float width, float height) {

@@ -18,7 +18,7 @@
 #include "app/commands/table.hpp"
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/fields/input_field.hpp"
-#include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/list_window.hpp"
 #include "app/ui/panels/redraw.hpp"
 
 namespace morv {
@@ -77,11 +77,11 @@ std::optional<Command> palette_row_command(const CommandPalette& palette, std::s
 
 // A key while the palette has the focus: Up and Down move, Return runs the selected row,
 // Escape closes, other keys edit the query.
-PanelResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& redraw, const ChromeKey& key);
+UiResponse palette_handle_key(std::optional<CommandPalette>& slot, Redraw& redraw, const ChromeKey& key);
 // After the query's text changed (typed, pasted, cut, undone): redraw and rebuild the rows.
-PanelResponse after_palette_edit(std::optional<CommandPalette>& slot, Redraw& redraw);
+UiResponse after_palette_edit(std::optional<CommandPalette>& slot, Redraw& redraw);
 // A press on a row: closes the palette and runs the row when it exists.
-PanelResponse palette_press_row(std::optional<CommandPalette>& slot, Redraw& redraw, std::size_t row);
+UiResponse palette_press_row(std::optional<CommandPalette>& slot, Redraw& redraw, std::size_t row);
 
 // The panel's geometry for a window.
 struct PaletteGeometry {

@@ -23,8 +23,8 @@ struct Palette : ::testing::Test {
         return palette_rows(q, context(), recent);
     }
     void open() { open_command_palette(chrome, context()); }
-    PanelResponse type(std::string_view s) {
-        PanelResponse last;
+    UiResponse type(std::string_view s) {
+        UiResponse last;
         for (char c : s)
             last = palette_handle_key(chrome, text(std::string(1, c)));
         return last;
@@ -141,7 +141,7 @@ TEST_F(Palette, OpeningClosesTheOtherPanelsAndTypingRebuildsTheRows) {
     EXPECT_GT(chrome.revision(), before);
     EXPECT_EQ(chrome.command_palette->rows.front(), Command(CommandKind::Heading1));
     // Return closes the palette and runs the selected row; the shell maps it to the edit.
-    const PanelResponse r = palette_handle_key(chrome, key(KeyName::Enter));
+    const UiResponse r = palette_handle_key(chrome, key(KeyName::Enter));
     EXPECT_TRUE(r.taken);
     EXPECT_EQ(run_command(r), Command(CommandKind::Heading1));
     EXPECT_FALSE(chrome.command_palette);
@@ -180,7 +180,7 @@ TEST_F(Palette, ARecentEntryThatVanishedIsSkipped) {
     layout_command_palette(p, c.p, 900, 700, false);
     for (const Prim::Text* t : c.texts())
         EXPECT_NE(t->label->text_len, std::string_view("gone.md").size());
-    const PanelResponse r = palette_handle_key(chrome, key(KeyName::Enter));
+    const UiResponse r = palette_handle_key(chrome, key(KeyName::Enter));
     EXPECT_TRUE(r.taken);
     EXPECT_FALSE(run_command(r));
     // A new recent list reaches an open palette.

@@ -115,10 +115,10 @@ bool caret_has_row_kind(const CaretKind& k, std::size_t row) {
     }
 }
 
-PanelResponse close_filter(std::optional<BlockFilter>& slot, Redraw& redraw) {
+UiResponse close_filter(std::optional<BlockFilter>& slot, Redraw& redraw) {
     slot.reset();
     redraw.raise();
-    return PanelResponse::took();
+    return UiResponse::taken_with();
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ BlockFilter new_block_filter(const EditorSnapshot& snapshot) {
 BlockFilterChoice commit_block_filter(std::optional<BlockFilter>& slot, Redraw& redraw,
                                       std::optional<std::size_t> explicit_row) {
     if (!slot)
-        return {PanelResponse::took()};
+        return {UiResponse::taken_with()};
     BlockFilter filter = std::move(*slot);
     slot.reset();
     redraw.raise();
@@ -207,22 +207,21 @@ BlockFilterChoice commit_block_filter(std::optional<BlockFilter>& slot, Redraw& 
     if (row < filter.rows.size()) {
         const std::size_t item = filter.rows[row];
         if (item == IMAGE_ITEM)
-            return {PanelResponse::with(panel_action::RunCommand{CommandKind::InsertImage})};
+            return {UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::InsertImage}}})};
         if (item == TABLE_ITEM)
-            return {PanelResponse::took(), true};
-        return {PanelResponse::with(panel_action::EditThenOpenMath{*block_item_command(item)})};
+            return {UiResponse::taken_with(), true};
+        return {UiResponse::taken_with({UiAction{UiAction::EditThenOpenMath{*block_item_command(item)}}})};
     }
     if (!filter.query.text().empty())
-        return {PanelResponse::with(
-            panel_action::EditThenOpenMath{EditCommand::InsertText{fmt::format("/{}", filter.query.text())}})};
-    return {PanelResponse::took()};
+        return {UiResponse::taken_with({UiAction{UiAction::EditThenOpenMath{EditCommand::InsertText{fmt::format("/{}", filter.query.text())}}}})};
+    return {UiResponse::taken_with()};
 }
 
-PanelResponse after_block_filter_edit(std::optional<BlockFilter>& slot, Redraw& redraw) {
+UiResponse after_block_filter_edit(std::optional<BlockFilter>& slot, Redraw& redraw) {
     redraw.raise();
     if (slot)
         filter_block_rows(*slot);
-    return PanelResponse::took();
+    return UiResponse::taken_with();
 }
 
 bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapshot, const Selection& selection) {
@@ -242,7 +241,7 @@ BlockFilterChoice block_filter_handle_key(std::optional<BlockFilter>& slot, Redr
         list_step({filter.selected, filter.first_visible, filter.row_count, filter.visible_rows},
                   key.name == KeyName::Down);
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     case KeyName::Backspace:
         if (filter.query.text().empty())
             return close_filter(slot, redraw);
@@ -251,7 +250,7 @@ BlockFilterChoice block_filter_handle_key(std::optional<BlockFilter>& slot, Redr
         if (!key.command && key.text == " " && filter.rows.empty()) {
             std::string text = fmt::format("/{} ", filter.query.text());
             close_filter(slot, redraw);
-            return PanelResponse::with(panel_action::EditThenOpenMath{EditCommand::InsertText{std::move(text)}});
+            return UiResponse::taken_with({UiAction{UiAction::EditThenOpenMath{EditCommand::InsertText{std::move(text)}}}});
         }
         break;
     default: break;
@@ -260,10 +259,10 @@ BlockFilterChoice block_filter_handle_key(std::optional<BlockFilter>& slot, Redr
     case FieldResult::Changed: return after_block_filter_edit(slot, redraw);
     case FieldResult::Unchanged:
         redraw.raise();
-        return PanelResponse::took();
+        return UiResponse::taken_with();
     case FieldResult::NotHandled: break;
     }
-    return key.command ? PanelResponse::passed() : PanelResponse::took();
+    return key.command ? UiResponse::none() : UiResponse::taken_with();
 }
 
 std::array<CodeLanguageRow, 11> code_language_rows(std::string_view language) {

@@ -18,7 +18,7 @@
 #include "app/ui/chrome_key.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/icons/icons.hpp"
-#include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/list_window.hpp"
 #include "app/ui/panels/redraw.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/block_id.hpp"
@@ -73,8 +73,8 @@ BlockFilter new_block_filter(const EditorSnapshot& snapshot);
 // What a choice of the filter answers; the Table item asks for the Insert Table picker, which
 // the chrome opens in the filter's place.
 struct BlockFilterChoice {
-    BlockFilterChoice(PanelResponse r, bool table = false) : response(std::move(r)), wants_table_picker(table) {}
-    PanelResponse response;
+    BlockFilterChoice(UiResponse r, bool table = false) : response(std::move(r)), wants_table_picker(table) {}
+    UiResponse response;
     bool wants_table_picker = false;
 };
 // Closes the filter and answers what the chosen row (the explicit one, else the selected one)
@@ -82,7 +82,7 @@ struct BlockFilterChoice {
 BlockFilterChoice commit_block_filter(std::optional<BlockFilter>& slot, Redraw& redraw,
                                       std::optional<std::size_t> row);
 // After the query's text changed: redraw and filter again.
-PanelResponse after_block_filter_edit(std::optional<BlockFilter>& slot, Redraw& redraw);
+UiResponse after_block_filter_edit(std::optional<BlockFilter>& slot, Redraw& redraw);
 // Whether a key opens the filter with nothing else open: "/" typed without Command in a
 // rich-text document, the caret collapsed in an empty paragraph.
 bool slash_opens_block_filter(const ChromeKey& key, const EditorSnapshot& snapshot, const Selection& selection);

@@ -30,8 +30,8 @@ struct Slash : ::testing::Test {
         filter_block_rows(*chrome.panels().block_filter);
         return chrome.panels().block_filter->rows;
     }
-    PanelResponse type(std::string_view s) {
-        PanelResponse last;
+    UiResponse type(std::string_view s) {
+        UiResponse last;
         for (char c : s)
             last = block_filter_handle_key(chrome, text(std::string(1, c)));
         return last;
@@ -86,10 +86,10 @@ TEST_F(Slash, ChoosingAnItemEditsTheEmptyParagraph) {
         open_block_filter(chrome, d.snapshot());
         for (char ch : c.query)
             block_filter_handle_key(chrome, text(std::string(1, ch)));
-        const PanelResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
+        const UiResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
         EXPECT_FALSE(chrome.panels().block_filter);
         ASSERT_EQ(r.actions.size(), 1u);
-        EXPECT_TRUE(std::holds_alternative<panel_action::EditThenOpenMath>(r.actions[0]));
+        EXPECT_TRUE(std::holds_alternative<UiAction::EditThenOpenMath>(r.actions[0].value));
         EXPECT_FALSE(find_kind(d.document(), c.kind));
         d.apply(r);
         EXPECT_TRUE(find_kind(d.document(), c.kind)) << d.markdown();
@@ -137,7 +137,7 @@ TEST_F(Slash, NothingMatchingTypesTheSlashTextOnReturnOrSpace) {
     EXPECT_TRUE(message);
     EXPECT_TRUE(c.regions_of(HitKind::SlashRow).empty());
 
-    PanelResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
+    UiResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
     ASSERT_EQ(r.actions.size(), 1u);
     doc.apply(r);
     EXPECT_EQ(doc.markdown(), "First paragraph.\n\n/xyz\n");
@@ -187,7 +187,7 @@ TEST_F(Slash, ChoosingTableOpensThePickerAtThreeByThree) {
     chrome.panels().find_bar.emplace();  // the find bar stays
     open();
     type("tbl");
-    const PanelResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
+    const UiResponse r = block_filter_handle_key(chrome, key(KeyName::Enter));
     EXPECT_TRUE(r.taken);
     EXPECT_TRUE(r.actions.empty());
     EXPECT_FALSE(chrome.panels().block_filter);
@@ -197,7 +197,7 @@ TEST_F(Slash, ChoosingTableOpensThePickerAtThreeByThree) {
     EXPECT_EQ(chrome.panels().table_popover->anchor, (Rect{80, 120, 1, 20}));
     EXPECT_TRUE(chrome.panels().find_bar);
     // Return in the picker inserts the table.
-    const PanelResponse insert = table_picker_handle_key(chrome, key(KeyName::Enter));
+    const UiResponse insert = table_picker_handle_key(chrome, key(KeyName::Enter));
     EXPECT_FALSE(chrome.panels().table_popover);
     doc.apply(insert);
     const BlockKind* table = find_kind(doc.document(), "Table");

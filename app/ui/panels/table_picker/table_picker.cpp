@@ -11,10 +11,10 @@
 namespace morv::ui {
 namespace {
 
-PanelResponse close_picker(std::optional<TablePopover>& slot, Redraw& redraw) {
+UiResponse close_picker(std::optional<TablePopover>& slot, Redraw& redraw) {
     slot.reset();
     redraw.raise();
-    return PanelResponse::took();
+    return UiResponse::taken_with();
 }
 
 std::uint8_t stepped(std::uint8_t value, int delta, std::uint8_t limit) {
@@ -25,7 +25,7 @@ std::uint8_t stepped(std::uint8_t value, int delta, std::uint8_t limit) {
 
 TablePopover new_table_picker(const Rect& anchor) { return TablePopover{anchor, 3, 3}; }
 
-PanelResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw& redraw, const ChromeKey& key) {
+UiResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw& redraw, const ChromeKey& key) {
     TablePopover& t = *slot;
     const TablePopover before = t;
     switch (key.name) {
@@ -35,19 +35,19 @@ PanelResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw&
     case KeyName::Down: t.rows = stepped(t.rows, 1, PICKER_ROWS); break;
     case KeyName::Enter: return table_picker_choose(slot, redraw, t.columns, t.rows);
     case KeyName::Escape: return close_picker(slot, redraw);
-    default: return key.command ? PanelResponse::passed() : PanelResponse::took();
+    default: return key.command ? UiResponse::none() : UiResponse::taken_with();
     }
     if (t.columns != before.columns || t.rows != before.rows)
         redraw.raise();
-    return PanelResponse::took();
+    return UiResponse::taken_with();
 }
 
-PanelResponse table_picker_choose(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns,
+UiResponse table_picker_choose(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns,
                                   std::uint8_t rows) {
     close_picker(slot, redraw);
     const std::size_t c = std::clamp<std::uint8_t>(columns, 1, PICKER_COLUMNS);
     const std::size_t r = std::clamp<std::uint8_t>(rows, 1, PICKER_ROWS);
-    return PanelResponse::with(panel_action::EditThenOpenMath{EditCommand::InsertTable{r, c}});
+    return UiResponse::taken_with({UiAction{UiAction::EditThenOpenMath{EditCommand::InsertTable{r, c}}}});
 }
 
 void table_picker_hover(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns, std::uint8_t rows) {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/ui/chrome_key.hpp"
-#include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/list_window.hpp"
 #include "app/ui/panels/redraw.hpp"
 #include "app/ui/panels/table_picker/table_popover.hpp"
 #include "view/rect.hpp"
@@ -22,9 +22,9 @@ inline constexpr float PICKER_WIDTH = 272, PICKER_HEIGHT = 267;
 TablePopover new_table_picker(const Rect& anchor);
 // Left and Right change the columns, Up and Down the rows (saturating at 1-8 and 1-6); Return
 // inserts the table; Escape closes.
-PanelResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw& redraw, const ChromeKey& key);
+UiResponse table_picker_handle_key(std::optional<TablePopover>& slot, Redraw& redraw, const ChromeKey& key);
 // A press on a cell: closes the picker and inserts a table of that size.
-PanelResponse table_picker_choose(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns,
+UiResponse table_picker_choose(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns,
                                   std::uint8_t rows);
 // The pointer over a cell: the highlighted size follows it; redraw when it changed.
 void table_picker_hover(std::optional<TablePopover>& slot, Redraw& redraw, std::uint8_t columns, std::uint8_t rows);

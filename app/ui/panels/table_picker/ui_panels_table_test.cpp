@@ -140,7 +140,7 @@ TEST_F(Picker, KeysSaturateAtTheGrid) {
     // Return inserts 6 rows by 1 column.
     PanelEngine doc{"Text.\n"};
     doc.caret(0, 5);
-    const PanelResponse r = table_picker_handle_key(chrome, key(KeyName::Enter));
+    const UiResponse r = table_picker_handle_key(chrome, key(KeyName::Enter));
     EXPECT_FALSE(chrome.panels().table_popover);
     doc.apply(r);
     const BlockKind* table = nullptr;
@@ -207,9 +207,9 @@ TEST_F(Picker, TheGridFollowsTheSize) {
     for (const Prim::Text* t : h.texts())
         label = label || (t->label->text_len == std::string_view("5 × 2 Table").size() && t->color == h.p.colors.accent);
     EXPECT_TRUE(label);
-    const PanelResponse r = table_picker_choose(chrome, 5, 2);
+    const UiResponse r = table_picker_choose(chrome, 5, 2);
     ASSERT_EQ(r.actions.size(), 1u);
-    const auto* insert = std::get<panel_action::EditThenOpenMath>(r.actions[0]).command.as<EditCommand::InsertTable>();
+    const auto* insert = std::get<UiAction::EditThenOpenMath>(r.actions[0].value).edit.as<EditCommand::InsertTable>();
     ASSERT_TRUE(insert);
     EXPECT_EQ(insert->rows, 2u);
     EXPECT_EQ(insert->cols, 5u);

@@ -1,4 +1,4 @@
-#include "app/ui/panels/panel_response.hpp"
+#include "app/ui/panels/list_window.hpp"
 
 #include <algorithm>
 
