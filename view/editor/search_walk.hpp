@@ -22,6 +22,8 @@ namespace morv {
 // band [top, bottom] (edges included), as [first, end); empty when none does.
 inline std::pair<std::size_t, std::size_t> lines_touching(const Field& field, float top, float bottom) {
     const auto lines = field.layout.lines();
+    if (!lines.empty() && field.origin_y + lines.front().bottom >= top && field.origin_y + lines.back().top <= bottom)
+        return {0, lines.size()};  // the whole field is in the band
     const auto first = std::partition_point(lines.begin(), lines.end(),
                                             [&](const text::Line& l) { return field.origin_y + l.bottom < top; });
     const auto end = std::partition_point(first, lines.end(),
@@ -108,9 +110,12 @@ void match_rects(const SearchHighlights& search, const Field& field, std::size_t
         const auto b = std::partition_point(a, end, [&](const search::SearchMatch& m) { return m.range.start < line.end; });
         if (a == b)
             continue;
-        // The match holding the byte range [s, e), if any.
+        // The match holding the byte range [s, e), if any; most lines hold only one.
         auto holding = [&](std::size_t s, std::size_t e) -> std::optional<std::size_t> {
-            const auto after = std::partition_point(a, b, [&](const search::SearchMatch& m) { return m.range.start < e; });
+            const auto after = b - a == 1 ? (a->range.start < e ? b : a)
+                                          : std::partition_point(a, b, [&](const search::SearchMatch& m) {
+                                                return m.range.start < e;
+                                            });
             if (after == a)
                 return std::nullopt;
             const search::SearchMatch& m = *(after - 1);
