@@ -67,11 +67,16 @@ void for_each_visible_match(const SearchHighlights& search, const BlockKind& kin
     auto field_of = [&](const search::SearchMatch& m) { return kind.sub_index(m.sub).value_or(SIZE_MAX); };
     const auto [f0, f1] = fields_touching(layout.fields, top, bottom);
     auto cursor = matches_begin;
+    std::optional<std::size_t> previous;
     for (std::size_t fi = f0; fi < f1; ++fi) {
         const Field& field = layout.fields[fi];
         const auto index = kind.sub_index(field.sub);
         if (!index)
             continue;
+        // Fields follow their index order; should one not, its matches lie behind the cursor.
+        if (previous && *index < *previous)
+            cursor = matches_begin;
+        previous = index;
         const auto [l0, l1] = lines_touching(field, top, bottom);
         if (l0 >= l1)
             continue;

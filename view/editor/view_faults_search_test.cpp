@@ -128,13 +128,20 @@ std::string random_document(std::mt19937& rng) {
                 md += "\n";
         }
     }
+    // Notes, with a list and a second paragraph inside, shown after the document.
+    for (std::size_t n = 0, notes = rng() % 3; n < notes; ++n) {
+        md += "A reference[^n" + std::to_string(n) + "].\n\n";
+        md += "[^n" + std::to_string(n) + "]: " + random_words(rng, 5 + rng() % 40) + "\n\n    - " +
+              random_words(rng, 3 + rng() % 10) + "\n    - " + random_words(rng, 3) + "\n\n    " +
+              random_words(rng, 4 + rng() % 20) + "\n\n";
+    }
     return md;
 }
 
 TEST(ViewFaultsSearch, VisibleMatchesEqualTheSlowWalkOnRandomDocuments) {
     std::mt19937 rng(70);
     static const char* const queries[] = {"a", "ab", "aa", "b", "ש", "a b", "an", "bab"};
-    std::size_t compared = 0;
+    std::size_t compared = 0, in_notes = 0;
     for (int round = 0; round < 40; ++round) {
         const Document doc = parse_markdown(random_document(rng));
         EditorView view = view_of(doc);
@@ -160,10 +167,13 @@ TEST(ViewFaultsSearch, VisibleMatchesEqualTheSlowWalkOnRandomDocuments) {
                 std::sort(slow.begin(), slow.end(), hit_less);
                 ASSERT_EQ(fast, slow) << "round " << round << " band " << top << ".." << bottom;
                 compared += slow.size();
+                if (block.kind.is<BlockKind::FootnoteDefinition>())
+                    in_notes += slow.size();
             }
         }
     }
     EXPECT_GT(compared, 1000u) << "the documents must actually hold visible matches";
+    EXPECT_GT(in_notes, 50u) << "and so must their notes";
 }
 
 // Adjacent matches (a query of one letter over a run of that letter) stay separate rectangles
