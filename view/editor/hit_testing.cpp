@@ -40,20 +40,30 @@ namespace {
 
 float horizontal_distance(const Field& f, float x) { return std::max({f.box.x - x, x - (f.box.x + f.box.w), 0.f}); }
 
-// The field of the row starting at `first` (all with its box top) nearest to x.
-const Field* nearest_in_row(const std::vector<Field>& fields, std::size_t first, float x) {
-    const Field* best = nullptr;
-    float best_distance = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].box.y != fields[first].box.y)
-            continue;
-        const float d = horizontal_distance(fields[i], x);
-        if (!best || d < best_distance) {
-            best = &fields[i];
-            best_distance = d;
-        }
-    }
-    return best;
+// The fields [begin, end) of the row that holds field i: every field with its box top. Fields are
+// ordered by box top, so both ends are binary searches.
+std::pair<std::size_t, std::size_t> row_of(const std::vector<Field>& fields, std::size_t i) {
+    const float top = fields[i].box.y;
+    const auto begin = std::partition_point(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(i),
+                                            [&](const Field& f) { return f.box.y < top; });
+    const auto end = std::partition_point(fields.begin() + static_cast<std::ptrdiff_t>(i), fields.end(),
+                                          [&](const Field& f) { return f.box.y <= top; });
+    return {static_cast<std::size_t>(begin - fields.begin()), static_cast<std::size_t>(end - fields.begin())};
+}
+
+// The field of the row holding field i nearest to x; on equal distance the first. The fields of a
+// row (the cells of a table row) run left to right without overlapping, so the nearest is the
+// first whose right edge reaches x or the one before it.
+const Field* nearest_in_row(const std::vector<Field>& fields, std::size_t i, float x) {
+    const auto [begin, end] = row_of(fields, i);
+    const auto first = fields.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = fields.begin() + static_cast<std::ptrdiff_t>(end);
+    auto at = std::partition_point(first, last, [&](const Field& f) { return f.box.x + f.box.w < x; });
+    if (at == last)
+        return &*(at - 1);
+    if (at != first && !(horizontal_distance(*at, x) < horizontal_distance(*(at - 1), x)))
+        --at;
+    return &*at;
 }
 
 }  // namespace
@@ -81,13 +91,15 @@ const Field* adjacent_field_row(const std::vector<Field>& fields, const Field* c
     if (!current) {
         row = down ? 0 : fields.size() - 1;
     } else if (down) {
-        for (std::size_t i = 0; i < fields.size() && !row; ++i)
-            if (fields[i].box.y > current->box.y)
-                row = i;
+        const auto next = std::partition_point(fields.begin(), fields.end(),
+                                               [&](const Field& f) { return f.box.y <= current->box.y; });
+        if (next != fields.end())
+            row = static_cast<std::size_t>(next - fields.begin());
     } else {
-        for (std::size_t i = fields.size(); i-- > 0 && !row;)
-            if (fields[i].box.y < current->box.y)
-                row = i;
+        const auto here = std::partition_point(fields.begin(), fields.end(),
+                                               [&](const Field& f) { return f.box.y < current->box.y; });
+        if (here != fields.begin())
+            row = static_cast<std::size_t>(here - fields.begin()) - 1;
     }
     return row ? nearest_in_row(fields, *row, x) : nullptr;
 }
@@ -218,7 +230,10 @@ std::optional<HitTarget> EditorView::object_at(const Document& document, const B
         if (const FootnoteDef* def = document.footnote_definition(note.target))
             return HitTarget{HitTarget::BackLink{note.target, def->key}};
     }
-    if (auto item = task_box_at(layout.decorations, in.x, in.y))
+    // Only lists (and notes that hold them) draw task boxes; a table's many grid decorations are
+    // not worth walking for one.
+    const bool may_hold_task_boxes = !block || !(block->kind.is<BlockKind::Table>() || block->kind.is<BlockKind::CodeBlock>());
+    if (auto item = may_hold_task_boxes ? task_box_at(layout.decorations, in.x, in.y) : std::nullopt)
         return HitTarget{HitTarget::TaskBox{source, *item}};
     if (block && layout.math && !is_note) {
         if (const auto* math = block->kind.as<BlockKind::MathBlock>(); math && contains(layout.math->box, in.x, in.y))

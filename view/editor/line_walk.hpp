@@ -15,23 +15,30 @@ struct LineCluster {
     text::ClusterKind kind;
 };
 
-// From the line's start x, each cluster (or inline box) adding its advance.
-inline std::vector<LineCluster> line_clusters(const text::Layout& layout, std::size_t line) {
-    std::vector<LineCluster> out;
+// Calls visit(LineCluster) for each cluster (or inline box) of a line in visual order, from the
+// line's start x, each adding its advance; nothing is allocated.
+template <class Visit>
+void for_each_line_cluster(const text::Layout& layout, std::size_t line, Visit&& visit) {
     const text::Line& l = layout.lines()[line];
     float x = l.x;
     for (const text::LineItem& item : l.items) {
         if (item.kind == text::LineItem::Kind::Box) {
             const text::PlacedBox& b = layout.boxes()[item.index];
-            out.push_back({b.position, b.end, x, x + b.width, text::ClusterKind::InlineBox});
+            visit(LineCluster{b.position, b.end, x, x + b.width, text::ClusterKind::InlineBox});
             x += b.width;
             continue;
         }
         for (const text::Cluster& c : layout.runs()[item.index].clusters) {
-            out.push_back({c.start, c.end, x, x + c.advance, c.kind});
+            visit(LineCluster{c.start, c.end, x, x + c.advance, c.kind});
             x += c.advance;
         }
     }
+}
+
+// The same clusters as a list.
+inline std::vector<LineCluster> line_clusters(const text::Layout& layout, std::size_t line) {
+    std::vector<LineCluster> out;
+    for_each_line_cluster(layout, line, [&](const LineCluster& c) { out.push_back(c); });
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "view/editor/line_walk.hpp"
+#include "view/editor/search_walk.hpp"
 #include "view/scene/page_sheets.hpp"
 
 namespace morv {
@@ -41,24 +42,19 @@ void push_local(const FragmentPlacement& fragment, const LocalRange& range, std:
     push_clipped_instance(fragment, out, rect_instance(r.x, top, r.width, bottom - top, k, px_radius(radius, k), c));
 }
 
-// The rectangles of the selected bytes [from, to) on the visible lines of a field: one per
+// The rectangles of the selected bytes [from, to) on the lines [l0, l1) of a field: one per
 // stretch of consecutive selected clusters, a selected line break counting 5 points.
 template <class Add>
-void stretch_rects(const Field& field, std::size_t from, std::size_t to, const LocalRange& range, Add&& add) {
+void stretch_rects(const Field& field, std::size_t from, std::size_t to, std::size_t l0, std::size_t l1, Add&& add) {
     const auto lines = field.layout.lines();
-    if (field.layout.text().empty()) {
-        const float h = lines.empty() ? 0 : lines[0].bottom - lines[0].top;
-        add(Rect{field.origin_x, field.origin_y + (lines.empty() ? 0 : lines[0].top), LINE_BREAK_WIDTH, h});
-        return;
-    }
-    for (std::size_t li = 0; li < lines.size(); ++li) {
+    for (std::size_t li = l0; li < l1; ++li) {
         const text::Line& line = lines[li];
-        const float top = field.origin_y + line.top, bottom = field.origin_y + line.bottom;
-        if (bottom < range.top || top > range.bottom || !(line.start < to && from < line.end))
+        if (!(line.start < to && from < line.end))
             continue;
+        const float top = field.origin_y + line.top, bottom = field.origin_y + line.bottom;
         std::optional<float> start;
         float end = 0;
-        for (const LineCluster& c : line_clusters(field.layout, li)) {
+        for_each_line_cluster(field.layout, li, [&](const LineCluster& c) {
             const bool selected = c.start < to && from < c.end;
             if (selected) {
                 if (!start)
@@ -68,10 +64,24 @@ void stretch_rects(const Field& field, std::size_t from, std::size_t to, const L
                 add(Rect{field.origin_x + *start, top, end - *start, bottom - top});
                 start.reset();
             }
-        }
+        });
         if (start)
             add(Rect{field.origin_x + *start, top, end - *start, bottom - top});
     }
+}
+
+// The same on the lines of the field that touch the visible range; a field without text shows
+// a line break's width at its origin.
+template <class Add>
+void stretch_rects(const Field& field, std::size_t from, std::size_t to, const LocalRange& range, Add&& add) {
+    const auto lines = field.layout.lines();
+    if (field.layout.text().empty()) {
+        const float h = lines.empty() ? 0 : lines[0].bottom - lines[0].top;
+        add(Rect{field.origin_x, field.origin_y + (lines.empty() ? 0 : lines[0].top), LINE_BREAK_WIDTH, h});
+        return;
+    }
+    const auto [l0, l1] = lines_touching(field, range.top, range.bottom);
+    stretch_rects(field, from, to, l0, l1, add);
 }
 
 std::size_t field_length(const Document& document, BlockId block, const SubTarget& sub) {
@@ -187,9 +197,9 @@ void SceneOverlays::between_base_and_fill(std::vector<gpu::Instance>& out) {
                                  std::min(ranges[i].bottom, layout->height) - std::max(ranges[i].top, 0.f)});
                     continue;
                 }
-                for (const Field& field : layout->fields) {
-                    if (field.box.y + field.box.h < ranges[i].top || field.box.y > ranges[i].bottom)
-                        continue;
+                const auto [f0, f1] = fields_touching(layout->fields, ranges[i].top, ranges[i].bottom);
+                for (std::size_t fi = f0; fi < f1; ++fi) {
+                    const Field& field = layout->fields[fi];
                     if (field.sub.in_note() != S.sub.in_note() || (block == S.block && field.sub < S.sub) ||
                         (block == E.block && E.sub < field.sub))
                         continue;
@@ -214,27 +224,21 @@ void SceneOverlays::between_base_and_fill(std::vector<gpu::Instance>& out) {
             if (it == search.ranges.end() || !layout)
                 continue;
             const auto [first, end] = it->second;
-            const float k = fragments[i].placement.scale * s;
             auto colour = [&](bool active) { return active ? palette.find_active : palette.find; };
             if (layout->math) {
                 const bool active = search.active && *search.active >= first && *search.active < end;
                 push_local(fragments[i], ranges[i], out, s, layout->math->box, 2, colour(active));
                 continue;
             }
-            for (std::size_t m = first; m < end && m < search.matches.size(); ++m) {
-                const search::SearchMatch& match = search.matches[m];
-                const auto field = std::find_if(layout->fields.begin(), layout->fields.end(),
-                                                [&](const Field& x) { return x.sub == match.sub; });
-                if (field == layout->fields.end() || match.range.start >= match.range.end ||
-                    match.range.end > field->layout.text().size())
-                    continue;
-                if (field->box.y + field->box.h < ranges[i].top || field->box.y > ranges[i].bottom)
-                    continue;
-                stretch_rects(*field, match.range.start, match.range.end, ranges[i], [&](Rect r) {
-                    push_local(fragments[i], ranges[i], out, s, r, 2, colour(search.active == m));
-                });
-                (void)k;
-            }
+            const Block* source = document.block(block);
+            if (!source || end > search.matches.size() || first > end)
+                continue;
+            for_each_visible_match(search, source->kind, *layout, first, end, ranges[i].top, ranges[i].bottom,
+                                   [&](const Field& field, std::size_t l0, std::size_t l1, std::size_t m0, std::size_t m1) {
+                                       match_rects(search, field, l0, l1, m0, m1, LINE_BREAK_WIDTH, [&](Rect r, std::size_t m) {
+                                           push_local(fragments[i], ranges[i], out, s, r, 2, colour(search.active == m));
+                                       });
+                                   });
         }
     }
 

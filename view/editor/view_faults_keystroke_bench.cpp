@@ -1,0 +1,146 @@
+// What typing costs as a paragraph grows, and what a long line costs to open.
+//
+// BM_KeystrokeByParagraphLength: one letter typed in the middle of a paragraph of 200 B, 17 KB
+// and 190 KB, through engine dispatch + sync_dirty + settle, the three sizes alternated in one
+// run; the 200 B paragraph is the peer. Goal: the 190 KB median at most 2× the 200 B one, and at
+// most 1 ms.
+//
+// BM_PlainTextFirstScreen: the first screen (parse_plain_text, a new view, settle) of a 10 MB
+// .txt that is one line, beside a 10 MB .txt of 80-byte lines (the peer), each in a child
+// process of its own so that its peak resident size is its own. Goal: time ratio at most 2,
+// peak RSS at most 10× the file.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/markdown/read.hpp"
+#include "view/editor/editor_view.hpp"
+#include "view/layout/testing/builtin_fonts.hpp"
+
+namespace morv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string prose(std::size_t bytes) {
+    std::string s;
+    while (s.size() < bytes)
+        s += "the brown fox jumps over the lazy dog and goes on to the open road ";
+    s.resize(bytes);
+    return s;
+}
+
+struct Typing {
+    EditorEngine engine;
+    EditorView view;
+    BlockId block;
+
+    explicit Typing(std::size_t bytes)
+        : engine(parse_markdown("Before.\n\n" + prose(bytes) + "\n\nAfter.\n")),
+          view(EditorView::with_layout(engine.document(), TextLayout::from_fonts(testing::builtin_fonts()))),
+          block(engine.document().blocks()[1].id) {
+        view.set_geometry(engine.document(), Rect{0, 0, 1100, 800}, 2);
+        view.settle(engine.document());
+        const TextPoint middle{block, SubTarget::body(), bytes / 2, Affinity::Downstream};
+        engine.dispatch(EditCommand::SetSelection{Selection::caret(middle)});
+        view.ensure_caret_visible(engine.document(), engine.selection());
+    }
+    // One keystroke, timed; the letter is taken back untimed.
+    double type() {
+        const auto t0 = Clock::now();
+        const DispatchOutcome out = engine.dispatch(EditCommand::InsertText{"a"});
+        view.sync_dirty(engine.document(), out);
+        view.settle(engine.document());
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        view.sync_dirty(engine.document(), engine.dispatch(EditCommand::DeleteBackward{}));
+        view.settle(engine.document());
+        return us;
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_KeystrokeByParagraphLength(benchmark::State& state) {
+    std::array<Typing, 3> sizes{Typing(200), Typing(17'000), Typing(190'000)};
+    std::array<std::vector<double>, 3> us;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            us[i].push_back(sizes[i].type());
+    const double small = median(us[0]);
+    state.counters["us_200B"] = small;
+    state.counters["us_17KB"] = median(us[1]);
+    state.counters["us_190KB"] = median(us[2]);
+    state.counters["ratio_17KB"] = median(us[1]) / small;
+    state.counters["ratio_190KB"] = median(us[2]) / small;
+}
+BENCHMARK(BM_KeystrokeByParagraphLength)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+struct FirstScreen {
+    double seconds = 0;
+    long peak_kb = 0;
+};
+
+// Runs one first screen in a child and reads back its time and peak resident size.
+FirstScreen first_screen_in_child(bool one_line) {
+    int fd[2];
+    if (pipe(fd) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fd[0]);
+        std::string text;
+        {
+            const std::string line = prose(79) + "\n";
+            text.reserve(10'000'000);
+            while (text.size() + line.size() <= 10'000'000)
+                text += line;
+            if (one_line)
+                std::replace(text.begin(), text.end(), '\n', ' ');
+        }
+        const auto t0 = Clock::now();
+        const Document doc = parse_plain_text(text);
+        EditorView view = EditorView::with_layout(doc, TextLayout::from_fonts(testing::builtin_fonts()));
+        view.set_geometry(doc, Rect{0, 0, 1100, 800}, 2);
+        view.settle(doc);
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        [[maybe_unused]] const auto written = write(fd[1], &seconds, sizeof seconds);
+        _exit(0);
+    }
+    close(fd[1]);
+    FirstScreen out;
+    [[maybe_unused]] const auto got = read(fd[0], &out.seconds, sizeof out.seconds);
+    close(fd[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    out.peak_kb = usage.ru_maxrss;
+    return out;
+}
+
+void BM_PlainTextFirstScreen(benchmark::State& state) {
+    FirstScreen one, many;
+    for (auto _ : state) {
+        one = first_screen_in_child(true);
+        many = first_screen_in_child(false);
+    }
+    state.counters["one_line_s"] = one.seconds;
+    state.counters["many_lines_s"] = many.seconds;
+    state.counters["ratio"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
+    state.counters["one_line_peak_over_file"] = static_cast<double>(one.peak_kb) * 1024 / 10e6;
+    state.counters["many_lines_peak_over_file"] = static_cast<double>(many.peak_kb) * 1024 / 10e6;
+}
+BENCHMARK(BM_PlainTextFirstScreen)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace morv
