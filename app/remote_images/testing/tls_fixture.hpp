@@ -21,7 +21,7 @@
 namespace morv::testing {
 
 inline std::string tls_server_script() {
-    return (std::filesystem::path(__FILE__).parent_path() / "tls_image_server.py").string();
+    return (std::filesystem::path(MORV_SOURCE_ROOT) / "app/remote_images/testing/tls_image_server.py").string();
 }
 
 // Keys and certificates in a folder of their own: ca.pem trusted by the tests; good (img.test and
