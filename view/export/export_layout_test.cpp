@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/fixture/fixture.hpp"
@@ -436,6 +437,35 @@ TEST(ExportLayoutFonts, AFontPolicyThatFailsGivesNothing) {
         << "no test accepts nothing";
     // An empty document shapes only its label, which fails too.
     EXPECT_FALSE(build_export_layout(doc_of(""), fonts(), PageSetup{}, ExportStyle{}, {}, refuse_all));
+}
+
+// The export runs on a thread of its own over the process's shared fonts while a view shapes the
+// same document on this one: it gives what it gives alone.
+TEST(ExportLayoutThreads, AnExportBesideAViewLaysOutAsItDoesAlone) {
+    std::string md = "# Formulas $x^2 + y_1$\n\n$$\\frac{a}{b} + \\sqrt{c}$$\n\n";
+    for (int i = 0; i < 40; ++i)
+        md += "Paragraph " + std::to_string(i) + " with $e^{i\\pi}$ and a note[^n" + std::to_string(i % 5) + "].\n\n";
+    for (int i = 0; i < 5; ++i)
+        md += "[^n" + std::to_string(i) + "]: Note " + std::to_string(i) + ".\n\n";
+    md += "| a | b |\n|---|---|\n| $z$ | two |\n";
+    auto document = doc_of(md);
+    auto build = [&] { return build_export_layout(document, fonts(), PageSetup{}, ExportStyle{}, {}, accept_all()); };
+    const auto alone = build();
+    ASSERT_TRUE(alone);
+    std::optional<ExportLayout> threaded;
+    std::thread exporter([&] { threaded = build(); });
+    for (int round = 0; round < 3; ++round) {
+        EditorView view = EditorView::with_layout(*document, TextLayout(fonts()));
+        for (std::size_t i = 0; i < view.height_index().len(); ++i)
+            view.shape_block(*document, i);
+    }
+    exporter.join();
+    ASSERT_TRUE(threaded);
+    EXPECT_EQ(threaded->pages(), alone->pages());
+    ASSERT_EQ(threaded->units().size(), alone->units().size());
+    for (std::size_t i = 0; i < alone->units().size(); ++i)
+        EXPECT_EQ(threaded->units()[i].layout.height, alone->units()[i].layout.height) << i;
+    EXPECT_EQ(threaded->targets(), alone->targets());
 }
 
 // The large fixture: the export's pages are the page breaker's over the same units, and the
