@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
+#include "core/markdown/testing/bench_documents.hpp"
 #include "view/classic/break_unit.hpp"
 #include "view/editor/editor_view.hpp"
 #include "view/export/export_layout.hpp"
@@ -468,12 +468,11 @@ TEST(ExportLayoutThreads, AnExportBesideAViewLaysOutAsItDoesAlone) {
     EXPECT_EQ(threaded->targets(), alone->targets());
 }
 
-// The large fixture: the export's pages are the page breaker's over the same units, and the
-// Classic Page plan of a view at the same paper starts its pages at the same places.
+// A document shaped like the large fixture: the export's pages are the page breaker's over the
+// same units, and the Classic Page plan of a view at the same paper starts its pages at the same
+// places.
 TEST(ExportLayoutPages, TheLargeFixturePaginatesAsThePageBreakerAndTheClassicPlan) {
-    auto parsed = check_large_fixture(LARGE_FIXTURE);
-    ASSERT_TRUE(parsed) << parsed.error().text;
-    auto document = std::make_shared<const Document>(std::move(*parsed));
+    auto document = doc_of(testing::large_fixture_markdown());
     for (PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
         PageSetup page;
         page.paper = paper;
