@@ -172,7 +172,7 @@ std::optional<ExportLayout> build_export_layout(std::shared_ptr<const Document> 
         return std::nullopt;
 
     auto text = std::make_unique<TextLayout>(fonts);
-    text->attach_policy(ExportFontPolicy(hooks.embeddable));
+    text->attach_policy(ExportFontPolicy(hooks.embeddable ? hooks.embeddable : ExportFontPolicy::Accepts(pdf_embeddable)));
     text->list_markers = style.list_markers;
     Build build{*document, page, widths, hooks, *text, FontChoice::Inter, 0, 1, {}, {}, {}};
     build.preset = active_preset(*text, style.font);

@@ -56,7 +56,7 @@ using ExportImageSource = std::function<std::optional<ImageSize>(std::string_vie
 
 // What the PDF form takes beyond the plain one.
 struct ExportHooks {
-    ExportFontPolicy::Accepts embeddable;  // the PDF painter's test; none accepts nothing
+    ExportFontPolicy::Accepts embeddable;  // none: the PDF's own test (pdf_embeddable)
     ExportImageSource images;              // none: no image loads
     std::uint32_t largest_image = 0;
     ExportCancel cancel;  // none: never cancelled

@@ -432,9 +432,10 @@ TEST(ExportLayoutFonts, AFontPolicyThatFailsGivesNothing) {
     ExportHooks refuse_all;
     refuse_all.embeddable = [](const text::FontFace&, std::string_view) { return false; };
     EXPECT_FALSE(build_export_layout(doc_of("Text.\n"), fonts(), PageSetup{}, ExportStyle{}, {}, refuse_all));
-    ExportHooks none;
-    EXPECT_FALSE(build_export_layout(doc_of("Text.\n"), fonts(), PageSetup{}, ExportStyle{}, {}, none))
-        << "no test accepts nothing";
+    ExportHooks pdf;
+    auto checked = build_export_layout(doc_of("Text.\n"), fonts(), PageSetup{}, ExportStyle{}, {}, pdf);
+    ASSERT_TRUE(checked) << "without a test of its own the export takes the PDF's, which the built-in faces pass";
+    EXPECT_TRUE(checked->substitutions().empty());
     // An empty document shapes only its label, which fails too.
     EXPECT_FALSE(build_export_layout(doc_of(""), fonts(), PageSetup{}, ExportStyle{}, {}, refuse_all));
 }
