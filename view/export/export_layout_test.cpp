@@ -440,6 +440,38 @@ TEST(ExportLayoutFonts, AFontPolicyThatFailsGivesNothing) {
     EXPECT_FALSE(build_export_layout(doc_of(""), fonts(), PageSetup{}, ExportStyle{}, {}, refuse_all));
 }
 
+// A variable face shaped at its axis's minimum, default and maximum is one face to the policy:
+// tested once, and every instance passes as the face does.
+TEST(ExportLayoutFonts, VariationsAtTheAxisEndsAreOneFaceRecord) {
+    std::size_t asked = 0;
+    TextLayout layout(fonts());
+    layout.attach_policy(ExportFontPolicy([&](const text::FontFace&, std::string_view) {
+        ++asked;
+        return true;
+    }));
+    layout.document_font = FontChoice::Inter;
+    std::vector<float> applied;
+    for (float weight : {100.f, 400.f, 900.f}) {
+        TextStyle style = BODY_STYLE;
+        style.font = FontChoice::Inter;
+        style.weight = weight;
+        const text::Layout shaped = layout.shape_text(FieldInput{"Weight", {}, {}, std::nullopt, {}}, style);
+        ASSERT_FALSE(shaped.runs().empty());
+        const text::GlyphRun& run = shaped.runs().front();
+        EXPECT_EQ(run.face.family(), "Inter");
+        const auto axis = run.face.axis(text::tag("wght"));
+        ASSERT_TRUE(axis);
+        EXPECT_EQ((std::vector<float>{axis->min, axis->def, axis->max}), (std::vector<float>{100, 400, 900}));
+        for (const text::FontSetting& v : run.variations)
+            if (v.tag == text::tag("wght"))
+                applied.push_back(v.value);
+    }
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(applied, (std::vector<float>{100, 400, 900}));
+    EXPECT_TRUE(layout.policy()->substitutions().empty());
+    EXPECT_FALSE(layout.policy()->unresolved());
+}
+
 // The export runs on a thread of its own over the process's shared fonts while a view shapes the
 // same document on this one: it gives what it gives alone.
 TEST(ExportLayoutThreads, AnExportBesideAViewLaysOutAsItDoesAlone) {
