@@ -19,8 +19,10 @@ constexpr TextStyle PAGE_LABEL_STYLE{11, 16, 400, color_role::MUTED, FontChoice:
 
 // One build's working state.
 struct Build {
+    Build(const Document& document, const ExportColumnWidths& widths, const ExportHooks& hooks, TextLayout& text)
+        : document(document), widths(widths), hooks(hooks), text(text) {}
+
     const Document& document;
-    const pagination::PageSetup& page;
     const ExportColumnWidths& widths;
     const ExportHooks& hooks;
     TextLayout& text;
@@ -174,7 +176,7 @@ std::optional<ExportLayout> build_export_layout(std::shared_ptr<const Document> 
     auto text = std::make_unique<TextLayout>(fonts);
     text->attach_policy(ExportFontPolicy(hooks.embeddable ? hooks.embeddable : ExportFontPolicy::Accepts(pdf_embeddable)));
     text->list_markers = style.list_markers;
-    Build build{*document, page, widths, hooks, *text, FontChoice::Inter, 0, 1, {}, {}, {}};
+    Build build(*document, widths, hooks, *text);
     build.preset = active_preset(*text, style.font);
     build.scale = export_text_scale(style.text_scale);
     build.width = export_content_width(page);
