@@ -236,6 +236,15 @@ std::vector<float> column_widths_from_edges(std::span<const float> edges) {
     return out;
 }
 
+std::vector<float> column_edges(std::span<const float> widths) {
+    std::vector<float> out;
+    out.reserve(widths.size());
+    float sum = 0;
+    for (float w : widths)
+        out.push_back(sum += w);
+    return out;
+}
+
 namespace layout {
 
 std::vector<float> table_column_widths(const TableCellSource& table,

@@ -64,4 +64,7 @@ std::vector<float> cell_padding(std::span<const float> widths, float cell_pad_x)
 // columns). Fewer than two edges stops the program.
 std::vector<float> column_widths_from_edges(std::span<const float> edges);
 
+// The running sums of column widths: where each column ends.
+std::vector<float> column_edges(std::span<const float> widths);
+
 }  // namespace morv
