@@ -11,6 +11,7 @@
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/ui/chrome/modal_stack.hpp"
 
 namespace morv {
 
@@ -95,11 +96,7 @@ std::optional<Instant> settle_pages(EditorWindow& window, Instant now) {
 
 }  // namespace
 
-bool caret_in_interface(const ui::Chrome& chrome) {
-    return chrome.export_dialog || chrome.panels().source_popover || chrome.panels().math_popover || chrome.panels().link_field ||
-           chrome.panels().table_popover || chrome.command_palette || chrome.panels().menu || chrome.settings || chrome.panels().block_filter ||
-           (chrome.panels().find_bar && chrome.panels().find_bar->focused);
-}
+bool caret_in_interface(const ui::Chrome& chrome) { return ui::ModalStack::of(chrome).key_owner().has_value(); }
 
 bool document_caret_shown(const EditorWindow& window) {
     return window.focused() && window.caret_visible() && !(window.chrome && caret_in_interface(*window.chrome));
