@@ -8,7 +8,7 @@
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/ui/panels/palette/palette.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv {
 

@@ -42,7 +42,7 @@ TEST_F(ShellEvents, TextInputGoesToTheActiveWindowsDocumentOrField) {
     with_app("para\n", [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
         EditorWindow& window = *app.find(id);
         app.set_active_window(id);
-        window.chrome->command_palette.reset();
+        window.chrome->window_panels().command_palette.reset();
 
         // No active window: dropped.
         app.set_active_window(std::nullopt);
@@ -55,10 +55,10 @@ TEST_F(ShellEvents, TextInputGoesToTheActiveWindowsDocumentOrField) {
 
         // The palette's field takes the text: the document is untouched and nothing fades.
         app.set_active_window(id);
-        window.chrome->command_palette.emplace();
+        window.chrome->window_panels().command_palette.emplace();
         const auto fade_before = window.chrome->typing_fade();
         send(app, loop, AppEvent::TextInput{"ab"});
-        EXPECT_EQ(window.chrome->command_palette->query.text(), "ab");
+        EXPECT_EQ(window.chrome->window_panels().command_palette->query.text(), "ab");
         EXPECT_EQ(markdown(window.active()), "para\n");
         EXPECT_EQ(window.chrome->typing_fade(), fade_before);
         EXPECT_FALSE(window.chrome->typing_fade());
@@ -67,7 +67,7 @@ TEST_F(ShellEvents, TextInputGoesToTheActiveWindowsDocumentOrField) {
 
         // Without a field it is typed into the document, plainly, with the typing fade and the
         // input stamped.
-        window.chrome->command_palette.reset();
+        window.chrome->window_panels().command_palette.reset();
         loop.advance_clock(10ms);
         send(app, loop, AppEvent::TextInput{"# "});
         // No input rule ran on it: still a paragraph, its "#" escaped when written.

@@ -63,15 +63,40 @@ def panel_of(path):
 
 
 def panel_wall(path, target):
-    """A panel keeps to itself: it never includes the chrome that stacks it or another panel."""
-    if not path.startswith('app/ui/panels/') or TEST_SOURCE.search(path):
+    """A panel keeps to itself: it never includes the chrome that stacks it or another panel.
+    The panels' shared files (app/ui/panels/ itself) are the chrome's way in and may."""
+    own = panel_of(path)
+    if own is None or TEST_SOURCE.search(path):
         return None
     if target.startswith('app/ui/chrome/'):
         return 'a panel includes the chrome'
-    own, other = panel_of(path), panel_of(target)
-    if own is not None and other is not None and other != own:
+    other = panel_of(target)
+    if other is not None and other != own:
         return f'a panel includes another panel ({other})'
     return None
+
+
+# The panels' state types: only the panels and the tab that keeps a document's panels name them;
+# the chrome and the shell reach a panel through its operations.
+PANEL_TYPES = ('FindBar', 'BlockFilter', 'LinkField', 'SourcePopover', 'MathPopover', 'TablePopover', 'SpellMenu',
+               'PendingSpellRequest', 'CommandPalette')
+# A type in use: followed by a reference, pointer, template bracket, braces, a call or a declared
+# name. Enumerators of the same spelling (`Panel::FindBar`, `case CommandPalette:`) are not.
+PANEL_TYPE_USE = re.compile(r'(?<![:\w])(' + '|'.join(PANEL_TYPES) +
+                            r')(?=\s*(?:&|\*|>|<|\{|::|\(|\s+[a-z_]\w*\s*[;=,(){)\[]))')
+
+
+def panel_type_names(path, text):
+    """(line, type) for every panel type a file outside the panels and the tab names."""
+    if not path.startswith('app/') or path.startswith(('app/ui/panels/', 'app/shell/tab/')):
+        return []
+    if TEST_SOURCE.search(path) or '/testing/' in path:
+        return []
+    out = []
+    for number, line in enumerate(strip_comments(text).split('\n'), 1):
+        for m in PANEL_TYPE_USE.finditer(line):
+            out.append((number, m.group(1)))
+    return out
 
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -257,6 +282,9 @@ def main(argv):
                 a, b = app_folder(path), app_folder(target)
                 if a and b and a != b:
                     folder_edges.setdefault((a, b), []).append((path, number))
+        for number, name in panel_type_names(path, text):
+            print(f'{path}:{number}: names the panel type {name} outside the panels')
+            problems += 1
     for path, number, reason in folder_cycles(folder_edges):
         print(f'{path}:{number}: {reason}')
         problems += 1

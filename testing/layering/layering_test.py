@@ -118,6 +118,22 @@ class Layering(unittest.TestCase):
                 self.assertIn(f'{rel}:{line}: ', out)
                 self.assertIn(reason, out)
 
+    def test_panel_types_named_outside_the_panels(self):
+        cases = [
+            ('app/ui/chrome/bad.cpp', '#include "app/ui/chrome/chrome.hpp"\nvoid f(FindBar& bar);\n', 2, 'FindBar'),
+            ('app/shell/input/bad.cpp', '// a panel\nstd::optional<SpellMenu> menu;\n', 2, 'SpellMenu'),
+            ('app/ui/widgets/bad.hpp', 'CommandPalette palette;\n', 1, 'CommandPalette'),
+        ]
+        for rel, text, line, name in cases:
+            with self.subTest(rel=rel):
+                path = self.plant(rel, text, cleanup=False)
+                try:
+                    code, out, _ = run_check(self.tmp)
+                finally:
+                    os.remove(path)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f'{rel}:{line}: names the panel type {name} outside the panels', out)
+
     def test_no_false_alarms(self):
         text = ('// #include <vulkan/vulkan.h>\n'
                 '/* #include "app/usage.hpp"\n   #include <gtk/gtk.h> */\n'
@@ -127,8 +143,12 @@ class Layering(unittest.TestCase):
         self.plant('core/model/ok.cpp', text)
         self.plant('view/scene/ok_bench.cpp', '#include "bench/fixture/fixture.hpp"\n')
         # A panel's test drives it through the chrome; the panels' shared files see every panel.
-        self.plant('app/ui/panels/find_bar/ok_test.cpp', '#include "app/ui/chrome/panel_ops.hpp"\n')
+        self.plant('app/ui/panels/find_bar/ok_test.cpp', '#include "app/ui/panels/panel_ops.hpp"\n')
         self.plant('app/ui/panels/ok.hpp', '#include "app/ui/panels/find_bar/find_bar.hpp"\n')
+        # Enumerators spelled like a panel type, a comment and the tab's own use are no names.
+        self.plant('app/ui/chrome/ok.cpp', 'bool b = open(Panel::FindBar);\n// a SpellMenu& here\n'
+                   'switch (k) { case CommandPalette: break; }\n')
+        self.plant('app/shell/tab/ok.cpp', 'std::optional<FindBar> bar;\n')
         code, out, err = run_check(self.tmp)
         self.assertEqual(code, 0, out + err)
 

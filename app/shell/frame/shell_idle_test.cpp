@@ -112,7 +112,7 @@ TEST_F(ShellIdle, TheCaretBlinksOnlyWhereItIsShown) {
         const bool visible = window.caret_visible();
         tick_window(window, now);
         EXPECT_EQ(window.caret_visible(), visible);
-        window.chrome->command_palette.emplace();
+        window.chrome->window_panels().command_palette.emplace();
         EXPECT_TRUE(caret_blinks(window));
         tick_window(window, now);
         EXPECT_NE(window.caret_visible(), visible);

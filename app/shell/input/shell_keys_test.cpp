@@ -373,15 +373,15 @@ TEST_F(ShellKeys, OverlaysTakeKeysButNotCommands) {
         EditorWindow& w = *app.find(id);
         append_tab(w, EditorTab::create(Document::from_kinds(false, {})), loop.now());
         switch_tab(w, 0, loop.now());
-        w.chrome->command_palette.emplace();
+        w.chrome->window_panels().command_palette.emplace();
         type(app, loop, id, "x");
         EXPECT_EQ(markdown(app, id), "\n");  // never the document
         key(app, loop, id, named(keysym::BACKSPACE));
         EXPECT_EQ(markdown(app, id), "\n");
-        EXPECT_EQ(w.chrome->command_palette->query.text(), "");  // the palette took both
+        EXPECT_EQ(w.chrome->window_panels().command_palette->query.text(), "");  // the palette took both
         // With a focused find field open, Ctrl+Tab is still the next tab (the palette itself
         // keeps window commands from running while it is open).
-        w.chrome->command_palette.reset();
+        w.chrome->window_panels().command_palette.reset();
         w.chrome->panels().find_bar.emplace();
         key(app, loop, id, named(keysym::TAB, CTRL));
         EXPECT_EQ(w.tabs.active_index(), 1u);

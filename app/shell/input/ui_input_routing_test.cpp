@@ -14,7 +14,7 @@
 #include "core/markdown/write.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/keys.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv {
 namespace {
@@ -75,7 +75,7 @@ TEST_F(UiInput, APressOutsideThePaletteOnlyClosesIt) {
         w.chrome->widgets.palette_box = Rect{300, 100, 480, 300};
         const auto before = w.active().engine().selection();
         click(app, loop, w, 150, 200);
-        EXPECT_FALSE(w.chrome->command_palette);
+        EXPECT_FALSE(w.chrome->window_panels().command_palette);
         EXPECT_EQ(w.active().engine().selection(), before);  // the document never got the press
     });
 }
@@ -83,7 +83,7 @@ TEST_F(UiInput, APressOutsideThePaletteOnlyClosesIt) {
 TEST_F(UiInput, UpOnThePalettesFirstRowSelectsTheLast) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         open_palette(app, w);
-        auto& palette = *w.chrome->command_palette;
+        auto& palette = *w.chrome->window_panels().command_palette;
         ASSERT_GT(palette.row_count, 10u);
         key(app, loop, w, named(keysym::UP));
         EXPECT_EQ(palette.selected, palette.row_count - 1);

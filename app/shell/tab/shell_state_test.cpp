@@ -250,9 +250,9 @@ TEST_F(ShellState, OpenedAndSavedDocumentsReachOpenRecentAndThePalette) {
 
         // The palette finds it by name.
         key(app, loop, id, letter('k', CTRL));
-        ASSERT_TRUE(w.chrome->command_palette);
+        ASSERT_TRUE(w.chrome->window_panels().command_palette);
         type(app, loop, id, "c-notes");
-        const auto& rows = w.chrome->command_palette->rows;
+        const auto& rows = w.chrome->window_panels().command_palette->rows;
         EXPECT_NE(std::find(rows.begin(), rows.end(), Command::open_recent(0)), rows.end());
         key(app, loop, id, named(keysym::ESCAPE));
 

@@ -7,7 +7,7 @@
 #include "app/ui/panels/spell_menu/spell_menu.hpp"
 #include "core/spell_check/text_checks.hpp"
 #include "app/shell/window/windows.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv {
 

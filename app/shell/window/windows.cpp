@@ -13,7 +13,7 @@
 #include "app/recent.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/shell/menu_bar.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv {
 

@@ -36,7 +36,7 @@ void Chrome::set_title(std::string title, bool edited) {
 }
 
 void Chrome::close_transients() {
-    command_palette.reset();
+    window_panels_.command_palette.reset();
     panels_.block_filter.reset();
     panels_.menu.reset();
     panels_.pending_spell_request.reset();

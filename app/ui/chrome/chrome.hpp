@@ -31,8 +31,8 @@
 #include "app/custom_themes/chrome_colors.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "app/ui/paint/label_cache.hpp"
-#include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/panels/redraw.hpp"
+#include "app/ui/panels/window_panels.hpp"
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
 #include "core/selection/selection.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -197,7 +197,10 @@ public:
 
     // ---- window panels and caches (their own operations keep them) ----
 
-    std::optional<CommandPalette> command_palette;
+    // The panels of the window itself.
+    WindowPanels& window_panels() { return window_panels_; }
+    const WindowPanels& window_panels() const { return window_panels_; }
+
     std::shared_ptr<const std::vector<std::string>> recent_items = std::make_shared<std::vector<std::string>>();
     DrawerState drawer;
     std::optional<SettingsState> settings;
@@ -273,6 +276,7 @@ private:
     std::optional<ChromeMetrics> metrics_;
 
     DocumentPanels panels_;
+    WindowPanels window_panels_;
 };
 
 // Whether a hit target may become the hovered one: blockers and disabled or backdrop controls

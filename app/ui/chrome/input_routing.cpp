@@ -2,7 +2,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 #include "base/utf8.hpp"
 
 namespace morv::ui {
@@ -207,7 +207,7 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
 
 InputField* focused_field(Chrome& chrome) {
     switch (ModalStack::of(chrome).key_owner().value_or(Panel::DrawerList)) {
-    case Panel::Palette: return &chrome.command_palette->query;
+    case Panel::Palette: return &chrome.window_panels().command_palette->query;
     case Panel::LinkField: return &chrome.panels().link_field->field;
     case Panel::FindBar: return &chrome.panels().find_bar->query;
     case Panel::BlockFilter: return &chrome.panels().block_filter->query;
@@ -330,7 +330,7 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
     case Redo: return field_undo_redo(chrome, kind == Redo, document, selection);
     default: break;
     }
-    if (!chrome.command_palette) {
+    if (!chrome.window_panels().command_palette) {
         switch (kind) {
         case NewTab:
         case NewDocument:
@@ -379,7 +379,7 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     // Close what the press does not belong to.
     if (chrome.panels().find_bar && !inside(chrome.widgets.find_box, x, y) &&
         !(target && target->kind == HitKind::RunCommand && target->command == Command(CommandKind::Find)) &&
-        !chrome.command_palette) {
+        !chrome.window_panels().command_palette) {
         if (chrome.panels().find_bar->query.text().empty())
             chrome.panels().find_bar.reset();
         else
@@ -407,8 +407,8 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         chrome.panels().menu.reset();
         chrome.bump();
     }
-    if (chrome.command_palette && !inside(chrome.widgets.palette_box, x, y)) {
-        chrome.command_palette.reset();
+    if (chrome.window_panels().command_palette && !inside(chrome.widgets.palette_box, x, y)) {
+        chrome.window_panels().command_palette.reset();
         chrome.bump();
         return taken();
     }
@@ -466,8 +466,8 @@ void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
     LabelStyle style = FIELD;
     switch (kind) {
     case FieldKind::Palette:
-        if (chrome.command_palette)
-            field = &chrome.command_palette->query;
+        if (chrome.window_panels().command_palette)
+            field = &chrome.window_panels().command_palette->query;
         text_rect = chrome.widgets.palette_text;
         style = QUERY;
         break;

@@ -19,7 +19,7 @@ ModalStack ModalStack::of(const Chrome& chrome) {
     push(p.math_popover.has_value(), Panel::MathPopover);
     push(p.table_popover.has_value(), Panel::TablePopover);
     push(chrome.settings.has_value(), Panel::Settings);
-    push(chrome.command_palette.has_value(), Panel::Palette);
+    push(chrome.window_panels().command_palette.has_value(), Panel::Palette);
     push(p.menu.has_value(), Panel::SpellMenu);
     push(p.link_field.has_value(), Panel::LinkField);
     push(chrome.pill_menu().has_value(), Panel::PillMenu);

@@ -1,5 +1,7 @@
 #include "app/ui/chrome/overlay.hpp"
 
+#include "app/ui/panels/spell_menu/spell_menu.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -141,8 +143,9 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     f.pill_prims = frame.prims().size();
     f.pill_regions = chrome.hit_regions.size();
     std::optional<Rect> menu_rect;
-    if (chrome.panels().menu)
-        menu_rect = place_spelling_menu(chrome, p, f, *chrome.panels().menu);
+    if (const auto& menu = chrome.panels().menu)
+        menu_rect = place_spelling_menu(chrome, p, f, spell_menu_box(p, *menu, f.width, f.content_width, f.height),
+                                        menu->anchor);
     if (chrome.conflict_banner())
         draw_changed_banner(p, f, chrome.title());
     if (chrome.panels().hover_status && in.hover_anchor)
@@ -150,8 +153,8 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     if (chrome.panels().menu && menu_rect)
         draw_spelling_menu(p, *chrome.panels().menu, *menu_rect);
     // The export progress panel has no painter yet.
-    if (chrome.command_palette) {
-        auto [box, text] = layout_command_palette(*chrome.command_palette, p, W, H, in.caret_phase);
+    if (chrome.window_panels().command_palette) {
+        auto [box, text] = layout_command_palette(*chrome.window_panels().command_palette, p, W, H, in.caret_phase);
         w.palette_box = box;
         w.palette_text = text;
     }

@@ -42,8 +42,9 @@ void draw_hover_card(Painter& p, const OverlayFrame& f, const std::string& title
 // The detail text broken greedily by words into lines at most `width` wide.
 std::vector<std::string> break_card_lines(Painter& p, std::string_view text, float width);
 // Places the open menu; may take the selection pill off the frame. Answers the menu's rectangle.
-Rect place_spelling_menu(Chrome& chrome, Painter& p, const OverlayFrame& f, const SpellMenu& menu);
-void draw_spelling_menu(Painter& p, const SpellMenu& menu, const Rect& rect);
+// Moves the spelling menu's box (see spell_menu_box) out of the way of the selection pill's link
+// field, or hides the pill when there is no room; records where the menu went.
+Rect place_spelling_menu(Chrome& chrome, Painter& p, const OverlayFrame& f, Rect box, const Rect& anchor);
 void draw_status_toast(Painter& p, const OverlayFrame& f, const std::string& text);
 void draw_notice_toast(Painter& p, const OverlayFrame& f, const std::string& text);
 // The tooltip of the last region with the target; nothing without one or without a text.

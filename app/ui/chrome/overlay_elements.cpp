@@ -1,5 +1,5 @@
 // The elements the overlay build draws itself: the changed-on-disk banner, the hover card, the
-// spelling menu, the status and notice toasts and the tooltip.
+// spelling menu's place, the status and notice toasts and the tooltip.
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
@@ -17,22 +17,6 @@ constexpr LabelStyle BUTTON_STYLE{12, 525, 18};
 constexpr LabelStyle BODY_STYLE{13, 450, 19};
 constexpr LabelStyle TITLE_STYLE{12, 590, 18};
 constexpr LabelStyle SMALL_STYLE{11, 525, 17};
-
-void push_shadow(Painter& p, const Rect& r, float radius, float blur, Color color) {
-    if (!visible(color))
-        return;
-    auto cut = clip_rect(r, p.clip);
-    if (!cut)
-        return;
-    p.overlay.push(Prim{Prim::Shadow{cut->x, cut->y, cut->width, cut->height, radius, blur, color}});
-}
-
-// A soft shadow below, a contact shadow, then the panel.
-void floating_panel(Painter& p, const Rect& r, float radius, Color border) {
-    push_shadow(p, {r.x, r.y + 8, r.width, r.height}, radius, 26, p.colors.shadow);
-    push_shadow(p, {r.x, r.y + 1, r.width, r.height}, radius, 2, p.colors.shadow_soft);
-    push_bordered_rect(p, r, p.colors.raised, border, radius);
-}
 
 bool overlaps(float a0, float a1, float b0, float b1) { return std::min(a1, b1) - std::max(a0, b0) > 0; }
 
@@ -59,7 +43,7 @@ std::string_view trim_leading_space(std::string_view s) {
 
 void draw_toast(Painter& p, const std::shared_ptr<const UiLabel>& label, float x, float y, float tw) {
     const Rect r{x, y, tw, 28};
-    floating_panel(p, r, 7, p.colors.border);
+    push_floating_panel(p, r, 7, p.colors.border);
     push_label_centered(p, label, r, p.colors.ink);
 }
 
@@ -129,7 +113,7 @@ void draw_hover_card(Painter& p, const OverlayFrame& f, const std::string& title
     if (region.height < h + 16 || cw <= 0)
         return;
     const Rect r = place_popup_menu(region, anchor, h);
-    floating_panel(p, r, 9, p.colors.border);
+    push_floating_panel(p, r, 9, p.colors.border);
     const Rect badge{r.x + 12, r.y + 10, bb, 18};
     push_fill(p, badge, p.colors.accent_tint, 5);
     push_label_centered(p, badge_label, badge, p.colors.accent);
@@ -138,25 +122,9 @@ void draw_hover_card(Painter& p, const OverlayFrame& f, const std::string& title
                       r.y + 10 + 19 * float(i));
 }
 
-Rect place_spelling_menu(Chrome& chrome, Painter& p, const OverlayFrame& f, const SpellMenu& menu) {
-    const SpellingMenuLabels labels = spelling_menu_labels(p, menu);
-    float widest = labels.ignore->width();
-    for (const auto& l : labels.suggestions)
-        widest = std::max(widest, l->width());
-    if (labels.none)
-        widest = std::max(widest, labels.none->width());
-    if (labels.learn)
-        widest = std::max(widest, labels.learn->width());
-    const float mw = std::clamp(widest + 32, 180.0f, 230.0f);
-    const std::size_t rows = std::max<std::size_t>(menu.suggestions.size(), 1) + 1 + (menu.can_learn ? 1 : 0);
-    const float mh = 28 * float(rows) + 17;
-    const Rect& a = menu.anchor;
-    const float x = round_point(std::min(std::max(a.x - 16, 8.0f),
-                                         std::max(std::min(f.width, f.content_width) - 22 - mw, 8.0f)));
-    const float below = a.y + a.height + 4, above = a.y - 4 - mh;
-    const float y0 = (below + mh <= f.height - 8 || above < 45) ? below : above;
-    float y = round_point(std::max(std::min(y0, f.height - 8 - mh), 45.0f));
-
+Rect place_spelling_menu(Chrome& chrome, Painter& p, const OverlayFrame& f, Rect box, const Rect& a) {
+    const float x = box.x, mw = box.width, mh = box.height;
+    float y = box.y;
     WidgetRects& w = chrome.widgets;
     if (w.link_box && rects_overlap({x, y, mw, mh}, *w.link_box)) {
         const Rect pill = *w.link_box;
@@ -183,31 +151,6 @@ Rect place_spelling_menu(Chrome& chrome, Painter& p, const OverlayFrame& f, cons
     const Rect r{x, y, mw, mh};
     w.spell_menu = r;
     return r;
-}
-
-void draw_spelling_menu(Painter& p, const SpellMenu& menu, const Rect& r) {
-    floating_panel(p, r, 8, p.colors.hairline);
-    push_region(p, r, HitTarget::of(HitKind::Bar));
-    const SpellingMenuLabels labels = spelling_menu_labels(p, menu);
-    const std::vector<SpellingRowId> rows = spelling_menu_rows(menu.suggestions.size(), menu.can_learn);
-    SpellingRowId selected;
-    if (menu.highlighted && *menu.highlighted < rows.size())
-        selected = rows[*menu.highlighted];
-    float bottom = r.y + 4;
-    if (menu.suggestions.empty()) {
-        const float ly = round_point(bottom + (SPELLING_ROW_HEIGHT - labels.none->height()) * 0.5f);
-        push_label_at(p, labels.none, p.colors.muted, round_point(r.x + 16), ly);
-        bottom += SPELLING_ROW_HEIGHT;
-    }
-    for (std::size_t i = 0; i < labels.suggestions.size() && i < 255; ++i) {
-        draw_spelling_row(p, {SPELLING_SUGGESTION, std::uint8_t(i)}, selected, labels.suggestions[i], r.x, bottom,
-                          r.width);
-        bottom += SPELLING_ROW_HEIGHT;
-    }
-    push_fill(p, {r.x + 1, bottom + 4, std::max(r.width - 2, 0.0f), 1}, p.colors.hairline, 0);
-    draw_spelling_row(p, {SPELLING_IGNORE, 0}, selected, labels.ignore, r.x, bottom + 9, r.width);
-    if (labels.learn)
-        draw_spelling_row(p, {SPELLING_LEARN, 0}, selected, labels.learn, r.x, bottom + 37, r.width);
 }
 
 void draw_status_toast(Painter& p, const OverlayFrame& f, const std::string& text) {

@@ -23,7 +23,7 @@ TEST(ModalStack, EachPanelAnswersEveryQuestion) {
         {"source popover", [](Chrome& c) { c.panels().source_popover.emplace(); }, true, true, true, true, true},
         {"math popover", [](Chrome& c) { c.panels().math_popover.emplace(); }, true, true, true, true, true},
         {"table popover", [](Chrome& c) { c.panels().table_popover.emplace(); }, true, true, true, true, true},
-        {"palette", [](Chrome& c) { c.command_palette.emplace(); }, true, true, true, true, true},
+        {"palette", [](Chrome& c) { c.window_panels().command_palette.emplace(); }, true, true, true, true, true},
         {"link field", [](Chrome& c) { c.panels().link_field.emplace(); }, false, true, false, true, true},
         {"block filter", [](Chrome& c) { c.panels().block_filter.emplace(); }, false, true, true, true, true},
         {"spelling menu", [](Chrome& c) { c.panels().menu.emplace(); }, false, true, false, false, true},
@@ -57,7 +57,7 @@ TEST(ModalStack, TheTopmostPanelComesFirst) {
     VirtualClock clock;
     Chrome chrome(false, clock);
     chrome.panels().find_bar.emplace();
-    chrome.command_palette.emplace();
+    chrome.window_panels().command_palette.emplace();
     chrome.export_dialog.emplace();
     EXPECT_EQ(ModalStack::of(chrome).panels(),
               (std::vector<Panel>{Panel::ExportDialog, Panel::Palette, Panel::FindBar}));

@@ -6,6 +6,7 @@
 
 #include "app/ui/chrome/chrome.hpp"
 #include "app/ui/chrome/overlay.hpp"
+#include "app/ui/panels/spell_menu/spell_menu.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/widgets/tool_button.hpp"
 #include "core/engine/engine.hpp"
@@ -325,7 +326,7 @@ TEST_F(ElementTest, SpellingMenuHeightsFollowTheDictionaryRow) {
         SpellMenu menu;
         menu.anchor = {100, 200, 40, 18};
         menu.can_learn = learn;
-        const Rect r = place_spelling_menu(chrome, p, f, menu);
+        const Rect r = place_spelling_menu(chrome, p, f, spell_menu_box(p, menu, f.width, f.content_width, f.height), menu.anchor);
         EXPECT_EQ(r.height, h);
         EXPECT_EQ(r.y, 222);  // below the word
         EXPECT_EQ(r.x, 84);
@@ -370,7 +371,7 @@ TEST_F(ElementTest, ASpellingMenuGetsOutOfThePillsWayOrHidesIt) {
         regions.push_back({c.pill, HitTarget::of(HitKind::LinkToggle)});
         chrome.widgets.link_box = c.pill;
         chrome.widgets.link_text = c.pill;
-        const Rect r = place_spelling_menu(chrome, p, f, menu);
+        const Rect r = place_spelling_menu(chrome, p, f, spell_menu_box(p, menu, f.width, f.content_width, f.height), menu.anchor);
         EXPECT_EQ(r.y, c.y);
         EXPECT_EQ(chrome.widgets.link_box.has_value(), c.pill_kept);
         EXPECT_EQ(overlay.prims().size(), c.pill_kept ? 2u : 1u);
@@ -383,7 +384,7 @@ TEST_F(ElementTest, StaleSpellingSelectionsHighlightNothing) {
     menu.anchor = {100, 200, 40, 18};
     menu.suggestions = {"hello", "help"};
     menu.highlighted = 17;
-    const Rect r = place_spelling_menu(chrome, p, f, menu);
+    const Rect r = place_spelling_menu(chrome, p, f, spell_menu_box(p, menu, f.width, f.content_width, f.height), menu.anchor);
     draw_spelling_menu(p, menu, r);
     for (const Prim& prim : overlay.prims())
         if (auto* rect = std::get_if<Prim::Rect>(&prim.value)) {

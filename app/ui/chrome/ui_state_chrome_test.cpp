@@ -61,7 +61,7 @@ TEST_F(ChromeTest, ANewChromeShowsUntitledWithoutTabsAtFullOpacity) {
     EXPECT_EQ(chrome.panels().text_drag, TextDrag::None);
     EXPECT_TRUE(chrome.pill_enabled());
     EXPECT_TRUE(chrome.animate());
-    EXPECT_FALSE(chrome.panels().find_bar || chrome.command_palette || chrome.panels().block_filter || chrome.panels().menu ||
+    EXPECT_FALSE(chrome.panels().find_bar || chrome.window_panels().command_palette || chrome.panels().block_filter || chrome.panels().menu ||
                  chrome.settings || chrome.export_dialog || chrome.overlay_inputs() || chrome.metrics());
     EXPECT_FALSE(chrome.hovered() || chrome.pressed() || chrome.tooltip_for());
 }
@@ -472,7 +472,7 @@ TEST_F(ChromeTest, PanelsFollowTheCaretAndTheSelection) {
 TEST_F(ChromeTest, ResetForTabClosesTheDocumentsPanelsAndForcesARebuild) {
     settle();
     chrome.panels().find_bar = FindBar{};
-    chrome.command_palette = CommandPalette{};
+    chrome.window_panels().command_palette = CommandPalette{};
     chrome.panels().source_popover = SourcePopover{};
     chrome.drawer.open = true;
     chrome.drawer.stats = std::pair{std::uint64_t(4), DocumentStats{}};
@@ -481,7 +481,7 @@ TEST_F(ChromeTest, ResetForTabClosesTheDocumentsPanelsAndForcesARebuild) {
     chrome.panels().text_drag = TextDrag::SourceText;
     update();
     chrome.reset_for_tab();
-    EXPECT_FALSE(chrome.panels().find_bar || chrome.command_palette || chrome.panels().source_popover || chrome.panels().pill_dismissed_for ||
+    EXPECT_FALSE(chrome.panels().find_bar || chrome.window_panels().command_palette || chrome.panels().source_popover || chrome.panels().pill_dismissed_for ||
                  chrome.overlay_inputs());
     EXPECT_TRUE(chrome.drawer.open);
     EXPECT_FALSE(chrome.drawer.stats);

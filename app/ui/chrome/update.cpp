@@ -93,7 +93,7 @@ void Chrome::update_panels(EditorView& view, const EditorEngine& engine, const E
 
     // 5. The find bar searches again 250 ms after the document last changed.
     if (panels_.find_bar) {
-        FindBar& bar = *panels_.find_bar;
+        auto& bar = *panels_.find_bar;
         if (bar.searched_version != version && !bar.refresh_deadline)
             bar.refresh_deadline = in.now + FIND_REFRESH_DELAY;
         if (bar.refresh_deadline && in.now >= *bar.refresh_deadline) {

@@ -116,6 +116,21 @@ void push_panel(Painter& p, const Rect& rect, float radius) {
     push_region(p, rect, HitTarget::of(HitKind::Bar));
 }
 
+void push_shadow(Painter& p, const Rect& r, float radius, float blur, Color color) {
+    if (!visible(color))
+        return;
+    auto cut = clip_rect(r, p.clip);
+    if (!cut)
+        return;
+    p.overlay.push(Prim{Prim::Shadow{cut->x, cut->y, cut->width, cut->height, radius, blur, color}});
+}
+
+void push_floating_panel(Painter& p, const Rect& r, float radius, Color border) {
+    push_shadow(p, {r.x, r.y + 8, r.width, r.height}, radius, 26, p.colors.shadow);
+    push_shadow(p, {r.x, r.y + 1, r.width, r.height}, radius, 2, p.colors.shadow_soft);
+    push_bordered_rect(p, r, p.colors.raised, border, radius);
+}
+
 void draw_scroll_thumb(Painter& p, const Rect& viewport, float content_height, float offset) {
     const float h = viewport.height;
     if (!(h > 0) || !(content_height > h))

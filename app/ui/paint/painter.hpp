@@ -44,6 +44,10 @@ void push_fill(Painter& p, const Rect& rect, Color color, float radius);
 void push_bordered_rect(Painter& p, const Rect& rect, Color fill, Color border, float radius);
 void push_divider(Painter& p, const Rect& rect);
 void push_panel(Painter& p, const Rect& rect, float radius);
+// A shadow clipped to the painter's clip; nothing for an invisible colour.
+void push_shadow(Painter& p, const Rect& rect, float radius, float blur, Color color);
+// A floating panel without a region: a soft shadow below, a contact shadow, then the panel.
+void push_floating_panel(Painter& p, const Rect& rect, float radius, Color border);
 void draw_scroll_thumb(Painter& p, const Rect& viewport, float content_height, float offset);
 // Registers a control: the rectangle cut to the clip, nothing when that is empty.
 void push_region(Painter& p, const Rect& rect, const HitTarget& target);

@@ -23,7 +23,7 @@
 #include "testing/fuzz/fuzz_input.hpp"
 #include "view/layout/shaping.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace {
 
@@ -81,7 +81,7 @@ void check_selection(const Run& run, const Document& d, const std::optional<Sele
 }
 
 void check(const Run& run, const Chrome& chrome, const Document& document) {
-    if (const auto& p = chrome.command_palette) {
+    if (const auto& p = chrome.window_panels().command_palette) {
         run.require(p->row_count == p->rows.size(), "the palette counts its rows");
         run.require(p->rows.empty() || p->selected < p->rows.size(), "the palette's selection is a row");
         run.require(p->rows.empty() || p->first_visible <= p->selected, "the palette's selection is not above the list");
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 6: {
             const ChromeKey k = random_key(c);
             UiResponse r;
-            if (chrome.command_palette)
+            if (chrome.window_panels().command_palette)
                 r = palette_handle_key(chrome, k);
             else if (chrome.panels().table_popover)
                 r = table_picker_handle_key(chrome, k);
@@ -159,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 7:
-            if (chrome.command_palette) {
-                chrome.command_palette->query.insert(c.bytes(8));
+            if (chrome.window_panels().command_palette) {
+                chrome.window_panels().command_palette->query.insert(c.bytes(8));
                 after_palette_edit(chrome);
             } else if (chrome.panels().block_filter) {
                 chrome.panels().block_filter->query.insert(c.bytes(8));
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 8: check_selection(run, doc, step_find_match(chrome, c.flag(), doc, sel)); break;
         case 9: toggle_find_case(chrome, doc, sel); break;
         case 10:
-            if (chrome.command_palette)
+            if (chrome.window_panels().command_palette)
                 palette_press_row(chrome, c.below(40));
             else if (chrome.panels().block_filter)
                 commit_block_filter(chrome, c.below(24));
@@ -186,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Painter p{std::nullopt, std::nullopt, overlay, regions, layout(), labels,
                       builtin_chrome_colors(Theme::PaperLight), std::nullopt};
             const float w = float(c.below(3000)), h = float(c.below(3000));
-            if (chrome.command_palette)
-                layout_command_palette(*chrome.command_palette, p, w, h, c.flag());
+            if (chrome.window_panels().command_palette)
+                layout_command_palette(*chrome.window_panels().command_palette, p, w, h, c.flag());
             if (chrome.panels().block_filter)
                 layout_slash_menu(*chrome.panels().block_filter, p, {float(c.below(3000)), float(c.below(3000)), 1, 20}, w, h,
                                   true);

@@ -17,7 +17,7 @@
 #include "app/ui/testing/panels_fixture.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 #include "view/renderer/testing/rig.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv::ui {
 namespace {
@@ -71,7 +71,7 @@ TEST(PanelPictures, TheOpenCommandPalette) {
     for (char c : std::string("hea"))
         palette_handle_key(chrome, testing::text(std::string(1, c)));
     Frame f;
-    layout_command_palette(*chrome.command_palette, f.p, W, H, true);
+    layout_command_palette(*chrome.window_panels().command_palette, f.p, W, H, true);
     const std::string read = f.save_and_read("palette.png");
     for (const char* word : {"heading 1", "heading 6", "format", "command palette", "navigate"})
         EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;

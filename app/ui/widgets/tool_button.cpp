@@ -64,21 +64,6 @@ std::vector<SpellingRowId> spelling_menu_rows(std::size_t suggestions, bool can_
     return rows;
 }
 
-SpellingMenuLabels spelling_menu_labels(Painter& p, const SpellMenu& menu) {
-    SpellingMenuLabels out;
-    for (const std::string& s : menu.suggestions)
-        out.suggestions.push_back(cached_label(p, s, SPELLING_STYLE));
-    out.ignore = cached_label(p, "Ignore Word", SPELLING_STYLE);
-    if (menu.suggestions.empty()) {
-        LabelStyle italic = SPELLING_STYLE;
-        italic.italic = true;
-        out.none = cached_label(p, "No suggestions", italic);
-    }
-    if (menu.can_learn)
-        out.learn = cached_label(p, "Add to Dictionary", SPELLING_STYLE);
-    return out;
-}
-
 void draw_spelling_row(Painter& p, SpellingRowId row, SpellingRowId selection,
                        const std::shared_ptr<const UiLabel>& label, float x, float y, float width) {
     const Rect r{x + 4, y, std::max(width - 8, 0.0f), SPELLING_ROW_HEIGHT};

@@ -50,13 +50,6 @@ struct SpellingRowId {
 // word can be learned.
 std::vector<SpellingRowId> spelling_menu_rows(std::size_t suggestions, bool can_learn);
 
-struct SpellingMenuLabels {
-    std::vector<std::shared_ptr<const UiLabel>> suggestions;
-    std::shared_ptr<const UiLabel> ignore;
-    std::shared_ptr<const UiLabel> none;   // only without suggestions
-    std::shared_ptr<const UiLabel> learn;  // only when the word can be learned
-};
-SpellingMenuLabels spelling_menu_labels(Painter& p, const SpellMenu& menu);
 
 // One 28-point row at (x, y) of the given width, highlighted for the keyboard selection or
 // the hovered row, with its region.

@@ -6,7 +6,7 @@
 
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv::ui {
 namespace {
@@ -123,11 +123,11 @@ TEST_F(Palette, QueriesAreLowerCasedByFullCaseMapping) {
 TEST_F(Palette, TypedTabsAndLineBreaksBecomeSpaces) {
     open();
     palette_handle_key(chrome, text("Heading\t2"));
-    EXPECT_EQ(chrome.command_palette->query.text(), "Heading 2");
-    EXPECT_EQ(chrome.command_palette->rows.front(), Command(CommandKind::Heading2));
-    chrome.command_palette->query.insert("\r\n");
-    refresh_palette_rows(*chrome.command_palette);
-    EXPECT_EQ(chrome.command_palette->query.text(), "Heading 2  ");
+    EXPECT_EQ(chrome.window_panels().command_palette->query.text(), "Heading 2");
+    EXPECT_EQ(chrome.window_panels().command_palette->rows.front(), Command(CommandKind::Heading2));
+    chrome.window_panels().command_palette->query.insert("\r\n");
+    refresh_palette_rows(*chrome.window_panels().command_palette);
+    EXPECT_EQ(chrome.window_panels().command_palette->query.text(), "Heading 2  ");
 }
 
 TEST_F(Palette, OpeningClosesTheOtherPanelsAndTypingRebuildsTheRows) {
@@ -135,26 +135,26 @@ TEST_F(Palette, OpeningClosesTheOtherPanelsAndTypingRebuildsTheRows) {
     chrome.panels().block_filter.emplace();
     open();
     EXPECT_FALSE(chrome.panels().find_bar || chrome.panels().block_filter);
-    ASSERT_TRUE(chrome.command_palette);
+    ASSERT_TRUE(chrome.window_panels().command_palette);
     const std::uint64_t before = chrome.revision();
     type("h1");
     EXPECT_GT(chrome.revision(), before);
-    EXPECT_EQ(chrome.command_palette->rows.front(), Command(CommandKind::Heading1));
+    EXPECT_EQ(chrome.window_panels().command_palette->rows.front(), Command(CommandKind::Heading1));
     // Return closes the palette and runs the selected row; the shell maps it to the edit.
     const UiResponse r = palette_handle_key(chrome, key(KeyName::Enter));
     EXPECT_TRUE(r.taken);
     EXPECT_EQ(run_command(r), Command(CommandKind::Heading1));
-    EXPECT_FALSE(chrome.command_palette);
+    EXPECT_FALSE(chrome.window_panels().command_palette);
 
     toggle_command_palette(chrome, context());
-    EXPECT_TRUE(chrome.command_palette);
+    EXPECT_TRUE(chrome.window_panels().command_palette);
     toggle_command_palette(chrome, context());
-    EXPECT_FALSE(chrome.command_palette);
+    EXPECT_FALSE(chrome.window_panels().command_palette);
 }
 
 TEST_F(Palette, UpFromTheFirstRowSelectsTheLastAndScrollsToIt) {
     open();
-    CommandPalette& p = *chrome.command_palette;
+    CommandPalette& p = *chrome.window_panels().command_palette;
     p.visible_rows = 4;
     palette_handle_key(chrome, key(KeyName::Up));
     EXPECT_EQ(p.selected, p.row_count - 1);
@@ -165,14 +165,14 @@ TEST_F(Palette, UpFromTheFirstRowSelectsTheLastAndScrollsToIt) {
     // A key for the command table is passed on; Escape closes.
     EXPECT_FALSE(palette_handle_key(chrome, ChromeKey::typed("s", true)).taken);
     EXPECT_TRUE(palette_handle_key(chrome, key(KeyName::Escape)).taken);
-    EXPECT_FALSE(chrome.command_palette);
+    EXPECT_FALSE(chrome.window_panels().command_palette);
 }
 
 TEST_F(Palette, ARecentEntryThatVanishedIsSkipped) {
     set_recent_labels(chrome, std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"gone.md"}));
     open();
     type("gone");
-    CommandPalette& p = *chrome.command_palette;
+    CommandPalette& p = *chrome.window_panels().command_palette;
     ASSERT_EQ(p.rows.front(), Command::open_recent(0));
     // The list shrank without a rebuild: the row is neither drawn nor run.
     p.recent_labels = std::make_shared<const std::vector<std::string>>();
@@ -187,7 +187,7 @@ TEST_F(Palette, ARecentEntryThatVanishedIsSkipped) {
     open();
     type("new.md");
     set_recent_labels(chrome, std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"new.md"}));
-    EXPECT_EQ(chrome.command_palette->rows.front(), Command::open_recent(0));
+    EXPECT_EQ(chrome.window_panels().command_palette->rows.front(), Command::open_recent(0));
 }
 
 TEST_F(Palette, WindowSizeDecidesRowsAndWidth) {
@@ -201,8 +201,8 @@ TEST_F(Palette, WindowSizeDecidesRowsAndWidth) {
         SCOPED_TRACE(fmt::format("{} x {}", k.width, k.height));
         open();
         Canvas c;
-        const auto [box, field] = layout_command_palette(*chrome.command_palette, c.p, k.width, k.height, true);
-        EXPECT_EQ(chrome.command_palette->visible_rows, k.rows);
+        const auto [box, field] = layout_command_palette(*chrome.window_panels().command_palette, c.p, k.width, k.height, true);
+        EXPECT_EQ(chrome.window_panels().command_palette->visible_rows, k.rows);
         EXPECT_EQ(box.width, k.panel);
         EXPECT_EQ(box.x, std::round((k.width - k.panel) * 0.5f));
         EXPECT_EQ(box.y, std::round(std::min(0.16f * k.height, 123.0f)));
@@ -217,7 +217,7 @@ TEST_F(Palette, NoRowsShowsTheEmptyMessage) {
     open();
     type("qqqqq");
     Canvas c;
-    const auto [box, field] = layout_command_palette(*chrome.command_palette, c.p, 900, 700, false);
+    const auto [box, field] = layout_command_palette(*chrome.window_panels().command_palette, c.p, 900, 700, false);
     EXPECT_TRUE(c.regions_of(HitKind::PaletteRow).empty());
     bool message = false;
     for (const Prim::Text* t : c.texts())

@@ -6,7 +6,7 @@
 #include "app/ui/panels/table_picker/table_picker.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
 #include "view/chart.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv::ui {
 namespace {

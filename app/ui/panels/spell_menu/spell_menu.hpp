@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ui/chrome_key.hpp"
+#include "app/ui/paint/painter.hpp"
 #include "app/ui/panels/redraw.hpp"
 #include "app/ui/panels/spell_menu/spell_menu_state.hpp"
 #include "app/ui/ui_action.hpp"
@@ -34,6 +36,21 @@ UiResponse choose_menu_row(std::optional<SpellMenu>& slot, Redraw& redraw, std::
 // A key while the menu is open: Up and Down move the highlight with wrap-around, Return
 // chooses the highlighted row, Escape closes; any other key closes the menu and is passed on.
 UiResponse spell_menu_handle_key(std::optional<SpellMenu>& slot, Redraw& redraw, const ChromeKey& key);
+// ---- painting ----
+
+struct SpellingMenuLabels {
+    std::vector<std::shared_ptr<const UiLabel>> suggestions;
+    std::shared_ptr<const UiLabel> ignore;
+    std::shared_ptr<const UiLabel> none;   // only without suggestions
+    std::shared_ptr<const UiLabel> learn;  // only when the word can be learned
+};
+SpellingMenuLabels spelling_menu_labels(Painter& p, const SpellMenu& menu);
+// The menu's box in a window: as wide as its widest row within 180-230 points, below the word
+// or above it when it does not fit below, inside the window.
+Rect spell_menu_box(Painter& p, const SpellMenu& menu, float width, float content_width, float height);
+// Paints the menu in its box with a region per row.
+void draw_spelling_menu(Painter& p, const SpellMenu& menu, const Rect& rect);
+
 // The correction a suggestion of the menu asks for, with the identities it was opened for.
 SpellingCorrection spelling_correction(const SpellTarget& target, std::string guess);
 

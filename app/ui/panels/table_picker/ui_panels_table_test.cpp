@@ -6,7 +6,7 @@
 #include "app/ui/panels/table_toolbar/table_toolbar.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
 #include "view/editor/testing/view_fixture.hpp"
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 namespace morv::ui {
 namespace {

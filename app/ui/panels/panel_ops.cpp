@@ -1,4 +1,4 @@
-#include "app/ui/chrome/panel_ops.hpp"
+#include "app/ui/panels/panel_ops.hpp"
 
 #include "app/ui/chrome/modal_stack.hpp"
 
@@ -47,13 +47,13 @@ UiResponse after_find_edit(Chrome& chrome, const Document& document, const Selec
 void open_command_palette(Chrome& chrome, const CommandContext& context) {
     chrome.close_transients();
     chrome.panels().find_bar.reset();
-    chrome.command_palette = new_command_palette(context, chrome.recent_items);
+    chrome.window_panels().command_palette = new_command_palette(context, chrome.recent_items);
     chrome.bump();
 }
 
 void toggle_command_palette(Chrome& chrome, const CommandContext& context) {
-    if (chrome.command_palette) {
-        chrome.command_palette.reset();
+    if (chrome.window_panels().command_palette) {
+        chrome.window_panels().command_palette.reset();
         chrome.bump();
         return;
     }
@@ -62,20 +62,20 @@ void toggle_command_palette(Chrome& chrome, const CommandContext& context) {
 
 void set_recent_labels(Chrome& chrome, RecentLabels labels) {
     chrome.recent_items = labels ? labels : std::make_shared<const std::vector<std::string>>();
-    if (chrome.command_palette) {
-        build_command_rows(*chrome.command_palette, chrome.recent_items);
+    if (chrome.window_panels().command_palette) {
+        build_command_rows(*chrome.window_panels().command_palette, chrome.recent_items);
         chrome.bump();
     }
 }
 
 UiResponse palette_handle_key(Chrome& chrome, const ChromeKey& key) {
-    return palette_handle_key(chrome.command_palette, chrome.redraw(), key);
+    return palette_handle_key(chrome.window_panels().command_palette, chrome.redraw(), key);
 }
 
-UiResponse after_palette_edit(Chrome& chrome) { return after_palette_edit(chrome.command_palette, chrome.redraw()); }
+UiResponse after_palette_edit(Chrome& chrome) { return after_palette_edit(chrome.window_panels().command_palette, chrome.redraw()); }
 
 UiResponse palette_press_row(Chrome& chrome, std::size_t row) {
-    return palette_press_row(chrome.command_palette, chrome.redraw(), row);
+    return palette_press_row(chrome.window_panels().command_palette, chrome.redraw(), row);
 }
 
 void open_block_filter(Chrome& chrome, const EditorSnapshot& snapshot) {
