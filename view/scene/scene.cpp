@@ -271,9 +271,23 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
     }
     SceneOverlays overlays{view, document, selection, frame, f.palette, f.s, fragments, ranges};
     overlays.focus_mark(instances);
-    for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!has_figure(fragments[i].placement.index))
+    for (std::size_t i = 0; i < fragments.size(); ++i) {
+        const std::size_t index = fragments[i].placement.index;
+        if (!has_figure(index)) {
             copy_layer(i, bakes[i]->layers.base_layer);
+            continue;
+        }
+        // An image block's own frame gives way to its figure; a note keeps its shapes, which
+        // leave holes where the pictures of its images lie.
+        const CachedBlockLayout* layout = view.layout_of(view.block_id_at(document, index));
+        if (!layout || layout->note_images.empty())
+            continue;
+        std::vector<gpu::Instance> backdrop = bakes[i]->layers.base_layer;
+        for (gpu::Instance& instance : backdrop)
+            if (instance.kind == static_cast<std::uint16_t>(gpu::InstanceKind::Rect))
+                instance.kind = static_cast<std::uint16_t>(gpu::InstanceKind::BackdropRect);
+        copy_layer(i, backdrop);
+    }
     overlays.between_base_and_fill(instances);
     for (std::size_t i = 0; i < fragments.size(); ++i) {
         copy_layer(i, bakes[i]->layers.fill_layer);
