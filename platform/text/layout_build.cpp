@@ -436,7 +436,8 @@ void LayoutBuilder::Scratch::select_fonts() {
                 }
         std::optional<FontFace> fallback;
         if (!pick) {
-            fallback = fonts.system_fallback(gc[0].cp, {styles[s].weight, styles[s].italic});
+            fallback = fonts.system_fallback(gc[0].cp, {styles[s].weight, styles[s].italic},
+                                             std::int32_t(scripts[cp_of_byte[graphemes[g]]]));
             if (fallback)
                 pick = &*fallback;
         }
