@@ -14,7 +14,7 @@ namespace {
 
 struct Builtins {
     std::vector<BuiltinFont> fonts;
-    std::vector<FontFace> text_faces;  // the 17 text faces, in order
+    std::vector<FontFace> text_faces;  // the 17 text faces, then the heavier weights
     std::vector<FontFace> backstops;   // one per built-in family
     FontData math;
 };

@@ -1,5 +1,6 @@
-// The built-in fonts embedded in the program: 17 text faces, the backstop face that fills list
-// markers and arrows they lack, and the math font.
+// The built-in fonts embedded in the program: the 17 text faces with the heavier weight files of
+// the static families, the backstop face that fills list markers and arrows they lack, and the
+// math font.
 #pragma once
 
 #include <span>
@@ -18,7 +19,8 @@ struct BuiltinFont {
 // Every embedded file, text faces first in registration order, then "backstop" and "math".
 std::span<const BuiltinFont> builtin_fonts();
 
-// Registers the 17 text faces, in order, and the backstop face of every built-in family.
+// Registers the 17 text faces, in order, then the heavier weights, and the backstop face of
+// every built-in family.
 void register_builtin_fonts(FontCollection& fonts);
 
 // The math font (STIX Math standing in for STIX Two Math), with its MATH table.

@@ -89,7 +89,20 @@ std::optional<SystemFont> fc_match_generic(const char* generic, const FontQuery&
     return out;
 }
 
-std::optional<SystemFont> fc_fallback(char32_t cp, const FontQuery& query) {
+struct FcSortedFonts {
+    FcFontSet* set = nullptr;
+    FcSortedFonts() = default;
+    FcSortedFonts(const FcSortedFonts&) = delete;
+    FcSortedFonts& operator=(const FcSortedFonts&) = delete;
+    ~FcSortedFonts() {
+        std::lock_guard lock(fc_mutex);
+        if (set)
+            FcFontSetDestroy(set);
+    }
+};
+
+std::shared_ptr<const FcSortedFonts> fc_sort_for(char32_t cp, const FontQuery& query) {
+    auto out = std::make_shared<FcSortedFonts>();
     std::lock_guard lock(fc_mutex);
     FcPattern* pat = FcPatternCreate();
     FcCharSet* cs = FcCharSetCreate();
@@ -99,20 +112,23 @@ std::optional<SystemFont> fc_fallback(char32_t cp, const FontQuery& query) {
     FcConfigSubstitute(config(), pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
-    FcFontSet* set = FcFontSort(config(), pat, FcTrue, nullptr, &result);
-    std::optional<SystemFont> out;
-    if (set) {
-        for (int i = 0; i < set->nfont && !out; ++i) {
-            FcCharSet* have = nullptr;
-            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &have) == FcResultMatch && have &&
-                FcCharSetHasChar(have, cp))
-                out = describe(set->fonts[i]);
-        }
-        FcFontSetDestroy(set);
-    }
+    out->set = FcFontSort(config(), pat, FcTrue, nullptr, &result);
     FcCharSetDestroy(cs);
     FcPatternDestroy(pat);
     return out;
+}
+
+std::optional<SystemFont> fc_first_covering(const FcSortedFonts& sorted, char32_t cp) {
+    std::lock_guard lock(fc_mutex);
+    if (!sorted.set)
+        return std::nullopt;
+    for (int i = 0; i < sorted.set->nfont; ++i) {
+        FcCharSet* have = nullptr;
+        if (FcPatternGetCharSet(sorted.set->fonts[i], FC_CHARSET, 0, &have) == FcResultMatch && have &&
+            FcCharSetHasChar(have, cp))
+            return describe(sorted.set->fonts[i]);
+    }
+    return std::nullopt;
 }
 
 }  // namespace morv::text::detail

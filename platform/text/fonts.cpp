@@ -9,6 +9,13 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <unicode/uscript.h>
+
 #include "platform/text/detail/text_internal.hpp"
 
 namespace morv::text {
@@ -22,6 +29,16 @@ struct FontData::Blob {
     std::vector<std::byte> owned;
     std::span<const std::byte> bytes;
     std::uint64_t id;
+    void* mapped = nullptr;  // a read-only mapping of a font file, unmapped with the blob
+    std::size_t mapped_size = 0;
+
+    Blob() = default;
+    Blob(const Blob&) = delete;
+    Blob& operator=(const Blob&) = delete;
+    ~Blob() {
+        if (mapped)
+            munmap(mapped, mapped_size);
+    }
 };
 
 FontData FontData::from_static(std::span<const std::byte> bytes) {
@@ -44,6 +61,26 @@ FontData FontData::from_bytes(std::vector<std::byte> bytes) {
 }
 
 Result<FontData> FontData::from_file(const std::string& path) {
+    // Installed fonts are mapped, not read: a large CJK collection costs no copy, and only the
+    // pages shaping touches are read. Package upgrades replace font files by renaming, which
+    // leaves a mapping of the old file intact.
+    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat st {};
+        void* mapped = MAP_FAILED;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            mapped = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        if (mapped != MAP_FAILED) {
+            FontData d;
+            auto b = std::make_shared<Blob>();
+            b->mapped = mapped;
+            b->mapped_size = std::size_t(st.st_size);
+            b->bytes = std::span<const std::byte>(static_cast<const std::byte*>(mapped), b->mapped_size);
+            b->id = next_blob_id.fetch_add(1, std::memory_order_relaxed);
+            d.blob_ = std::move(b);
+            return d;
+        }
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail("cannot open font file " + path);
@@ -351,17 +388,27 @@ std::vector<FontFace> FontCollection::resolve(const FamilyName& family, const Fo
     return out;
 }
 
-std::optional<FontFace> FontCollection::system_fallback(char32_t cp, const FontQuery& query) const {
+std::optional<FontFace> FontCollection::system_fallback(char32_t cp, const FontQuery& query, std::int32_t script) const {
     if (!impl_->system)
         return std::nullopt;
+    const std::uint32_t style =
+        (std::uint32_t(query.weight == query.weight ? std::clamp(query.weight, 0.f, 1000.f) : 400) << 1) |
+        std::uint32_t(query.italic);
+    if (script < 0) {
+        UErrorCode error = U_ZERO_ERROR;
+        script = uscript_getScript(UChar32(cp), &error);
+        if (U_FAILURE(error))
+            script = USCRIPT_COMMON;
+    }
     std::lock_guard lock(impl_->mutex);
-    std::uint64_t key = (std::uint64_t(cp) << 16) |
-                        (std::uint64_t(query.weight == query.weight ? std::clamp(query.weight, 0.f, 1000.f) : 400) << 1) |
-                        std::uint64_t(query.italic);
+    const std::uint64_t key = (std::uint64_t(cp) << 16) | style;
     auto it = impl_->fallbacks.find(key);
     if (it == impl_->fallbacks.end()) {
+        auto& order = impl_->fallback_orders[{script, style}];
+        if (!order)
+            order = detail::fc_sort_for(cp, query);
         std::optional<FontFace> face;
-        if (auto f = detail::fc_fallback(cp, query))
+        if (auto f = detail::fc_first_covering(*order, cp))
             if (auto loaded = impl_->system_face(*f); loaded && loaded.covers(cp))
                 face = loaded;
         it = impl_->fallbacks.emplace(key, face).first;

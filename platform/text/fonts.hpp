@@ -125,9 +125,13 @@ public:
     // then its backstops. Generic families and system lookups only in a collection with system
     // fonts; `system-ui` resolves to nothing.
     std::vector<FontFace> resolve(const FamilyName& family, const FontQuery& query) const;
-    // An installed face that covers `cp` (fontconfig's sorted fallback), cached per code point
-    // and style; none without system fonts.
-    std::optional<FontFace> system_fallback(char32_t cp, const FontQuery& query) const;
+    // An installed face that covers `cp`, none without system fonts. fontconfig sorts the
+    // installed fonts once per script and style (for the first character of that script asked
+    // for); every later character of the script takes the first font of that order that covers
+    // it. `script` is an ICU script code as itemisation assigns it (Common and Inherited
+    // characters take their neighbours'), or -1 for the character's own script. Answers are
+    // cached per code point and style.
+    std::optional<FontFace> system_fallback(char32_t cp, const FontQuery& query, std::int32_t script = -1) const;
 
     struct Impl;
     const std::shared_ptr<Impl>& impl() const { return impl_; }

@@ -360,12 +360,18 @@ std::size_t LayoutBuilder::Scratch::style_at(std::size_t byte) const {
     return it == style_runs.begin() ? 0 : std::prev(it)->style;
 }
 
+namespace {
+constexpr float SYNTHETIC_BOLD_FROM = 550;
+}  // namespace
+
 std::uint32_t LayoutBuilder::Scratch::choice(const FontFace& face, const Style& style) {
     Synthesis syn;
     if (face) {
         if (style.italic && !face.italic())
             syn.skew = 14;
-        if (style.weight >= 600 && !face.axis(tag("wght")) && face.weight() <= 500)
+        // Semibold (590) and heavier from a face of regular or medium weight: the family has no
+        // heavier face the matching could take, so the rasteriser emboldens it.
+        if (style.weight >= SYNTHETIC_BOLD_FROM && !face.axis(tag("wght")) && face.weight() <= 500)
             syn.embolden = true;
     }
     for (std::uint32_t i = 0; i < choices.size(); ++i)
@@ -430,7 +436,8 @@ void LayoutBuilder::Scratch::select_fonts() {
                 }
         std::optional<FontFace> fallback;
         if (!pick) {
-            fallback = fonts.system_fallback(gc[0].cp, {styles[s].weight, styles[s].italic});
+            fallback = fonts.system_fallback(gc[0].cp, {styles[s].weight, styles[s].italic},
+                                             std::int32_t(scripts[cp_of_byte[graphemes[g]]]));
             if (fallback)
                 pick = &*fallback;
         }

@@ -78,25 +78,51 @@ Cursor Layout::cursor_at_point(float x, float y) const {
         else
             vcs.push_back(c);
     }
+    // The offset at the nearer edge of the cluster under x; at a direction boundary the cluster
+    // on the other side of that edge gives a second offset for the same place.
     std::size_t off = line.start;
+    std::optional<std::size_t> other;
+    float edge = line.x;
     if (!vcs.empty()) {
         if (xx < vcs.front().x0) {
             off = vcs.front().rtl ? vcs.front().end : vcs.front().start;
+            edge = vcs.front().x0;
         } else {
             auto hit = std::find_if(vcs.begin(), vcs.end(), [&](const VisualCluster& c) { return xx < c.x1; });
             if (hit == vcs.end()) {
                 off = vcs.back().rtl ? vcs.back().start : vcs.back().end;
+                edge = vcs.back().x1;
             } else {
                 bool left = xx < (hit->x0 + hit->x1) / 2;
                 off = left != hit->rtl ? hit->start : hit->end;
+                edge = left ? hit->x0 : hit->x1;
+                if (left && hit != vcs.begin())
+                    other = std::prev(hit)->rtl ? std::prev(hit)->start : std::prev(hit)->end;
+                else if (!left && std::next(hit) != vcs.end())
+                    other = std::next(hit)->rtl ? std::next(hit)->end : std::next(hit)->start;
             }
         }
     }
-    Cursor c{off, Affinity::Downstream};
-    if (hard && off > *hard)
-        c.offset = *hard;
-    else if (off == line.end && li + 1 < d.lines.size() && soft(line.break_kind))
-        c.affinity = Affinity::Upstream;
+    auto cursor = [&](std::size_t at) {
+        Cursor c{at, Affinity::Downstream};
+        if (hard && at > *hard)
+            c.offset = *hard;
+        else if (at == line.end && li + 1 < d.lines.size() && soft(line.break_kind))
+            c.affinity = Affinity::Upstream;
+        return c;
+    };
+    Cursor c = cursor(off);
+    // The click lands where the caret of its offset is drawn: when the first offset's caret is
+    // drawn elsewhere (it belongs to a run of the other direction), the second one is taken.
+    if (other && *other != off) {
+        const CaretGeometry at = caret(c);
+        if (at.line != li || at.x != edge) {
+            const Cursor o = cursor(*other);
+            const CaretGeometry there = caret(o);
+            if (there.line == li && there.x == edge)
+                c = o;
+        }
+    }
     return c;
 }
 

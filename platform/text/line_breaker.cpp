@@ -73,6 +73,7 @@ void LineBreaker::break_into(Layout::Data& out) {
     clusters();
     break_opportunities();
     greedy_wrap();
+    show_soft_hyphens();
     bidi_reorder();
     measure();
     align();
@@ -117,15 +118,55 @@ void LineBreaker::greedy_wrap() {
         drafts_.push_back({.a = std::uint32_t(n), .b = std::uint32_t(n), .kind = BreakKind::End});
 }
 
+// The advance of the hyphen a soft hyphen shows when a line wraps after it; 0 for any other
+// cluster.
+float LineBreaker::soft_hyphen_advance(std::size_t i) const {
+    const ItemCluster& c = cluster(i);
+    if (c.end - c.start != 2 || s_.text.compare(c.start, 2, "\xC2\xAD") != 0 || c.glyph_count != 1)
+        return 0;
+    hb_font_t* font = s_.items[flat_[i].item].font_ptr;
+    hb_codepoint_t hyphen = 0;
+    if (!font || (!hb_font_get_nominal_glyph(font, 0x2010, &hyphen) && !hb_font_get_nominal_glyph(font, '-', &hyphen)))
+        return 0;
+    return hb_font_get_glyph_h_advance(font, hyphen) / 64.f;
+}
+
+// A line wrapped after a soft hyphen ends in a visible hyphen: the soft hyphen's invisible glyph
+// becomes the font's hyphen (U+2010, else the hyphen-minus), with its advance.
+void LineBreaker::show_soft_hyphens() {
+    for (const LineDraft& d : drafts_) {
+        if (d.kind != BreakKind::Soft || d.b <= d.a)
+            continue;
+        ItemCluster& c = cluster(d.b - 1);
+        if (c.end - c.start != 2 || s_.text.compare(c.start, 2, "\xC2\xAD") != 0 || c.glyph_count != 1)
+            continue;
+        Item& item = s_.items[flat_[d.b - 1].item];
+        hb_font_t* font = item.font_ptr;
+        hb_codepoint_t hyphen = 0;
+        if (!font || (!hb_font_get_nominal_glyph(font, 0x2010, &hyphen) && !hb_font_get_nominal_glyph(font, '-', &hyphen)))
+            continue;
+        Glyph& g = item.glyphs[c.glyph_start];
+        g.id = hyphen;
+        g.x = g.y = 0;
+        g.advance = hb_font_get_glyph_h_advance(font, hyphen) / 64.f;
+        c.advance = g.advance;
+    }
+}
+
 // The end of the line starting at cluster `a`, and what ends it.
 std::pair<std::size_t, BreakKind> LineBreaker::wrap_from(std::size_t a) const {
     std::size_t n = flat_.size();
     float total = 0;
-    std::size_t cand = SIZE_MAX;
+    std::size_t cand = SIZE_MAX, fitting = SIZE_MAX;  // the last break, and the last whose line fits
     for (std::size_t i = a; i < n; ++i) {
         auto& c = cluster(i);
-        if (i > a && may_break_[i])
+        if (i > a && may_break_[i]) {
             cand = i;
+            // After a soft hyphen the line also holds the hyphen it then shows.
+            const float hyphen = soft_hyphen_advance(i - 1);
+            if (hyphen == 0 || !width_ || total + hyphen <= *width_)
+                fitting = i;
+        }
         if (c.kind == ClusterKind::HardBreak)
             return {i + 1, BreakKind::Hard};
         if (c.kind == ClusterKind::WhiteSpace) {
@@ -133,6 +174,8 @@ std::pair<std::size_t, BreakKind> LineBreaker::wrap_from(std::size_t a) const {
             continue;
         }
         if (width_ && i > a && total + c.advance > *width_) {
+            if (fitting != SIZE_MAX)
+                return {fitting, BreakKind::Soft};
             if (cand != SIZE_MAX)
                 return {cand, BreakKind::Soft};
             if (s_.emergency)

@@ -258,9 +258,9 @@ TEST(Shaping, BuiltinPlexMonoMatchesHbShapeInAllFourStyles) {
 TEST(Shaping, SynthesisWhenTheFamilyLacksTheStyle) {
     auto fonts = builtin_collection(false);
     LayoutBuilder b(fonts);
-    // Nunito Sans has no bold face and no weight axis: emboldened. Inconsolata has no italic: skewed.
+    // Inconsolata has one weight and no weight axis: emboldened; it has no italic: skewed.
     b.begin("Bold");
-    b.push_default(prop::Families{{FamilyName::named("Nunito Sans")}});
+    b.push_default(prop::Families{{FamilyName::named("Inconsolata")}});
     b.push_default(prop::Weight{700});
     auto bold = b.build(std::nullopt, Alignment::Start);
     ASSERT_FALSE(bold.runs().empty());

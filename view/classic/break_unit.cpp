@@ -80,6 +80,10 @@ InkMargins ink_margins(const CachedBlockLayout& layout) {
         e.add(layout.image_rect->y, layout.image_rect->height);
     if (layout.math)
         e.add(layout.math->box.y, layout.math->box.height);
+    for (const MathPlacement& m : layout.note_math)
+        e.add(m.box.y, m.box.height);
+    for (const NoteImage& i : layout.note_images)
+        e.add(i.rect.y, i.rect.height);
     if (!(e.top <= e.bottom))
         return {};
     // A broken metric could leave a negative or NaN height: it counts as an empty block.

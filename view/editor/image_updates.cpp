@@ -52,10 +52,9 @@ void EditorView::refresh_image_owners(const Document& document, std::string_view
         if (block && block->kind.is<BlockKind::Image>())
             height_index_.set_height(owner.value, estimate_block_height(block->kind, status, layout_width_, zoom_));
     }
-    if (entry->remote)
-        for (const ProjectedNote& note : notes_.entries)
-            if (std::find(owners.begin(), owners.end(), note.target.block()) != owners.end())
-                drop_layouts(note.id);
+    for (const ProjectedNote& note : notes_.entries)
+        if (std::find(owners.begin(), owners.end(), note.target.block()) != owners.end())
+            drop_layouts(note.id);
     settled_ = false;
     if (layout_mode_ == LayoutMode::Classic) {
         std::vector<std::size_t> positions;
@@ -203,13 +202,19 @@ std::vector<std::string> EditorView::needed_images(const Document& document) con
         if (i >= height_index_.len())
             continue;
         const Block* block = document.block(source_block_at(i));
-        const auto* image = block ? block->kind.as<BlockKind::Image>() : nullptr;
-        if (!image)
+        if (!block)
             continue;
-        const ImageState::Entry* entry = images_.entry(image->src);
-        const auto* pending = entry ? std::get_if<LoadState::Pending>(&entry->state.value) : nullptr;
-        if (pending && !pending->size_known && added.insert(image->src).second)
-            out.push_back(image->src);
+        auto want = [&](const std::string& source) {
+            const ImageState::Entry* entry = images_.entry(source);
+            const auto* pending = entry ? std::get_if<LoadState::Pending>(&entry->state.value) : nullptr;
+            if (pending && !pending->size_known && added.insert(source).second)
+                out.push_back(source);
+        };
+        if (const auto* image = block->kind.as<BlockKind::Image>())
+            want(image->src);
+        else if (block->kind.is<BlockKind::FootnoteDefinition>() || block->kind.is<BlockKind::FootnoteContainer>())
+            for (const std::string& source : block_image_sources(block->kind))
+                want(source);
     }
     return out;
 }

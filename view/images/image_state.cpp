@@ -75,6 +75,17 @@ std::vector<std::string> block_image_sources(const BlockKind& kind) {
         out.push_back(image->src);
         return out;
     }
+    // The local image blocks among the children of notes (a note never offers a remote one): a
+    // definition's own and those of the notes nested in it or held by a container.
+    auto note_images = [&](std::size_t, const FootnoteDef& note) {
+        for (const BlockKind& child : note.children)
+            if (const auto* image = child.as<BlockKind::Image>(); image && !images::is_remote_image(image->src))
+                out.push_back(image->src);
+        return false;
+    };
+    if (const auto* definition = kind.as<BlockKind::FootnoteDefinition>())
+        note_images(0, definition->def);
+    visit_note_defs(kind, note_images);
     const std::size_t count = kind.field_count();
     for (std::size_t f = 0; f < count; ++f) {
         const RichText* text = kind.rich(kind.sub_at(f));

@@ -61,7 +61,8 @@ public:
         std::optional<ImageSize> size;
         bool remote = false;
     };
-    // An Image block's one source, or the sorted, distinct remote inline sources of a block.
+    // An Image block's one source, or the sorted, distinct remote inline sources of a block
+    // with the sources of the local image blocks inside its notes.
     struct Sources {
         struct One {
             SharedSource source;

@@ -111,6 +111,18 @@ struct MathPlacement {
     float fit = 1;
 };
 
+// An image block inside a note: its source and its box in the note.
+struct NoteImage {
+    std::string source;
+    Rect rect;
+};
+
+// A table inside a note: its grid, whose top-left corner lies at (x, y) in the note.
+struct NoteTable {
+    TableGrid grid;
+    float x = 0, y = 0;
+};
+
 namespace list_kind {
 inline constexpr std::uint8_t BULLETS = 1;
 inline constexpr std::uint8_t NUMBERS = 2;
@@ -125,6 +137,12 @@ struct CachedBlockLayout {
     std::uint64_t note_stamp = 0;
     std::optional<MathPlacement> math;
     std::optional<Rect> image_rect, image_action, back_link, note_card;
+    // What the child blocks of a note carry besides fields, decorations and labels, moved into
+    // the note's coordinates: their formulas, image boxes and table grids. A note's own `math`,
+    // `image_rect` and `table` stay empty.
+    std::vector<MathPlacement> note_math;
+    std::vector<NoteImage> note_images;
+    std::vector<NoteTable> note_tables;
     float height = 0;
     bool is_chart = false;
     std::uint8_t list_kind = 0;

@@ -1,5 +1,5 @@
-// Which fonts exist and how a style turns into a family stack: the 17 built-in text faces, the
-// one font context a process shares, and the stacks of the four font roles.
+// Which fonts exist and how a style turns into a family stack: the built-in text faces, the one
+// font context a process shares, and the stacks of the four font roles.
 //
 // A font context is a text::FontCollection. Copies of one share the registered faces and the
 // cache of loaded system fonts, behind the collection's own lock, so every view's and every
@@ -27,7 +27,8 @@ const std::vector<text::FamilyName>& font_stack(FontRole role, FontChoice font, 
 // built-in-only stack.
 std::string_view builtin_family(FontRole role, FontChoice font);
 
-// The 17 built-in text faces, in order, each with its backstop.
+// The 17 built-in text faces, in order, then the heavier weights of the static families, each
+// family with its backstop.
 void register_bundled_fonts(text::FontCollection& fonts);
 
 // A context with the built-in faces only: no installed fonts and no system fallback.

@@ -41,7 +41,21 @@ struct NoteAddress {
     }
 };
 
-void move_into(CachedBlockLayout& out, CachedBlockLayout&& child, float dx, float dy) {
+Rect moved(Rect r, float dx, float dy) {
+    r.x += dx;
+    r.y += dy;
+    return r;
+}
+
+MathPlacement moved(MathPlacement m, float dx, float dy) {
+    m.box = moved(m.box, dx, dy);
+    m.origin_x += dx;
+    m.origin_y += dy;
+    return m;
+}
+
+// `kind` is the child block, or none for a nested note, whose parts are already a note's.
+void move_into(CachedBlockLayout& out, CachedBlockLayout&& child, const BlockKind* kind, float dx, float dy) {
     for (Decoration& d : child.decorations) {
         d.x += dx;
         d.y += dy;
@@ -49,6 +63,18 @@ void move_into(CachedBlockLayout& out, CachedBlockLayout&& child, float dx, floa
     }
     append_labels_with_offset(out.labels, std::move(child.labels), dx, dy);
     out.list_kind |= child.list_kind;
+    if (child.math)
+        out.note_math.push_back(moved(std::move(*child.math), dx, dy));
+    if (const auto* image = kind ? kind->as<BlockKind::Image>() : nullptr; image && child.image_rect)
+        out.note_images.push_back(NoteImage{image->src, moved(*child.image_rect, dx, dy)});
+    if (child.table)
+        out.note_tables.push_back(NoteTable{std::move(*child.table), dx, dy});
+    for (MathPlacement& m : child.note_math)
+        out.note_math.push_back(moved(std::move(m), dx, dy));
+    for (NoteImage& i : child.note_images)
+        out.note_images.push_back(NoteImage{std::move(i.source), moved(i.rect, dx, dy)});
+    for (NoteTable& t : child.note_tables)
+        out.note_tables.push_back(NoteTable{std::move(t.grid), t.x + dx, t.y + dy});
 }
 
 float build_note_at(TextLayout& layout, const FootnoteDef& note, const std::optional<FootnoteTarget>& projection,
@@ -104,7 +130,9 @@ float build_note_at(TextLayout& layout, const FootnoteDef& note, const std::opti
     for (const BlockKind& child : note.children) {
         CachedBlockLayout laid;
         float height;
+        const BlockKind* kind = &child;
         if (const auto* nested = child.as<BlockKind::FootnoteDefinition>()) {
+            kind = nullptr;
             // Its fields are the nested note's own, addressed by its number in the source block.
             const NoteAddress inner{(*address.next_nested)++, address.next_nested};
             height = build_note_at(layout, nested->def, std::nullopt, inner, laid, child_context, child_width);
@@ -122,7 +150,7 @@ float build_note_at(TextLayout& layout, const FootnoteDef& note, const std::opti
                 out.fields.push_back(std::move(f));
             }
         }
-        move_into(out, std::move(laid), gutter, y);
+        move_into(out, std::move(laid), kind, gutter, y);
         before += child.note_child_field_count();
         y += height;
     }

@@ -22,6 +22,9 @@ struct MathBox {
     float height = 0;  // above the baseline
     float depth = 0;   // below it
     float italic_correction = 0;
+    // How far a lone operator glyph's ink reaches past its advance on the right when the font
+    // gives it no italic correction: its scripts and limits are placed by this instead.
+    float ink_overhang = 0;
 
     // Moves the child's glyphs and rules by (dx, dy) into this box and grows the width, height
     // and depth to hold it; the accent attachment and italic correction stay this box's own.

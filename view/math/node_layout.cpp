@@ -135,6 +135,8 @@ MathBox glyph_run(const MathNode::Atom& atom, const LayoutContext& context) {
         }
         if (single) {
             box.italic_correction = m.italic_correction * v;
+            if (atom.atom_class == AtomClass::Op && m.italic_correction == 0)
+                box.ink_overhang = std::max((m.x_max - m.advance) * v, 0.0f);
             box.has_top_accent = m.has_top_accent;
             box.top_accent_x = m.top_accent_x * v;
         }
@@ -159,7 +161,10 @@ MathBox layout_atom(const MathNode::Atom& atom, const LayoutContext& context) {
         const MathFont& font = context.font;
         const char32_t c = first_char(atom.text);
         StretchedGlyph g = font.stretch_vertical(font.glyph_for_char(c), font.constants().display_operator_min_height);
-        return centred_glyph_box(g, c, v, v * font.constants().axis_height);
+        MathBox box = centred_glyph_box(g, c, v, v * font.constants().axis_height);
+        if (!g.is_assembly && g.metrics.italic_correction == 0)
+            box.ink_overhang = std::max(v * g.metrics.x_max - box.width, 0.0f);
+        return box;
     }
     return glyph_run(atom, context);
 }

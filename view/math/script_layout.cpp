@@ -113,7 +113,8 @@ MathBox limits(const MathNode::Scripts& node, const LayoutContext& context, Math
         w = std::max(w, sup->width);
     if (sub)
         w = std::max(w, sub->width);
-    const float i = base.italic_correction;
+    // Without the font's italic correction the ink's overhang shifts the limits instead.
+    const float i = base.italic_correction > 0 ? base.italic_correction : base.ink_overhang;
     const float base_height = base.height;
     const float base_depth = base.depth;
     const float base_width = base.width;
@@ -177,6 +178,12 @@ MathBox ordinary_scripts(const MathNode::Scripts& node, const LayoutContext& con
     if (is_integral(*node.base)) {
         sup_x = bw;
         sub_x = std::max(bw - 0.75f * i, 0.5f * bw);
+    }
+    // An operator whose ink reaches past its advance and that the font gives no italic
+    // correction (a slanted integral sign): both scripts start where the ink ends.
+    if (base.ink_overhang > 0) {
+        sup_x = std::max(sup_x, bw + base.ink_overhang);
+        sub_x = std::max(sub_x, bw + base.ink_overhang);
     }
     MathBox box;
     float right = bw;

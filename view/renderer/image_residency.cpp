@@ -51,6 +51,37 @@ std::vector<FigureCandidate> find_figures(const EditorView& view, const Document
         return out;
     const double s = view.dpr();
     const double W = viewport.width, H = viewport.height;
+    // A figure of the picture in the block-local rectangle r of the placement at `index`; `ring`
+    // when a caret in `block` rings it.
+    auto add = [&](std::uint64_t index, BlockId block, bool ring, const Rect& r,
+                   const std::shared_ptr<const DecodedImage>& picture) {
+        const auto p = view.placement_at(index, r.y + r.height / 2);
+        if (!p)
+            return;
+        const double k = s * p->scale;
+        const double x0 = snap(k * r.x), y0 = snap(k * r.y);
+        const double width = std::max(snap(k * (static_cast<double>(r.x) + r.width)) - x0, 1.0);
+        const double height = std::max(snap(k * (static_cast<double>(r.y) + r.height)) - y0, 1.0);
+        const double left = snap(s * p->x) - viewport.x + x0;
+        const double top = y0 + snap(s * view.viewport().y - viewport.y + s * p->top);
+        if (!(left < W && left + width > 0 && top < H && top + height > 0))
+            return;
+        FigureCandidate figure;
+        figure.draw.left = static_cast<float>(left);
+        figure.draw.top = static_cast<float>(top);
+        figure.draw.width = static_cast<float>(width);
+        figure.draw.height = static_cast<float>(height);
+        figure.draw.index = index;
+        figure.draw.image = picture->id.value();
+        figure.draw.instance = figure_instance(view, selection, document_focused && ring, block, left, top, width, height);
+        figure.picture = picture;
+        out.push_back(std::move(figure));
+    };
+    auto ready_picture = [&](std::string_view source) -> std::shared_ptr<const DecodedImage> {
+        const ImageState::Entry* entry = view.images().entry(source);
+        const auto* ready = entry ? std::get_if<LoadState::Ready>(&entry->state.value) : nullptr;
+        return ready && ready->image ? ready->image : nullptr;
+    };
     std::optional<std::uint64_t> previous;
     for (const Placement& placement : view.visible_blocks()) {
         // A block cut into pieces (Classic pages) has one figure.
@@ -62,39 +93,33 @@ std::vector<FigureCandidate> find_figures(const EditorView& view, const Document
         if (!block)
             continue;
         const auto* image = block->kind.as<BlockKind::Image>();
-        if (!image)
+        const bool note = block->kind.is<BlockKind::FootnoteDefinition>() || block->kind.is<BlockKind::FootnoteContainer>();
+        if (!image && !note)
             continue;
         const CachedBlockLayout* layout = view.layout_of(view.display_id_at(placement.index));
         if (!layout)
             fatal("settled visible block");
-        if (!layout->image_rect)
+        if (image) {
+            if (!layout->image_rect)
+                continue;
+            if (auto picture = ready_picture(image->src))
+                add(placement.index, id, true, *layout->image_rect, picture);
             continue;
-        const ImageState::Entry* entry = view.images().entry(image->src);
-        const auto* ready = entry ? std::get_if<LoadState::Ready>(&entry->state.value) : nullptr;
-        if (!ready || !ready->image)
-            continue;
-        const Rect r = *layout->image_rect;
-        const auto p = view.placement_at(placement.index, r.y + r.height / 2);
-        if (!p)
-            continue;
-        const double k = s * p->scale;
-        const double x0 = snap(k * r.x), y0 = snap(k * r.y);
-        const double width = std::max(snap(k * (static_cast<double>(r.x) + r.width)) - x0, 1.0);
-        const double height = std::max(snap(k * (static_cast<double>(r.y) + r.height)) - y0, 1.0);
-        const double left = snap(s * p->x) - viewport.x + x0;
-        const double top = y0 + snap(s * view.viewport().y - viewport.y + s * p->top);
-        if (!(left < W && left + width > 0 && top < H && top + height > 0))
-            continue;
-        FigureCandidate figure;
-        figure.draw.left = static_cast<float>(left);
-        figure.draw.top = static_cast<float>(top);
-        figure.draw.width = static_cast<float>(width);
-        figure.draw.height = static_cast<float>(height);
-        figure.draw.index = placement.index;
-        figure.draw.image = ready->image->id.value();
-        figure.draw.instance = figure_instance(view, selection, document_focused, id, left, top, width, height);
-        figure.picture = ready->image;
-        out.push_back(std::move(figure));
+        }
+        // Images inside a note keep the box of an image of unknown size: the picture is fitted
+        // into it, never enlarged.
+        for (const NoteImage& shown : layout->note_images) {
+            const auto picture = ready_picture(shown.source);
+            if (!picture || picture->width == 0 || picture->height == 0)
+                continue;
+            const Rect& r = shown.rect;
+            const double f = std::min({static_cast<double>(r.width) / picture->width,
+                                       static_cast<double>(r.height) / picture->height, 1.0});
+            if (!(f > 0))
+                continue;
+            const float w = static_cast<float>(f * picture->width), h = static_cast<float>(f * picture->height);
+            add(placement.index, id, false, Rect{r.x + (r.width - w) / 2, r.y + (r.height - h) / 2, w, h}, picture);
+        }
     }
     return out;
 }

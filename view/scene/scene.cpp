@@ -64,15 +64,22 @@ std::vector<Visible> visible_fragments(const EditorView& view) {
 void push_clipped_instance(const FragmentPlacement& fragment, std::vector<gpu::Instance>& out, gpu::Instance instance) {
     instance.pos[0] += fragment.origin_x;
     instance.pos[1] += fragment.origin_y;
-    if (!fragment.placement.clipped) {
+    const auto kind = instance.kind;
+    const bool glyph = is_glyph(kind);
+    if (!fragment.placement.clipped && !glyph) {
         out.push_back(instance);
         return;
     }
+    float clip_top = fragment.placement.clipped ? fragment.clip_top : -std::numeric_limits<float>::infinity();
+    float clip_bottom = fragment.placement.clipped ? fragment.clip_bottom : std::numeric_limits<float>::infinity();
+    if (glyph) {
+        clip_top = std::max(clip_top, fragment.glyph_top);
+        clip_bottom = std::min(clip_bottom, fragment.glyph_bottom);
+    }
     const float y = instance.pos[1], bottom = y + instance.size[1];
-    const float y1 = std::max(y, fragment.clip_top), bottom1 = std::min(bottom, fragment.clip_bottom);
+    const float y1 = std::max(y, clip_top), bottom1 = std::min(bottom, clip_bottom);
     if (bottom1 <= y1)
         return;
-    const auto kind = instance.kind;
     if (kind == static_cast<std::uint16_t>(gpu::InstanceKind::Rect)) {
         if (y1 != y || bottom1 != bottom)
             instance.radius = 0;
@@ -81,7 +88,11 @@ void push_clipped_instance(const FragmentPlacement& fragment, std::vector<gpu::I
         out.push_back(instance);
         return;
     }
-    if (is_glyph(kind)) {
+    if (glyph) {
+        if (y1 == y && bottom1 == bottom) {
+            out.push_back(instance);
+            return;
+        }
         const float cut = std::max(y1 - y, 0.f);
         instance.uv[1] = static_cast<std::uint16_t>(std::min(65535.f, instance.uv[1] + cut));
         instance.pos[1] = y1;
@@ -89,7 +100,7 @@ void push_clipped_instance(const FragmentPlacement& fragment, std::vector<gpu::I
         out.push_back(instance);
         return;
     }
-    if (y >= fragment.clip_top && bottom <= fragment.clip_bottom)
+    if (y >= clip_top && bottom <= clip_bottom)
         out.push_back(instance);
 }
 
@@ -231,12 +242,17 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
     std::vector<LocalRange> ranges;
     std::vector<const BakedBlock*> bakes;
     for (const Visible& v : visible) {
-        fragments.push_back(place(f, v.placement));
+        FragmentPlacement fragment = place(f, v.placement);
+        const CachedBlockLayout* layout = view.layout_of(view.block_id_at(document, v.placement.index));
+        const double k = static_cast<double>(v.placement.scale) * f.s;
+        if (std::isfinite(layout->height) && std::isfinite(k)) {
+            fragment.glyph_top = fragment.origin_y;
+            fragment.glyph_bottom = static_cast<float>(std::ceil(fragment.origin_y + k * layout->height));
+        }
+        fragments.push_back(fragment);
         ranges.push_back(LocalRange{v.top, v.bottom});
         const auto side = side_bakes.find({v.placement.index, float_bits(v.placement.scale)});
-        bakes.push_back(side != side_bakes.end()
-                            ? side->second.get()
-                            : view.layout_of(view.block_id_at(document, v.placement.index))->baked.get());
+        bakes.push_back(side != side_bakes.end() ? side->second.get() : layout->baked.get());
     }
 
     const bool figures = !frame.figure_indices.empty();
@@ -271,9 +287,23 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
     }
     SceneOverlays overlays{view, document, selection, frame, f.palette, f.s, fragments, ranges};
     overlays.focus_mark(instances);
-    for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!has_figure(fragments[i].placement.index))
+    for (std::size_t i = 0; i < fragments.size(); ++i) {
+        const std::size_t index = fragments[i].placement.index;
+        if (!has_figure(index)) {
             copy_layer(i, bakes[i]->layers.base_layer);
+            continue;
+        }
+        // An image block's own frame gives way to its figure; a note keeps its shapes, which
+        // leave holes where the pictures of its images lie.
+        const CachedBlockLayout* layout = view.layout_of(view.block_id_at(document, index));
+        if (!layout || layout->note_images.empty())
+            continue;
+        std::vector<gpu::Instance> backdrop = bakes[i]->layers.base_layer;
+        for (gpu::Instance& instance : backdrop)
+            if (instance.kind == static_cast<std::uint16_t>(gpu::InstanceKind::Rect))
+                instance.kind = static_cast<std::uint16_t>(gpu::InstanceKind::BackdropRect);
+        copy_layer(i, backdrop);
+    }
     overlays.between_base_and_fill(instances);
     for (std::size_t i = 0; i < fragments.size(); ++i) {
         copy_layer(i, bakes[i]->layers.fill_layer);

@@ -18,6 +18,8 @@
 // composition underlines, the caret and the scroll bar.
 #pragma once
 
+#include <limits>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,16 +44,20 @@ struct SceneFrame {
 };
 
 // Where one visible fragment lands: its placement, the band a clipped fragment may draw into
-// (physical pixels from the viewport top) and the pixel origin of block-local (0, 0).
+// (physical pixels from the viewport top), the band of its whole block that its glyphs never
+// leave, and the pixel origin of block-local (0, 0).
 struct FragmentPlacement {
     Placement placement;
     float clip_top = 0, clip_bottom = 0;
+    float glyph_top = -std::numeric_limits<float>::infinity();
+    float glyph_bottom = std::numeric_limits<float>::infinity();
     float origin_x = 0, origin_y = 0;
 };
 
 // Appends a baked or fragment-relative instance, moved to the fragment and cut to its band: a
 // rectangle or glyph is cut (a cut rectangle loses its radius, a cut glyph starts lower in the
-// atlas), anything else is kept only whole.
+// atlas), anything else is kept only whole. Glyphs are also cut to the block's own band, so
+// stacked combining marks never paint over the blocks around theirs.
 void push_clipped_instance(const FragmentPlacement& fragment, std::vector<gpu::Instance>& out, gpu::Instance instance);
 
 // Fills `instances` (cleared first) with the frame of a settled view. On an atlas that is full

@@ -247,6 +247,11 @@ AtlasPush paint_block_layout(BakeLayers& bake, std::optional<DecorationIndex>& i
     if (block.math && block.math->layout)
         return paint_math_layout(bake, *block.math->layout, paint, block.math->origin_x, block.math->origin_y,
                                  block.math->fit);
+    // The display formulas of a note's children, in the band.
+    for (const MathPlacement& m : block.note_math)
+        if (m.layout && m.box.y < bottom && m.box.y + m.box.height > top)
+            if (auto full = paint_math_layout(bake, *m.layout, paint, m.origin_x, m.origin_y, m.fit))
+                return full;
     return std::nullopt;
 }
 

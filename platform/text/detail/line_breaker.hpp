@@ -58,6 +58,7 @@ private:
     void clusters();
     void break_opportunities();
     void greedy_wrap();
+    void show_soft_hyphens();
     void bidi_reorder();
     void measure();
     void align();
@@ -65,6 +66,7 @@ private:
 
     ItemCluster& cluster(std::size_t i) const;
     std::pair<std::size_t, BreakKind> wrap_from(std::size_t a) const;
+    float soft_hyphen_advance(std::size_t i) const;
     std::uint8_t paragraph_level(const LineDraft& d) const;
     void resolve_levels(const LineDraft& d);
     void split_pieces(LineDraft& d) const;

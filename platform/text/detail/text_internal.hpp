@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -61,7 +62,11 @@ struct SystemFont {
 };
 std::vector<SystemFont> fc_list_family(std::string_view family);
 std::optional<SystemFont> fc_match_generic(const char* generic, const FontQuery& query);
-std::optional<SystemFont> fc_fallback(char32_t cp, const FontQuery& query);
+// The installed fonts in fontconfig's order of preference for a style and a character, with
+// their character sets; `fc_first_covering` walks that order for another character.
+struct FcSortedFonts;
+std::shared_ptr<const FcSortedFonts> fc_sort_for(char32_t cp, const FontQuery& query);
+std::optional<SystemFont> fc_first_covering(const FcSortedFonts& sorted, char32_t cp);
 
 std::string lower(std::string_view s);
 
@@ -80,6 +85,8 @@ struct morv::text::FontCollection::Impl {
     std::unordered_map<std::string, std::vector<detail::SystemFont>> system_families;
     std::map<std::pair<int, std::uint32_t>, std::optional<FontFace>> generics;
     std::unordered_map<std::uint64_t, std::optional<FontFace>> fallbacks;
+    // fontconfig's order of the installed fonts per script and style.
+    std::map<std::pair<std::int32_t, std::uint32_t>, std::shared_ptr<const detail::FcSortedFonts>> fallback_orders;
 
     FontFace system_face(const detail::SystemFont& f);  // mutex held
 };
