@@ -73,6 +73,9 @@ enum class Verdict { Continue, Stop };
 struct Request {
     // An "https" URL in its serialised form.
     std::string url;
+    // The URL is "http" instead, and nothing but plain HTTP is spoken: only the self-tests'
+    // fixture server on the loopback interface is asked this way.
+    bool plain_http = false;
     // The URL's host as serialised ("example.com", "192.0.2.1", "[2001:db8::1]") and port.
     std::string host;
     std::uint16_t port = 443;

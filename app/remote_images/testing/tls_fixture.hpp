@@ -20,8 +20,13 @@
 
 namespace morv::testing {
 
+// Absolute, since the servers start in a folder of their own (a build inside the source tree
+// compiles with relative paths).
 inline std::string tls_server_script() {
-    return (std::filesystem::path(__FILE__).parent_path() / "tls_image_server.py").string();
+    const std::filesystem::path here(__FILE__);
+    if (here.is_absolute())
+        return (here.parent_path() / "tls_image_server.py").string();
+    return (std::filesystem::path(MORV_TESTDATA).parent_path() / "app/remote_images/testing/tls_image_server.py").string();
 }
 
 // Keys and certificates in a folder of their own: ca.pem trusted by the tests; good (img.test and
