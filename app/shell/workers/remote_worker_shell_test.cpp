@@ -12,6 +12,7 @@
 #include "app/shell/events.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "app/shell/workers/remote_images.hpp"
+#include "app/threads/threads.hpp"
 
 namespace morv {
 namespace {
@@ -163,6 +164,15 @@ TEST_F(RemoteWorkerShell, ACacheClearRunsOnceAtATimeAndUnloadsTheImages) {
             EXPECT_EQ(state(w.active(), P), "loading");
             return true;
         });
+}
+
+TEST_F(RemoteWorkerShell, AWorkerThatCannotStartEndsTheStartUpWithItsText) {
+    for (std::string_view name : {std::string_view("morv-image-dns"), REMOTE_WORKER_NAME}) {
+        set_thread_spawn_fault([name](std::string_view spawned) { return spawned == name; });
+        EXPECT_NE(run({file("a.md", "a\n")}), 0) << name;
+        set_thread_spawn_fault({});
+        EXPECT_NE(err.text().find("morv: Resource temporarily unavailable (os error 11)\n"), std::string::npos) << name;
+    }
 }
 
 }  // namespace
