@@ -252,6 +252,10 @@ TEST_F(RemoteWorker, FullPendingMapAndFullQueueAnswerBusy) {
     auto joined = queue_remote_image_if_needed(worker, "https://none.test/7#again", false);
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->entry(), held[7].entry());
+    // Automatic fetching stops quietly: the image still offers "Load image".
+    Tab automatic(images({"https://none.test/67"}));
+    EXPECT_FALSE(maybe_fetch_remote_images(automatic.requests, true, worker, automatic.remote()));
+    EXPECT_EQ(automatic.state("https://none.test/67"), "offered");
     // After a click the image says so.
     Tab tab(images({"https://none.test/66"}));
     prioritize_remote_image(tab.requests, worker, tab.remote(), "https://none.test/66");
