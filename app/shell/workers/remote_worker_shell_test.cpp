@@ -118,6 +118,20 @@ TEST_F(RemoteWorkerShell, SwitchingThePreferenceOffDropsWhatIsInFlightAndItsLate
             EXPECT_TRUE(tab.remote_requests.empty());
             EXPECT_EQ(state(tab, P), "offered");
             EXPECT_FALSE(fetch_tab_remote_images(app, tab));
+            // The settings window's switch does the same.
+            auto setting = [&](bool on) {
+                const auto change = ui::SettingChange::toggle(ui::SettingChange::Which::RemoteImages, on);
+                execute_ui_action(app, w, ui::UiResponse::taken_with({ui::UiAction{ui::UiAction::ApplySetting{change}}}),
+                                  loop.now());
+                process_window_actions(app, loop, w.window.id());
+            };
+            setting(true);
+            ASSERT_TRUE(app.preferences->remote_images);
+            EXPECT_TRUE(fetch_tab_remote_images(app, tab));
+            EXPECT_EQ(state(tab, Q), "loading");
+            setting(false);
+            EXPECT_TRUE(tab.remote_requests.empty());
+            EXPECT_EQ(state(tab, Q), "offered");
         },
         [&](EditorApp& app, EditorWindow& w) {
             // Both results come and find no ticket.
@@ -164,6 +178,24 @@ TEST_F(RemoteWorkerShell, ACacheClearRunsOnceAtATimeAndUnloadsTheImages) {
             EXPECT_EQ(state(w.active(), P), "loading");
             return true;
         });
+}
+
+TEST_F(RemoteWorkerShell, WithoutAWorkerAClearCannotStartAndAClickIsDropped) {
+    with_app(
+        [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+            app.remote_images.reset();
+            EditorTab& tab = w.active();
+            auto at = pill_of(tab, P);
+            ASSERT_TRUE(at);
+            click(app, loop, w, *at);
+            EXPECT_EQ(state(tab, P), "offered");
+            execute_ui_action(app, w, ui::UiResponse::taken_with({ui::UiAction{ui::UiAction::ClearRemoteImageCache{}}}),
+                              loop.now());
+            process_window_actions(app, loop, w.window.id());
+            EXPECT_FALSE(app.remote_cache_clearing());
+            EXPECT_EQ(w.cache_message(), std::string(CACHE_CLEAR_FAILED));
+        },
+        [&](EditorApp&, EditorWindow&) { return true; });
 }
 
 TEST_F(RemoteWorkerShell, AWorkerThatCannotStartEndsTheStartUpWithItsText) {
