@@ -19,7 +19,7 @@ using testing_support::InEveryLocale;
 using testing_support::locale_test_name;
 
 std::string golden(const char* name) {
-    return fs::read_bytes(std::filesystem::path(MORV_SOURCE_ROOT) / "app/preferences/testdata" / name);
+    return fs::read_bytes(std::filesystem::path(MORV_TESTDATA).parent_path() / "app/preferences/testdata" / name);
 }
 
 // The golden file's values, every one away from its default.

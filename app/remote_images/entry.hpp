@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace morv {
 
@@ -29,5 +30,34 @@ struct RemoteImageEntry {
 
 // Releases one hold; the last one shuts the transfer in progress down.
 void release_remote_image_ticket(RemoteImageEntry& entry);
+
+// One image source's hold on an entry, and whether the user asked for the image explicitly.
+// Made only with a hold already taken; dropping it, by any path, releases that hold.
+class RemoteImageTicket {
+public:
+    RemoteImageTicket(std::shared_ptr<RemoteImageEntry> held, bool user) : entry_(std::move(held)), user_(user) {}
+    RemoteImageTicket(RemoteImageTicket&& other) noexcept = default;
+    RemoteImageTicket& operator=(RemoteImageTicket&& other) noexcept {
+        if (this != &other) {
+            release();
+            entry_ = std::move(other.entry_);
+            user_ = other.user_;
+        }
+        return *this;
+    }
+    ~RemoteImageTicket() { release(); }
+
+    const std::shared_ptr<RemoteImageEntry>& entry() const { return entry_; }
+    bool user() const { return user_; }
+    void mark_user() { user_ = true; }
+
+private:
+    void release() {
+        if (entry_)
+            release_remote_image_ticket(*std::exchange(entry_, nullptr));
+    }
+    std::shared_ptr<RemoteImageEntry> entry_;
+    bool user_ = false;
+};
 
 }  // namespace morv

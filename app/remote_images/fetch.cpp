@@ -91,9 +91,26 @@ http::Verdict on_body(HopState& s, std::span<const char> chunk) {
     return s.outcome ? http::Verdict::Stop : http::Verdict::Continue;
 }
 
+// The self-tests' fixture server speaks plain HTTP on its loopback socket: a hop to the reserved
+// test host goes there, never through a resolver.
+bool is_fixture_hop(const RemoteFetchSetup& setup, const RemoteUrl& url) {
+    return setup.exempt() && url.host().text == REMOTE_TEST_HOST;
+}
+
+std::string fixture_url(const net::SocketAddress& endpoint, const RemoteUrl& url) {
+    std::string path;
+    for (const std::string& segment : url.url().path())
+        path += "/" + segment;
+    const auto query = url.url().query();
+    return fmt::format("http://{}:{}{}{}{}", net::to_string(endpoint.ip), endpoint.port, path, query ? "?" : "",
+                       query.value_or(""));
+}
+
 RemoteResult<HopEnd> run_hop(const RemoteFetchSetup& setup, const std::shared_ptr<RemoteImageEntry>& entry,
                              const RemoteUrl& url, Clock::time_point deadline, int redirects) {
-    auto addresses = hop_addresses(setup, entry, url, deadline);
+    const bool fixture = is_fixture_hop(setup, url);
+    auto addresses = fixture ? RemoteResult<AddressList>(AddressList{*setup.exempt()})
+                             : hop_addresses(setup, entry, url, deadline);
     if (!addresses)
         return std::unexpected(addresses.error());
     const auto left = time_left(deadline);
@@ -112,6 +129,13 @@ RemoteResult<HopEnd> run_hop(const RemoteFetchSetup& setup, const std::shared_pt
     request.roots = setup.roots();
     request.on_head = [&state](const http::ResponseHead& head) { return on_head(state, head); };
     request.on_body = [&state](std::span<const char> chunk) { return on_body(state, chunk); };
+    if (fixture) {
+        const net::SocketAddress endpoint = *setup.exempt();
+        request.url = fixture_url(endpoint, url);
+        request.host = net::to_string(endpoint.ip);
+        request.port = endpoint.port;
+        request.plain_http = true;
+    }
 
     const std::shared_ptr<http::Agent> agent = http::Agent::create();
     {

@@ -27,6 +27,10 @@ inline constexpr std::chrono::seconds REMOTE_FETCH_DEADLINE{10};
 inline constexpr std::chrono::seconds RESOLVE_WAIT_LIMIT{5};
 inline constexpr std::chrono::seconds REMOTE_CONNECT_TIMEOUT{5};
 inline constexpr int MAX_REMOTE_REDIRECTS = 3;
+// The host name reserved for the self-tests. A fetch with an exempt endpoint sends a hop to it
+// as plain HTTP to that endpoint and resolves nothing; elsewhere it is a name like any other,
+// which never resolves.
+inline constexpr std::string_view REMOTE_TEST_HOST = "harbor.test";
 
 // A fetched image: its natural size (after orientation, before fitting) and the pixels fitted
 // to the view's budget.

@@ -9,7 +9,7 @@
 // (goal: at most 2 chunks).
 #include "app/remote_images/fetch.hpp"
 #include "app/remote_images/testing/tls_fixture.hpp"
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/testing/test_png.hpp"
 #include "platform/image/testing/peer.hpp"
 
 #include <benchmark/benchmark.h>
@@ -43,8 +43,8 @@ struct Bench {
         const std::string png = image::testing::peer_encode_png(noise);
         image_bytes = png.size();
         fs::write_bytes(files / "big.png", png);
-        fs::write_bytes(files / "image.png", loopback_test_png());
-        fs::write_bytes(files / "corrupt.png", loopback_test_png());
+        fs::write_bytes(files / "image.png", testing::test_png());
+        fs::write_bytes(files / "corrupt.png", testing::test_png());
         fs::write_bytes(files / "ca.pem", authority.ca_pem());
         roots = *http::TrustRoots::from_pem(authority.ca_pem());
     }

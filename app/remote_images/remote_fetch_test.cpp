@@ -6,7 +6,7 @@
 #include "app/remote_images/cache.hpp"
 #include "app/remote_images/fetch.hpp"
 #include "app/remote_images/testing/tls_fixture.hpp"
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/testing/test_png.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
         ::setenv("ALL_PROXY", "socks5://127.0.0.1:9", 1);
         authority_ = new testing::TestAuthority();
         files_ = new fs::ScratchFolder();
-        const std::string png = loopback_test_png();
+        const std::string png = testing::test_png();
         fs::write_bytes(*files_ / "image.png", png);
         std::string corrupt = png;
         const std::size_t idat = corrupt.find("IDAT");
@@ -102,7 +102,7 @@ TEST_F(RemoteFetch, PlainSuccessIsDecodedAndStoredUnderTheDocumentsUrl) {
     const auto result = fetch_remote_image(setup, entry_for("https://img.test/image.png#fragment"));
     ASSERT_EQ(outcome(result), "image 480x192");
     EXPECT_EQ(result->image->width, 480u);
-    EXPECT_EQ(fs::read_bytes(cache_file_path(cache, "https://img.test/image.png")), loopback_test_png());
+    EXPECT_EQ(fs::read_bytes(cache_file_path(cache, "https://img.test/image.png")), testing::test_png());
 }
 
 TEST_F(RemoteFetch, CachedImageIsReturnedWithoutAConnectionAndMarkedUsed) {
@@ -111,7 +111,7 @@ TEST_F(RemoteFetch, CachedImageIsReturnedWithoutAConnectionAndMarkedUsed) {
     const stdfs::path cache = remote_image_cache_dir(scratch / "support");
     stdfs::create_directories(cache);
     const stdfs::path file = cache_file_path(cache, "https://img.test/image.png");
-    fs::write_bytes(file, loopback_test_png());
+    fs::write_bytes(file, testing::test_png());
     ASSERT_EQ(std::system(("touch -d @1600000000 '" + file.string() + "'").c_str()), 0);
     const RemoteFetchSetup setup = setup_for(server.port(), cache);
     EXPECT_EQ(outcome(fetch_remote_image(setup, entry_for("https://img.test/image.png"))), "image 480x192");
@@ -128,7 +128,7 @@ TEST_F(RemoteFetch, CachedFileThatNoLongerDecodesFallsBackToTheNetwork) {
     const RemoteFetchSetup setup = setup_for(server.port(), cache);
     EXPECT_EQ(outcome(fetch_remote_image(setup, entry_for("https://img.test/image.png"))), "image 480x192");
     EXPECT_EQ(server.connections(), 1);
-    EXPECT_EQ(fs::read_bytes(cache_file_path(cache, "https://img.test/image.png")), loopback_test_png());
+    EXPECT_EQ(fs::read_bytes(cache_file_path(cache, "https://img.test/image.png")), testing::test_png());
 }
 
 // Each route's outcome and how many connections the server saw: a hop the policy refuses never

@@ -1,6 +1,6 @@
 #include "app/remote_images/resolver.hpp"
 
-#include "app/shell/workers/threads.hpp"
+#include "app/threads/threads.hpp"
 
 #include <cstring>
 

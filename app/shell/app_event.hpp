@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/commands/command.hpp"
+#include "app/remote_images/worker.hpp"
 #include "app/spell/service.hpp"
 #include "view/images.hpp"
 
@@ -62,11 +63,8 @@ struct AppEvent {
         std::uint64_t tab = 0;
         std::uint64_t generation = 0;
     };
-    // A remote image finished: its source, and the picture when the fetch succeeded.
-    struct RemoteImageDone {
-        std::string source;
-        std::shared_ptr<const DecodedImage> image;
-    };
+    // A remote image fetch finished: its shared entry, and the picture or the error.
+    using RemoteImageLoaded = ::morv::RemoteImageLoaded;
     struct RemoteCacheStatus {
         bool cleared = false;
         std::optional<std::string> clear_error;
@@ -93,7 +91,7 @@ struct AppEvent {
     // Another launch asked this process to come forward, without a document.
     struct ReopenApplication {};
     std::variant<MenuCommand, OpenFile, TextInput, Spelling, ImageDimensions, ImageReady, ImageFailed,
-                 RemoteImageDone, RemoteCacheStatus, ExportDestination, ExportFinished, ReopenApplication, CadenceTick>
+                 RemoteImageLoaded, RemoteCacheStatus, ExportDestination, ExportFinished, ReopenApplication, CadenceTick>
         value;
 };
 

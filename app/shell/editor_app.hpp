@@ -30,6 +30,7 @@
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/ui_action.hpp"
 #include "app/recent.hpp"
+#include "app/remote_images/worker.hpp"
 #include "app/spell/service.hpp"
 #include "app/shell/documents/disk_stamp.hpp"
 #include "app/shell/menu_bar.hpp"
@@ -122,6 +123,8 @@ public:
     // The last-input cell the export threads yield through.
     std::shared_ptr<InputClock> input_clock;
     std::unique_ptr<SpellService> spell;
+    // The remote image worker; none when it was not started (developer modes).
+    std::optional<RemoteImageWorker> remote_images;
 
     bool full_application() const { return preferences.has_value(); }
     EditorWindow* find(WindowId id) {

@@ -11,6 +11,7 @@
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/single_instance.hpp"
+#include "app/shell/workers/remote_images.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "app/usage.hpp"
 
@@ -85,6 +86,18 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         if (*handed_over)
             return true;
     }
+    // The remote image worker, with the cache beside the preferences file; headless runs keep
+    // no cache. A worker that cannot start ends the run with its error.
+    if (full) {
+        std::optional<std::filesystem::path> cache;
+        if (!env.headless)
+            if (auto preferences_file = preferences_path())
+                cache = remote_image_cache_dir(preferences_file->parent_path());
+        auto worker = start_remote_image_worker(std::move(cache), app.proxy);
+        if (!worker)
+            return std::unexpected(worker.error());
+        app.remote_images.emplace(std::move(*worker));
+    }
     // The recent documents of the user's own support folder; headless runs start with none.
     if (full && !env.headless)
         app.recent = load_recent_documents();
@@ -115,6 +128,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     app.spell.reset();  // its checker's thread may still post to the loop
     app.windows.clear();
     app.window_order.clear();
+    app.remote_images.reset();  // after the tabs, which let go of their fetches
     app.gpu.reset();
     return outcome;
 }

@@ -13,6 +13,7 @@
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/shell/workers/remote_images.hpp"
 
 namespace morv {
 
@@ -119,8 +120,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                     tab.view().set_image_failed(tab.engine().document(), e.source, std::move(e.error));
                 });
             },
-            // The tabs take remote results up with the remote-image worker.
-            [&](AppEvent::RemoteImageDone&) {},
+            [&](AppEvent::RemoteImageLoaded& loaded) { deliver_remote_image(app, loaded); },
             [&](AppEvent::RemoteCacheStatus& e) {
                 app.record_remote_cache_status(e.files, e.bytes);
                 std::optional<std::string> message;

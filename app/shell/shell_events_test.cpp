@@ -135,7 +135,8 @@ TEST_F(ShellEvents, ImageRepliesFindTheirTabOrAreDropped) {
         send(app, loop, AppEvent::Spelling{SpellResultsEvent{{{0, 1}}, true, gone, std::nullopt}});
         send(app, loop, AppEvent::ExportDestination{std::filesystem::path("/tmp/x.pdf"), gone, 1});
         send(app, loop, AppEvent::ExportFinished{std::nullopt, "failed", gone, 1});
-        send(app, loop, AppEvent::RemoteImageDone{"https://example.com/a.png", nullptr});
+        auto remote = std::make_shared<RemoteImageEntry>(validate_image_reference("https://example.com/a.png").value());
+        send(app, loop, AppEvent::RemoteImageLoaded{remote, std::unexpected(RemoteImageError::Kind::Network)});
         send(app, loop, AppEvent::CadenceTick{loop.now(), 1, 1});
         EXPECT_EQ(markdown(tab), image_doc);
     });

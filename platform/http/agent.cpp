@@ -240,8 +240,8 @@ bool configure(CURL* easy, const Request& request, Transfer& transfer, List& hea
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_URL, request.url.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_PROTOCOLS_STR, request.plain_http ? "http" : "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, request.plain_http ? "http" : "https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_PROXY, "");
     set(CURLOPT_NOPROXY, "*");

@@ -1,6 +1,7 @@
 // An HTTPS client for single GET requests that adds nothing its caller did not decide: it
 // connects only to the socket addresses it is given (no name resolution, no proxy, none taken
-// from the environment), speaks HTTP/1.1 over TLS 1.2 or later with the peer certificate and
+// from the environment), speaks HTTP/1.1 over TLS 1.2 or later (plain HTTP only for a request
+// that asks, which only the self-tests' loopback server does) with the peer certificate and
 // host name verified against a fixed set of root certificates (not the system's trust
 // settings), never follows a redirect, never asks for compression, keeps no connection, cookie
 // or credential, and sends only its User-Agent.
@@ -73,6 +74,9 @@ enum class Verdict { Continue, Stop };
 struct Request {
     // An "https" URL in its serialised form.
     std::string url;
+    // The URL is "http" instead, and nothing but plain HTTP is spoken: only the self-tests'
+    // fixture server on the loopback interface is asked this way.
+    bool plain_http = false;
     // The URL's host as serialised ("example.com", "192.0.2.1", "[2001:db8::1]") and port.
     std::string host;
     std::uint16_t port = 443;

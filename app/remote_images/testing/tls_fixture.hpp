@@ -20,8 +20,11 @@
 
 namespace morv::testing {
 
+// Absolute, since the servers start in a folder of their own; from the source root, as __FILE__
+// may be relative to wherever the compiler ran.
 inline std::string tls_server_script() {
-    return (std::filesystem::path(MORV_SOURCE_ROOT) / "app/remote_images/testing/tls_image_server.py").string();
+    const std::filesystem::path root = std::filesystem::path(MORV_TESTDATA).parent_path();
+    return (root / "app/remote_images/testing/tls_image_server.py").string();
 }
 
 // Keys and certificates in a folder of their own: ca.pem trusted by the tests; good (img.test and

@@ -12,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/shell/workers/remote_images.hpp"
 
 namespace morv {
 
@@ -234,7 +235,11 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
             request_window_redraw(*app.find(*source));
         break;
     // Both are preferences like the settings window's switches: flipped and saved at once.
-    case ToggleRemoteImages: toggle_preference(app, PreferenceFlag::RemoteImages); break;
+    case ToggleRemoteImages:
+        toggle_preference(app, PreferenceFlag::RemoteImages);
+        if (app.preferences && !app.preferences->remote_images)
+            reset_all_remote_images(app);
+        break;
     case ToggleHotExit: toggle_preference(app, PreferenceFlag::HotExit); break;
     case MoveTabToNewWindow:
         if (EditorWindow* window = source ? app.find(*source) : nullptr; window && window->tabs.size() >= 2) {

@@ -9,6 +9,7 @@
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/presentation.hpp"
+#include "app/shell/workers/remote_images.hpp"
 
 namespace morv {
 
@@ -93,6 +94,7 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
     std::vector<ShellAction> actions = window->actions.take();
     // Preference changes first: whatever else the event asked for sees them applied.
     bool preferences_changed = false;
+    const bool remote_before = app.preferences && app.preferences->remote_images;
     for (const ShellAction& action : actions)
         if (const auto* setting = action.as<ShellAction::ChangeSetting>(); setting && app.preferences)
             if (auto pref = preference_change(setting->change))
@@ -110,6 +112,9 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
         if (preferences_changed)
             for (auto& [_, shown] : app.windows)
                 apply_presentation_preferences(shown, *app.preferences);
+        // Automatic fetching stops at once; what was in flight goes back to not loaded.
+        if (remote_before && !app.preferences->remote_images)
+            reset_all_remote_images(app);
     }
     bool tab_action = false;
     for (ShellAction& action : actions) {
@@ -125,12 +130,12 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
                            run_tab_action(app, loop, id, a.action);
                        },
                        [&](ShellAction::RunCommand& a) { handle_app_command(app, loop, id, a.command); },
-                       // Waiting for the custom themes folder, the assets folder chooser, the
-                       // remote image cache and the remote image worker to join the shell.
+                       // Waiting for the custom themes folder and the assets folder chooser to
+                       // join the shell.
                        [&](ShellAction::Themes&) {},
                        [&](ShellAction::ChooseAssetsFolder&) {},
-                       [&](ShellAction::ClearRemoteImageCache&) {},
-                       [&](ShellAction::FetchImage&) {},
+                       [&](ShellAction::ClearRemoteImageCache&) { clear_remote_image_cache(app, *window); },
+                       [&](ShellAction::FetchImage& a) { fetch_pressed_remote_image(app, *window, a.tab, a.source); },
                    },
                    action.value);
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/remote_images/requests.hpp"
 #include "app/shell/documents/disk_stamp.hpp"
 #include "app/shell/input/pointer/pointer_state.hpp"
 #include "app/spell/service.hpp"
@@ -129,6 +130,8 @@ public:
     std::optional<ScrollAnimation> scroll_animation;
     // Image loads in flight, by source; a reply frees its source for another request.
     std::vector<std::string> image_requests;
+    // Remote images in flight, by source; dropping a ticket lets go of its fetch.
+    RemoteRequests remote_requests;
     // Where images of the untitled document wait for its first save (none without a Hot Exit
     // session folder).
     std::optional<std::filesystem::path> staging_folder;

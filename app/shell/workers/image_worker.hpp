@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/shell/app_event.hpp"
-#include "app/shell/workers/threads.hpp"
+#include "app/threads/threads.hpp"
 #include "app/tab_id.hpp"
 #include "base/error.hpp"
 

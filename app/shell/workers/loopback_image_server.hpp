@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/workers/threads.hpp"
+#include "app/threads/threads.hpp"
 #include "base/error.hpp"
 
 namespace morv {

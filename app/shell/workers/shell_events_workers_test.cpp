@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/shell/workers/input_clock.hpp"
-#include "app/shell/workers/threads.hpp"
+#include "app/threads/threads.hpp"
 
 namespace morv {
 namespace {

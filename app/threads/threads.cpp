@@ -1,4 +1,4 @@
-#include "app/shell/workers/threads.hpp"
+#include "app/threads/threads.hpp"
 
 #include <cstring>
 #include <mutex>
