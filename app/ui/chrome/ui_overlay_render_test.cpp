@@ -106,5 +106,29 @@ TEST(OverlayPictures, BannerToastsTooltipCardAndSpellingMenuInEachTheme) {
     }
 }
 
+// A short title ends on a glyph whose ink reaches past its advance; it is drawn whole at either
+// display scale.
+TEST(OverlayPictures, AShortTitleDrawsEveryLetter) {
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        EditorEngine engine{morv::testing::paragraphs(2, "Plain words.")};
+        morv::testing::RendererRig rig{gpu::ValidatedGpu::device(), engine.document(), Rect{0, 0, W, H}, scale,
+                                       gpu::GpuFormat::Rgba8Unorm, 0};
+        VirtualClock clock;
+        Chrome chrome{false, clock};
+        chrome.set_title("check.md", false);
+        const EditorSnapshot snap = snapshot::editor(engine);
+        chrome.update(rig.view, engine, snap, ChromeFrameInputs{clock.now(), W, H, 0, false, true});
+        auto shot = rig.frame(&chrome.frame_overlay, true, false);
+        ASSERT_TRUE(shot) << shot.error().text;
+        const std::filesystem::path dir = std::filesystem::absolute("overlay");
+        std::filesystem::create_directories(dir);
+        const std::filesystem::path png = dir / "short_title.png";
+        ASSERT_TRUE(gpu::save_png(png, rig.target.width, rig.target.height, shot->pixels));
+        const std::string read = read_png(png);
+        EXPECT_NE(read.find("check"), std::string::npos) << read;
+    }
+}
+
 }  // namespace
 }  // namespace morv::ui

@@ -58,8 +58,11 @@ void draw_title(Painter& p, const HeaderState& s, float window_width, float W) {
     const float stem_w = stem_label ? stem_label->width() : 0.0f;
     const float stem_h = stem_label ? stem_label->height() : STEM_STYLE.line_height;
     const float y = round_point((TOPBAR_HEIGHT - stem_h) / 2);
+    // Clipped to the stem's room, not its advance: the clip keeps whole glyphs only, and a last
+    // glyph's ink may reach past the advance ("check" lost its "k").
     if (stem_label && stem_w > 0)
-        push_label_clipped(p, stem_label, p.colors.ink, {title_x, 0, stem_w, TOPBAR_HEIGHT}, title_x, y);
+        push_label_clipped(p, stem_label, p.colors.ink, {title_x, 0, std::max(room, stem_w), TOPBAR_HEIGHT}, title_x,
+                           y);
     float end_x = title_x + stem_w;
     if (ext_label && stem_w + gap + ext_w <= avail + 0.5f) {
         push_label_at(p, ext_label, p.colors.muted, end_x + gap, y);
