@@ -166,12 +166,15 @@ void BM_CorpusRead(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusRead)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The corpus read, with the paragraph nearest the middle edited: a word appended, its source gone.
-Document edited_document(const std::string& text) {
+// The corpus read, with the paragraph nearest the middle edited: a word appended, its source
+// gone. `kept` is the text's length less the edited block's source.
+Document edited_document(const std::string& text, std::size_t& kept) {
     Document document = parse_markdown(text);
+    kept = text.size();
     for (std::size_t b = document.blocks().size() / 2; b < document.blocks().size(); ++b) {
         const Block& block = document.blocks()[b];
         if (auto* p = block.kind.as<BlockKind::Paragraph>()) {
+            kept -= block.source ? block.source->size() : 0;
             RichText edited = p->text;
             edited.runs.push_back(InlineRun{" edited", {}, std::nullopt, std::nullopt});
             document.edit_block(block.id, [&](Block& target) {
@@ -184,14 +187,26 @@ Document edited_document(const std::string& text) {
     return document;
 }
 
+// Whether `output` keeps all of `text` but `kept` bytes around one place.
+bool keeps_the_rest(const std::string& text, const std::string& output, std::size_t kept) {
+    std::size_t prefix = 0, suffix = 0;
+    while (prefix < text.size() && prefix < output.size() && text[prefix] == output[prefix])
+        ++prefix;
+    while (suffix < text.size() - prefix && suffix < output.size() - prefix &&
+           text[text.size() - 1 - suffix] == output[output.size() - 1 - suffix])
+        ++suffix;
+    return prefix + suffix >= kept;
+}
+
 void BM_CorpusEditedSave(benchmark::State& state) {
     const std::string* text = corpus_or_skip(state);
     if (!text)
         return;
-    const Document document = edited_document(*text);
+    std::size_t kept = 0;
+    const Document document = edited_document(*text, kept);
     const std::string output = serialize_markdown(document);
     // One proven attempt with every other block's source kept, not the canonical fall-back.
-    if (output.size() != text->size() + std::string_view(" edited").size()) {
+    if (!keeps_the_rest(*text, output, kept)) {
         state.SkipWithError("the edited document was not written with its kept sources");
         return;
     }
