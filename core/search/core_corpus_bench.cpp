@@ -230,13 +230,27 @@ void BM_CorpusEditedSave(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusEditedSave)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The fields' texts joined, each ended by a line break: what the peer searches.
+// The texts search reads, joined, each ended by a line break: what the peer searches. Rich
+// fields with their atoms spelled out, code as written (real documents hold much of it), display
+// math as "$$tex$$"; footnote notes left out, which search reads too, so the peer's share is
+// the larger.
 std::string joined_text(const Document& document) {
     std::string joined;
-    for (const Block& block : document.blocks())
-        for (std::size_t i = 0; i < block.kind.field_count(); ++i)
-            if (std::optional<FieldRef> f = block.kind.field(block.kind.sub_at(i)); f && f->rich())
-                joined += f->rich()->text() + "\n";
+    for (const Block& block : document.blocks()) {
+        if (const auto* math = block.kind.as<BlockKind::MathBlock>()) {
+            joined += "$$" + math->tex + "$$\n";
+            continue;
+        }
+        if (block.kind.is<BlockKind::FootnoteDefinition>() || block.kind.is<BlockKind::FootnoteContainer>())
+            continue;
+        for (std::size_t i = 0; i < block.kind.field_count(); ++i) {
+            std::optional<FieldRef> f = block.kind.field(block.kind.sub_at(i));
+            if (f && f->rich())
+                joined += f->rich()->accessible_text() + "\n";
+            else if (f && f->plain())
+                joined += *f->plain() + "\n";
+        }
+    }
     return joined;
 }
 
