@@ -80,6 +80,9 @@ struct morv::text::FontCollection::Impl {
     std::unordered_map<std::string, std::vector<detail::SystemFont>> system_families;
     std::map<std::pair<int, std::uint32_t>, std::optional<FontFace>> generics;
     std::unordered_map<std::uint64_t, std::optional<FontFace>> fallbacks;
+    // Named families as resolved, by name and style: a layout asks for its stack once per
+    // style, thousands of times for the cells of one table. Emptied when a face is registered.
+    std::unordered_map<std::string, std::vector<FontFace>> named;
 
     FontFace system_face(const detail::SystemFont& f);  // mutex held
 };
