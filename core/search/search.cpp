@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +88,23 @@ public:
 #if defined(__SSE2__)
         va_ = _mm_set1_epi8(static_cast<char>(a));
         vb_ = _mm_set1_epi8(static_cast<char>(b));
+#endif
+    }
+
+    // Where the blocks that lie wholly inside the text end: from there on mask_at.
+    std::size_t whole_end() const { return n_ >= BLOCK ? n_ - n_ % BLOCK : 0; }
+
+    // Bit i for byte `base + i` of a block wholly inside the text.
+    [[gnu::always_inline]] unsigned whole_mask(std::size_t base) const {
+#if defined(__SSE2__)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + base));
+        unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va_), _mm_cmpeq_epi8(v, vb_))));
+        if (high_)
+            mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+        return mask;
+#else
+        return mask_at(base);
 #endif
     }
 
@@ -288,16 +306,20 @@ struct Searcher {
         const std::size_t n = text.size();
         const auto lower = static_cast<unsigned char>(query.pattern()[0]);
         const unsigned char upper = !case_sensitive && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
-        const ByteScan scan(text, lower, upper, !case_sensitive);
+        // In ASCII text (most fields) every hit stands and no byte beyond ASCII is looked for.
+        const bool ascii = unicode::is_ascii(text);
+        const ByteScan scan(text, lower, upper, !case_sensitive && !ascii);
         std::size_t skip_to = min_start;  // hits start here or later
+        const std::size_t whole_end = scan.whole_end();
         for (std::size_t base = 0; base < n; base += ByteScan::BLOCK) {
-            for (unsigned mask = scan.mask_at(base); mask != 0; mask &= mask - 1) {
+            unsigned mask = base < whole_end ? scan.whole_mask(base) : scan.mask_at(base);
+            for (; mask != 0; mask &= mask - 1) {
                 const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(mask));
                 if (at < skip_to)
                     continue;
                 if (bytes[at] < 0x80) {
                     const std::size_t end = at + 1;
-                    if (((at == 0 || bytes[at - 1] < 0x80) && (end == n || bytes[end] < 0x80)) ||
+                    if (ascii || ((at == 0 || bytes[at - 1] < 0x80) && (end == n || bytes[end] < 0x80)) ||
                         (is_boundary(text, one_run, at) && is_boundary(text, one_run, end)))
                         out.push(proto, at, end);
                     continue;
@@ -327,6 +349,18 @@ struct Searcher {
             one_run = rt->runs.size() == 1;
             if (!atoms && one_run) {
                 text = rt->runs[0].text;
+            } else if (!atoms) {
+                // Runs joined in one sweep: appended one by one they cost more than the search.
+                std::size_t size = 0;
+                for (const InlineRun& run : rt->runs)
+                    size += run.text.size();
+                display.resize(size);
+                char* to = display.data();
+                for (const InlineRun& run : rt->runs) {
+                    std::memcpy(to, run.text.data(), run.text.size());
+                    to += run.text.size();
+                }
+                text = display;
             } else {
                 display.clear();
                 std::size_t at = 0;
@@ -414,6 +448,19 @@ std::vector<SearchMatch> search(const Document& document, std::string_view query
         if (const auto* math = kind.as<BlockKind::MathBlock>()) {
             if (q.occurs_in("$$" + math->tex + "$$"))
                 s.add(block.id, SubTarget::body(), MatchRange{0, 0});
+            continue;
+        }
+        // Most blocks are one field: read it without the general walk over sub-targets.
+        if (const auto* p = kind.as<BlockKind::Paragraph>()) {
+            s.field(block.id, SubTarget::body(), FieldRef{FieldRef::Rich{&p->text}});
+            continue;
+        }
+        if (const auto* h = kind.as<BlockKind::Heading>()) {
+            s.field(block.id, SubTarget::body(), FieldRef{FieldRef::Rich{&h->text}});
+            continue;
+        }
+        if (const auto* c = kind.as<BlockKind::CodeBlock>()) {
+            s.field(block.id, SubTarget::body(), FieldRef{FieldRef::Plain{&c->code}});
             continue;
         }
         const std::size_t count = kind.field_count();

@@ -295,6 +295,7 @@ void FontCollection::register_face(const FontFace& face, bool backstop) {
         return;
     std::lock_guard lock(impl_->mutex);
     impl_->members.push_back({face, backstop});
+    impl_->named.clear();
 }
 
 bool FontCollection::has_system_fonts() const { return impl_->system; }
@@ -341,6 +342,24 @@ std::vector<FontFace> FontCollection::resolve(const FamilyName& family, const Fo
         return out;
     std::lock_guard lock(impl_->mutex);
     if (family.kind == K::Named) {
+        std::string key = family.name;
+        key += '\0';
+        key.append(reinterpret_cast<const char*>(&query.weight), sizeof query.weight);
+        key += query.italic ? '1' : '0';
+        if (auto hit = impl_->named.find(key); hit != impl_->named.end())
+            return hit->second;
+        out = resolve_named(family, query);
+        impl_->named.emplace(std::move(key), out);
+        return out;
+    }
+    return resolve_generic(family, query);
+}
+
+// The faces of a named family: the registered ones of that name (with their backstop), else
+// the system's. The mutex is held.
+std::vector<FontFace> FontCollection::resolve_named(const FamilyName& family, const FontQuery& query) const {
+    std::vector<FontFace> out;
+    {
         auto want = detail::lower(family.name);
         std::vector<FontFace> primary, backstop;
         for (auto& m : impl_->members)
@@ -367,6 +386,12 @@ std::vector<FontFace> FontCollection::resolve(const FamilyName& family, const Fo
             out.push_back(face);
         return out;
     }
+}
+
+// A generic family through fontconfig, cached by kind and style. The mutex is held.
+std::vector<FontFace> FontCollection::resolve_generic(const FamilyName& family, const FontQuery& query) const {
+    using K = FamilyName::Kind;
+    std::vector<FontFace> out;
     if (!impl_->system)
         return out;
     const char* name = family.kind == K::SansSerif ? "sans-serif"

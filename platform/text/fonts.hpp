@@ -137,6 +137,9 @@ public:
     const std::shared_ptr<Impl>& impl() const { return impl_; }
 
 private:
+    std::vector<FontFace> resolve_named(const FamilyName& family, const FontQuery& query) const;
+    std::vector<FontFace> resolve_generic(const FamilyName& family, const FontQuery& query) const;
+
     std::shared_ptr<Impl> impl_;
 };
 

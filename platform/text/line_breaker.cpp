@@ -400,6 +400,18 @@ void LineBreaker::emit(Layout::Data& out) {
     run_spans_.clear();
     line_spans_.clear();
     out.width = 0;
+    // Every cluster and glyph goes out once (ligature continuations add no glyph), and each
+    // line piece gives one run or box: room made once, not grown push by push.
+    std::size_t glyphs = 0, pieces = 0;
+    for (const auto& item : s_.items)
+        glyphs += item.glyphs.size();
+    for (const auto& d : drafts_)
+        pieces += d.pieces.size();
+    out.clusters.reserve(out.clusters.size() + flat_.size());
+    out.glyphs.reserve(out.glyphs.size() + glyphs);
+    out.items.reserve(out.items.size() + pieces);
+    out.runs.reserve(out.runs.size() + pieces);
+    out.lines.reserve(out.lines.size() + drafts_.size());
     for (std::size_t li = 0; li < drafts_.size(); ++li)
         emit_line(out, li);
     out.height = height_;

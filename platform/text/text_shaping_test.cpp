@@ -340,6 +340,24 @@ TEST(Fallback, NamedFamiliesMatchExactlyAndSystemUiResolvesToNothing) {
     EXPECT_EQ(*families_used(layout).begin(), "Inter");
 }
 
+// Lookups are remembered by family and style; a face registered later is still found, and the
+// remembered answers stay those of a fresh lookup.
+TEST(Fallback, AFaceRegisteredAfterALookupIsFound) {
+    FontCollection fonts(false);
+    FontQuery regular, bold{700, false};
+    EXPECT_TRUE(fonts.resolve(FamilyName::named("Inter"), regular).empty());
+    register_builtin_fonts(fonts);
+    auto first = fonts.resolve(FamilyName::named("Inter"), regular);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].family(), "Inter");
+    EXPECT_EQ(fonts.resolve(FamilyName::named("inter"), regular), first);  // case-blind, remembered apart
+    auto heavy = fonts.resolve(FamilyName::named("IBM Plex Mono"), bold);
+    ASSERT_FALSE(heavy.empty());
+    FontCollection fresh = builtin_collection(false);
+    EXPECT_EQ(fresh.resolve(FamilyName::named("IBM Plex Mono"), bold)[0].weight(), heavy[0].weight());
+    EXPECT_EQ(fonts.resolve(FamilyName::named("IBM Plex Mono"), bold), heavy);
+}
+
 TEST(Fallback, BuiltinOnlyContextGivesNotdefAndReportsUnresolved) {
     auto fonts = builtin_collection(false);
     LayoutBuilder b(fonts);

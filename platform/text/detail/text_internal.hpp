@@ -87,6 +87,9 @@ struct morv::text::FontCollection::Impl {
     std::unordered_map<std::uint64_t, std::optional<FontFace>> fallbacks;
     // fontconfig's order of the installed fonts per script and style.
     std::map<std::pair<std::int32_t, std::uint32_t>, std::shared_ptr<const detail::FcSortedFonts>> fallback_orders;
+    // Named families as resolved, by name and style: a layout asks for its stack once per
+    // style, thousands of times for the cells of one table. Emptied when a face is registered.
+    std::unordered_map<std::string, std::vector<FontFace>> named;
 
     FontFace system_face(const detail::SystemFont& f);  // mutex held
 };
