@@ -227,7 +227,7 @@ TEST_F(PdfWriterText, ExtremeSizesSlantsAndPlacesStayReadable) {
         const std::string token = plain.substr(start, end - start);
         at = end;
         if (start > 0 && std::string_view("/<F").find(plain[start - 1]) != std::string_view::npos)
-            continue;  // part of a name or a hex string
+            continue;  // inside a name or a hex string
         const double value = std::strtod(token.c_str(), nullptr);
         if (token.find('.') == std::string::npos)
             EXPECT_LE(std::abs(value), 2147483647.0) << token;
