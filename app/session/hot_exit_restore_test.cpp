@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fmt/format.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +106,93 @@ TEST_F(Restore, MalformedManifestsAreMovedAsideUnchanged) {
     SessionRestore out = restore();
     EXPECT_EQ(out.quarantined, std::optional<stdfs::path>(root / "session.corrupt-1234"));
     EXPECT_TRUE(printed.starts_with("morv: could not restore Hot Exit session: not a regular file\n")) << printed;
+}
+
+// The process's address space now, from /proc/self/statm (pages).
+std::size_t address_space_bytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// In a forked child whose address space may grow by 256 MiB at most, the restore of the folder:
+// what it printed, or how the child died.
+std::string restore_with_little_memory(const stdfs::path& folder) {
+    fs::ChildResult child = fs::run_in_child(
+        [&](const auto& report) {
+            const rlim_t cap = address_space_bytes() + (rlim_t{256} << 20);
+            const rlimit limit{cap, cap};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                return 2;
+            ::testing::internal::CaptureStderr();
+            SessionRestore restored;
+            try {
+                restored = restore_or_quarantine_session(folder, 1234);
+            } catch (const std::bad_alloc&) {
+                (void)::testing::internal::GetCapturedStderr();
+                report("the restore ran out of memory");
+                return 3;
+            }
+            std::string printed = ::testing::internal::GetCapturedStderr();
+            std::size_t tabs = 0;
+            for (const RestoredWindow& w : restored.session.windows)
+                tabs += w.tabs.size();
+            report(fmt::format("{} windows, {} tabs, {} rescued, quarantined {}\n{}", restored.session.windows.size(),
+                               tabs, restored.session.rescued.size(), restored.quarantined.has_value(), printed));
+            return 0;
+        },
+        30);
+    if (child.status != 0)
+        return fmt::format("child ended with status {}", child.status);
+    return child.output;
+}
+
+TEST_F(Restore, OversizedSessionFilesAreNeverReadWhole) {
+    // A sparse manifest of 3 GiB: moved aside without being read.
+    stdfs::create_directories(folder() / "buffers");
+    fs::write_bytes(folder() / "session.conf", "morv-session\t3\t0\n");
+    stdfs::resize_file(folder() / "session.conf", std::uintmax_t{3} << 30);
+    const stdfs::path moved = root / "session.corrupt-1234";
+    EXPECT_EQ(restore_with_little_memory(folder()),
+              fmt::format("0 windows, 0 tabs, 0 rescued, quarantined true\n"
+                          "morv: could not restore Hot Exit session: file is too large\n"
+                          "morv: quarantined unreadable Hot Exit session to {}\n",
+                          moved.native()));
+    EXPECT_EQ(stdfs::file_size(moved / "session.conf"), std::uintmax_t{3} << 30) << "kept whole";
+    stdfs::remove_all(moved);
+
+    // One past the manifest's cap is too large; at the cap the text is read and judged.
+    for (const std::size_t size : {SESSION_MANIFEST_MAX_BYTES + 1, SESSION_MANIFEST_MAX_BYTES}) {
+        SCOPED_TRACE(size);
+        stdfs::remove_all(root);
+        stdfs::create_directories(folder());
+        std::string text = "morv-session\t3\t0\n";
+        text.resize(size, '\n');
+        fs::write_bytes(folder() / "session.conf", text);
+        SessionRestore capped = restore();
+        EXPECT_TRUE(capped.quarantined);
+        EXPECT_TRUE(printed.starts_with(size > SESSION_MANIFEST_MAX_BYTES
+                                            ? "morv: could not restore Hot Exit session: file is too large\n"
+                                            : "morv: could not restore Hot Exit session: invalid session manifest\n"))
+            << printed;
+    }
+
+    // A sparse buffer of 3 GiB past the document limit costs only its tab, and is rescued whole.
+    stdfs::remove_all(root);
+    lay_out_session(folder(), {window_of(1, {dirty_tab(10, 0), dirty_tab(11, 0)}, 1)},
+                    {{"10-0.buf", "kept"}, {"11-0.buf", ""}});
+    stdfs::resize_file(buffer("11-0.buf"), std::uintmax_t{3} << 30);
+    EXPECT_EQ(restore_with_little_memory(folder()),
+              fmt::format("1 windows, 1 tabs, 1 rescued, quarantined false\n"
+                          "morv: session: could not read {}: file is too large\n",
+                          buffer("11-0.buf").native()));
+    EXPECT_EQ(stdfs::file_size(folder() / "corrupt" / "11-0.buf"), std::uintmax_t{3} << 30);
+    EXPECT_TRUE(stdfs::exists(folder() / "session.conf")) << "the session itself stays";
 }
 
 TEST_F(Restore, NoManifestOrNoWindowsIsNothingToRestore) {

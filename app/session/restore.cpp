@@ -3,6 +3,7 @@
 #include "app/session/restore.hpp"
 
 #include "app/session/numbers.hpp"
+#include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
 
 #include <cerrno>
@@ -52,6 +53,16 @@ Result<stdfs::path> move_into_corrupt(const stdfs::path& folder, const stdfs::pa
     return fail(std::system_category().message(EEXIST));
 }
 
+// A session file's text, never more than `cap` bytes read; none when it does not exist.
+Result<std::optional<std::string>> read_session_file(const stdfs::path& file, std::size_t cap) {
+    auto read = fs::read_file_capped(file, cap);
+    if (!read)
+        return std::unexpected(read.error());
+    if (*read && !utf8::is_valid(**read))
+        return fail("file is not valid UTF-8");
+    return read;
+}
+
 // The window with only the tabs whose drafts could be read.
 struct WindowDrafts {
     std::vector<RestoredTab> tabs;
@@ -62,7 +73,7 @@ struct WindowDrafts {
 
 Result<RestoredSession> restore_session(const stdfs::path& folder) {
     RestoredSession restored;
-    auto text = fs::read_file_text_if_exists(folder / SESSION_MANIFEST_NAME);
+    auto text = read_session_file(folder / SESSION_MANIFEST_NAME, SESSION_MANIFEST_MAX_BYTES);
     if (!text)
         return std::unexpected(text.error());
     if (!*text)
@@ -79,7 +90,7 @@ Result<RestoredSession> restore_session(const stdfs::path& folder) {
             std::optional<std::string> draft;
             if (tab.buffer) {
                 stdfs::path file = buffers / buffer_file_name(tab.id, tab.buffer->number);
-                auto read = fs::read_file_text_if_exists(file);
+                auto read = read_session_file(file, SESSION_BUFFER_MAX_BYTES);
                 if (!read || !*read) {
                     std::string reason =
                         read ? std::system_category().message(ENOENT) : read.error().text;

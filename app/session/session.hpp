@@ -9,6 +9,7 @@
 #include "core/model/sub_target.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,13 @@ inline constexpr std::string_view SESSION_CORRUPT_NAME = "corrupt";
 inline constexpr std::string_view SESSION_STAGED_IMAGES_NAME = "staged-images";
 // Beside the session folder in the application-support folder; see claim_session.
 inline constexpr std::string_view SESSION_LOCK_NAME = "session.lock";
+
+// What a restore reads at most. A manifest is a few hundred bytes a tab (a path at most twice
+// its length in hex), so a larger one is not ours and the session is moved aside; a buffer holds
+// one document's text, and one larger than any document the editor can work with is moved into
+// "corrupt" like any other unreadable draft. Neither is ever read past its cap.
+inline constexpr std::size_t SESSION_MANIFEST_MAX_BYTES = std::size_t{16} << 20;
+inline constexpr std::size_t SESSION_BUFFER_MAX_BYTES = std::size_t{256} << 20;
 
 // The folder "session" beside the preferences file; none without HOME. Creates nothing.
 std::optional<std::filesystem::path> session_dir();

@@ -5,6 +5,8 @@
 //
 // A part that is exactly "\x01" puts a folder at the buffer's name, "\x02" a FIFO, "\x03"
 // nothing; any other part is the file's bytes.
+//
+// fuzz-options: -max_len=2048
 #include "app/session/restore.hpp"
 
 #include "base/check.hpp"
@@ -77,10 +79,15 @@ std::vector<std::string_view> parts_of(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/morv-session-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
+    // Every run builds and moves a folder: in memory (tmpfs) that costs no disk journal.
+    char shm[] = "/dev/shm/morv-session-fuzz-XXXXXX";
+    char tmp[] = "/tmp/morv-session-fuzz-XXXXXX";
+    const char* made = ::mkdtemp(shm);
+    if (made == nullptr)
+        made = ::mkdtemp(tmp);
+    if (made == nullptr)
         std::abort();
-    scratch = pattern;
+    scratch = made;
     fs::set_folder_fsync_for_testing(no_fsync);
     // The restore reports every loss on standard error; thousands of runs a second would bury
     // the fuzzer's own output. Only the C stream is moved: sanitizer reports use descriptor 2.

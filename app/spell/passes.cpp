@@ -285,6 +285,12 @@ std::optional<SpellContext> spell_context_at(SpellService& service, EditorView& 
             }
     if (!range)
         return std::nullopt;
+    const std::string_view found = std::string_view(text).substr(range->first, range->second - range->first);
+    // A word no pass has judged gets a menu only when a pass would have underlined it: prose
+    // (not code, an address or an identifier) that the checker finds wrong now.
+    if (!misspelled && (!spell_range_checkable(rich->runs, SpellRange{range->first, range->second}) ||
+                        !check_word_spelling(service, found, state.tag)))
+        return std::nullopt;
 
     SpellContext context;
     context.word = text.substr(range->first, range->second - range->first);
@@ -298,7 +304,9 @@ std::optional<SpellContext> spell_context_at(SpellService& service, EditorView& 
     const TextPoint to{point.block, point.sub, range->second, Affinity::Downstream};
     const Selection word{from, to, std::nullopt, std::nullopt};
     context.anchor = view.selection_viewport_rect(document, word).value_or(Rect{x, y, 1, 1});
-    context.guesses = spell_guesses(service, context.word, state.tag);
+    // An underlined word that is not a plain word (too long, no letter) has nothing to ask for.
+    context.guesses = context.can_learn ? spell_guesses(service, context.word, state.tag)
+                                        : Guesses{std::vector<std::string>{}};
     return context;
 }
 

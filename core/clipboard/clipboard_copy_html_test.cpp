@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "core/clipboard/html/html.hpp"
+#include "core/clipboard/html/tokenizer.hpp"
+#include "core/clipboard/paste_read.hpp"
+#include "core/engine/engine.hpp"
 #include "core/clipboard/testing/copy_fixture.hpp"
 #include "core/clipboard/testing/describe_fragment.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
 #include "core/model/label.hpp"
 
 namespace morv::clipboard {
@@ -280,6 +286,82 @@ TEST(ReadBack, TheFixtureThroughTheHtmlReader) {
               "Embed(chart)[a,1]\n"
               "Code()[- item with a note[^c]\\n\\n  [^c]: Inside a list item, see [^d].\\n\\n  [^d]: Also inside.]\n"
               "P[evil and bad, twice {^a} and {^c}.]");
+}
+
+// ---- Hostile content stays text ----
+
+// Whether an address would run script or carry a document when opened: its scheme, with
+// controls and white space removed and letters folded, is javascript, vbscript or data.
+bool dangerous_target(std::string_view value) {
+    std::string folded;
+    for (unsigned char c : value)
+        if (c > 0x20 && c != 0x7F)
+            folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (std::string_view scheme : {"javascript:", "vbscript:", "data:"})
+        if (folded.starts_with(scheme))
+            return true;
+    return false;
+}
+
+// Every start tag of the HTML one of the dialect's, none with an event attribute or a link or
+// source that could run script.
+void expect_no_script(const std::string& html) {
+    static const std::set<std::string, std::less<>> dialect = {
+        "a",  "blockquote", "br", "code", "del", "div",   "em",    "figure", "h1",    "h2", "h3", "h4",
+        "h5", "h6",         "hr", "img",  "input", "li", "meta", "ol",     "p",     "pre", "span", "strong",
+        "sup", "table",     "tbody", "td", "th",   "thead", "tr", "ul"};
+    Tokenizer tokens(html);
+    while (const std::optional<HtmlToken> token = tokens.next()) {
+        const auto* tag = std::get_if<StartTag>(&*token);
+        if (!tag)
+            continue;
+        EXPECT_TRUE(dialect.contains(tag->name)) << "<" << tag->name << "> in " << html;
+        for (const Attribute& a : tag->attrs) {
+            EXPECT_FALSE(a.name.starts_with("on")) << a.name << " in " << html;
+            if (a.name == "href" || a.name == "src")
+                EXPECT_FALSE(dangerous_target(a.value)) << a.value << " in " << html;
+        }
+    }
+}
+
+// Raw HTML, hostile links and images in Markdown read as the user's text: the HTML flavour of a
+// copy holds only the dialect's own elements, no event attribute and no link or source that
+// could run script, while the Markdown of the same document keeps every byte the user wrote.
+TEST(HostileContent, CopiedHtmlCarriesNoScriptWhateverTheDocumentHolds) {
+    const std::string_view sources[] = {
+        "<a href=\"javascript:alert(1)\">click</a> and <img src=x onerror=alert(1)>\n",
+        "<script>alert(1)</script>\n\n<div onclick=\"alert(1)\">block html</div>\n",
+        "[js](javascript:alert(1)) [JS](JaVaScRiPt:alert(1)) [tab](java\tscript:alert(1))\n",
+        "[vb](vbscript:msgbox(1)) [data](data:text/html;base64,PHNjcmlwdD4=) [ent](javascript&#58;alert(1))\n",
+        "![pic](data:image/svg+xml;base64,PHN2Zz4=) ![pic2](javascript:alert(1) \"t\\\" onload=\\\"x\")\n",
+        "<javascript:alert(1)> <https://example.com/\" onmouseover=\"alert(1)>\n",
+        "[ref]\n\n[ref]: javascript:alert(1)\n",
+        "Table:\n\n| <b onmouseover=alert(1)>x</b> | [c](vbscript:x) |\n|---|---|\n| `<i onclick=y>` | ![i](data:,x) |\n\nEnd.\n",
+        "Tasks:\n\n- [ ] <svg onload=alert(1)>\n- item [x](data:text/html,PHNjcmlwdD4=)\n\nEnd.\n",
+        "Note[^\" onclick=\"alert(1)]\n\n[^\" onclick=\"alert(1)]: <img src=javascript:alert(1)>\n",
+        "Quote:\n\n> [!NOTE]\n> <iframe src=\"javascript:alert(1)\"></iframe>\n\nEnd.\n",
+    };
+    for (std::string_view source : sources) {
+        SCOPED_TRACE(source);
+        const Document doc = parse_markdown(source);
+        EXPECT_EQ(serialize_markdown(doc), source) << "the user's text stays as written";
+        const std::optional<ClipboardPayload> payload = copy_selection(doc, select_all(doc));
+        ASSERT_TRUE(payload && payload->html);
+        expect_no_script(*payload->html);
+
+        // Pasted as Markdown into a document, and copied again.
+        EditorEngine engine(parse_markdown(""));
+        engine.dispatch(EditCommand::Paste{parse_markdown_paste(source)});
+        const std::string pasted = serialize_markdown(engine.document());
+        // Link targets crossing the clipboard are gated; raw HTML is text and arrives whole.
+        for (std::string_view kept : {"<a href=\"javascript:alert(1)\">", "<img src=x onerror=alert(1)>",
+                                      "<script>alert(1)</script>", "<div onclick=\"alert(1)\">"})
+            if (source.find(kept) != std::string_view::npos)
+                EXPECT_NE(pasted.find(kept), std::string::npos) << kept << " in " << pasted;
+        const std::optional<ClipboardPayload> again = copy_selection(engine.document(), select_all(engine.document()));
+        ASSERT_TRUE(again && again->html);
+        expect_no_script(again->html.value());
+    }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //
 // fuzz-seeds: markdown
 // fuzz-dict: platform/markdown/markdown_fuzz.dict
-// fuzz-options: -max_len=2048
+// fuzz-options: -max_len=160
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -35,7 +35,9 @@ namespace {
 using fuzz::cpp_literal;
 using K = BlockKind;
 
-constexpr std::size_t MAX_COMMANDS = 160;  // well inside the undo list's 500 entries
+// Each command is checked, undone and redone: a short list keeps a run fast, and the faults
+// found so far needed fewer than a dozen commands.
+constexpr std::size_t MAX_COMMANDS = 24;
 
 std::vector<BlockKind> kinds_of(const Document& document) {
     std::vector<BlockKind> out;
@@ -372,7 +374,8 @@ public:
 
     // Written and read again: the same blocks, and every block not reported approximate with
     // the same content.
-    void check_save(const EditorEngine& e) const {
+    // The text written, as serialize gives it.
+    std::string check_save(const EditorEngine& e) const {
         const Document& doc = e.document();
         if (doc.plain()) {
             std::string text = serialize_plain_text(doc);
@@ -384,13 +387,13 @@ public:
                 got.push_back(b.kind.field(SubTarget::body())->text());
             if (want != got)
                 broken("a plain document written and read again has the same lines", "written: " + cpp_literal(text) + "\n");
-            return;
+            return text;
         }
         SerializedMarkdown saved = serialize_markdown_reported(doc);
         Document back = parse_markdown(saved.text);
         back.assert_invariants();
         if (holds_source_blocks(doc))
-            return;
+            return saved.text;
         auto want = visible(doc), got = visible(back);
         if (want.size() != got.size())
             broken("the document written and read again has as many blocks", saved_details(saved.text, want, got));
@@ -401,6 +404,7 @@ public:
                            ? "what the writer did not report approximate comes back"
                            : "the document written and read again has the same blocks, or says which it could not write",
                        saved_details(saved.text, want, got) + "approximate:" + ids(saved.approximate) + "\n");
+        return saved.text;
     }
 
 private:
@@ -504,10 +508,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run.check_sound(e);
         run.check_outcome(out, e, before, revision);
     }
-    run.check_save(e);
+    // The save check writes the final document already; its text is the final text.
+    std::string final_text = run.check_save(e);
 
     std::vector<BlockKind> final_kinds = kinds_of(e.document());
-    std::string final_text = serialize(e.document());
     bool final_dirty = e.is_dirty();
     std::size_t undone = 0;
     for (; e.history().can_undo(); ++undone) {

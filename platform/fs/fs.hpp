@@ -146,8 +146,8 @@ Result<std::optional<std::string>> read_file_text_if_exists(const std::filesyste
 // The bytes of a small file of the program's own that may not exist yet: nothing when no file
 // has that name, else its bytes unchecked (a reader of its own format decides what a bad byte
 // costs). Like read_file_text, anything but a regular file fails with "not a regular file"
-// without blocking. A file of more than `max_bytes` bytes fails with "file is too large" after
-// at most max_bytes + 1 bytes have been read, whatever size the file claims.
+// without blocking. A file of more than `max_bytes` bytes fails with "file is too large": at
+// once when its size says so, else after at most max_bytes + 1 bytes have been read.
 Result<std::optional<std::string>> read_file_capped(const std::filesystem::path& path, std::size_t max_bytes);
 
 // True when the path's last component is a name whose extension (the text after its last '.',

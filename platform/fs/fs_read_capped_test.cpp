@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace morv::fs {
@@ -39,6 +40,28 @@ TEST(ReadFileCapped, GivesBytesUncheckedUpToTheCap) {
         EXPECT_EQ(outcome(read_file_capped(dir / "f.conf", c.cap)), c.expected)
             << c.bytes.size() << " bytes, cap " << c.cap;
     }
+}
+
+// A sparse file claims gigabytes without holding them: refused from its size before a byte is
+// read, in a child whose address space could not hold what the cap would let it read.
+TEST(ReadFileCapped, AFileThatClaimsMoreThanTheCapIsRefusedUnread) {
+    ScratchFolder dir;
+    const stdfs::path file = dir / "sparse.conf";
+    write_bytes(file, "");
+    stdfs::resize_file(file, std::uintmax_t{3} << 30);
+    ChildResult child = run_in_child([&](const auto& report) {
+        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 2;
+        try {
+            report(outcome(read_file_capped(file, std::size_t{2} << 30)));
+        } catch (const std::bad_alloc&) {
+            report("(threw) bad_alloc");
+        }
+        return 0;
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.output, "(error) file is too large");
 }
 
 TEST(ReadFileCapped, MissingIsNothingAndOtherKindsFail) {

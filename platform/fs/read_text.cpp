@@ -84,12 +84,16 @@ Result<std::optional<std::string>> read_file_text_if_exists(const std::filesyste
 }
 
 Result<std::optional<std::string>> read_file_capped(const std::filesystem::path& path, std::size_t max_bytes) {
-    auto file = detail::open_regular(path);
+    struct stat st {};
+    auto file = detail::open_regular(path, &st);
     if (!file) {
         if (file.error().kind == FileErrorKind::NotFound)
             return std::nullopt;
         return fail(std::move(file.error().text));
     }
+    // A file that says it is larger is refused unread (a sparse file costs nothing to claim).
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        return fail("file is too large");
     // One byte past the cap tells a file at the cap from a larger one.
     std::size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
     auto bytes = read_at_most(*file, limit);

@@ -119,9 +119,12 @@ struct JxlLimits {
 
 // Decodes the first frame of a JPEG XL stream incrementally (at most 8,192 undecoded bytes
 // held), rendered upright in sRGB where the decoder can convert; the header check sees the
-// stored size and the codestream's orientation. Fails with "Incomplete JPEG XL header",
-// "Incomplete JPEG XL frame", "Unexpected JPEG XL frame dimensions", "Unexpected JPEG XL color
-// channels", "Incomplete JPEG XL pixels" or the decoder's own failure.
+// stored size and the codestream's orientation. An image whose decode would need more than
+// `max_memory` bytes, output included, as judged from its header, fails with "JPEG XL image
+// exceeds the decoder's memory limit" right after the header check. Fails otherwise with
+// "Incomplete JPEG XL header", "Incomplete JPEG XL frame", "Unexpected JPEG XL frame
+// dimensions", "Unexpected JPEG XL color channels", "Incomplete JPEG XL pixels" or the
+// decoder's own failure.
 Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const HeaderCheck& check);
 
 // ---- Encoders ----

@@ -28,29 +28,31 @@ struct DecoderDeleter {
     void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
 };
 
-// Where rendered rows of one to three channels are widened into RGBA.
-struct RowSink {
-    Bitmap* image = nullptr;
-    std::uint32_t channels = 0;
-    std::uint64_t delivered = 0;  // pixels
-};
+// libjxl 0.7 takes most of its working memory outside the memory manager it is given, so what
+// a decode will need is judged from the header before any pixel is asked for. Measured on that
+// version with the RGBA output buffer below: a still image renders in a stream of groups, under
+// 2 bytes a pixel beyond the output in its own colours (and as much again for extra channels)
+// and about 3 in XYB; an animation (whose frames may be kept as references) or an XYB image with
+// extra channels holds whole frames of floats, up to about 70 bytes a pixel. The figures below,
+// in half bytes a pixel with the output's 4 bytes included, leave a margin over the measures.
+constexpr std::uint64_t FIXED_WORKING_BYTES = std::uint64_t{8} << 20;
 
-void on_rows(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels) {
-    auto& sink = *static_cast<RowSink*>(opaque);
-    Bitmap& image = *sink.image;
-    if (y >= image.height || x >= image.width)
-        return;
-    count = std::min<std::size_t>(count, image.width - x);
-    const auto* in = static_cast<const std::uint8_t*>(pixels);
-    std::uint8_t* out = image.pixels.data() + (y * std::size_t{image.width} + x) * 4;
-    for (std::size_t i = 0; i < count; ++i, in += sink.channels, out += 4) {
-        switch (sink.channels) {
-        case 1: out[0] = out[1] = out[2] = in[0]; out[3] = 255; break;
-        case 2: out[0] = out[1] = out[2] = in[0]; out[3] = in[1]; break;
-        default: out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; out[3] = 255; break;
-        }
-    }
-    sink.delivered += count;
+std::uint64_t half_bytes_per_pixel(const JxlBasicInfo& info) {
+    const std::uint64_t extra = info.num_extra_channels;
+    const bool xyb = !info.uses_original_profile;
+    if (info.have_animation || (xyb && extra > 0))
+        return 2 * (4 + (3 + extra) * (xyb ? 24 : 12));
+    return xyb ? 15 : 2 * (6 + extra);
+}
+
+bool fits_memory_limit(const JxlBasicInfo& info, std::size_t limit) {
+    const std::uint64_t pixels = std::uint64_t{info.xsize} * info.ysize;
+    const std::uint64_t halves = half_bytes_per_pixel(info);
+    // Sides are below 2^32 and extra channels few, but a product past 2^60 is refused before it
+    // can overflow whatever the header says.
+    if (pixels > (std::uint64_t{1} << 60) / halves)
+        return false;
+    return FIXED_WORKING_BYTES + pixels * halves / 2 <= limit;
 }
 
 bool has_black_channel(JxlDecoder* decoder, const JxlBasicInfo& info) {
@@ -107,7 +109,6 @@ Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const H
     };
 
     Bitmap image;
-    RowSink sink;
     std::uint32_t shown_width = 0, shown_height = 0, channels = 0;
     JxlBasicInfo info{};
 
@@ -142,6 +143,8 @@ Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const H
             header_done = true;
             if (auto ok = check(header); !ok)
                 return std::unexpected(ok.error());
+            if (!fits_memory_limit(info, limits.max_memory))
+                return fail("JPEG XL image exceeds the decoder's memory limit");
             break;
         }
         case JXL_DEC_COLOR_ENCODING: {
@@ -156,30 +159,24 @@ Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const H
             channels = colour + (info.alpha_bits > 0 ? 1 : 0);
             if ((colour != 1 && colour != 3) || channels < 1 || channels > 4 || has_black_channel(decoder, info))
                 return fail("Unexpected JPEG XL color channels");
-            const JxlPixelFormat format{channels, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+            // Always RGBA straight into the image: libjxl widens grey and adds opaque alpha
+            // itself, and only with an output buffer does it render without whole-frame copies.
+            const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
             std::size_t size = 0;
             if (JxlDecoderImageOutBufferSize(decoder, &format, &size) != JXL_DEC_SUCCESS ||
-                size != std::size_t{shown_width} * shown_height * channels)
+                size != std::size_t{shown_width} * shown_height * 4)
                 return fail("Unexpected JPEG XL frame dimensions");
             auto made = detail::make_bitmap(shown_width, shown_height);
             if (!made)
                 return fail("Out of memory for the JPEG XL image");
             image = std::move(*made);
-            if (channels == 4) {
-                if (JxlDecoderSetImageOutBuffer(decoder, &format, image.pixels.data(), image.pixels.size()) !=
-                    JXL_DEC_SUCCESS)
-                    return fail("Unexpected JPEG XL color channels");
-            } else {
-                sink = RowSink{&image, channels, 0};
-                if (JxlDecoderSetImageOutCallback(decoder, &format, on_rows, &sink) != JXL_DEC_SUCCESS)
-                    return fail("Unexpected JPEG XL color channels");
-            }
+            if (JxlDecoderSetImageOutBuffer(decoder, &format, image.pixels.data(), image.pixels.size()) !=
+                JXL_DEC_SUCCESS)
+                return fail("Unexpected JPEG XL color channels");
             break;
         }
         case JXL_DEC_FULL_IMAGE:
             if (channels == 0)
-                return fail("Incomplete JPEG XL pixels");
-            if (channels < 4 && sink.delivered < std::uint64_t{shown_width} * shown_height)
                 return fail("Incomplete JPEG XL pixels");
             return image;
         case JXL_DEC_SUCCESS:

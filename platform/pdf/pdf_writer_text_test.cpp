@@ -171,5 +171,91 @@ TEST_F(PdfWriterText, SyntheticBoldAndObliqueReachTheContent) {
     EXPECT_EQ(extracted_lines(path), std::vector<std::string>{"Bold slant"});
 }
 
+// Finite but absurd sizes, slants and places: every number is written within what readers take
+// (a 32-bit integer, or a real of a 32-bit float's range) and the file stays sound.
+TEST_F(PdfWriterText, ExtremeSizesSlantsAndPlacesStayReadable) {
+    auto layout = testing::lay_out(builder, "Far", {FamilyName::named("Inter")}, 20);
+    auto runs = testing::shaped_runs(layout, 72, 100);
+    ASSERT_EQ(runs.size(), 1u);
+    Document doc;
+    auto font = doc.embed_font(runs[0].face.data(), runs[0].face.index(), runs[0].variations);
+    ASSERT_TRUE(font);
+    struct Case {
+        float size, skew, x, y;
+    } cases[] = {
+        {1e30f, 0, 72, 100},
+        {3.4e38f, 0, 72, 100},
+        {1e-30f, 0, 72, 100},
+        {20, 90, 72, 100},    // tan 90° is about 1.6e16
+        {20, -90, 72, 100},
+        {20, 89.9999f, 72, 100},
+        {20, 0, 1e30f, -1e30f},
+        {20, 0, 3.4e38f, 3.4e38f},
+        {1e30f, 90, -3.4e38f, 1e20f},
+    };
+    Page& page = doc.begin_page(A4);
+    for (const Case& c : cases) {
+        std::vector<TextGlyph> glyphs = runs[0].glyphs;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            glyphs[i].x = c.x + float(i) * 10;
+            glyphs[i].y = c.y;
+        }
+        TextRun run{*font, c.size, Color{}, layout.text(), glyphs, true, c.skew};
+        ASSERT_TRUE(page.draw_text(run).has_value());
+    }
+    doc.finish_page();
+    auto bytes = doc.finish();
+    ASSERT_TRUE(bytes.has_value());
+    auto path = (folder / "extreme.pdf").string();
+    testing::write_bytes(path, *bytes);
+    auto checked = run_tool(folder, {"/usr/bin/qpdf", "--check", path});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.err, "");
+    EXPECT_NE(checked.out.find("No syntax or stream encoding errors found"), std::string::npos) << checked.out;
+
+    // No token of the content is an integer past 32 bits or a real past the float range.
+    const std::string plain = uncompressed(path);
+    const std::size_t content = plain.find("BT\n");
+    ASSERT_NE(content, std::string::npos);
+    for (std::size_t at = content; at < plain.size();) {
+        const std::size_t start = plain.find_first_of("-0123456789.", at);
+        if (start == std::string::npos)
+            break;
+        std::size_t end = plain.find_first_not_of("-0123456789.", start);
+        if (end == std::string::npos)
+            end = plain.size();
+        const std::string token = plain.substr(start, end - start);
+        at = end;
+        if (start > 0 && std::string_view("/<F").find(plain[start - 1]) != std::string_view::npos)
+            continue;  // inside a name or a hex string
+        const double value = std::strtod(token.c_str(), nullptr);
+        if (token.find('.') == std::string::npos)
+            EXPECT_LE(std::abs(value), 2147483647.0) << token;
+        else
+            EXPECT_LE(std::abs(value), 3.4e38) << token;
+    }
+}
+
+TEST(PdfNumbers, HugeNumbersAreClampedRealsAndSmallOnesKeepTheirForm) {
+    struct Case {
+        double value;
+        const char* written;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1.5, "1.5"},
+        {2147483647, "2147483647"},
+        {-2147483647, "-2147483647"},
+        {2147483648, "2147483648.0"},
+        {1.6331239353195370e16, "16331239353195370.0"},
+        {1e30, "1000000000000000019884624838656.0"},
+        {1e300, "339999999999999996123846586046231871488.0"},
+        {-1e300, "-339999999999999996123846586046231871488.0"},
+        {1e-30, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(detail::number(c.value), c.written) << c.value;
+}
+
 }  // namespace
 }  // namespace morv::pdf

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -24,7 +25,8 @@ void put_hex_byte(std::string& out, unsigned char c) {
 
 void put_number(std::string& out, double value, int decimals) {
     check(std::isfinite(value), "PDF numbers are finite");
-    char buf[64];
+    value = std::clamp(value, -MAX_PDF_REAL, MAX_PDF_REAL);
+    char buf[96];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     check(ec == std::errc{}, "PDF number fits its buffer");
     std::string_view s(buf, std::size_t(end - buf));
@@ -37,6 +39,9 @@ void put_number(std::string& out, double value, int decimals) {
     if (s == "-0")
         s = "0";
     out += s;
+    // Readers hold integers in 32 bits: anything larger must read as a real.
+    if (std::abs(value) > MAX_PDF_INTEGER && s.find('.') == std::string_view::npos)
+        out += ".0";
 }
 
 std::string number(double value, int decimals) {

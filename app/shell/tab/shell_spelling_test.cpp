@@ -436,8 +436,46 @@ TEST_F(ShellSpelling, SuperClickInTheDocumentOpensThePopoverOnTheScrollbarItDrag
     });
 }
 
+TEST_F(ShellSpelling, ARightClickOnAWordNoPassReachedOpensTheMenuOnlyForAMisspelledProseWord) {
+    // The checker would call every one of these words wrong: only the filter and the checker's
+    // answer for the prose word itself may keep the menu shut.
+    script->misspelled = {"teh", "snake_case_teh", "snake", "case", "example", "com", "https", "www"};
+    script->guesses = {"the"};
+    struct Case {
+        const char* markdown;
+        std::size_t offset;  // inside the word, in the paragraph's text
+        const char* word;    // the menu's word; none: no menu
+    } cases[] = {
+        {"Some `teh` code.\n", 6, nullptr},
+        {"See https://www.example.com/teh here.\n", 29, nullptr},
+        {"See https://www.example.com/teh here.\n", 17, nullptr},
+        {"Call snake_case_teh now.\n", 16, nullptr},
+        {"The cat sat.\n", 5, nullptr},
+        {"The teh sat.\n", 5, "teh"},
+        {"*Some* teh here.\n", 6, "teh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        with_window(c.markdown, [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+            set_tab_spellcheck(w, true);
+            const auto [x, y] = point_of(w.active(), 0, c.offset);
+            move(app, loop, w, x, y);
+            press(app, loop, w, window::MouseButton::Right);
+            if (!c.word) {
+                EXPECT_FALSE(w.chrome->panels().menu);
+                EXPECT_FALSE(w.chrome->panels().pending_spell_request);
+                return;
+            }
+            ASSERT_TRUE(w.chrome->panels().menu);
+            EXPECT_EQ(w.chrome->panels().menu->target.word, c.word);
+            EXPECT_EQ(w.chrome->panels().menu->suggestions, std::vector<std::string>{"the"});
+        });
+    }
+}
+
 TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
     script->guesses = {"The"};
+    script->misspelled = {"Teh"};
     with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         EditorTab& tab = w.active();

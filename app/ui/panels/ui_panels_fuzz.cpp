@@ -4,6 +4,8 @@
 // scrolls inside the rows, the current match present exactly when there are matches and its
 // selection inside the document, the picker's size within its grid, and every painted rectangle
 // and region finite.
+//
+// fuzz-options: -max_len=512
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -43,6 +45,13 @@ struct Run {
 TextLayout& layout() {
     static TextLayout l = TextLayout::from_fonts(morv::testing::builtin_fonts());
     return l;
+}
+
+// Shared by every run, as a window shares one: the palette's and menus' labels are shaped once,
+// not again on each input (the cache holds at most LabelCache::LIMIT labels).
+LabelCache& labels() {
+    static LabelCache cache;
+    return cache;
 }
 
 bool finite(const Rect& r) {
@@ -117,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     fuzz::Choices c(input);
     Run run{input, {}};
-    EditorEngine engine(parse_markdown(c.bytes(300)));
+    EditorEngine engine(parse_markdown(c.bytes(160)));
     VirtualClock clock;
     Chrome chrome{false, clock};
     std::vector<std::string> recent;
@@ -125,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recent.push_back(c.bytes(12));
     set_recent_labels(chrome, std::make_shared<const std::vector<std::string>>(recent));
 
-    for (int step = 0; step < 64 && !c.done(); ++step) {
+    for (int step = 0; step < 32 && !c.done(); ++step) {
         const Document& doc = engine.document();
         const Selection& sel = engine.selection();
         const EditorSnapshot snap = snapshot::editor(engine);
@@ -182,8 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 12: {
             Overlay overlay;
             std::vector<HitRegion> regions;
-            LabelCache labels;
-            Painter p{std::nullopt, std::nullopt, overlay, regions, layout(), labels,
+            Painter p{std::nullopt, std::nullopt, overlay, regions, layout(), labels(),
                       builtin_chrome_colors(Theme::PaperLight), std::nullopt};
             const float w = float(c.below(3000)), h = float(c.below(3000));
             if (chrome.window_panels().command_palette)

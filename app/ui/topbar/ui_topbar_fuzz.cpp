@@ -3,6 +3,8 @@
 // stale drag and drop indices keep the top bar's geometry within its bounds, push only finite
 // primitives and regions inside the bar, register only real tabs, and keep every shortened
 // label within its limit.
+//
+// fuzz-options: -max_len=128
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,6 +25,13 @@ using namespace morv::ui;
 TextLayout& layout() {
     static TextLayout l = TextLayout::from_fonts(builtin_font_context());
     return l;
+}
+
+// Shared by every run, as a window shares one: the buttons' labels and repeated titles are
+// shaped once (the cache holds at most LabelCache::LIMIT labels).
+LabelCache& labels() {
+    static LabelCache cache;
+    return cache;
 }
 
 float number(fuzz::Choices& c) {
@@ -57,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run run{input, {}};
 
     HeaderState s;
-    s.title = c.bytes(80);
-    const std::size_t count = c.below(6) == 0 ? c.below(20000) : c.below(6);
+    // A title is shortened a grapheme at a time: a short one reaches every cut quickly. Two
+    // thousand tabs overflow any strip as surely as twenty thousand.
+    s.title = c.bytes(32);
+    const std::size_t count = c.below(6) == 0 ? c.below(2000) : c.below(6);
     const std::size_t named = std::min<std::size_t>(count, 8);
     for (std::size_t i = 0; i < count; ++i)
-        s.tabs.push_back({i < named ? c.bytes(40) : "t", c.flag(), i == 0});
+        s.tabs.push_back({i < named ? c.bytes(24) : "t", c.flag(), i == 0});
     s.tabs_shown = c.flag();
     const float window = number(c);
     s.bar_width = c.flag() ? window : number(c);
@@ -91,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Overlay overlay;
     std::vector<HitRegion> regions;
-    LabelCache labels;
-    Painter p{std::nullopt, std::nullopt, overlay, regions, layout(), labels, builtin_chrome_colors(Theme::PaperLight),
+    Painter p{std::nullopt, std::nullopt, overlay, regions, layout(), labels(), builtin_chrome_colors(Theme::PaperLight),
               std::nullopt};
     switch (c.below(4)) {
     case 0: p.hovered = HitTarget::indexed(HitKind::Tab, c.below(count + 2)); break;

@@ -9,8 +9,14 @@
 
 namespace morv::pdf::detail {
 
+// The largest magnitudes readers take: integers are 32-bit, reals those of a 32-bit float.
+inline constexpr double MAX_PDF_INTEGER = 2147483647.0;
+inline constexpr double MAX_PDF_REAL = 3.4e38;
+
 // A real number in fixed notation with at most `decimals` digits after the point, trailing zeros
-// dropped and no "-0". Non-finite numbers are a broken invariant: callers skip them first.
+// dropped and no "-0"; a magnitude past MAX_PDF_REAL is written as MAX_PDF_REAL, and one past
+// MAX_PDF_INTEGER always with a point. Non-finite numbers are a broken invariant: callers skip
+// them first.
 void put_number(std::string& out, double value, int decimals = 4);
 std::string number(double value, int decimals = 4);
 
