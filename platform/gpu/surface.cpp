@@ -39,6 +39,9 @@ Result<VkSurfaceKHR> create_xlib_surface(GpuCore& core, const XlibTarget& target
 
 namespace {
 
+// An image further behind the canvas than this many rectangles gets all of it.
+constexpr std::size_t MAX_STALE_RECTS = 64;
+
 // How long acquiring may wait for a texture before it answers Timeout.
 constexpr std::uint64_t ACQUIRE_TIMEOUT_NS = 1'000'000'000;
 
@@ -96,6 +99,9 @@ struct GpuSurface::Impl {
     // Frames are drawn here and copied into the acquired image when presented; none when the
     // swapchain's images take no copies (frames are then drawn into them, never retained).
     GpuTexture canvas;
+    // Per image, what the canvas changed since the image last got a copy of it; none when the
+    // image holds nothing known (it then gets the whole canvas).
+    std::vector<std::optional<std::vector<GpuRect>>> stale;
     bool outdated = false;
     bool lost = false;
 
@@ -275,6 +281,7 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
         core->name(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<std::uint64_t>(impl->view), "Morv window texture");
     }
     image_waits.assign(images.size(), VK_NULL_HANDLE);
+    stale.assign(images.size(), std::nullopt);
     for (std::size_t i = 0; i <= images.size(); ++i) {
         auto s = new_semaphore();
         if (!s)
@@ -349,7 +356,9 @@ Result<SurfaceFrame> GpuSurface::Impl::acquire_window() {
         image_waits[index] = wait;
         frame.status = r == VK_SUCCESS ? AcquireStatus::Success : AcquireStatus::Suboptimal;
         frame.image = index;
-        images[index]->layout = VK_IMAGE_LAYOUT_UNDEFINED;
+        // An image whose content is known keeps it: only what changed since is copied again.
+        images[index]->layout = canvas && index < stale.size() && stale[index] ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR
+                                                                               : VK_IMAGE_LAYOUT_UNDEFINED;
         if (canvas) {
             frame.texture = canvas;
             frame.retained = kept && !acquired;
@@ -570,11 +579,19 @@ Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encode
     impl.acquired = false;
     impl.kept = false;
     if (drawn_on_canvas) {
-        // The image the window system gives back holds an older frame or nothing: it gets the
-        // whole canvas.
+        // The image the window system gives back holds an older frame or nothing: it gets what
+        // changed since it was presented last, or the whole canvas.
+        auto& behind = impl.stale[frame.image];
+        std::vector<GpuRect> copy;
+        if (!whole && behind && behind->size() + changed.size() <= MAX_STALE_RECTS) {
+            copy = *behind;
+            copy.insert(copy.end(), changed.begin(), changed.end());
+        } else {
+            copy.assign(1, all);
+        }
         GpuTexture target;
         target.impl_ = impl.images[frame.image];
-        if (auto ok = encoder.copy_texture(impl.canvas, target, std::span(&all, 1)); !ok)
+        if (auto ok = encoder.copy_texture(impl.canvas, target, copy); !ok)
             return std::unexpected(ok.error());
     }
     VkImageMemoryBarrier barrier{};
@@ -594,9 +611,23 @@ Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encode
     state.wait_stages.push_back(VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT);
     state.signal_semaphores.push_back(impl.image_presents[frame.image]);
     auto submitted = device.submit(std::move(encoder));
-    if (!submitted)
+    if (!submitted) {
+        for (auto& other : impl.stale)
+            other.reset();
         return submitted;
+    }
     impl.last = *submitted;
+    if (drawn_on_canvas)
+        // This image now holds the canvas; the others fall behind by this frame's change.
+        for (std::size_t i = 0; i < impl.stale.size(); ++i) {
+            auto& other = impl.stale[i];
+            if (i == frame.image)
+                other.emplace();
+            else if (other && !whole && other->size() + changed.size() <= MAX_STALE_RECTS)
+                other->insert(other->end(), changed.begin(), changed.end());
+            else
+                other.reset();
+        }
 
     VkPresentInfoKHR info{};
     info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
