@@ -69,6 +69,8 @@ TEST_F(WindowDamage, AfterTypingTheWindowShowsWhatAWholeRedrawShows) {
         }
     EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
                        << testing::read_text(dir_ / "app.err");
+    // The loading passes and the copies into the window's images are valid Vulkan.
+    EXPECT_EQ(testing::read_text(dir_ / "validation.log"), "");
 }
 
 }  // namespace
