@@ -222,6 +222,7 @@ Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& docu
 Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& view, const Document& document,
                                           const Selection& selection, bool document_focused, const Overlay* overlay) {
     drawable_ = false;
+    fresh_ = false;
     damage_ = {};
     culled_.clear();
     viewport_ = device_viewport(view.viewport(), view.dpr());
@@ -265,6 +266,7 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     current_.instances.assign(instances_.begin(), instances_.begin() + first_figure_);
     current_.figures = figures_;
     current_.rows = rows_;
+    fresh_ = true;
 
     find_damage(viewport);
     // The damaged frame's own list lies after the whole one.
@@ -334,8 +336,9 @@ Result<gpu::FrameDamage> GpuRenderer::draw(gpu::GpuEncoder& encoder, const gpu::
                                            gpu::GpuColor clear) {
     const bool same_clear = kept_clear_.r == clear.r && kept_clear_.g == clear.g && kept_clear_.b == clear.b &&
                             kept_clear_.a == clear.a;
-    const bool partial = drawable_ && viewport_ && kept_ && retained && target.same(kept_target_) && same_clear &&
-                         !damage_.full;
+    // A second draw of one prepared frame finds its content kept already: it is drawn whole.
+    const bool partial = drawable_ && viewport_ && kept_ && fresh_ && retained && target.same(kept_target_) &&
+                         same_clear && !damage_.full;
     if (partial) {
         if (!damage_.rects.empty()) {
             GpuRectBounds bounds;
@@ -348,6 +351,7 @@ Result<gpu::FrameDamage> GpuRenderer::draw(gpu::GpuEncoder& encoder, const gpu::
         }
         ++counters_.damage_draws;
         std::swap(*kept_, current_);
+        fresh_ = false;
         return damage_;
     }
     {
@@ -358,8 +362,9 @@ Result<gpu::FrameDamage> GpuRenderer::draw(gpu::GpuEncoder& encoder, const gpu::
     }
     ++counters_.whole_draws;
     if (drawable_ && viewport_) {
-        kept_ = std::move(current_);
-        current_ = {};
+        if (fresh_)
+            kept_ = std::move(current_);
+        fresh_ = false;
         kept_target_ = target;
         kept_clear_ = clear;
     } else {

@@ -188,6 +188,7 @@ private:
     // The frame prepared last and the one `draw` drew last, into `kept_target_` after clearing it
     // to `kept_clear_`.
     FrameContent current_;
+    bool fresh_ = false;  // current_ is the prepared frame and no draw has taken it yet
     std::optional<FrameContent> kept_;
     gpu::GpuTexture kept_target_;
     gpu::GpuColor kept_clear_;

@@ -229,6 +229,29 @@ TEST(DamageOfFrames, ThingsThatChangeEveryPixelDrawTheWholeFrame) {
     EXPECT_EQ(s.renderer.counters().whole_draws, whole_before + 1);
 }
 
+TEST(DamageOfFrames, AFrameDrawnTwiceIsKeptOnce) {
+    Session s(gpu::ValidatedGpu::device(), 1);
+    s.frame(false);
+    s.apply(s.engine.dispatch(EditCommand::InsertText{"twice"}));
+    auto encoder = s.device.begin_frame();
+    ASSERT_TRUE(s.renderer.prepare(*encoder, s.view, s.engine.document(), s.engine.selection(), s.focused, &s.overlay));
+    auto first = s.renderer.draw(*encoder, s.kept.texture, true, CLEAR);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->full);
+    // Drawn again without a new prepare: drawn whole, and what is kept is still this frame.
+    auto second = s.renderer.draw(*encoder, s.kept.texture, true, CLEAR);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->full);
+    auto done = s.device.submit(std::move(*encoder));
+    ASSERT_TRUE(done);
+    s.renderer.recall_staging();
+    ASSERT_TRUE(s.device.wait(*done));
+    s.apply(s.engine.dispatch(EditCommand::DeleteBackward{}));
+    auto next = s.frame(true);
+    EXPECT_FALSE(next.damage.full);
+    EXPECT_EQ(compare(next.kept, next.whole, s.kept.width), "");
+}
+
 TEST(DamageOfFrames, BadDamageListsRedrawEverythingOrNothingStale) {
     using gpu::FrameDamage;
     using gpu::GpuRect;
