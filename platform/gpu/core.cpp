@@ -254,17 +254,20 @@ Result<void> GpuCore::ensure_layouts() {
     return {};
 }
 
-Result<VkRenderPass> GpuCore::render_pass(VkFormat format) {
-    if (auto it = render_passes.find(format); it != render_passes.end())
+Result<VkRenderPass> GpuCore::render_pass(VkFormat format, bool load) {
+    const int key = static_cast<int>(format) * 2 + (load ? 1 : 0);
+    if (auto it = render_passes.find(key); it != render_passes.end())
         return it->second;
     VkAttachmentDescription attachment{};
     attachment.format = format;
     attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    // A loading pass starts from what the target holds, which the encoder has moved into the
+    // attachment layout first.
+    attachment.loadOp = load ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
     attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
     attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    attachment.initialLayout = load ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
     attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     VkAttachmentReference ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkSubpassDescription subpass{};
@@ -298,7 +301,7 @@ Result<VkRenderPass> GpuCore::render_pass(VkFormat format) {
     VkRenderPass pass = VK_NULL_HANDLE;
     if (auto r = vkCreateRenderPass(device, &info, nullptr, &pass); r != VK_SUCCESS)
         return failed("create the render pass", r);
-    render_passes[format] = pass;
+    render_passes[key] = pass;
     return pass;
 }
 

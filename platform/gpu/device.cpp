@@ -254,8 +254,13 @@ Result<bool> create_device_and_queue(GpuCore& core, std::uint32_t api) {
     std::vector<const char*> enabled;
     if (robustness.by_extension)
         enabled.push_back(VK_EXT_IMAGE_ROBUSTNESS_EXTENSION_NAME);
-    if (core.presentation)
+    if (core.presentation) {
         enabled.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+        // Presents then tell the window system which part of the window changed.
+        core.incremental_present = has_device_extension(core.physical, VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+        if (core.incremental_present)
+            enabled.push_back(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+    }
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue_info{};

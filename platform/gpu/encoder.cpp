@@ -139,8 +139,41 @@ Result<void> GpuEncoder::copy_buffer_to_texture(const GpuBuffer& source, std::ui
     return {};
 }
 
+namespace {
+
+// Moves a render target into `to` for a transfer, keeping what it holds.
+void target_to_transfer(VkCommandBuffer cmd, GpuTexture::Impl& t, VkImageLayout to, VkAccessFlags access) {
+    if (t.layout == to) {
+        // A copy after a copy of the same kind: the earlier one must be done first.
+        transfer_barrier(cmd);
+        return;
+    }
+    VkImageMemoryBarrier b{};
+    b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    b.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+    b.dstAccessMask = access;
+    b.oldLayout = t.layout;
+    b.newLayout = to;
+    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = t.image;
+    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &b);
+    t.layout = to;
+}
+
+}  // namespace
+
 Result<void> GpuEncoder::copy_texture_to_buffer(const GpuTexture& source, const GpuBuffer& target,
                                                 std::uint32_t bytes_per_row) {
+    if (!source)
+        return fail("could not copy a texture: not a copy source and destination");
+    const GpuRect whole{0, 0, source.width(), source.height()};
+    return copy_texture_to_buffer(source, target, bytes_per_row, std::span(&whole, 1));
+}
+
+Result<void> GpuEncoder::copy_texture_to_buffer(const GpuTexture& source, const GpuBuffer& target,
+                                                std::uint32_t bytes_per_row, std::span<const GpuRect> regions) {
     if (!state_ || state_->submitted)
         return fail("could not copy a texture: the frame has been submitted");
     if (auto ok = core_->check_alive(); !ok)
@@ -155,30 +188,45 @@ Result<void> GpuEncoder::copy_texture_to_buffer(const GpuTexture& source, const 
     if (bytes_per_row % 256 != 0 || bytes_per_row < t.width * texel ||
         std::uint64_t{bytes_per_row} * t.height > target.size())
         return fail("could not copy a texture: the rows do not fit the buffer");
+    for (const GpuRect& r : regions)
+        if (!t.holds(r))
+            return fail("could not copy a texture: a region lies outside it");
+    std::vector<VkBufferImageCopy> copies;
+    for (const GpuRect& r : regions) {
+        if (r.width == 0 || r.height == 0)
+            continue;
+        // Each region lands where it lies in the whole picture, rows `bytes_per_row` apart.
+        VkBufferImageCopy copy{};
+        copy.bufferOffset = std::uint64_t{r.y} * bytes_per_row + std::uint64_t{r.x} * texel;
+        copy.bufferRowLength = static_cast<std::uint32_t>(bytes_per_row / texel);
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageOffset = {static_cast<std::int32_t>(r.x), static_cast<std::int32_t>(r.y), 0};
+        copy.imageExtent = {r.width, r.height, 1};
+        copies.push_back(copy);
+    }
+    if (copies.empty())
+        return {};
     auto& st = *state_;
     // Uploads into a sampled source must land first.
     flush_encoder_transfers(st);
     bool target_texture = t.usage & GpuRenderTarget;
-    VkImageLayout from = target_texture ? t.layout : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     VkImageMemoryBarrier b{};
     b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     b.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     b.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
-    b.oldLayout = from;
+    b.oldLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
     b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     b.image = t.image;
     b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(st.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
-                         VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &b);
-    VkBufferImageCopy copy{};
-    copy.bufferRowLength = static_cast<std::uint32_t>(bytes_per_row / texel);
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = {t.width, t.height, 1};
-    vkCmdCopyImageToBuffer(st.cmd, t.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target.impl_->buffer, 1, &copy);
-    if (target_texture) {
-        t.layout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
-    } else {
+    if (target_texture)
+        target_to_transfer(st.cmd, t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT);
+    else
+        vkCmdPipelineBarrier(st.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                             VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &b);
+    vkCmdCopyImageToBuffer(st.cmd, t.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target.impl_->buffer,
+                           static_cast<std::uint32_t>(copies.size()), copies.data());
+    if (!target_texture) {
         std::swap(b.oldLayout, b.newLayout);
         b.srcAccessMask = 0;
         b.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
@@ -190,7 +238,55 @@ Result<void> GpuEncoder::copy_texture_to_buffer(const GpuTexture& source, const 
     return {};
 }
 
+Result<void> GpuEncoder::copy_texture(const GpuTexture& source, const GpuTexture& target,
+                                      std::span<const GpuRect> regions) {
+    if (!state_ || state_->submitted)
+        return fail("could not copy between textures: the frame has been submitted");
+    if (auto ok = core_->check_alive(); !ok)
+        return ok;
+    if (state_->pass_open)
+        return fail("could not copy between textures: a render pass is open");
+    if (!source || !target || !(source.impl_->usage & GpuRenderTarget) || !(source.impl_->usage & GpuCopySrc) ||
+        !(target.impl_->usage & GpuRenderTarget) || !(target.impl_->usage & GpuCopyDst))
+        return fail("could not copy between textures: not a render target copy source and destination");
+    auto& from = *source.impl_;
+    auto& to = *target.impl_;
+    if (from.format != to.format)
+        return fail("could not copy between textures: their formats differ");
+    std::vector<VkImageCopy> copies;
+    for (const GpuRect& r : regions) {
+        if (!from.holds(r) || !to.holds(r))
+            return fail("could not copy between textures: a region lies outside one of them");
+        if (r.width == 0 || r.height == 0)
+            continue;
+        VkImageCopy copy{};
+        copy.srcSubresource = copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.srcOffset = copy.dstOffset = {static_cast<std::int32_t>(r.x), static_cast<std::int32_t>(r.y), 0};
+        copy.extent = {r.width, r.height, 1};
+        copies.push_back(copy);
+    }
+    if (copies.empty())
+        return {};
+    auto& st = *state_;
+    flush_encoder_transfers(st);
+    target_to_transfer(st.cmd, from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_TRANSFER_READ_BIT);
+    target_to_transfer(st.cmd, to, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_ACCESS_TRANSFER_WRITE_BIT);
+    vkCmdCopyImage(st.cmd, from.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(copies.size()), copies.data());
+    st.transfers_pending = true;
+    return {};
+}
+
 Result<GpuPass> GpuEncoder::begin_pass(const GpuTexture& target, GpuColor clear) {
+    return open_pass(target, clear, std::nullopt);
+}
+
+Result<GpuPass> GpuEncoder::begin_pass_over(const GpuTexture& target, GpuRect area) {
+    return open_pass(target, std::nullopt, area);
+}
+
+Result<GpuPass> GpuEncoder::open_pass(const GpuTexture& target, std::optional<GpuColor> clear,
+                                      std::optional<GpuRect> area) {
     if (!state_ || state_->submitted)
         return fail("could not begin a render pass: the frame has been submitted");
     if (auto ok = core_->check_alive(); !ok)
@@ -201,10 +297,12 @@ Result<GpuPass> GpuEncoder::begin_pass(const GpuTexture& target, GpuColor clear)
         return fail("could not begin a render pass: the texture is not a render target");
     auto& core = *core_;
     auto& t = *target.impl_;
-    auto pass = core.render_pass(vk_format(t.format));
+    const bool load = !clear.has_value();
+    auto pass = core.render_pass(vk_format(t.format), load);
     if (!pass)
         return std::unexpected(pass.error());
     if (!t.framebuffer) {
+        // Framebuffers serve both kinds of pass: they differ only in load operation and layout.
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
         info.renderPass = *pass;
@@ -218,35 +316,65 @@ Result<GpuPass> GpuEncoder::begin_pass(const GpuTexture& target, GpuColor clear)
     }
     auto& st = *state_;
     flush_encoder_transfers(st);
+    GpuRect drawn{0, 0, t.width, t.height};
+    if (area) {
+        drawn = *area;
+        if (drawn.x >= t.width || drawn.y >= t.height) {
+            drawn = {0, 0, 0, 0};
+        } else {
+            drawn.width = std::min(drawn.width, t.width - drawn.x);
+            drawn.height = std::min(drawn.height, t.height - drawn.y);
+        }
+    }
+    if (load && t.layout != VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL) {
+        VkImageMemoryBarrier b{};
+        b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+        b.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+        b.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+        b.oldLayout = t.layout;
+        b.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        b.image = t.image;
+        b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCmdPipelineBarrier(st.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0, nullptr, 0, nullptr, 1, &b);
+        t.layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    }
     VkClearValue value{};
-    value.color = {{clear.r, clear.g, clear.b, clear.a}};
+    if (clear)
+        value.color = {{clear->r, clear->g, clear->b, clear->a}};
     VkRenderPassBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     begin.renderPass = *pass;
     begin.framebuffer = t.framebuffer;
-    begin.renderArea = {{0, 0}, {t.width, t.height}};
-    begin.clearValueCount = 1;
-    begin.pClearValues = &value;
+    begin.renderArea = {{static_cast<std::int32_t>(drawn.x), static_cast<std::int32_t>(drawn.y)},
+                        {drawn.width, drawn.height}};
+    begin.clearValueCount = load ? 0 : 1;
+    begin.pClearValues = load ? nullptr : &value;
     vkCmdBeginRenderPass(st.cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
     VkViewport viewport{0, 0, float(t.width), float(t.height), 0, 1};
-    VkRect2D scissor{{0, 0}, {t.width, t.height}};
+    VkRect2D scissor{{static_cast<std::int32_t>(drawn.x), static_cast<std::int32_t>(drawn.y)},
+                     {drawn.width, drawn.height}};
     vkCmdSetViewport(st.cmd, 0, 1, &viewport);
     vkCmdSetScissor(st.cmd, 0, 1, &scissor);
     st.pass_open = true;
     st.set_bound[0] = st.set_bound[1] = false;
     st.target = target.impl_;
-    return GpuPass(this, t.width, t.height);
+    GpuPass result(this, t.width, t.height);
+    result.area_ = drawn;
+    result.empty_scissor_ = drawn.width == 0 || drawn.height == 0;
+    return result;
 }
 
 // ---- the pass ----
 
 GpuPass::GpuPass(GpuEncoder* encoder, std::uint32_t width, std::uint32_t height)
-    : encoder_(encoder), width_(width), height_(height) {}
+    : encoder_(encoder), width_(width), height_(height), area_{0, 0, width, height} {}
 
 GpuPass::GpuPass(GpuPass&& other) noexcept
-    : encoder_(other.encoder_), width_(other.width_), height_(other.height_),
+    : encoder_(other.encoder_), width_(other.width_), height_(other.height_), area_(other.area_),
       instance_capacity_(other.instance_capacity_), pipeline_set_(other.pipeline_set_),
-      empty_view_(other.empty_view_) {
+      empty_view_(other.empty_view_), empty_scissor_(other.empty_scissor_) {
     other.encoder_ = nullptr;
 }
 
@@ -322,17 +450,21 @@ void GpuPass::set_scissor(GpuRect rect) {
     if (!pass_usable(encoder_))
         return;
     rect = clamp_rect(rect, width_, height_);
-    if (rect.width == 0 || rect.height == 0) {
-        empty_view_ = true;
+    // Nothing may be drawn outside the pass's area.
+    const std::uint32_t left = std::max(rect.x, area_.x), top = std::max(rect.y, area_.y);
+    const std::uint32_t right = std::min(rect.x + rect.width, area_.x + area_.width);
+    const std::uint32_t bottom = std::min(rect.y + rect.height, area_.y + area_.height);
+    rect = right > left && bottom > top ? GpuRect{left, top, right - left, bottom - top} : GpuRect{};
+    empty_scissor_ = rect.width == 0 || rect.height == 0;
+    if (empty_scissor_)
         return;
-    }
     VkRect2D scissor{{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y)},
                      {rect.width, rect.height}};
     vkCmdSetScissor(encoder_->state_->cmd, 0, 1, &scissor);
 }
 
 void GpuPass::draw_quads(std::uint32_t first, std::uint32_t count) {
-    if (!pass_usable(encoder_) || !pipeline_set_ || empty_view_)
+    if (!pass_usable(encoder_) || !pipeline_set_ || empty_view_ || empty_scissor_)
         return;
     auto& st = *encoder_->state_;
     if (!st.set_bound[0] || !st.set_bound[1] || first >= instance_capacity_)

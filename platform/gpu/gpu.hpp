@@ -95,6 +95,14 @@ struct GpuColor {
 
 struct GpuRect {
     std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const GpuRect&, const GpuRect&) = default;
+};
+
+// What a frame changed in its target against the frame before: everything, or only the pixels
+// inside `rects` (which may overlap; none means nothing changed).
+struct FrameDamage {
+    bool full = true;
+    std::vector<GpuRect> rects;
 };
 
 class GpuDevice;
@@ -126,6 +134,8 @@ public:
     std::uint32_t width() const;
     std::uint32_t height() const;
     GpuFormat format() const;
+    // Whether both handles share one texture.
+    bool same(const GpuTexture& other) const { return impl_ == other.impl_; }
     struct Impl;
 
 private:
@@ -195,9 +205,12 @@ public:
     void set_binding(std::uint32_t group, const GpuBinding& binding);
     // The instance buffer: 28-byte Instance records, read per instance.
     void set_instances(const GpuBuffer& buffer);
-    // Clamped to the target; an empty rectangle draws nothing until it is set again.
+    // Clamped to the target (the scissor also to the pass's area); an empty rectangle draws
+    // nothing until it is set again.
     void set_viewport(GpuRect rect);
     void set_scissor(GpuRect rect);
+    // The pixels the pass may draw: the whole target, or the area it was begun over.
+    GpuRect area() const { return area_; }
     // Four triangle-strip vertices for each instance first .. first + count - 1. Instances
     // beyond the bound buffer are not drawn.
     void draw_quads(std::uint32_t first, std::uint32_t count);
@@ -208,9 +221,11 @@ private:
     explicit GpuPass(GpuEncoder* encoder, std::uint32_t width, std::uint32_t height);
     GpuEncoder* encoder_ = nullptr;
     std::uint32_t width_ = 0, height_ = 0;
+    GpuRect area_;
     std::uint64_t instance_capacity_ = 0;
     bool pipeline_set_ = false;
     bool empty_view_ = false;
+    bool empty_scissor_ = false;
 };
 
 // The commands of one frame. Made by GpuDevice::begin_frame, handed back by GpuDevice::submit.
@@ -229,8 +244,16 @@ public:
     // The whole texture into the buffer at offset 0, rows `bytes_per_row` apart (a multiple of 256).
     Result<void> copy_texture_to_buffer(const GpuTexture& source, const GpuBuffer& target,
                                         std::uint32_t bytes_per_row);
+    // Only `regions` of the texture, each into the place it has in the whole picture.
+    Result<void> copy_texture_to_buffer(const GpuTexture& source, const GpuBuffer& target,
+                                        std::uint32_t bytes_per_row, std::span<const GpuRect> regions);
+    // `regions` of one render target into the same places of another of the same format: the
+    // source made with GpuCopySrc, the target a window texture (which accepts copies).
+    Result<void> copy_texture(const GpuTexture& source, const GpuTexture& target, std::span<const GpuRect> regions);
     // A pass that clears the whole target to `clear` first. Only one pass is open at a time.
     Result<GpuPass> begin_pass(const GpuTexture& target, GpuColor clear);
+    // A pass that keeps what the target holds and draws only inside `area` (clamped to it).
+    Result<GpuPass> begin_pass_over(const GpuTexture& target, GpuRect area);
 
     std::uint64_t serial() const { return serial_; }
     struct State;
@@ -240,6 +263,7 @@ private:
     friend class GpuPass;
     friend class GpuSurface;
     GpuEncoder() = default;
+    Result<GpuPass> open_pass(const GpuTexture& target, std::optional<GpuColor> clear, std::optional<GpuRect> area);
     std::shared_ptr<GpuCore> core_;
     std::unique_ptr<State> state_;
     std::uint64_t serial_ = 0;

@@ -39,6 +39,9 @@ Result<VkSurfaceKHR> create_xlib_surface(GpuCore& core, const XlibTarget& target
 
 namespace {
 
+// An image further behind the canvas than this many rectangles gets all of it.
+constexpr std::size_t MAX_STALE_RECTS = 64;
+
 // How long acquiring may wait for a texture before it answers Timeout.
 constexpr std::uint64_t ACQUIRE_TIMEOUT_NS = 1'000'000'000;
 
@@ -93,8 +96,19 @@ struct GpuSurface::Impl {
     std::vector<VkSemaphore> image_waits;     // the acquire semaphore each image's frame waits on
     std::vector<VkSemaphore> free_waits;      // acquire semaphores not tied to an image
     std::vector<VkSemaphore> image_presents;  // signalled by an image's frame, waited on by its present
+    // Frames are drawn here and copied into the acquired image when presented; none when the
+    // swapchain's images take no copies (frames are then drawn into them, never retained).
+    GpuTexture canvas;
+    // Per image, what the canvas changed since the image last got a copy of it; none when the
+    // image holds nothing known (it then gets the whole canvas).
+    std::vector<std::optional<std::vector<GpuRect>>> stale;
     bool outdated = false;
     bool lost = false;
+
+    // The frame's texture holds the last presented frame: cleared by configuring, by a frame
+    // acquired and not presented, and by any acquire that gave no texture.
+    bool kept = false;
+    bool acquired = false;  // a texture was handed out and not presented yet
 
     // Off screen
     OffscreenSurfaceOptions options;
@@ -214,7 +228,9 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
     info.imageColorSpace = format->colorSpace;
     info.imageExtent = extent;
     info.imageArrayLayers = 1;
-    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    // The canvas is copied into the images; without that the frames are drawn into them.
+    const bool copies = caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (copies ? VK_IMAGE_USAGE_TRANSFER_DST_BIT : 0);
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = caps.currentTransform;
     info.compositeAlpha = alpha;
@@ -252,7 +268,7 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
         impl->width = extent.width;
         impl->height = extent.height;
         impl->format = wanted.format;
-        impl->usage = GpuRenderTarget;
+        impl->usage = copies ? GpuRenderTarget | GpuCopyDst : GpuRenderTarget;
         VkImageViewCreateInfo view{};
         view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
         view.image = image;
@@ -265,6 +281,7 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
         core->name(VK_OBJECT_TYPE_IMAGE_VIEW, reinterpret_cast<std::uint64_t>(impl->view), "Morv window texture");
     }
     image_waits.assign(images.size(), VK_NULL_HANDLE);
+    stale.assign(images.size(), std::nullopt);
     for (std::size_t i = 0; i <= images.size(); ++i) {
         auto s = new_semaphore();
         if (!s)
@@ -277,12 +294,22 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
             return std::unexpected(s.error());
         image_presents.push_back(*s);
     }
+    canvas = GpuTexture{};
+    if (copies) {
+        auto made_canvas = device->create_texture("morv window canvas", extent.width, extent.height, wanted.format,
+                                                  GpuRenderTarget | GpuCopySrc);
+        if (!made_canvas)
+            return std::unexpected(made_canvas.error());
+        canvas = std::move(*made_canvas);
+    }
     config = wanted;
     config.width = extent.width;
     config.height = extent.height;
     config.present_mode = *from_vk_mode(mode);
     configured = true;
     outdated = false;
+    kept = false;
+    acquired = false;
     ++configure_count;
     return {};
 }
@@ -300,6 +327,8 @@ Result<void> GpuSurface::Impl::configure_offscreen(const SurfaceConfig& wanted) 
     presented = false;
     config = wanted;
     configured = true;
+    kept = false;
+    acquired = false;
     ++configure_count;
     return {};
 }
@@ -327,8 +356,16 @@ Result<SurfaceFrame> GpuSurface::Impl::acquire_window() {
         image_waits[index] = wait;
         frame.status = r == VK_SUCCESS ? AcquireStatus::Success : AcquireStatus::Suboptimal;
         frame.image = index;
-        images[index]->layout = VK_IMAGE_LAYOUT_UNDEFINED;
-        frame.texture.impl_ = images[index];
+        // An image whose content is known keeps it: only what changed since is copied again.
+        images[index]->layout = canvas && index < stale.size() && stale[index] ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR
+                                                                               : VK_IMAGE_LAYOUT_UNDEFINED;
+        if (canvas) {
+            frame.texture = canvas;
+            frame.retained = kept && !acquired;
+        } else {
+            frame.texture.impl_ = images[index];
+        }
+        acquired = true;
         return frame;
     case VK_TIMEOUT:
     case VK_NOT_READY: frame.status = AcquireStatus::Timeout; break;
@@ -461,67 +498,136 @@ Result<SurfaceFrame> GpuSurface::acquire() {
     if (impl.last && impl.config.max_frame_latency == 1)
         if (auto ok = impl.device->wait(*impl.last); !ok)
             return std::unexpected(ok.error());
-    if (!impl.offscreen)
-        return impl.acquire_window();
+    if (!impl.offscreen) {
+        auto frame = impl.acquire_window();
+        if (frame && !usable(frame->status))
+            impl.kept = false;
+        return frame;
+    }
     SurfaceFrame frame;
     if (!impl.script.empty()) {
         frame.status = impl.script.front();
         impl.script.pop_front();
-        if (!usable(frame.status))
+        if (!usable(frame.status)) {
+            impl.kept = false;
             return frame;
+        }
     }
     if (!impl.configured) {
+        impl.kept = false;
         frame.status = AcquireStatus::Outdated;
         return frame;
     }
     if (!usable(frame.status))
         frame.status = AcquireStatus::Success;
     frame.texture = impl.target->texture;
+    frame.retained = impl.kept && !impl.acquired;
+    impl.acquired = true;
     return frame;
 }
 
-Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encoder, const SurfaceFrame& frame) {
+Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encoder, const SurfaceFrame& frame,
+                                          const FrameDamage& damage) {
     auto& impl = *impl_;
     if (!usable(frame.status) || !frame.texture)
         return fail("could not present: no texture was acquired");
     if (encoder.core_ != impl.core || !encoder.state_ || encoder.state_->submitted)
         return fail("could not present: the frame does not belong to this surface's device");
+    // A frame that was handed a texture it did not keep changed all of it, whatever it says;
+    // so does one that names nothing.
+    bool whole = damage.full || !frame.retained || damage.rects.empty();
+    const GpuRect all{0, 0, impl.config.width, impl.config.height};
+    std::vector<GpuRect> changed;
+    if (!whole)
+        for (GpuRect r : damage.rects) {
+            // Rectangles are cut to the surface; what lies outside changes nothing.
+            if (r.x >= all.width || r.y >= all.height || r.width == 0 || r.height == 0)
+                continue;
+            r.width = std::min(r.width, all.width - r.x);
+            r.height = std::min(r.height, all.height - r.y);
+            changed.push_back(r);
+        }
+    whole = whole || changed.empty();
     if (impl.offscreen) {
         if (!impl.target || frame.texture.impl_ != impl.target->texture.impl_)
             return fail("could not present: the texture is not this surface's");
-        if (auto ok = copy_to_readback(encoder, *impl.target); !ok)
-            return std::unexpected(ok.error());
+        end_open_pass(*encoder.state_);
+        // The readback holds the previous present; only what changed is copied again.
+        auto copied = whole || !impl.presented
+                          ? copy_to_readback(encoder, *impl.target)
+                          : encoder.copy_texture_to_buffer(impl.target->texture, impl.target->readback,
+                                                           impl.target->row_pitch, changed);
+        if (!copied)
+            return std::unexpected(copied.error());
+        impl.acquired = false;
+        impl.kept = false;
         auto submitted = device.submit(std::move(encoder));
         if (!submitted)
             return submitted;
         impl.last = *submitted;
         impl.presented = true;
+        impl.kept = true;
         return submitted;
     }
-    if (frame.image >= impl.images.size() || frame.texture.impl_ != impl.images[frame.image])
+    const bool drawn_on_canvas = impl.canvas && frame.texture.impl_ == impl.canvas.impl_;
+    if (frame.image >= impl.images.size() ||
+        (!drawn_on_canvas && frame.texture.impl_ != impl.images[frame.image]))
         return fail("could not present: the texture is not this surface's");
     auto& state = *encoder.state_;
     auto& image = *impl.images[frame.image];
     end_open_pass(state);
+    impl.acquired = false;
+    impl.kept = false;
+    if (drawn_on_canvas) {
+        // The image the window system gives back holds an older frame or nothing: it gets what
+        // changed since it was presented last, or the whole canvas.
+        auto& behind = impl.stale[frame.image];
+        std::vector<GpuRect> copy;
+        if (!whole && behind && behind->size() + changed.size() <= MAX_STALE_RECTS) {
+            copy = *behind;
+            copy.insert(copy.end(), changed.begin(), changed.end());
+        } else {
+            copy.assign(1, all);
+        }
+        GpuTexture target;
+        target.impl_ = impl.images[frame.image];
+        if (auto ok = encoder.copy_texture(impl.canvas, target, copy); !ok)
+            return std::unexpected(ok.error());
+    }
     VkImageMemoryBarrier barrier{};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.dstAccessMask = 0;
     barrier.oldLayout = image.layout;
     barrier.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image.image;
     barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(state.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+    vkCmdPipelineBarrier(state.cmd, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
                          VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
     image.layout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
     state.wait_semaphores.push_back(impl.image_waits[frame.image]);
-    state.wait_stages.push_back(VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+    // The image is first written by the copy from the canvas, or by the pass drawn into it.
+    state.wait_stages.push_back(VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT);
     state.signal_semaphores.push_back(impl.image_presents[frame.image]);
     auto submitted = device.submit(std::move(encoder));
-    if (!submitted)
+    if (!submitted) {
+        for (auto& other : impl.stale)
+            other.reset();
         return submitted;
+    }
     impl.last = *submitted;
+    if (drawn_on_canvas)
+        // This image now holds the canvas; the others fall behind by this frame's change.
+        for (std::size_t i = 0; i < impl.stale.size(); ++i) {
+            auto& other = impl.stale[i];
+            if (i == frame.image)
+                other.emplace();
+            else if (other && !whole && other->size() + changed.size() <= MAX_STALE_RECTS)
+                other->insert(other->end(), changed.begin(), changed.end());
+            else
+                other.reset();
+        }
 
     VkPresentInfoKHR info{};
     info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
@@ -530,9 +636,22 @@ Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encode
     info.swapchainCount = 1;
     info.pSwapchains = &impl.swapchain;
     info.pImageIndices = &frame.image;
+    std::vector<VkRectLayerKHR> rects;
+    VkPresentRegionKHR region{};
+    VkPresentRegionsKHR regions{};
+    if (impl.core->incremental_present && !whole) {
+        for (const GpuRect& r : changed)
+            rects.push_back({{static_cast<std::int32_t>(r.x), static_cast<std::int32_t>(r.y)}, {r.width, r.height}, 0});
+        region.rectangleCount = static_cast<std::uint32_t>(rects.size());
+        region.pRectangles = rects.data();
+        regions.sType = VK_STRUCTURE_TYPE_PRESENT_REGIONS_KHR;
+        regions.swapchainCount = 1;
+        regions.pRegions = &region;
+        info.pNext = &regions;
+    }
     switch (auto r = vkQueuePresentKHR(impl.core->queue, &info)) {
     case VK_SUCCESS:
-    case VK_SUBOPTIMAL_KHR: break;
+    case VK_SUBOPTIMAL_KHR: impl.kept = impl.canvas.operator bool(); break;
     case VK_ERROR_OUT_OF_DATE_KHR: impl.outdated = true; break;
     case VK_ERROR_SURFACE_LOST_KHR: impl.lost = true; break;
     default: return impl.core->failed("present the window texture", r);

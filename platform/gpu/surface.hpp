@@ -40,10 +40,18 @@ struct SurfaceConfig {
 };
 
 // One acquired texture. Draw it with one encoder and hand both to present().
+//
+// The texture a frame draws into keeps what the surface presented last: a window's frames are
+// drawn into one texture of the surface's own, which presenting copies into the window system's
+// image, so a frame may redraw only what changed. `retained` says whether the texture still holds
+// the last presented frame; it does not after the surface was configured, after a frame was
+// acquired and never presented, and after acquiring answered anything but success or suboptimal
+// (a lost or outdated surface, a timeout): then every pixel must be drawn.
 struct SurfaceFrame {
     AcquireStatus status = AcquireStatus::Timeout;
     GpuTexture texture;  // a render target; empty unless the status is Success or Suboptimal
     std::uint32_t image = 0;
+    bool retained = false;
 };
 
 struct OffscreenSurfaceOptions {
@@ -76,9 +84,13 @@ public:
     // Waits, when max_frame_latency is 1, for the previous frame first. An unconfigured surface
     // answers Outdated.
     Result<SurfaceFrame> acquire();
-    // Submits `encoder`, which drew into `frame.texture`, and presents the texture. Presenting
-    // that finds the surface outdated or lost makes the next acquire say so.
-    Result<GpuSubmission> present(GpuDevice& device, GpuEncoder&& encoder, const SurfaceFrame& frame);
+    // Submits `encoder`, which drew into `frame.texture`, and presents the texture. `damage` is
+    // what the frame changed against the texture it was given: with VK_KHR_incremental_present
+    // the window system is told only those rectangles, and an off-screen surface copies only them
+    // for read_presented; a frame whose texture was not retained must say it changed everything.
+    // Presenting that finds the surface outdated or lost makes the next acquire say so.
+    Result<GpuSubmission> present(GpuDevice& device, GpuEncoder&& encoder, const SurfaceFrame& frame,
+                                  const FrameDamage& damage = {});
 
     // ---- off-screen surfaces only ----
     // The next acquires answer these statuses, in order, before acquiring for real.

@@ -20,6 +20,20 @@ std::span<const std::byte> bytes_of(std::span<const T> values) {
 // settles after a few rounds; more than this is a broken atlas policy.
 constexpr int MAX_BUILDS = 256;
 
+// The smallest rectangle around the ones added.
+struct GpuRectBounds {
+    std::uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+    void add(const gpu::GpuRect& r) {
+        left = std::min(left, r.x);
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+    }
+    gpu::GpuRect rect() const {
+        return right > left && bottom > top ? gpu::GpuRect{left, top, right - left, bottom - top} : gpu::GpuRect{};
+    }
+};
+
 }  // namespace
 
 Result<gpu::GpuPipeline> GpuRenderer::create_pipeline(gpu::GpuDevice& device, gpu::GpuFormat format) {
@@ -208,6 +222,9 @@ Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& docu
 Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& view, const Document& document,
                                           const Selection& selection, bool document_focused, const Overlay* overlay) {
     drawable_ = false;
+    fresh_ = false;
+    damage_ = {};
+    culled_.clear();
     viewport_ = device_viewport(view.viewport(), view.dpr());
     if (!viewport_)
         return FrameOutcome::Empty;
@@ -243,8 +260,18 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     first_figure_ = static_cast<std::uint32_t>(instances_.size());
     for (const DrawImage& figure : figures_)
         instances_.push_back(figure.instance);
+    current_.viewport = viewport;
+    current_.globals = key;
+    current_.atlas_generation = atlas_.generation();
+    current_.instances.assign(instances_.begin(), instances_.begin() + first_figure_);
+    current_.figures = figures_;
+    current_.rows = rows_;
+    fresh_ = true;
 
-    const std::uint64_t n = instances_.size();
+    find_damage(viewport);
+    // The damaged frame's own list lies after the whole one.
+    first_culled_ = static_cast<std::uint32_t>(instances_.size());
+    const std::uint64_t n = instances_.size() + culled_.size();
     const std::uint64_t capacity = instance_capacity_for(n, capacity_);
     if (capacity != capacity_) {
         auto buffer = device_.create_buffer("morv editor instances", capacity * sizeof(gpu::Instance),
@@ -260,10 +287,92 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
         if (auto ok = belt_.write_buffer(encoder, instances_buffer_, 0, bytes_of(std::span<const gpu::Instance>(instances_)));
             !ok)
             return skip(ok.error());
+        if (auto ok = belt_.write_buffer(encoder, instances_buffer_, first_culled_ * sizeof(gpu::Instance),
+                                         bytes_of(std::span<const gpu::Instance>(culled_)));
+            !ok)
+            return skip(ok.error());
         ++counters_.instance_writes;
     }
     drawable_ = true;
     return FrameOutcome::Drawn;
+}
+
+void GpuRenderer::find_damage(gpu::GpuRect viewport) {
+    if (!kept_)
+        return;
+    damage_ = frame_damage(*kept_, current_);
+    if (damage_.full)
+        return;
+    for (std::uint32_t i = 0; i < first_figure_; ++i)
+        if (touches(instances_[i], viewport, damage_.rects))
+            culled_.push_back(instances_[i]);
+}
+
+void GpuRenderer::draw_damage(gpu::GpuPass& pass) {
+    pass.set_pipeline(pipeline_);
+    pass.set_binding(0, group0_);
+    pass.set_instances(instances_buffer_);
+    pass.set_viewport(*viewport_);
+    for (const gpu::GpuRect& rect : damage_.rects) {
+        pass.set_scissor(rect);
+        for (std::size_t i = 0; i < figures_.size(); ++i) {
+            if (!touches(figures_[i].instance, *viewport_, std::span(&rect, 1)))
+                continue;
+            const ImageResidency::Resident* resident = residency_.find(figures_[i].image);
+            check(resident != nullptr, "figure binding in the image cache");
+            pass.set_binding(1, resident->gpu.binding);
+            pass.draw_quads(first_figure_ + static_cast<std::uint32_t>(i), 1);
+            ++counters_.draw_calls;
+        }
+        pass.set_binding(1, default_image_);
+        if (!culled_.empty()) {
+            pass.draw_quads(first_culled_, static_cast<std::uint32_t>(culled_.size()));
+            ++counters_.draw_calls;
+        }
+    }
+}
+
+Result<gpu::FrameDamage> GpuRenderer::draw(gpu::GpuEncoder& encoder, const gpu::GpuTexture& target, bool retained,
+                                           gpu::GpuColor clear) {
+    const bool same_clear = kept_clear_.r == clear.r && kept_clear_.g == clear.g && kept_clear_.b == clear.b &&
+                            kept_clear_.a == clear.a;
+    // A second draw of one prepared frame finds its content kept already: it is drawn whole.
+    const bool partial = drawable_ && viewport_ && kept_ && fresh_ && retained && target.same(kept_target_) &&
+                         same_clear && !damage_.full;
+    if (partial) {
+        if (!damage_.rects.empty()) {
+            GpuRectBounds bounds;
+            for (const gpu::GpuRect& r : damage_.rects)
+                bounds.add(r);
+            auto pass = encoder.begin_pass_over(target, bounds.rect());
+            if (!pass)
+                return std::unexpected(pass.error());
+            draw_damage(*pass);
+        }
+        ++counters_.damage_draws;
+        std::swap(*kept_, current_);
+        fresh_ = false;
+        return damage_;
+    }
+    {
+        auto pass = encoder.begin_pass(target, clear);
+        if (!pass)
+            return std::unexpected(pass.error());
+        render(*pass);
+    }
+    ++counters_.whole_draws;
+    if (drawable_ && viewport_) {
+        if (fresh_)
+            kept_ = std::move(current_);
+        fresh_ = false;
+        kept_target_ = target;
+        kept_clear_ = clear;
+    } else {
+        // A cleared frame is nothing the next frame could be compared with.
+        kept_.reset();
+        kept_target_ = {};
+    }
+    return gpu::FrameDamage{};
 }
 
 void GpuRenderer::render(gpu::GpuPass& pass) {

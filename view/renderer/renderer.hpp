@@ -14,6 +14,12 @@
 // draws into the pass the caller opened on the frame's target. After submitting, the caller
 // calls `recall_staging`.
 //
+// A window's frames instead go through `draw`, which opens the pass itself on a target that
+// keeps its pixels between frames: when the target still holds the frame `draw` drew into it
+// last, only the rectangles where this frame differs from that one are drawn again (damage.hpp),
+// each scissored, from a list of just the instances that touch them; otherwise, and whenever
+// the damage would cover most of the viewport, the target is cleared and drawn whole.
+//
 // Failures of the GPU layer are acted on, never drawn over: out of memory while growing the
 // instance buffer (or staging a frame's uploads) skips the frame and keeps what the renderer
 // had; out of memory while growing a glyph atlas leaves that atlas full for the frame (the
@@ -37,6 +43,7 @@
 #include "view/atlas/atlas.hpp"
 #include "view/editor/editor_view.hpp"
 #include "view/overlay.hpp"
+#include "view/renderer/damage.hpp"
 #include "view/renderer/frame_values.hpp"
 #include "view/renderer/image_residency.hpp"
 
@@ -68,6 +75,8 @@ struct RendererCounters {
     std::uint64_t image_failures = 0;       // pictures without a texture, rows not grown or written
     std::uint64_t figure_rows_textures = 0; // figure-rows textures made, the first included
     std::uint64_t figure_rows_writes = 0;
+    std::uint64_t whole_draws = 0;          // frames `draw` cleared and drew whole
+    std::uint64_t damage_draws = 0;         // frames `draw` drew only where they changed
 };
 
 class GpuRenderer {
@@ -89,6 +98,18 @@ public:
                                  const Selection& selection, bool document_focused, const Overlay* overlay);
     // Records the prepared frame's draws; nothing unless the last prepare drew.
     void render(gpu::GpuPass& pass);
+    // Draws the prepared frame into `target`, a render target whose pixels last from frame to
+    // frame: only what changed when `retained` says it still holds the frame this renderer drew
+    // into it last (and the clear colour is the one that frame had), else all of it after
+    // clearing to `clear`. Answers what it changed, for presenting; a frame that prepare did not
+    // draw clears the target and changes everything.
+    Result<gpu::FrameDamage> draw(gpu::GpuEncoder& encoder, const gpu::GpuTexture& target, bool retained,
+                                  gpu::GpuColor clear);
+    // What the last prepared frame changed against the frame `draw` drew last (everything when
+    // there was none); `draw` may still draw it whole.
+    const gpu::FrameDamage& damage() const { return damage_; }
+    // The instances drawn for that damage, in order (figures not included).
+    const std::vector<gpu::Instance>& damaged_instances() const { return culled_; }
     // After the caller submitted the frame: the staging chunks may be reused once it finishes.
     void recall_staging() { belt_.recall(); }
 
@@ -133,6 +154,9 @@ private:
                                  bool document_focused, gpu::GpuRect viewport);
     Result<ImageTexture> make_image_texture(const DecodedImage& picture);
     void image_failure(const Error& error);
+    // The frame just built against the one drawn last, and the instances its damage needs.
+    void find_damage(gpu::GpuRect viewport);
+    void draw_damage(gpu::GpuPass& pass);
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
@@ -160,6 +184,17 @@ private:
     ImageResidency residency_;
     std::vector<FigureRow> rows_;
     std::uint32_t device_side_ = 1;
+
+    // The frame prepared last and the one `draw` drew last, into `kept_target_` after clearing it
+    // to `kept_clear_`.
+    FrameContent current_;
+    bool fresh_ = false;  // current_ is the prepared frame and no draw has taken it yet
+    std::optional<FrameContent> kept_;
+    gpu::GpuTexture kept_target_;
+    gpu::GpuColor kept_clear_;
+    gpu::FrameDamage damage_;
+    std::vector<gpu::Instance> culled_;
+    std::uint32_t first_culled_ = 0;
 
     RendererCounters counters_;
     std::string last_skip_;

@@ -4,11 +4,18 @@
 // changed), each beside the peer build_scene alone over an in-memory atlas, the same work
 // without the GPU; and whole frames per second off screen on the device found (lavapipe on the
 // test machines), beside frames that only clear the target. Ratios are ours over the peer's.
+// Last, the frames a window draws where they changed: the frame after one typed character and a
+// caret-blink frame, each against a whole redraw of the same scene in the same run, in CPU time
+// of every thread (lavapipe's included) until the GPU has finished.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
+#include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "platform/gpu/offscreen.hpp"
@@ -195,6 +202,71 @@ void BM_OffscreenFramesPerSecond(benchmark::State& state) {
     state.SetLabel(device().info().name);
 }
 BENCHMARK(BM_OffscreenFramesPerSecond)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One frame into the kept target, waited for; its CPU time.
+double timed_frame(GpuRenderer& renderer, const gpu::OffscreenTarget& target, EditorView& view,
+                   const EditorEngine& engine, bool focused, const Overlay& overlay, bool retained) {
+    const double t0 = cpu_seconds();
+    auto encoder = device().begin_frame();
+    auto outcome = renderer.prepare(*encoder, view, engine.document(), engine.selection(), focused, &overlay);
+    if (!outcome || *outcome != FrameOutcome::Drawn)
+        std::abort();
+    if (!renderer.draw(*encoder, target.texture, retained, {1, 1, 1, 1}))
+        std::abort();
+    auto done = device().submit(std::move(*encoder));
+    renderer.recall_staging();
+    (void)device().wait(*done);
+    return cpu_seconds() - t0;
+}
+
+void BM_DamageFramesAgainstWholeFrames(benchmark::State& state) {
+    EditorEngine engine(parse_markdown(std::string(LARGE_FIXTURE)));
+    EditorView view = EditorView::with_layout(engine.document(), TextLayout::from_fonts(fonts()));
+    view.set_geometry(engine.document(), Rect{0, 0, 1100, 800}, 2);
+    // A paragraph near the middle, on screen, with the caret in it.
+    const auto& blocks = engine.document().blocks();
+    std::size_t i = blocks.size() / 2;
+    while (!blocks[i].kind.is<BlockKind::Paragraph>())
+        ++i;
+    view.scroll_to(view.height_index().top_at(i));
+    view.settle(engine.document());
+    engine.dispatch(EditCommand::SetSelection{
+        Selection::caret(TextPoint{blocks[i].id, SubTarget::body(), 20, Affinity::Downstream})});
+    GpuRenderer renderer = fresh_renderer();
+    Overlay overlay = interface_overlay(view);
+    auto target = gpu::create_offscreen_target(device(), 2200, 1600);
+    if (!target)
+        std::abort();
+    bool focused = true;
+    timed_frame(renderer, *target, view, engine, focused, overlay, false);
+    double typed = 0, blink = 0, whole = 0;
+    for (auto _ : state) {
+        const auto out = engine.dispatch(EditCommand::InsertText{"x"});
+        view.sync_dirty(engine.document(), out);
+        view.ensure_caret_visible(engine.document(), engine.selection());
+        typed += timed_frame(renderer, *target, view, engine, focused, overlay, true);
+        focused = !focused;
+        blink += timed_frame(renderer, *target, view, engine, focused, overlay, true);
+        // The peer: the same scene drawn whole.
+        whole += timed_frame(renderer, *target, view, engine, focused, overlay, false);
+    }
+    const double n = double(state.iterations());
+    state.counters["whole_frame_cpu_ms"] = 1e3 * whole / n;
+    state.counters["typed_frame_cpu_ms"] = 1e3 * typed / n;
+    state.counters["blink_frame_cpu_ms"] = 1e3 * blink / n;
+    state.counters["typed_over_whole"] = typed / whole;
+    state.counters["blink_over_whole"] = blink / whole;
+    std::printf("frame after a typed character / whole frame (CPU time): %.3f (goal <= 0.15)\n", typed / whole);
+    std::printf("caret-blink frame / whole frame (CPU time): %.3f (goal <= 0.05)\n", blink / whole);
+    state.SetLabel(device().info().name);
+}
+BENCHMARK(BM_DamageFramesAgainstWholeFrames)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morv

@@ -133,19 +133,24 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
             return std::unexpected(prepared.error());
         outcome = *prepared;
     }
+    // Only what changed since the frame the surface kept is drawn again.
+    gpu::FrameDamage damage;
     {
         const Color paper = tab.view().palette().paper;
         gpu::GpuColor clear{paper.r / 255.0f, paper.g / 255.0f, paper.b / 255.0f, 1.0f};
-        auto pass = encoder->begin_pass(frame->texture, clear);
-        if (!pass)
+        if (surface.renderer) {
+            auto drawn = surface.renderer->draw(*encoder, frame->texture, frame->retained, clear);
+            if (!drawn)
+                return std::unexpected(drawn.error());
+            damage = std::move(*drawn);
+        } else if (auto pass = encoder->begin_pass(frame->texture, clear); !pass) {
             return std::unexpected(pass.error());
-        if (outcome == FrameOutcome::Drawn)
-            surface.renderer->render(*pass);
+        }
     }
     if (outcome == FrameOutcome::Skipped)
         request_window_redraw(window);  // out of memory this time: try the next frame
     window.window.pre_present_notify();
-    auto presented = surface.surface.present(device, std::move(*encoder), *frame);
+    auto presented = surface.surface.present(device, std::move(*encoder), *frame, damage);
     if (!presented)
         return std::unexpected(presented.error());
     if (surface.renderer)

@@ -46,6 +46,8 @@ void with_window(const std::function<void(EditorApp&, window::EventLoop&, Editor
 void BM_BlinkFrameAgainstFullFrame(benchmark::State& state) {
     with_window([&](EditorApp& app, window::EventLoop& loop, EditorWindow& window) {
         (void)render_window_frame(app, loop, window);  // warm: atlases, scene caches
+        auto& device = window.surface.gpu->device;
+        (void)device.wait_idle();
         double blink = 0, full = 0;
         std::int64_t frames = 0;
         for (auto _ : state) {
@@ -53,11 +55,14 @@ void BM_BlinkFrameAgainstFullFrame(benchmark::State& state) {
             double t0 = cpu_seconds();
             apply_edit_command(window, EditCommand::InsertText{"x"}, true, true, loop.now(), DispatchMode::Plain);
             (void)render_window_frame(app, loop, window);
+            // Each frame's GPU work is counted in its own time.
+            (void)device.wait_idle();
             double t1 = cpu_seconds();
             // A blink frame: only the caret's phase changed.
             window.restart_caret(loop.now() - CARET_BLINK);
             window.blink_caret(loop.now());
             (void)render_window_frame(app, loop, window);
+            (void)device.wait_idle();
             double t2 = cpu_seconds();
             full += t1 - t0;
             blink += t2 - t1;

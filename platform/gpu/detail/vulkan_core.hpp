@@ -63,6 +63,8 @@ struct GpuCore {
     bool lost = false;
     // The instance has the surface extensions and the device the swapchain extension.
     bool presentation = false;
+    // The device has VK_KHR_incremental_present enabled: presents may name what changed.
+    bool incremental_present = false;
 
     struct Slot {
         VkFence fence = VK_NULL_HANDLE;
@@ -90,7 +92,7 @@ struct GpuCore {
     std::vector<VkDescriptorPool> descriptor_pools;
     VkDescriptorSetLayout set_layouts[2] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
     VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
-    std::unordered_map<int, VkRenderPass> render_passes;  // by VkFormat
+    std::unordered_map<int, VkRenderPass> render_passes;  // by VkFormat × 2 + whether it loads
 
     GpuCore() = default;
     GpuCore(const GpuCore&) = delete;
@@ -116,7 +118,8 @@ struct GpuCore {
     Result<RawStaging*> queue_stage(std::uint64_t size);
 
     Result<void> ensure_layouts();
-    Result<VkRenderPass> render_pass(VkFormat format);
+    // A pass that clears its target, or with `load` one that keeps what the target holds.
+    Result<VkRenderPass> render_pass(VkFormat format, bool load = false);
     Result<VkDescriptorSet> allocate_set(std::uint32_t group, VkDescriptorPool* pool);
 
     Result<void> wait_slot(Slot& slot);

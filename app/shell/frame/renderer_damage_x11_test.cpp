@@ -1,0 +1,77 @@
+// Frames drawn only where they changed, in a real window: morv-app under the test's own Xvfb,
+// typed into through XTEST, so that its frames go through the window's swapchain, each image
+// brought up to date from the kept canvas. What the window shows then equals the same scene
+// drawn whole, which a resize and back forces.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/x_session.hpp"
+
+namespace morv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Shot;
+using testing::XSession;
+
+class WindowDamage : public XSession {
+protected:
+    void xdo(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_TRUE(tool(args)) << last_tool_error_;
+    }
+    // A few screenshots some way apart: the caret blinks, so one of them has either phase.
+    std::vector<Shot> shots() {
+        std::vector<Shot> list;
+        for (int i = 0; i < 4; ++i) {
+            if (auto shot = screenshot(window_))
+                list.push_back(std::move(*shot));
+            std::this_thread::sleep_for(170ms);
+        }
+        return list;
+    }
+};
+
+TEST_F(WindowDamage, AfterTypingTheWindowShowsWhatAWholeRedrawShows) {
+    start_app({(dir_ / "sample.md").string()}, "Morv — sample.md");
+    xdo({"windowfocus", "--sync", window_});
+    // Typing, deleting, a new paragraph and caret moves: a run of frames each drawn where it
+    // changed, into swapchain images that fall behind the canvas by different amounts.
+    xdo({"type", "--delay", "40", "Damage is drawn"});
+    xdo({"key", "--delay", "40", "BackSpace", "BackSpace", "Return", "Left", "Left", "Up", "End"});
+    xdo({"type", "--delay", "40", " again"});
+    std::this_thread::sleep_for(300ms);
+    const std::vector<Shot> typed = shots();
+    ASSERT_FALSE(typed.empty());
+    const auto size = geometry();
+    ASSERT_TRUE(size);
+    // A new size and the old one again: two whole frames of the same scene.
+    xdo({"windowsize", "--sync", window_, std::to_string(size->width + 60), std::to_string(size->height)});
+    std::this_thread::sleep_for(400ms);
+    xdo({"windowsize", "--sync", window_, std::to_string(size->width), std::to_string(size->height)});
+    std::this_thread::sleep_for(400ms);
+    const std::vector<Shot> whole = shots();
+    ASSERT_FALSE(whole.empty());
+    bool equal = false;
+    std::size_t fewest = SIZE_MAX;
+    for (const Shot& a : typed)
+        for (const Shot& b : whole) {
+            if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+                continue;
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+                differ += a.rgb.compare(i, 3, b.rgb, i, 3) != 0;
+            fewest = std::min(fewest, differ);
+            equal = equal || differ == 0;
+        }
+    EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
+                       << testing::read_text(dir_ / "app.err");
+    // The loading passes and the copies into the window's images are valid Vulkan.
+    EXPECT_EQ(testing::read_text(dir_ / "validation.log"), "");
+}
+
+}  // namespace
+}  // namespace morv

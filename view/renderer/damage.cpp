@@ -1,0 +1,275 @@
+// Comparing two frames' instance lists and merging what differs into a few rectangles.
+#include "view/renderer/damage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace morv {
+namespace {
+
+bool same(const gpu::Instance& a, const gpu::Instance& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::uint64_t instance_hash(const gpu::Instance& instance) {
+    std::uint32_t words[7];
+    std::memcpy(words, &instance, sizeof words);
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (std::uint32_t w : words) {
+        h ^= w;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+// A run of instances of one list.
+struct Chunk {
+    std::size_t begin = 0, end = 0;
+    std::uint64_t hash = 0;
+};
+
+// Cuts after every instance whose hash ends in three set bits, and after 32 instances at most:
+// the same instances cut the same way wherever they lie in the list.
+std::vector<Chunk> chunks_of(std::span<const gpu::Instance> list, std::size_t offset) {
+    constexpr std::size_t LONGEST = 32;
+    std::vector<Chunk> chunks;
+    Chunk c{offset, offset, 0xcbf29ce484222325ull};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t h = instance_hash(list[i]);
+        c.hash = (c.hash ^ h) * 0x100000001b3ull;
+        c.end = offset + i + 1;
+        if ((h & 7) == 7 || c.end - c.begin == LONGEST) {
+            chunks.push_back(c);
+            c = Chunk{c.end, c.end, 0xcbf29ce484222325ull};
+        }
+    }
+    if (c.end > c.begin)
+        chunks.push_back(c);
+    return chunks;
+}
+
+bool same_run(std::span<const gpu::Instance> a, const Chunk& ca, std::span<const gpu::Instance> b, const Chunk& cb) {
+    return ca.hash == cb.hash && ca.end - ca.begin == cb.end - cb.begin &&
+           std::memcmp(a.data() + ca.begin, b.data() + cb.begin, (ca.end - ca.begin) * sizeof(gpu::Instance)) == 0;
+}
+
+struct Collector {
+    gpu::GpuRect viewport;
+    std::vector<PixelBox> boxes;
+    bool whole = false;
+
+    void add(const gpu::Instance& instance) {
+        bool finite = true;
+        PixelBox box = instance_box(instance, viewport, finite);
+        if (!finite)
+            whole = true;
+        else if (!box.empty())
+            boxes.push_back(box);
+    }
+    void add(std::span<const gpu::Instance> list, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            add(list[i]);
+    }
+};
+
+// The instances of the two lists that have no partner in order.
+void diff_instances(std::span<const gpu::Instance> old_list, std::span<const gpu::Instance> new_list, Collector& out) {
+    std::size_t prefix = 0;
+    const std::size_t shorter = std::min(old_list.size(), new_list.size());
+    while (prefix < shorter && same(old_list[prefix], new_list[prefix]))
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           same(old_list[old_list.size() - 1 - suffix], new_list[new_list.size() - 1 - suffix]))
+        ++suffix;
+    const auto old_mid = old_list.subspan(prefix, old_list.size() - prefix - suffix);
+    const auto new_mid = new_list.subspan(prefix, new_list.size() - prefix - suffix);
+    if (old_mid.empty() || new_mid.empty()) {
+        out.add(old_mid, 0, old_mid.size());
+        out.add(new_mid, 0, new_mid.size());
+        return;
+    }
+    const std::vector<Chunk> old_chunks = chunks_of(old_mid, 0);
+    const std::vector<Chunk> new_chunks = chunks_of(new_mid, 0);
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
+    by_hash.reserve(old_chunks.size());
+    for (std::size_t i = 0; i < old_chunks.size(); ++i)
+        by_hash[old_chunks[i].hash].push_back(i);
+    // Greedy in order: each new chunk takes the first equal old chunk after the last one taken.
+    std::vector<bool> old_matched(old_chunks.size(), false);
+    std::size_t next_old = 0;
+    for (const Chunk& c : new_chunks) {
+        bool matched = false;
+        if (auto it = by_hash.find(c.hash); it != by_hash.end()) {
+            const auto& list = it->second;
+            for (auto at = std::lower_bound(list.begin(), list.end(), next_old); at != list.end(); ++at)
+                if (same_run(old_mid, old_chunks[*at], new_mid, c)) {
+                    old_matched[*at] = true;
+                    next_old = *at + 1;
+                    matched = true;
+                    break;
+                }
+        }
+        if (!matched)
+            out.add(new_mid, c.begin, c.end);
+    }
+    for (std::size_t i = 0; i < old_chunks.size(); ++i)
+        if (!old_matched[i])
+            out.add(old_mid, old_chunks[i].begin, old_chunks[i].end);
+}
+
+bool same_figure(const DrawImage& a, const DrawImage& b) { return a.image == b.image && same(a.instance, b.instance); }
+
+void diff_figures(const FrameContent& previous, const FrameContent& current, Collector& out) {
+    const bool equal = previous.figures.size() == current.figures.size() &&
+                       std::equal(previous.figures.begin(), previous.figures.end(), current.figures.begin(),
+                                  same_figure);
+    if (!equal) {
+        for (const DrawImage& f : previous.figures)
+            out.add(f.instance);
+        for (const DrawImage& f : current.figures)
+            out.add(f.instance);
+    }
+    // A changed hole changes what the backdrop leaves open across its whole row.
+    const std::size_t rows = std::max(previous.rows.size(), current.rows.size());
+    auto row = [](const std::vector<FigureRow>& list, std::size_t i) {
+        return i < list.size() ? list[i] : FigureRow{};
+    };
+    const gpu::GpuRect& v = current.viewport;
+    std::size_t i = 0;
+    while (i < rows) {
+        auto differs = [&](std::size_t r) {
+            const FigureRow a = row(previous.rows, r), b = row(current.rows, r);
+            return a.start != b.start || a.end != b.end;
+        };
+        if (!differs(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < rows && differs(j))
+            ++j;
+        PixelBox box{v.x, std::int64_t{v.y} + std::int64_t(i), std::int64_t{v.x} + v.width,
+                     std::min<std::int64_t>(std::int64_t{v.y} + std::int64_t(j), std::int64_t{v.y} + v.height)};
+        if (!box.empty())
+            out.boxes.push_back(box);
+        i = j;
+    }
+}
+
+std::int64_t area(const PixelBox& b) { return (b.right - b.left) * (b.bottom - b.top); }
+
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// Boxes this close are drawn as one: a gap costs less to draw than another pass over the list.
+constexpr std::int64_t NEAR = 8;
+
+bool near(const PixelBox& a, const PixelBox& b) {
+    return a.left <= b.right + NEAR && b.left <= a.right + NEAR && a.top <= b.bottom + NEAR &&
+           b.top <= a.bottom + NEAR;
+}
+
+}  // namespace
+
+PixelBox instance_box(const gpu::Instance& instance, gpu::GpuRect viewport, bool& finite) {
+    const double x = instance.pos[0], y = instance.pos[1], w = instance.size[0], h = instance.size[1];
+    finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
+    if (!finite)
+        return {};
+    // A pixel is painted when its centre lies inside the quad; these bounds hold every such one.
+    const double left = std::floor(x + viewport.x), top = std::floor(y + viewport.y);
+    const double right = std::ceil(x + std::max(w, 0.0) + viewport.x);
+    const double bottom = std::ceil(y + std::max(h, 0.0) + viewport.y);
+    const double vl = viewport.x, vt = viewport.y, vr = double(viewport.x) + viewport.width,
+                 vb = double(viewport.y) + viewport.height;
+    PixelBox box{std::int64_t(std::clamp(left, vl, vr)), std::int64_t(std::clamp(top, vt, vb)),
+                 std::int64_t(std::clamp(right, vl, vr)), std::int64_t(std::clamp(bottom, vt, vb))};
+    return box;
+}
+
+std::vector<gpu::GpuRect> merge_boxes(std::vector<PixelBox> boxes, std::size_t limit) {
+    std::erase_if(boxes, [](const PixelBox& b) { return b.empty(); });
+    std::sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) { return a.top < b.top; });
+    std::vector<PixelBox> merged;
+    for (const PixelBox& b : boxes) {
+        PixelBox box = b;
+        // Swallow every merged box near this one, again while the union grows into more.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (std::size_t i = 0; i < merged.size();)
+                if (near(merged[i], box)) {
+                    box = unite(box, merged[i]);
+                    merged[i] = merged.back();
+                    merged.pop_back();
+                    grew = true;
+                } else {
+                    ++i;
+                }
+        }
+        merged.push_back(box);
+    }
+    limit = std::max<std::size_t>(limit, 1);
+    while (merged.size() > limit) {
+        std::size_t best_a = 0, best_b = 1;
+        std::int64_t best = -1;
+        for (std::size_t a = 0; a < merged.size(); ++a)
+            for (std::size_t b = a + 1; b < merged.size(); ++b) {
+                const std::int64_t growth = area(unite(merged[a], merged[b])) - area(merged[a]) - area(merged[b]);
+                if (best < 0 || growth < best) {
+                    best = growth;
+                    best_a = a;
+                    best_b = b;
+                }
+            }
+        merged[best_a] = unite(merged[best_a], merged[best_b]);
+        merged.erase(merged.begin() + std::ptrdiff_t(best_b));
+    }
+    std::vector<gpu::GpuRect> rects;
+    for (const PixelBox& b : merged)
+        rects.push_back({std::uint32_t(b.left), std::uint32_t(b.top), std::uint32_t(b.right - b.left),
+                         std::uint32_t(b.bottom - b.top)});
+    return rects;
+}
+
+bool touches(const gpu::Instance& instance, gpu::GpuRect viewport, std::span<const gpu::GpuRect> rects) {
+    bool finite = true;
+    const PixelBox box = instance_box(instance, viewport, finite);
+    if (!finite)
+        return true;
+    if (box.empty())
+        return false;
+    for (const gpu::GpuRect& r : rects)
+        if (box.left < std::int64_t{r.x} + r.width && std::int64_t{r.x} < box.right &&
+            box.top < std::int64_t{r.y} + r.height && std::int64_t{r.y} < box.bottom)
+            return true;
+    return false;
+}
+
+gpu::FrameDamage frame_damage(const FrameContent& previous, const FrameContent& current) {
+    gpu::FrameDamage damage;
+    if (!(previous.viewport == current.viewport) || !(previous.globals == current.globals) ||
+        previous.atlas_generation != current.atlas_generation)
+        return damage;
+    Collector out{current.viewport, {}, false};
+    diff_instances(previous.instances, current.instances, out);
+    diff_figures(previous, current, out);
+    if (out.whole)
+        return damage;
+    damage.rects = merge_boxes(std::move(out.boxes), MAX_DAMAGE_RECTS);
+    std::uint64_t covered = 0;
+    for (const gpu::GpuRect& r : damage.rects)
+        covered += std::uint64_t{r.width} * r.height;
+    // Past half the viewport a few large passes cost about what one whole frame does.
+    if (covered * 2 > std::uint64_t{current.viewport.width} * current.viewport.height) {
+        damage.rects.clear();
+        return damage;
+    }
+    damage.full = false;
+    return damage;
+}
+
+}  // namespace morv
