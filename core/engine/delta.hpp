@@ -28,6 +28,7 @@ struct Item {
     RichText text;
     bool checked = false;
     std::uint8_t depth = 0;
+    bool loose = false;  // a list item's (ListItem::loose)
 
     friend bool operator==(const Item&, const Item&) = default;
 };

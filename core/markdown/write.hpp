@@ -163,6 +163,20 @@ std::optional<std::string> first_inline_text(const RichText& text, InlineContext
 // make to a block's content; everything else (text, marks, links, code, atoms) must come back.
 BlockKind comparable_content(const BlockKind& kind);
 
+// Raw inline HTML (the text of a VERBATIM run) cut into what the reader finds in it: each
+// whole tag, comment, processing instruction, declaration or CDATA section (`whole`), and the
+// text between them, which an edit broke and which reads back as text. In order, covering the
+// text. Without a reader nothing can be told apart: the text is one whole piece.
+struct RawPiece {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool whole = false;
+};
+std::vector<RawPiece> raw_html_pieces(std::string_view text, const MarkdownReader& reader = markdown_reader());
+// The whole raw HTML pieces of every rich field of the kind, sorted: what a save must give back
+// as HTML.
+std::vector<std::string> whole_raw_html(const BlockKind& kind, const MarkdownReader& reader = markdown_reader());
+
 // Link destination: the URL itself, or in angle brackets when it holds white space, controls,
 // parentheses, angle brackets or backslashes; entity-like "&" escaped.
 std::string link_destination(std::string_view url);
