@@ -379,9 +379,112 @@ public:
         return out;
     }
 
+    // A line break, then the code mark over it and a little on either side.
+    void code_over_break(EditorEngine& e) {
+        TextPoint p = point(e.document());
+        e.dispatch(EditCommand::SetSelection{Selection::caret(p)});
+        e.dispatch(EditCommand::InsertLineBreak{});
+        std::optional<FieldRef> f = e.document().field(p.block, p.sub);
+        if (!f || !f->rich())
+            return;
+        std::size_t len = f->length();
+        TextPoint a = p, b = p;
+        a.offset = f->floor_grapheme(p.offset >= 3 ? p.offset - below(4) : 0);
+        b.offset = f->floor_grapheme(std::min(len, p.offset + 1 + below(4)));
+        e.dispatch(EditCommand::SetSelection{Selection{a, b, std::nullopt, std::nullopt}});
+        e.dispatch(EditCommand::ToggleMark{2});
+    }
+
+    struct RawSpot {
+        BlockId block;
+        SubTarget sub;
+        std::size_t start = 0, end = 0;
+    };
+
+    // Where the document holds raw inline HTML.
+    static std::vector<RawSpot> raw_spots(const Document& doc) {
+        std::vector<RawSpot> out;
+        for (const Block& b : doc.blocks()) {
+            for (std::size_t i = 0; i < b.kind.field_count(); ++i) {
+                SubTarget sub = b.kind.sub_at(i);
+                std::optional<FieldRef> f = b.kind.field(sub);
+                const RichText* text = f ? f->rich() : nullptr;
+                if (!text)
+                    continue;
+                std::size_t at = 0;
+                for (const InlineRun& run : text->runs) {
+                    if (run.marks.contains(MarkSet::VERBATIM))
+                        out.push_back(RawSpot{b.id, sub, at, at + run.text.size()});
+                    at += run.text.size();
+                }
+            }
+        }
+        return out;
+    }
+
+    // An edit inside raw inline HTML or right next to it; pasted HTML when there is none.
+    void raw_html_edit(EditorEngine& e) {
+        std::vector<RawSpot> spots = raw_spots(e.document());
+        if (spots.empty() || below(6) == 0) {
+            static const char* fragments[] = {"see <span class=\"k\">this</span> and <b>that</b>",
+                                              "<a name=\"x\"></a>Title text", "x <img src=\"i.png\" alt=\"a > b\"> y",
+                                              "<!-- note --> and <kbd>Ctrl</kbd>+<kbd>C</kbd>", "a<br/>b <em>c</em>"};
+            e.dispatch(EditCommand::SetSelection{Selection::caret(point(e.document()))});
+            e.dispatch(EditCommand::Paste{parse_block_kinds(fragments[below(std::size(fragments))], {})});
+            return;
+        }
+        const RawSpot& spot = spots[below(spots.size())];
+        std::optional<FieldRef> f = e.document().field(spot.block, spot.sub);
+        if (!f)
+            return;
+        auto at = [&](std::size_t offset) {
+            return TextPoint{spot.block, spot.sub, f->floor_grapheme(std::min(offset, f->length())), Affinity::Downstream};
+        };
+        // inside the tag, or at one of its edges
+        std::size_t width = spot.end - spot.start;
+        TextPoint p = below(3) == 0 ? at(coin() ? spot.start : spot.end) : at(spot.start + 1 + below(width > 1 ? width - 1 : 1));
+        TextPoint q = at(p.offset + 1 + below(4));
+        if (coin())
+            q = at(p.offset >= 2 ? p.offset - 1 - below(2) : 0);
+        Selection range{p, q, std::nullopt, std::nullopt};
+        switch (below(6)) {
+        case 0:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(p)});
+            e.dispatch(EditCommand::InsertText{text()});
+            break;
+        case 1:
+            e.dispatch(EditCommand::SetSelection{range});
+            e.dispatch(EditCommand::ToggleMark{static_cast<std::uint8_t>(below(4))});
+            break;
+        case 2:
+            e.dispatch(EditCommand::SetSelection{range});
+            e.dispatch(EditCommand::DeleteBackward{});
+            break;
+        case 3:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(p)});
+            e.dispatch(EditCommand::InsertLineBreak{});
+            break;
+        case 4:
+            e.dispatch(EditCommand::SetSelection{Selection::caret(p)});
+            e.dispatch(EditCommand::SplitBlock{});
+            break;
+        default:
+            e.dispatch(EditCommand::SetSelection{range});
+            e.dispatch(EditCommand::SetLink{std::string("http://u")});
+            break;
+        }
+    }
+
     void step(EditorEngine& e) {
         const Document& doc = e.document();
-        switch (below(14)) {
+        switch (below(17)) {
+        case 14:
+            code_over_break(e);
+            break;
+        case 15:
+        case 16:
+            raw_html_edit(e);
+            break;
         case 0:
         case 1:
         case 2:

@@ -44,9 +44,11 @@ enum class LoneAtom { None, Image, DisplayMath };
 LoneAtom lone_atom(const RichText& text, const InlineRun** which) {
     // Only the blanks the inline writer drops at a field's ends may stand beside the atom: any
     // other white space (a no-break space) is content the atom alone would lose.
+    // (as is_blank_block counts them: code of line feeds alone is hard breaks, raw HTML of
+    // blanks no tag)
     auto blank = [](const InlineRun& r) {
-        return !r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM) && !r.atom &&
-               r.text.find_first_not_of(" \t\v\f\n") == std::string::npos;
+        bool code = r.marks.contains(MarkSet::CODE) && !r.marks.contains(MarkSet::VERBATIM);
+        return !r.atom && r.text.find_first_not_of(code ? "\n" : " \t\v\f\n") == std::string::npos;
     };
     const auto& runs = text.runs;
     std::size_t i = 0;

@@ -266,6 +266,8 @@ std::vector<InlineRun> split_code_at_breaks(std::vector<InlineRun> runs) {
     return out;
 }
 
+bool is_all_blank(std::string_view text) { return text.find_first_not_of(" \t\v\f\n") == std::string_view::npos; }
+
 std::size_t trailing_blanks(std::string_view text) {
     std::size_t n = 0;
     while (n < text.size() && is_line_blank(text[text.size() - 1 - n]))
@@ -335,6 +337,9 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext c
             written = true;
             continue;
         }
+        // Raw HTML of blanks alone holds no tag: it is white space.
+        if (run.marks.contains(MarkSet::VERBATIM) && is_all_blank(run.text))
+            run.marks = run.marks.without(MarkSet::VERBATIM | MarkSet::CODE);
         if (is_code(run) || !body)
             replace_all(run.text, '\n', ' ');
         if (run.marks.contains(MarkSet::VERBATIM))
@@ -1238,7 +1243,7 @@ bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context,
                 return false;
             continue;
         }
-        if ((run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
+        if ((run.marks.contains(MarkSet::VERBATIM) && (run.marks.contains(MarkSet::CODE) || is_all_blank(run.text))) ||
             (!no_line_feed && run.text.find('\n') != std::string::npos))
             return false;
     }

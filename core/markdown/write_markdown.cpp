@@ -421,12 +421,15 @@ std::string finish_output(std::string text, const Document& document) {
 }
 
 bool is_blank_block(const BlockKind& kind) {
-    // prepare_runs leaves nothing exactly when every run is prose of blanks and line feeds: an
-    // atom, a code run or any other character stays.
+    // Nothing is written when every run is prose of blanks and line feeds (prepare_runs drops
+    // them), code of line feeds alone (hard breaks there) or raw HTML of blanks (no tag, and the
+    // reader drops the blanks): an atom, other code or any other character stays.
     if (auto* p = kind.as<BlockKind::Paragraph>())
         return std::ranges::all_of(p->text.runs, [](const InlineRun& r) {
-            return !r.atom && !r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM) &&
-                   r.text.find_first_not_of(" \t\v\f\n") == std::string::npos;
+            if (r.atom)
+                return false;
+            bool code = r.marks.contains(MarkSet::CODE) && !r.marks.contains(MarkSet::VERBATIM);
+            return r.text.find_first_not_of(code ? "\n" : " \t\v\f\n") == std::string::npos;
         });
     if (auto* m = kind.as<BlockKind::MathBlock>())
         return unicode::is_all_white_space(m->tex);
