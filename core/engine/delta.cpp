@@ -303,6 +303,16 @@ std::size_t item_count_of(const BlockKind& kind) {
     return 0;
 }
 
+bool item_loose(const BlockKind& kind, std::size_t index) {
+    if (const auto* b = kind.as<K::BulletList>())
+        return index < b->items.size() && b->items[index].loose;
+    if (const auto* o = kind.as<K::OrderedList>())
+        return index < o->items.size() && o->items[index].loose;
+    if (const auto* t = kind.as<K::TaskList>())
+        return index < t->items.size() && t->items[index].loose;
+    return false;
+}
+
 std::vector<Item> items_in_range(const BlockKind& kind, std::size_t start, std::size_t end) {
     std::vector<Item> out;
     end = std::min(end, item_count_of(kind));

@@ -272,6 +272,12 @@ TEST(SaveFidelity, EditedListsKeepTheirBlankLines) {
         EXPECT_EQ(written, c.after) << c.before;
         EXPECT_EQ(content(parse_markdown(written)), content(e.document())) << written;
     }
+    // An item split off a loose list's item is loose as its siblings are.
+    EditorEngine e(parse_markdown("- a\n\n- b\n\n- c\n"));
+    put_caret(e, at(1, SubTarget::list_item(1), 1));
+    e.dispatch(EditCommand::SplitBlock{});
+    type(e, "new");
+    EXPECT_EQ(serialize_markdown(e.document()), "- a\n\n- b\n\n- new\n\n- c\n");
 }
 
 // A code block whose language is the math fence's stays a code block.
@@ -372,7 +378,7 @@ public:
     std::string text() {
         static const char* pieces[] = {"a",  "word", " ",   "*",   "_",  "`",  "[",   "]",  "<",  ">",  "!",
                                        "#",  "\\",  "|",   "~",   "$",  "^",  "(",   ")",  "&",  "é",  "1. ",
-                                       "- ", "> ",  "**",  "  ",  ":",  "@",  "http://x.y", "<b>", "&amp;", "\t"};
+                                       "- ", "> ",  "**",  "  ",  ":",  "@",  "http://x.y", "<b>", "&amp;", "\t", "\xC2\xA0"};
         std::string out;
         for (std::size_t n = 1 + below(4); n > 0; --n)
             out += pieces[below(std::size(pieces))];
