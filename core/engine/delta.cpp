@@ -52,13 +52,13 @@ void insert_items(BlockKind& kind, std::size_t index, const std::vector<Item>& i
             fresh.push_back(make(item));
         vec.insert(vec.begin() + static_cast<std::ptrdiff_t>(index), fresh.begin(), fresh.end());
     };
-    auto list_item = [](const Item& i) { return ListItem{i.depth, i.text}; };
+    auto list_item = [](const Item& i) { return ListItem{i.depth, i.text, i.loose}; };
     if (auto* b = kind.as<K::BulletList>())
         put(b->items, list_item);
     else if (auto* o = kind.as<K::OrderedList>())
         put(o->items, list_item);
     else if (auto* t = kind.as<K::TaskList>())
-        put(t->items, [](const Item& i) { return TaskItem{i.depth, i.checked, i.text}; });
+        put(t->items, [](const Item& i) { return TaskItem{i.depth, i.checked, i.text, i.loose}; });
     else if (auto* q = kind.as<K::BlockQuote>())
         put(q->paragraphs, [](const Item& i) { return i.text; });
     else if (auto* c = kind.as<K::Callout>())
@@ -303,16 +303,26 @@ std::size_t item_count_of(const BlockKind& kind) {
     return 0;
 }
 
+bool item_loose(const BlockKind& kind, std::size_t index) {
+    if (const auto* b = kind.as<K::BulletList>())
+        return index < b->items.size() && b->items[index].loose;
+    if (const auto* o = kind.as<K::OrderedList>())
+        return index < o->items.size() && o->items[index].loose;
+    if (const auto* t = kind.as<K::TaskList>())
+        return index < t->items.size() && t->items[index].loose;
+    return false;
+}
+
 std::vector<Item> items_in_range(const BlockKind& kind, std::size_t start, std::size_t end) {
     std::vector<Item> out;
     end = std::min(end, item_count_of(kind));
     for (std::size_t i = start; i < end; ++i) {
         if (const auto* b = kind.as<K::BulletList>())
-            out.push_back(Item{b->items[i].text, false, b->items[i].depth});
+            out.push_back(Item{b->items[i].text, false, b->items[i].depth, b->items[i].loose});
         else if (const auto* o = kind.as<K::OrderedList>())
-            out.push_back(Item{o->items[i].text, false, o->items[i].depth});
+            out.push_back(Item{o->items[i].text, false, o->items[i].depth, o->items[i].loose});
         else if (const auto* t = kind.as<K::TaskList>())
-            out.push_back(Item{t->items[i].text, t->items[i].checked, t->items[i].depth});
+            out.push_back(Item{t->items[i].text, t->items[i].checked, t->items[i].depth, t->items[i].loose});
         else if (const auto* q = kind.as<K::BlockQuote>())
             out.push_back(Item{q->paragraphs[i], false, 0});
         else if (const auto* c = kind.as<K::Callout>())

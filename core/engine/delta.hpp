@@ -28,6 +28,7 @@ struct Item {
     RichText text;
     bool checked = false;
     std::uint8_t depth = 0;
+    bool loose = false;  // a list item's (ListItem::loose)
 
     friend bool operator==(const Item&, const Item&) = default;
 };
@@ -172,6 +173,8 @@ void apply_deltas(PendingEdit& edit, Document& document, DeltaOp op);
 
 // Copies of items [start, end) of a list, task list, quote or callout; empty for other kinds.
 std::vector<Item> items_in_range(const BlockKind& kind, std::size_t start, std::size_t end);
+// Whether list item `index` belongs to a loose list (false for other kinds and items).
+bool item_loose(const BlockKind& kind, std::size_t index);
 // The number of items of a list-like kind; 0 for other kinds.
 std::size_t item_count_of(const BlockKind& kind);
 // True for bullet, ordered and task lists, quotes and callouts.

@@ -168,7 +168,7 @@ BlockKind build_container_kind(const ContainerSpec& spec, std::vector<Item> item
     auto list_items = [&] {
         std::vector<ListItem> out;
         for (Item& i : items)
-            out.push_back(ListItem{i.depth, std::move(i.text)});
+            out.push_back(ListItem{i.depth, std::move(i.text), i.loose});
         return out;
     };
     auto paragraphs = [&] {
@@ -183,7 +183,7 @@ BlockKind build_container_kind(const ContainerSpec& spec, std::vector<Item> item
         case ContainerKind::TaskList: {
             std::vector<TaskItem> out;
             for (Item& i : items)
-                out.push_back(TaskItem{i.depth, i.checked, std::move(i.text)});
+                out.push_back(TaskItem{i.depth, i.checked, std::move(i.text), i.loose});
             kind = K::TaskList{std::move(out)};
             break;
         }

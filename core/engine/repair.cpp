@@ -118,8 +118,26 @@ bool in_range(const FootnoteDef& def) {
 
 bool in_range(ColumnAlign align) { return static_cast<std::uint8_t>(align) <= static_cast<std::uint8_t>(ColumnAlign::Right); }
 
+// A footnote call Markdown cannot write ("[^]", "[^a]b]") would reopen as text.
+bool calls_writable(const BlockKind& kind) {
+    for (std::size_t f = 0; f < kind.field_count(); ++f) {
+        std::optional<FieldRef> field = kind.field(kind.sub_at(f));
+        const RichText* text = field ? field->rich() : nullptr;
+        if (!text)
+            continue;
+        for (const InlineRun& run : text->runs) {
+            const auto* ref = run.atom ? std::get_if<FootnoteRef>(&*run.atom) : nullptr;
+            if (ref && !is_writable_footnote_label(ref->label))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool in_range(const BlockKind& kind) {
     using K = BlockKind;
+    if (!calls_writable(kind))
+        return false;
     if (const auto* c = kind.as<K::Callout>())
         return static_cast<std::uint8_t>(c->kind) <= static_cast<std::uint8_t>(CalloutKind::Caution);
     if (const auto* t = kind.as<K::Table>())

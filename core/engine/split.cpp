@@ -112,8 +112,10 @@ void split_item(EditState& engine, PendingEdit& edit, const TextPoint& p) {
     std::optional<std::size_t> i = kind.sub_index(p.sub);
     check(i.has_value(), "live item");
     std::uint8_t depth = kind.item_depth(*i);
+    // The new item is a sibling: a loose list stays loose around it.
+    bool loose = item_loose(kind, *i);
     if (p.offset == 0) {
-        std::vector<Item> items{Item{RichText{}, false, depth}};
+        std::vector<Item> items{Item{RichText{}, false, depth, loose}};
         insert_list_items_recorded(engine, edit, p.block, *i, std::move(items));
     } else {
         const RichText* text = kind.rich(p.sub);
@@ -123,7 +125,7 @@ void split_item(EditState& engine, PendingEdit& edit, const TextPoint& p) {
         std::size_t pos = std::min(p.offset, len);
         RichText tail = text->slice(pos, len);
         replace_field_range(engine, edit, p.block, p.sub, pos, len, RichText{});
-        std::vector<Item> items{Item{std::move(tail), false, depth}};
+        std::vector<Item> items{Item{std::move(tail), false, depth, loose}};
         insert_list_items_recorded(engine, edit, p.block, *i + 1, std::move(items));
     }
     collapse_caret_to(engine, TextPoint{p.block, block_kind_of(doc, p.block).sub_at(*i + 1), 0, Affinity::Downstream});

@@ -76,6 +76,9 @@ TEST(Blocks, LoneImages) {
     EXPECT_TRUE(one("[![alt](a.png)](https://x.example)\n").is<K::Paragraph>());
     EXPECT_TRUE(one("**![alt](a.png)**\n").is<K::Paragraph>());
     EXPECT_TRUE(one("![alt](a.png)\n", false).is<K::Paragraph>());
+    // other white space is content: the figure would lose it
+    EXPECT_TRUE(one("&nbsp;![alt](a.png)\n").is<K::Paragraph>());
+    EXPECT_TRUE(one("![alt](a.png)\xE2\x80\x83\n").is<K::Paragraph>());
 }
 
 TEST(Blocks, QuotesAndCallouts) {
@@ -114,6 +117,28 @@ TEST(Blocks, Lists) {
     EXPECT_TRUE(is_raw(one("- a\n\n      code\n")));
     EXPECT_EQ(one("- a\n\n- b\n"), (K::BulletList{{ListItem{0, plain("a")}, ListItem{0, plain("b")}}}));
     EXPECT_EQ(one("- \n"), (K::BulletList{{ListItem{0, {}}}}));
+}
+
+// Each item knows whether its own list (it and its siblings) was loose.
+TEST(Blocks, LooseLists) {
+    auto loose = [](const BlockKind& kind) {
+        std::string out;
+        if (const auto* b = kind.as<K::BulletList>())
+            for (const ListItem& i : b->items)
+                out += i.loose ? 'L' : 'T';
+        if (const auto* t = kind.as<K::TaskList>())
+            for (const TaskItem& i : t->items)
+                out += i.loose ? 'L' : 'T';
+        return out;
+    };
+    EXPECT_EQ(loose(one("- a\n- b\n")), "TT");
+    EXPECT_EQ(loose(one("- a\n\n- b\n")), "LL");
+    EXPECT_EQ(loose(one("- a\n- b\n\n- c\n")), "LLL");
+    EXPECT_EQ(loose(one("- a\n\n- b\n  - n\n  - m\n")), "LLTT");
+    EXPECT_EQ(loose(one("- a\n  - n\n\n  - m\n- b\n")), "TLLT");
+    EXPECT_EQ(loose(one("- [ ] a\n\n- [x] b\n")), "LL");
+    // how a list is written, not what it holds
+    EXPECT_EQ(one("- a\n\n- b\n"), one("- a\n- b\n"));
 }
 
 TEST(Blocks, ListDepthLimit) {

@@ -238,6 +238,34 @@ TEST(IsBlankBlock, ParagraphsAsTheWriterPreparesThem) {
     }
 }
 
+// Raw inline HTML an edit changed: the tags still whole, and the text the edit made of the rest.
+TEST(RawHtmlPieces, WholeTagsAndWhatAnEditBroke) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, bool>> pieces;
+    };
+    for (const Case& c : {
+             Case{"<a name=\"usage\"></a>", {{"<a name=\"usage\">", true}, {"</a>", true}}},
+             Case{"<a name=\"usage\"><e/a>", {{"<a name=\"usage\">", true}, {"<e/a>", false}}},
+             Case{"<a n", {{"<a n", false}}},
+             Case{"me=\"x\"></a>", {{"me=\"x\">", false}, {"</a>", true}}},
+             Case{"<img alt=\"a > b\">", {{"<img alt=\"a > b\">", true}}},
+             Case{"<!-- c -->x<?p q?><![CDATA[d]]>", {{"<!-- c -->", true}, {"x", false}, {"<?p q?>", true},
+                                                      {"<![CDATA[d]]>", true}}},
+             Case{"<<b>", {{"<", false}, {"<b>", true}}},
+             Case{"", {}},
+         }) {
+        std::vector<std::pair<std::string, bool>> got;
+        for (const RawPiece& p : raw_html_pieces(c.text))
+            got.emplace_back(c.text.substr(p.start, p.end - p.start), p.whole);
+        EXPECT_EQ(got, c.pieces) << c.text;
+    }
+    // Without a reader nothing is told apart.
+    std::vector<RawPiece> blind = raw_html_pieces("<a n", MarkdownReader{});
+    ASSERT_EQ(blind.size(), 1u);
+    EXPECT_TRUE(blind[0].whole);
+}
+
 TEST(CollectLabelScope, FootnoteLabelsFirstWins) {
     FootnoteDef inner = FootnoteDef::make("Inner", {});
     FootnoteDef outer = FootnoteDef::make("Outer", {BlockKind::FootnoteDefinition{inner}});

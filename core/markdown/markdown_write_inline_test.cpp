@@ -48,8 +48,12 @@ TEST(PrepareRuns, TrimsBeforeBreakAcrossRunsButNotIntoCode) {
 TEST(PrepareRuns, SingleLineContextsAndCode) {
     EXPECT_EQ(RichText{prepare_runs(RichText::plain("a\nb"), InlineContext::Heading)}.text(), "a b");
     EXPECT_EQ(RichText{prepare_runs(RichText::plain("a\nb"), InlineContext::TableCell)}.text(), "a b");
+    // A code span holds no line break: in a body field it is a hard break between two spans,
+    // in a one-line field a space.
     auto code = prepare_runs(rich({text_run("x\ny", CODE)}), InlineContext::Body);
-    EXPECT_EQ(code, (std::vector<InlineRun>{text_run("x y", CODE)}));
+    EXPECT_EQ(code, (std::vector<InlineRun>{text_run("x", CODE), text_run("\n"), text_run("y", CODE)}));
+    auto heading_code = prepare_runs(rich({text_run("x\ny", CODE)}), InlineContext::Heading);
+    EXPECT_EQ(heading_code, (std::vector<InlineRun>{text_run("x y", CODE)}));
     auto verbatim = prepare_runs(rich({text_run("<b>", MarkSet(MarkSet::VERBATIM | MarkSet::CODE))}),
                                  InlineContext::Body);
     EXPECT_EQ(verbatim, (std::vector<InlineRun>{text_run("<b>", MarkSet(MarkSet::VERBATIM))}));

@@ -48,14 +48,12 @@ bool reads_same_in_note(std::string_view label, std::string_view source, EventSp
 // The inside of a construct: its events without the first and last.
 EventSpan inner(EventSpan group) { return group.size() >= 2 ? group.subspan(1, group.size() - 2) : EventSpan{}; }
 
+// Blanks the writer leaves out around a lone atom; other white space (a no-break space) is
+// content, which a figure would lose.
 bool is_white_run(const InlineRun& run) {
-    if (run.atom || run.marks.contains(MarkSet::CODE))
+    if (run.atom || run.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM))
         return false;
-    // Most runs begin with a letter: an ASCII character but the blanks answers at once.
-    auto c = run.text.empty() ? static_cast<unsigned char>(' ') : static_cast<unsigned char>(run.text[0]);
-    if (c < 0x80 && c != ' ' && (c < '\t' || c > '\r'))
-        return false;
-    return unicode::is_all_white_space(run.text);
+    return run.text.find_first_not_of(" \t\n\v\f\r") == std::string::npos;
 }
 
 // The one run that is not white space, or none.
@@ -346,11 +344,15 @@ struct ItemRecord {
     bool prepared = false;  // as read_inline said
     std::uint8_t depth = 0;
     Task task = Task::None;
+    bool loose = false;  // of the item's own list
 };
 
 // `events` are those between a list's start and end.
 bool read_list_items(std::string_view text, EventSpan events, bool ordered, std::uint8_t depth,
                      std::vector<ItemRecord>& items) {
+    // A loose list reports its items' paragraphs, a tight one does not.
+    bool loose = false;
+    std::vector<std::size_t> own;  // this list's items among `items`
     for (std::size_t i = 0; i < events.size();) {
         const Event& item_start = events[i];
         if (!is_start(item_start, Tag::Item))
@@ -379,6 +381,7 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
         if (!content.empty() && is_start(content.front(), Tag::Paragraph)) {
             if (group_end(content, 0) != content.size())
                 return false;
+            loose = true;
             text_events = inner(content);
             take_marker();
         } else {
@@ -391,6 +394,7 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
             return false;
         record.text = std::move(*runs);
         record.events = text_events;
+        own.push_back(items.size());
         items.push_back(std::move(record));
 
         if (nested_at < item.size()) {
@@ -405,6 +409,9 @@ bool read_list_items(std::string_view text, EventSpan events, bool ordered, std:
                 return false;
         }
     }
+    if (loose)
+        for (std::size_t k : own)
+            items[k].loose = true;
     return true;
 }
 
@@ -427,13 +434,13 @@ Built list(std::string_view text, EventSpan group, const Settling* settling) {
         BlockKind::TaskList tasks;
         tasks.items.reserve(records.size());
         for (ItemRecord& r : records)
-            tasks.items.push_back(TaskItem{r.depth, r.task == Task::Checked, std::move(r.text)});
+            tasks.items.push_back(TaskItem{r.depth, r.task == Task::Checked, std::move(r.text), r.loose});
         return Built::of(std::move(tasks));
     }
     std::vector<ListItem> items;
     items.reserve(records.size());
     for (ItemRecord& r : records)
-        items.push_back(ListItem{r.depth, std::move(r.text)});
+        items.push_back(ListItem{r.depth, std::move(r.text), r.loose});
     if (ordered) {
         auto first = static_cast<std::uint32_t>(std::min<std::uint64_t>(*start.list_start(), MAX_LIST_START));
         return Built::of(BlockKind::OrderedList{first, std::move(items)});

@@ -130,8 +130,10 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
                          const MarkdownReader& reader = markdown_reader());
 
 // The runs as the writer writes them and the reader reads them: math and line breaks cleaned
-// for the context, hard breaks tidied, trailing blanks gone, no mark beginning or ending with
-// white space.
+// for the context (in a body field a line break under the code mark is a hard break between
+// two code spans), hard breaks tidied (blanks before one go unless a backslash stands before
+// them), trailing blanks gone, raw HTML of blanks alone plain white space, no U+FFFC in image
+// descriptions, no mark beginning or ending with white space.
 std::vector<InlineRun> prepare_runs(const RichText& text, InlineContext context);
 std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context);
 // True only when prepare_runs certainly leaves the runs as they are, read off without copying
@@ -158,10 +160,26 @@ std::optional<std::string> first_inline_text(const RichText& text, InlineContext
 
 // The kind as Markdown can carry it, for comparing what was written with what reads back: the
 // kind sanitised, every rich field's runs as prepare_runs gives them in the field's context (no
-// white space or hard break at the start or end of a field, no mark beginning or ending with
-// white space), and no U+FFFC in image descriptions. These are the only differences a save may
-// make to a block's content; everything else (text, marks, links, code, atoms) must come back.
+// blank or hard break at the start or end of a field, and in headings and cells no white space
+// there at all; no mark beginning or ending with white space), no U+FFFC in image descriptions,
+// and raw HTML as text (whole_raw_html compares the tags). These are the only differences a save
+// may make to a block's content; everything else (text, marks, links, code, atoms) must come
+// back.
 BlockKind comparable_content(const BlockKind& kind);
+
+// Raw inline HTML (the text of a VERBATIM run) cut into what the reader finds in it: each
+// whole tag, comment, processing instruction, declaration or CDATA section (`whole`), and the
+// text between them, which an edit broke and which reads back as text. In order, covering the
+// text. Without a reader nothing can be told apart: the text is one whole piece.
+struct RawPiece {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool whole = false;
+};
+std::vector<RawPiece> raw_html_pieces(std::string_view text, const MarkdownReader& reader = markdown_reader());
+// The whole raw HTML pieces of every rich field of the kind, sorted: what a save must give back
+// as HTML.
+std::vector<std::string> whole_raw_html(const BlockKind& kind, const MarkdownReader& reader = markdown_reader());
 
 // Link destination: the URL itself, or in angle brackets when it holds white space, controls,
 // parentheses, angle brackets or backslashes; entity-like "&" escaped.

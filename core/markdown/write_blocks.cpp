@@ -42,9 +42,17 @@ std::string continue_lines(std::string_view text, std::string_view prefix) {
 enum class LoneAtom { None, Image, DisplayMath };
 
 LoneAtom lone_atom(const RichText& text, const InlineRun** which) {
+    // Only the blanks the inline writer drops at a field's ends may stand beside the atom: any
+    // other white space (a no-break space) is content the atom alone would lose.
+    // (as is_blank_block counts them: code of line feeds alone is hard breaks, raw HTML of
+    // blanks no tag)
+    auto blank = [](const InlineRun& r) {
+        bool code = r.marks.contains(MarkSet::CODE) && !r.marks.contains(MarkSet::VERBATIM);
+        return !r.atom && r.text.find_first_not_of(code ? "\n" : " \t\v\f\n") == std::string::npos;
+    };
     const auto& runs = text.runs;
     std::size_t i = 0;
-    while (i < runs.size() && !runs[i].marks.contains(MarkSet::CODE) && !runs[i].atom && unicode::is_all_white_space(runs[i].text))
+    while (i < runs.size() && blank(runs[i]))
         ++i;
     if (i == runs.size())
         return LoneAtom::None;
@@ -52,7 +60,7 @@ LoneAtom lone_atom(const RichText& text, const InlineRun** which) {
     if (!run.atom || !run.marks.empty() || run.link)
         return LoneAtom::None;
     for (std::size_t k = i + 1; k < runs.size(); ++k)
-        if (runs[k].marks.contains(MarkSet::CODE) || runs[k].atom || !unicode::is_all_white_space(runs[k].text))
+        if (!blank(runs[k]))
             return LoneAtom::None;
     *which = &run;
     if (std::holds_alternative<InlineImage>(*run.atom))
@@ -88,7 +96,28 @@ struct ItemView {
     std::uint8_t depth;
     const RichText* text;
     std::optional<bool> checked;  // task items
+    bool loose = false;
 };
+
+// Whether a blank line goes before item n > 0: between siblings of a loose list, and before a
+// nested list whose parent is the only item of a loose list (nothing else would keep it loose).
+// Blank lines after a nested list's last item do not loosen it, so the item after it decides.
+bool blank_line_before(const std::vector<ItemView>& items, std::size_t n) {
+    const ItemView& item = items[n];
+    const ItemView& before = items[n - 1];
+    if (item.depth <= before.depth)
+        return item.loose;
+    if (!before.loose)
+        return false;
+    auto sibling_at = [&](std::size_t k) { return items[k].depth == before.depth; };
+    for (std::size_t k = n - 1; k-- > 0 && items[k].depth >= before.depth;)
+        if (sibling_at(k))
+            return false;
+    for (std::size_t k = n; k < items.size() && items[k].depth >= before.depth; ++k)
+        if (sibling_at(k))
+            return false;
+    return true;
+}
 
 struct ListShape {
     bool ordered = false;
@@ -151,8 +180,9 @@ void write_list(std::string& out, const std::vector<ItemView>& items, const List
             out += '\n';
             // Right after text, an empty or underline-like nested item could make that text a
             // heading or a table header.
-            if (!shape.task && previous_depth && item.depth == *previous_depth + 1 && previous_had_text &&
-                (text.empty() || looks_like_underline(text)))
+            if (blank_line_before(items, n) ||
+                (!shape.task && previous_depth && item.depth == *previous_depth + 1 && previous_had_text &&
+                 (text.empty() || looks_like_underline(text))))
                 out += '\n';
         }
         out.append(parent, ' ');
@@ -354,7 +384,7 @@ void write_heading(const BlockOutput& o, const BlockKind::Heading& heading) {
 std::vector<ItemView> item_views(const std::vector<ListItem>& items) {
     std::vector<ItemView> views;
     for (const ListItem& i : items)
-        views.push_back({i.depth, &i.text, std::nullopt});
+        views.push_back({i.depth, &i.text, std::nullopt, i.loose});
     return views;
 }
 
@@ -370,7 +400,7 @@ void write_ordered_list(const BlockOutput& o, const BlockKind::OrderedList& list
 void write_task_list(const BlockOutput& o, const BlockKind::TaskList& list) {
     std::vector<ItemView> views;
     for (const TaskItem& i : list.items)
-        views.push_back({i.depth, &i.text, i.checked});
+        views.push_back({i.depth, &i.text, i.checked, i.loose});
     write_list(o.out, views, {.marker = o.marker.value_or('-'), .task = true}, o.labels, o.reader);
 }
 

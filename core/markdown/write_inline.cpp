@@ -19,6 +19,26 @@ bool is_code(const InlineRun& run) { return run.marks.intersects(MarkSet::CODE |
 bool is_prose(const InlineRun& run) { return !run.atom && !is_code(run); }
 bool is_line_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// Removes every `what` from `text` in one pass (erasing each in place would be quadratic).
+void remove_all(std::string& text, std::string_view what) {
+    std::size_t w = text.find(what);
+    if (w == std::string::npos)
+        return;
+    std::size_t r = w;
+    while (r < text.size()) {
+        if (text.compare(r, what.size(), what) == 0)
+            r += what.size();
+        else
+            text[w++] = text[r++];
+    }
+    text.resize(w);
+}
+
+void strip_object_replacement(std::string& text) {
+    remove_all(text, OBJECT_REPLACEMENT);
+}
+
+
 void replace_all(std::string& text, char from, char to) { std::replace(text.begin(), text.end(), from, to); }
 
 // Length in bytes of the white space at the start (or end) of a text.
@@ -215,12 +235,54 @@ std::vector<InlineRun> split_mark_edges(std::vector<InlineRun> runs, std::uint8_
     return out;
 }
 
+// A code span holds no line break: in a body field a break inside a code run is a hard break
+// between two code spans, which Markdown can hold.
+std::vector<InlineRun> split_code_at_breaks(std::vector<InlineRun> runs) {
+    auto breaks_code = [](const InlineRun& r) {
+        return !r.atom && r.marks.contains(MarkSet::CODE) && !r.marks.contains(MarkSet::VERBATIM) &&
+               r.text.find('\n') != std::string::npos;
+    };
+    if (std::ranges::none_of(runs, breaks_code))
+        return runs;
+    std::vector<InlineRun> out;
+    out.reserve(runs.size() + 2);
+    for (InlineRun& run : runs) {
+        if (!breaks_code(run)) {
+            out.push_back(std::move(run));
+            continue;
+        }
+        std::string_view text = run.text;
+        for (std::size_t i = 0; i < text.size();) {
+            bool line_feeds = text[i] == '\n';
+            std::size_t j = line_feeds ? text.find_first_not_of('\n', i) : text.find('\n', i);
+            if (j == std::string_view::npos)
+                j = text.size();
+            InlineRun piece{std::string(text.substr(i, j - i)), line_feeds ? run.marks.without(MarkSet::CODE) : run.marks,
+                            run.link, {}};
+            out.push_back(std::move(piece));
+            i = j;
+        }
+    }
+    return out;
+}
+
+bool is_all_blank(std::string_view text) { return text.find_first_not_of(" \t\v\f\n") == std::string_view::npos; }
+
+std::size_t trailing_blanks(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && is_line_blank(text[text.size() - 1 - n]))
+        ++n;
+    return n;
+}
+
 }  // namespace
 
 std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext context) {
     bool body = context == InlineContext::Body;
     bool line_start = true;
     bool written = false;
+    if (body)
+        runs = split_code_at_breaks(std::move(runs));
 
     // Each run is prepared in place; `k` is the run at hand, those before it are done.
     std::size_t k = 0;
@@ -236,10 +298,30 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext c
                 return;
         }
     };
+    // Whether a backslash stands before the blanks that end the text so far (`kept` of the run
+    // at hand, then the runs before it): Markdown keeps blanks there before a hard break.
+    auto backslash_before_blanks = [&](std::string_view kept) {
+        std::size_t blanks = trailing_blanks(kept);
+        if (blanks < kept.size())
+            return kept[kept.size() - blanks - 1] == '\\';
+        for (std::size_t j = k; j > 0; --j) {
+            const InlineRun& run = runs[j - 1];
+            if (!is_prose(run))
+                return false;
+            std::size_t b = trailing_blanks(run.text);
+            if (b < run.text.size())
+                return run.text[run.text.size() - b - 1] == '\\';
+        }
+        return false;
+    };
 
     for (; k < runs.size(); ++k) {
         InlineRun& run = runs[k];
         if (run.atom) {
+            // Markdown has no form for U+FFFC in a description: the reader drops it.
+            if (auto* image = std::get_if<InlineImage>(&*run.atom);
+                image && image->alt.find(OBJECT_REPLACEMENT) != std::string::npos)
+                strip_object_replacement(image->alt);
             if (auto* math = std::get_if<InlineMath>(&*run.atom)) {
                 run.marks = {};
                 if (!body) {
@@ -255,6 +337,9 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext c
             written = true;
             continue;
         }
+        // Raw HTML of blanks alone holds no tag: it is white space.
+        if (run.marks.contains(MarkSet::VERBATIM) && is_all_blank(run.text))
+            run.marks = run.marks.without(MarkSet::VERBATIM | MarkSet::CODE);
         if (is_code(run) || !body)
             replace_all(run.text, '\n', ' ');
         if (run.marks.contains(MarkSet::VERBATIM))
@@ -279,10 +364,11 @@ std::vector<InlineRun> prepare_runs(std::vector<InlineRun> runs, InlineContext c
         for (char c : run.text) {
             if (c == '\n') {
                 // Blanks before the break go, in this run and the runs before it.
-                while (!kept.empty() && is_line_blank(kept.back()))
-                    kept.pop_back();
-                if (kept.empty())
-                    trim_before_break();
+                if (!backslash_before_blanks(kept)) {
+                    kept.erase(kept.size() - trailing_blanks(kept));
+                    if (kept.empty())
+                        trim_before_break();
+                }
                 if (!written)
                     continue;
                 kept += '\n';
@@ -996,17 +1082,22 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
     if (auto respelt = with_images_respelt(prepared))
         if (auto r = write_inline_fixed(*respelt, env))
             return std::move(r->text);
-    // Raw HTML an edit broke becomes text; tags it did not touch stay HTML.
+    // Raw HTML an edit broke becomes text; tags it did not touch, in the same run too, stay HTML.
     if (std::ranges::any_of(prepared, [](const InlineRun& r) { return r.marks.contains(MarkSet::VERBATIM); })) {
-        std::vector<InlineRun> kept = prepared;
-        for (InlineRun& run : kept) {
-            if (!run.marks.contains(MarkSet::VERBATIM))
+        std::vector<InlineRun> kept;
+        kept.reserve(prepared.size() + 2);
+        for (const InlineRun& run : prepared) {
+            if (!run.marks.contains(MarkSet::VERBATIM)) {
+                kept.push_back(run);
                 continue;
-            std::optional<std::vector<InlineRun>> alone = reread_inline(run.text, env);
-            bool still_html = alone && alone->size() == 1 && alone->front().text == run.text &&
-                              alone->front().marks.contains(MarkSet::VERBATIM);
-            if (!still_html)
-                run.marks = run.marks.without(MarkSet::VERBATIM);
+            }
+            for (const RawPiece& piece : raw_html_pieces(run.text, reader)) {
+                InlineRun part = run;
+                part.text = run.text.substr(piece.start, piece.end - piece.start);
+                if (!piece.whole)
+                    part.marks = part.marks.without(MarkSet::VERBATIM);
+                kept.push_back(std::move(part));
+            }
         }
         if (auto r = write_inline_fixed(prepare_runs(normalized(std::move(kept)), context), env))
             return std::move(r->text);
@@ -1147,9 +1238,12 @@ bool plainly_prepared(const std::vector<InlineRun>& runs, InlineContext context,
         if (run.atom) {
             if (std::holds_alternative<InlineMath>(*run.atom))
                 return false;
+            if (const auto* image = std::get_if<InlineImage>(&*run.atom);
+                image && image->alt.find(OBJECT_REPLACEMENT) != std::string::npos)
+                return false;
             continue;
         }
-        if ((run.marks.contains(MarkSet::VERBATIM) && run.marks.contains(MarkSet::CODE)) ||
+        if ((run.marks.contains(MarkSet::VERBATIM) && (run.marks.contains(MarkSet::CODE) || is_all_blank(run.text))) ||
             (!no_line_feed && run.text.find('\n') != std::string::npos))
             return false;
     }
@@ -1187,31 +1281,17 @@ std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScop
 namespace morv {
 namespace {
 
-// Removes every `what` from `text` in one pass (erasing each in place would be quadratic).
-void remove_all(std::string& text, std::string_view what) {
-    std::size_t w = text.find(what);
-    if (w == std::string::npos)
-        return;
-    std::size_t r = w;
-    while (r < text.size()) {
-        if (text.compare(r, what.size(), what) == 0)
-            r += what.size();
-        else
-            text[w++] = text[r++];
-    }
-    text.resize(w);
-}
-
-void strip_object_replacement(std::string& text) {
-    remove_all(text, OBJECT_REPLACEMENT);
-}
-
 void carry_field(RichText& text, InlineContext context) {
     // Raw HTML is text the reader recognises, not formatting: a tag an edit broke reads as text.
     for (InlineRun& run : text.runs)
         run.marks = run.marks.without(MarkSet::VERBATIM);
     std::vector<InlineRun> runs = prepare_runs(normalized(std::move(text.runs)), context);
-    // A heading or cell keeps no white space at its ends (body fields lose it in prepare_runs).
+    // A heading or cell keeps no white space at its ends; a body field loses only the blanks
+    // prepare_runs takes (a no-break space is content there).
+    if (context == InlineContext::Body) {
+        text = RichText::from_runs(normalized(std::move(runs)));
+        return;
+    }
     while (!runs.empty() && is_prose(runs.front()) && leading_white(runs.front().text) > 0) {
         runs.front().text.erase(0, leading_white(runs.front().text));
         if (!runs.front().text.empty())

@@ -225,29 +225,14 @@ struct Writer {
                keeps_whole_raw_pieces(part.kind(), read.front());
     }
 
-    // Comparing content leaves raw pieces out: one an edit broke ("<a hr", half a kept link)
+    // Comparing content leaves raw HTML out: a tag an edit broke ("<a hr", half a kept link)
     // reads back as text wherever it stands. A whole one the writer had to give up (a tag alone
-    // at a line start, where it would open an HTML block, escaped to text) is content lost.
+    // at a line start, where it would open an HTML block, escaped to text), or text that came
+    // back as a tag, is content changed.
     bool keeps_whole_raw_pieces(const BlockKind& model, const BlockKind& back) const {
-        std::vector<std::string> held = raw_pieces_of(model), read_back = raw_pieces_of(back);
-        if (held == read_back)
+        if (raw_pieces_of(model) == raw_pieces_of(back))
             return true;
-        // The pieces on both sides cancel out; of the rest, only whole ones count. Whole: read
-        // inside a line of text, it is a raw piece of its own.
-        std::vector<std::string> lost, gained;
-        std::ranges::set_difference(held, read_back, std::back_inserter(lost));
-        std::ranges::set_difference(read_back, held, std::back_inserter(gained));
-        auto broken = [this](const std::string& piece) {
-            if (piece.find('\n') != std::string::npos)
-                return true;
-            std::vector<BlockKind> kinds = read("x " + piece, labels, false);
-            const auto* p = kinds.size() == 1 ? kinds.front().as<BlockKind::Paragraph>() : nullptr;
-            return !(p && p->text.runs.size() == 2 && p->text.runs[1].marks.contains(MarkSet::VERBATIM) &&
-                     p->text.runs[1].text == piece);
-        };
-        std::erase_if(lost, broken);
-        std::erase_if(gained, broken);
-        return lost == gained;
+        return whole_raw_html(model, reader) == whole_raw_html(back, reader);
     }
 
     // Whether part k, which read back in place as `read`, carries what the model holds.
@@ -436,12 +421,15 @@ std::string finish_output(std::string text, const Document& document) {
 }
 
 bool is_blank_block(const BlockKind& kind) {
-    // prepare_runs leaves nothing exactly when every run is prose of blanks and line feeds: an
-    // atom, a code run or any other character stays.
+    // Nothing is written when every run is prose of blanks and line feeds (prepare_runs drops
+    // them), code of line feeds alone (hard breaks there) or raw HTML of blanks (no tag, and the
+    // reader drops the blanks): an atom, other code or any other character stays.
     if (auto* p = kind.as<BlockKind::Paragraph>())
         return std::ranges::all_of(p->text.runs, [](const InlineRun& r) {
-            return !r.atom && !r.marks.intersects(MarkSet::CODE | MarkSet::VERBATIM) &&
-                   r.text.find_first_not_of(" \t\v\f\n") == std::string::npos;
+            if (r.atom)
+                return false;
+            bool code = r.marks.contains(MarkSet::CODE) && !r.marks.contains(MarkSet::VERBATIM);
+            return r.text.find_first_not_of(code ? "\n" : " \t\v\f\n") == std::string::npos;
         });
     if (auto* m = kind.as<BlockKind::MathBlock>())
         return unicode::is_all_white_space(m->tex);

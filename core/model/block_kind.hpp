@@ -37,19 +37,26 @@ inline constexpr std::uint8_t MAX_LIST_DEPTH = 5;
 enum class CalloutKind : std::uint8_t { Note, Tip, Important, Warning, Caution };
 enum class ColumnAlign : std::uint8_t { None, Left, Center, Right };
 
+// `loose`: the list the item belongs to (it and its siblings) had blank lines between its
+// items in the file read, and is written so again. It is how the list is written, not what it
+// holds, so equality leaves it out, as it does an image's kept source.
 struct ListItem {
     std::uint8_t depth = 0;
     RichText text;
+    bool loose = false;
 
-    friend bool operator==(const ListItem&, const ListItem&) = default;
+    friend bool operator==(const ListItem& a, const ListItem& b) { return a.depth == b.depth && a.text == b.text; }
 };
 
 struct TaskItem {
     std::uint8_t depth = 0;
     bool checked = false;
     RichText text;
+    bool loose = false;
 
-    friend bool operator==(const TaskItem&, const TaskItem&) = default;
+    friend bool operator==(const TaskItem& a, const TaskItem& b) {
+        return a.depth == b.depth && a.checked == b.checked && a.text == b.text;
+    }
 };
 
 struct TableData {

@@ -1,5 +1,6 @@
 // Tests only: what a save and a reopen must keep. Every block's content as Markdown can carry
-// it (comparable_content) comes back, except the blocks the writer reports as approximate;
+// it (comparable_content) comes back, and so does every whole raw HTML tag as HTML (a tag an
+// edit broke may come back as text), except in the blocks the writer reports as approximate;
 // blank blocks, which write nothing, are left out on both sides.
 #pragma once
 
@@ -16,14 +17,27 @@
 
 namespace morv::testing {
 
-inline std::vector<std::pair<BlockId, BlockKind>> visible_content(const Document& doc) {
-    std::vector<std::pair<BlockId, BlockKind>> out;
+struct VisibleBlock {
+    BlockId id;
+    BlockKind content;
+    const BlockKind* kind = nullptr;  // as the document holds it
+};
+
+inline std::vector<VisibleBlock> visible_content(const Document& doc) {
+    std::vector<VisibleBlock> out;
     for (const Block& b : doc.blocks()) {
         BlockKind kind = comparable_content(b.kind);
         const auto* p = kind.as<BlockKind::Paragraph>();
         if (!is_blank_block(b.kind) && !(p && p->text.runs.empty()))
-            out.emplace_back(b.id, std::move(kind));
+            out.push_back(VisibleBlock{b.id, std::move(kind), &b.kind});
     }
+    return out;
+}
+
+inline std::string joined(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const std::string& p : pieces)
+        out += (out.empty() ? "" : " ") + p;
     return out;
 }
 
@@ -71,10 +85,19 @@ inline SaveCheck check_save(const Document& doc) {
         return out;
     }
     for (std::size_t i = 0; i < want.size(); ++i) {
-        bool reported = std::ranges::find(saved.approximate, want[i].first) != saved.approximate.end();
-        if (want[i].second != got[i].second && !reported) {
-            out.loss = "block " + std::to_string(i) + "\n  model: " + debug_string(want[i].second) +
-                       "\n  back:  " + debug_string(got[i].second);
+        bool reported = std::ranges::find(saved.approximate, want[i].id) != saved.approximate.end();
+        if (reported)
+            continue;
+        if (want[i].content != got[i].content) {
+            out.loss = "block " + std::to_string(i) + "\n  model: " + debug_string(want[i].content) +
+                       "\n  back:  " + debug_string(got[i].content);
+            return out;
+        }
+        // Raw HTML is left out of content: a tag stays a tag unless an edit broke it.
+        std::vector<std::string> held = whole_raw_html(*want[i].kind), back = whole_raw_html(*got[i].kind);
+        if (held != back) {
+            out.loss = "block " + std::to_string(i) + ": raw HTML\n  model: " + joined(held) + "\n  back:  " +
+                       joined(back) + "\n  model block: " + debug_string(*want[i].kind);
             return out;
         }
     }
