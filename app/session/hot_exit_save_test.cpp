@@ -207,13 +207,13 @@ TEST_F(HotExitSave, AClearWaitsForTheQueuedSaveWhoseAnswerWaitsForTheNextSend) {
     stdfs::remove(buffer(1, 0));
     // Queued in the background: it will fail, since its reused buffer is gone.
     ASSERT_TRUE(send_session_snapshot(saver, {script_window(1, {script_tab(1, 1, true)})}, script_drafts(), true));
+    // The queued save's failure comes back before the clear's answer. It is printed once: by the
+    // clear when the saver had already answered it, else by the next send, which itself writes
+    // every draft afresh.
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(clear_hot_exit_session(saver));
     EXPECT_TRUE(restore().windows.empty());
     EXPECT_TRUE(saver.written_buffers().empty());
-
-    // The queued save's failure came back before the clear's answer and is printed by the next
-    // send, which itself writes every draft afresh.
-    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(save({script_window(1, {script_tab(1, 1, true)})}));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               fmt::format("morv: session: background save failed: staged buffer {} is missing\n",
