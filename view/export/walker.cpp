@@ -375,20 +375,21 @@ std::vector<AxisValue> variation_user_values(const text::FontFace& face, std::sp
         else if (c == normalised(i, axis.max))
             value = axis.max;
         else {
-            // The interval keeps the default on one end and closes in on c.
+            // The interval keeps the default on one end and closes in on c; midpoints are taken in
+            // 16.16 fixed point, as the face's mapping reads them.
             double lo = axis.def, hi = c < 0 ? axis.min : axis.max;
-            auto at = [&](double v) { return normalised(i, float(std::trunc(v * 65536 + 0.5) / 65536)); };
+            auto fixed = [](double v) { return std::trunc(v * 65536 + 0.5) / 65536; };
+            auto at = [&](double v) { return normalised(i, float(fixed(v))); };
             for (int step = 0; step < 24; ++step) {
                 const double mid = (lo + hi) / 2;
                 const int m = at(mid);
-                // Keep the half whose normalised ends enclose c.
-                if ((c > 0) == (m < c))
+                if (c > 0 ? m < c : m > c)
                     lo = mid;
                 else
                     hi = mid;
             }
             const double mid = (lo + hi) / 2;
-            value = float(at(mid) == c ? mid : hi);
+            value = float(fixed(at(mid) == c ? mid : hi));
         }
         out.push_back({axis.tag, value});
     }
