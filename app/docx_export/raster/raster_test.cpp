@@ -13,7 +13,11 @@
 #include "app/docx_export/raster/raster.hpp"
 #include "platform/image/image.hpp"
 #include "platform/text/layout.hpp"
+#include "core/markdown/read.hpp"
 #include "testing/commonmark_examples.hpp"
+#include "view/export/export_layout.hpp"
+#include "view/export/walker.hpp"
+#include "view/math/layout.hpp"
 
 namespace morv {
 namespace {
@@ -324,6 +328,52 @@ TEST(RasterPictures, AnInlineFormulaHasTwoPixelsOfWhiteAndAtLeastFourByFour) {
     const auto display = docx_raster_image("\\frac{a}{b}", true, 16);
     ASSERT_TRUE(display);
     EXPECT_GT(display->width, picture->width);
+}
+
+std::filesystem::path write_temp(const std::vector<std::uint8_t>& png, const char* name) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("raster_test_" + std::to_string(::getpid()) + "_" + name + ".png");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return path;
+}
+
+// ImageMagick's mean absolute error of two pictures, normalised to 0..1; -1 when it cannot tell.
+double mean_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const auto pa = write_temp(a, "a"), pb = write_temp(b, "b");
+    std::string out;
+    if (FILE* p = ::popen(("compare -metric MAE '" + pa.string() + "' '" + pb.string() + "' null: 2>&1").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        ::pclose(p);
+    }
+    std::filesystem::remove(pa);
+    std::filesystem::remove(pb);
+    const auto open = out.find('(');
+    return open == std::string::npos ? -1 : std::atof(out.c_str() + open + 1);
+}
+
+// The formula picture and the walker's primitives of the same formula through the raster sink
+// agree: the Word picture draws exactly what the PDF path is sent.
+TEST(RasterPictures, AFormulaPictureMatchesTheWalkersPrimitivesOfIt) {
+    auto host = build_plain_export_layout(std::make_shared<const Document>(parse_markdown("x\n")), fonts(), {},
+                                          FontChoice::Inter, 1.f);
+    ASSERT_TRUE(host);
+    for (const char* tex : {"\\frac{a^2}{\\sqrt{b}} + \\sum_{i=0}^n x_i", "\\overline{xy} \\cdot \\int_0^1 f"}) {
+        const auto picture = docx_raster_image(tex, true, 16);
+        ASSERT_TRUE(picture);
+        const auto math = layout_formula(tex, 16, true);
+        auto c = RasterCanvas::create(std::uint32_t(picture->width * 2), std::uint32_t(picture->height * 2), -6, -6, 2);
+        ASSERT_TRUE(c);
+        RasterSink sink(*c, A4_W, A4_H);
+        WalkContext walk(sink, *host);
+        emit_math(walk, *math, 0, 0, 1);
+        auto walked = encode_raster_png(*c);
+        ASSERT_TRUE(walked);
+        const double mae = mean_difference(picture->png, *walked);
+        EXPECT_GE(mae, 0) << "ImageMagick's compare is a test dependency";
+        EXPECT_LT(mae, 0.01) << tex;
+    }
 }
 
 }  // namespace
