@@ -264,6 +264,24 @@ TEST(ExportWalkerLinks, AFootnoteReferenceLinksToItsNoteAndTheNoteBack) {
     EXPECT_TRUE(back);
 }
 
+TEST(ExportWalkerLinks, AnInlineImageIsSentBySourceInsideItsChip) {
+    const ExportLayout layout = plain("Text ![alt](pictures/x.png) and more.\n\n![block](pictures/y.png)\n");
+    Recorder r;
+    ASSERT_TRUE(paint_export_page(layout, 0, false, r));
+    std::vector<ImageBySource> inline_images;
+    for (const auto& p : r.seen) {
+        if (const auto* i = std::get_if<ImageBySource>(&p))
+            inline_images.push_back(*i);
+        // The plain layout loads no image, so no block image is sent.
+        EXPECT_FALSE(std::holds_alternative<Image>(p));
+    }
+    ASSERT_EQ(inline_images.size(), 1u);
+    EXPECT_EQ(inline_images[0].source, "pictures/x.png");
+    EXPECT_GT(inline_images[0].w, 0);
+    EXPECT_EQ(inline_images[0].w, inline_images[0].h);
+    EXPECT_GE(inline_images[0].x, 72);
+}
+
 TEST(ExportWalkerMath, FormulasSendRulesThenOneRunPerGlyph) {
     const ExportLayout layout = plain("$$\\frac{a}{b}$$\n");
     Recorder r;

@@ -211,6 +211,9 @@ void emit_image_icon(WalkContext& c, const ImageChip& chip, float x, float y, fl
 void emit_chip(WalkContext& c, const WalkText& t, const InlineChip& chip, const text::PlacedBox& box, float ox,
                float oy) {
     const float bx = ox + box.x, by = oy + box.y;
+    // A chip of no area or outside the clip sends nothing.
+    if (!clipped(c, to_page(c, bx, by, box.width, box.height)))
+        return;
     if (auto* math = std::get_if<MathChip>(&chip.content)) {
         if (box.width > 0 && math->layout)
             emit_math(c, *math->layout, bx + math->pad, by, math->fit);
@@ -314,7 +317,7 @@ void paint_fragment(WalkContext& c, const Unit& unit, const pagination::Fragment
         const Rect& r = *block.image_rect;
         const float i = std::min(0.1f * std::min(r.width, r.height), 1.f);
         const Box b = to_page(c, r.x + i, r.y + i, r.width - 2 * i, r.height - 2 * i);
-        if (b.w > 0 && b.h > 0)
+        if (clipped(c, b))
             c.send(Image{*unit.image_source, b.x, b.y, b.w, b.h, c.painter.scale * (6 - i)});
     }
     paint_decorations(c.painter, block.decorations, index, f.from, f.to, true);
