@@ -64,6 +64,11 @@ struct Strikethrough { LineDecoration value; };
 using Property = std::variant<prop::Families, prop::Size, prop::Weight, prop::Italic, prop::Variation,
                               prop::Feature, prop::LineHeight, prop::Brush, prop::Underline, prop::Strikethrough>;
 
+// The normalised coordinates (2.14, one per axis in the face's axis order) of user-space axis
+// values, through the face's axis mapping (avar); axes not given sit at their default. Empty for
+// a face without axes.
+std::vector<std::int16_t> normalize_variations(const FontFace& face, std::span<const FontSetting> values);
+
 enum class BoxPlacement : std::uint8_t {
     Centred,   // centred on the text band (ascent to descent) of its line
     Baseline,  // its baseline on the text baseline
