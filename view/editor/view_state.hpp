@@ -288,12 +288,6 @@ struct RemoteStatus {
     std::variant<Offered, Loading, Failed> value;
 };
 
-// An underline band of a range on one line, block-local.
-struct RangeBand {
-    std::uint64_t line = 0;
-    float x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const RangeBand&, const RangeBand&) = default;
-};
 
 // The range under a point and its box.
 struct RangeHit {

@@ -21,12 +21,16 @@ struct WaveLineKey {
     friend bool operator==(const WaveLineKey&, const WaveLineKey&) = default;
 };
 
-// One line piece of one misspelled range, in block coordinates: the 4-point band centred on
-// the wave's line.
-struct WaveSegment {
+// An underline band of a range on one line, block-local.
+struct RangeBand {
     std::uint64_t line = 0;
     float x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const RangeBand&, const RangeBand&) = default;
 };
+
+// One line piece of one misspelled range, in block coordinates: the 4-point band centred on
+// the wave's line.
+using WaveSegment = RangeBand;
 
 struct WaveRun {
     std::vector<WaveSegment> segments;

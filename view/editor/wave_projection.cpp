@@ -61,13 +61,10 @@ FieldWaves build_field_waves(const Field& field, const FieldSpell& spell, std::s
             kept.push_back(*it);
     std::vector<std::vector<RangeBand>> bands;
     EditorView::range_rects(field, w.first_line, w.end_line, kept, bands);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        WaveRun run{{}, kept[i].first, kept[i].second};
-        if (i < bands.size())
-            for (const RangeBand& b : bands[i])
-                run.segments.push_back({b.line, b.x, b.y, b.width, b.height});
-        w.runs.push_back(std::move(run));
-    }
+    w.runs.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        w.runs.push_back(WaveRun{i < bands.size() ? std::move(bands[i]) : std::vector<WaveSegment>{}, kept[i].first,
+                                 kept[i].second});
     w.layout_id = field.key_hash;
     w.sub = spell.sub;
     w.serial = spell.revision;
