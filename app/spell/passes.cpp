@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/utf8.hpp"
+#include "core/spell_check/spell_digest.hpp"
+#include "core/spell_check/spell_refresh.hpp"
 #include "core/spell_check/text_checks.hpp"
 #include "platform/unicode/words.hpp"
 
@@ -13,50 +15,34 @@ constexpr std::size_t STEP_RANGES = 32;
 constexpr std::size_t STEP_BYTES = 16384;
 constexpr std::size_t CHUNK_UNITS = 2048;
 
-// The rich-text fields of the blocks the view shows, in display order, each once.
-std::vector<SpellFieldKey> visible_fields(const EditorView& view, const Document& document) {
-    std::vector<SpellFieldKey> out;
-    std::vector<BlockId> seen;
-    for (const Placement& placement : view.visible_blocks()) {
-        if (placement.index >= view.height_index().len())
-            continue;
-        const BlockId id = view.source_block_at(placement.index);
-        if (std::find(seen.begin(), seen.end(), id) != seen.end())
-            continue;
-        seen.push_back(id);
-        const Block* block = document.block(id);
-        if (!block)
-            continue;
-        for (const auto& [sub, field] : block->kind.fields()) {
-            (void)field;
-            if (const RichText* rich = block->kind.rich(sub); rich && !rich->runs.empty())
-                out.push_back({id, sub});
-        }
-    }
-    return out;
+constexpr std::size_t CACHE_BLOCKS = 512;
+constexpr std::uint64_t CACHE_BYTES = 1'048'576;
+constexpr std::uint64_t BLOCK_ENTRY_BYTES = 64;
+constexpr std::uint64_t FIELD_ENTRY_BYTES = 112;
+
+const SpellCacheField* cached_field(const SpellCache& cache, BlockId block, const SubTarget& sub) {
+    const auto it = cache.blocks.find(block);
+    if (it == cache.blocks.end())
+        return nullptr;
+    for (const SpellCacheField& f : it->second.fields)
+        if (f.target == sub)
+            return &f;
+    return nullptr;
 }
 
-// The field's record, started over when its text changed since.
-CheckedField& checked_entry(TabSpellState& state, const SpellFieldKey& key, const std::string& text) {
-    auto it = std::find_if(state.checked.begin(), state.checked.end(),
-                           [&](const CheckedField& f) { return f.key == key; });
-    if (it == state.checked.end()) {
-        state.checked.push_back({key, text, {}});
-        return state.checked.back();
-    }
-    if (it->text != text) {
-        it->text = text;
-        it->checked.clear();
-    }
-    return *it;
+std::uint64_t block_bytes(const SpellCacheBlock& block) {
+    std::uint64_t n = BLOCK_ENTRY_BYTES;
+    for (const SpellCacheField& f : block.fields)
+        n += FIELD_ENTRY_BYTES + f.counted_bytes();
+    return n;
 }
 
-void mark_checked(CheckedField& entry, std::uint64_t start, std::uint64_t end) {
+void merge_checked(std::vector<SpellRange>& checked, std::uint64_t start, std::uint64_t end) {
     if (start >= end)
         return;
     SpellRange added{start, end};
     std::vector<SpellRange> merged;
-    for (const SpellRange& r : entry.checked) {
+    for (const SpellRange& r : checked) {
         if (r.end < added.start || added.end < r.start)
             merged.push_back(r);
         else
@@ -64,7 +50,7 @@ void mark_checked(CheckedField& entry, std::uint64_t start, std::uint64_t end) {
     }
     merged.push_back(added);
     std::sort(merged.begin(), merged.end());
-    entry.checked = std::move(merged);
+    checked = std::move(merged);
 }
 
 // The chunk [start, end) of a filtered text, with its own words and masks; none without words.
@@ -117,42 +103,94 @@ SpellDebounce spell_debounce_deadline(TabSpellState& state, TabId tab, SpellServ
     return {SpellDebounce::Kind::Wait, quiet};
 }
 
-std::uint64_t spell_block_stamp(const EditorView& view, BlockId block) {
-    const SpellingState& s = view.spelling();
-    const auto it = s.block_revisions.find(block);
-    return it == s.block_revisions.end() ? s.revision : it->second;
+std::uint64_t spell_block_stamp(const EditorView& view, BlockId block) { return view.spell_stamp(block); }
+
+bool map_misspellings_to_blocks(SpellCache& cache, EditorView& view, const Document& document, const SpellFieldKey& key,
+                                std::uint64_t start, std::uint64_t end, std::vector<SpellRange> ranges) {
+    const Block* block = document.block(key.block);
+    const RichText* rich = block ? block->kind.rich(key.sub) : nullptr;
+    SpellCacheBlock& entry = cache.blocks[key.block];
+    const std::uint64_t before = entry.fields.empty() && entry.last_use == 0 ? 0 : block_bytes(entry);
+    entry.last_use = ++cache.clock;
+    auto field = std::find_if(entry.fields.begin(), entry.fields.end(),
+                              [&](const SpellCacheField& f) { return f.target == key.sub; });
+    if (field == entry.fields.end()) {
+        SpellCacheField fresh;
+        fresh.target = key.sub;
+        fresh.generation = key.stamp;
+        fresh.digest = rich ? field_spell_digest(rich->runs) : 0;
+        entry.fields.push_back(std::move(fresh));
+        field = entry.fields.end() - 1;
+    }
+    std::erase_if(field->misspelled, [&](const SpellRange& r) { return r.start < end && start < r.end; });
+    field->misspelled.insert(field->misspelled.end(), ranges.begin(), ranges.end());
+    std::sort(field->misspelled.begin(), field->misspelled.end());
+    if (field->misspelled.empty())
+        std::string().swap(field->text);
+    else if (rich)
+        field->text = rich->text();
+    merge_checked(field->checked, start, end);
+    cache.bytes = (cache.bytes > before ? cache.bytes - before : 0) + block_bytes(entry);
+
+    bool changed = false;
+    while (cache.blocks.size() > CACHE_BLOCKS || cache.bytes > CACHE_BYTES) {
+        auto oldest = cache.blocks.end();
+        for (auto it = cache.blocks.begin(); it != cache.blocks.end(); ++it)
+            if (it->first != key.block && (oldest == cache.blocks.end() || it->second.last_use < oldest->second.last_use))
+                oldest = it;
+        if (oldest == cache.blocks.end())
+            break;
+        const std::uint64_t gone = block_bytes(oldest->second);
+        cache.bytes = cache.bytes > gone ? cache.bytes - gone : 0;
+        changed |= view.remove_spell_block(oldest->first);
+        cache.blocks.erase(oldest);
+    }
+    const SpellCacheField* kept = cached_field(cache, key.block, key.sub);
+    if (kept && !view.spelling_matches(key.block, key.sub, kept->misspelled))
+        changed |= view.set_spelling(document, key.block, key.sub, key.stamp, kept->misspelled);
+    return changed;
 }
 
-SpellPassStep build_spell_request(TabId tab, TabSpellState& state, SpellService& service, const EditorView& view,
+SpellPassStep build_spell_request(TabId tab, TabSpellState& state, SpellService& service, EditorView& view,
                                   const Document& document) {
     ++state.build_steps;
     if (!state.fields) {
-        state.fields = visible_fields(view, document);
+        std::vector<SpellField> fields;
+        view.spell_fields(document, fields, SPELL_MARGIN);
+        state.fields = std::move(fields);
         state.next = 0;
         state.resume = 0;
     }
     SpellPassStep step;
     std::size_t ranges = 0, bytes = 0;
-    const std::vector<SpellFieldKey>& fields = *state.fields;
+    const std::vector<SpellField>& fields = *state.fields;
     while (state.next < fields.size()) {
-        const SpellFieldKey key = fields[state.next];
-        const Block* block = document.block(key.block);
-        const RichText* rich = block ? block->kind.rich(key.sub) : nullptr;
+        const SpellField& offered = fields[state.next];
+        const Block* block = document.block(offered.block);
+        const RichText* rich = block ? block->kind.rich(offered.sub) : nullptr;
         if (!rich) {
             finish_field(state);
             continue;
         }
-        const std::string text = rich->text();
-        CheckedField& entry = checked_entry(state, key, text);
-        std::uint64_t from = std::min<std::uint64_t>(state.resume, text.size()), to = text.size();
-        for (const SpellRange& r : entry.checked)
-            if (r.start <= from && from < r.end)
-                from = r.end;
-        for (const SpellRange& r : entry.checked)
-            if (r.start > from) {
-                to = std::min<std::uint64_t>(to, r.start);
-                break;
-            }
+        const std::uint64_t stamp = view.spell_stamp(offered.block);
+        step.changed |= refresh_field_spelling(state.cache, view, document, offered.block, offered.sub, stamp, *rich,
+                                               service.accepted_words());
+        std::size_t length = 0;
+        for (const InlineRun& run : rich->runs)
+            length += run.text.size();
+        std::uint64_t from = std::max<std::uint64_t>(offered.start, state.resume);
+        std::uint64_t to = std::min<std::uint64_t>(offered.end, length);
+        const SpellCacheField* entry = cached_field(state.cache, offered.block, offered.sub);
+        if (entry && entry->generation == stamp) {
+            for (const SpellRange& r : entry->checked)
+                if (r.start <= from && from < r.end)
+                    from = r.end;
+            for (const SpellRange& r : entry->checked)
+                if (r.start > from) {
+                    to = std::min<std::uint64_t>(to, r.start);
+                    break;
+                }
+        }
         if (from >= to) {
             finish_field(state);
             continue;
@@ -169,32 +207,34 @@ SpellPassStep build_spell_request(TabId tab, TabSpellState& state, SpellService&
         bytes += cut.end - cut.start;
         state.resume = cut.end;
         ++ranges;
+        const SpellFieldKey key{offered.block, offered.sub, stamp};
         const std::optional<FilteredText> filtered = spell_mask_ranges(rich->runs, cut.start, cut.end);
         if (!filtered) {
-            mark_checked(entry, cut.start, cut.end);
+            step.changed |= map_misspellings_to_blocks(state.cache, view, document, key, cut.start, cut.end, {});
             continue;
         }
         std::uint64_t gap = cut.start;
-        const std::uint64_t stamp = spell_block_stamp(view, key.block);
         for (const SpellRange& chunk : spell_chunk_ranges(filtered->text, CHUNK_UNITS)) {
             std::optional<FilteredText> piece = block_text(*filtered, chunk.start, chunk.end);
             if (!piece)
                 continue;
-            mark_checked(entry, gap, piece->base);
+            if (gap < piece->base)
+                step.changed |= map_misspellings_to_blocks(state.cache, view, document, key, gap, piece->base, {});
             gap = piece->base + piece->text.size();
             SpellRequest request;
             request.chunk = std::move(*piece);
-            request.sub = key.sub;
+            request.sub = offered.sub;
             request.id = service.take_request_id();
             request.tab = tab;
             request.generation = state.generation;
             request.revision = document.revision();
-            request.block = key.block;
+            request.block = offered.block;
             request.stamp = stamp;
             service.enqueue(std::move(request));
             ++step.queued;
         }
-        mark_checked(entry, gap, cut.end);
+        if (gap < cut.end)
+            step.changed |= map_misspellings_to_blocks(state.cache, view, document, key, gap, cut.end, {});
     }
     step.bytes = bytes;
     step.remaining = fields.size() - std::min(state.next, fields.size());
@@ -205,51 +245,42 @@ SpellPassStep build_spell_request(TabId tab, TabSpellState& state, SpellService&
     return step;
 }
 
-SpellAccept accept_spell_result(const SpellOutcome& outcome, TabSpellState& state, EditorView& view,
-                                const Document& document) {
+SpellAccept accept_spell_result(const SpellOutcome& outcome, const SpellService& service, TabSpellState& state,
+                                EditorView& view, const Document& document) {
     if (outcome.generation != state.generation || outcome.revision != document.revision())
         return SpellAccept::Stale;
-    if (!view.spelling().enabled || spell_block_stamp(view, outcome.block) != outcome.stamp)
+    if (!view.spelling().enabled || view.spell_stamp(outcome.block) != outcome.stamp)
         return SpellAccept::Stale;
     const Block* block = document.block(outcome.block);
     const RichText* rich = block ? block->kind.rich(outcome.sub) : nullptr;
     if (!rich)
         return SpellAccept::Stale;
-    const std::string text = rich->text();
-    if (outcome.field_range.start > outcome.field_range.end || outcome.field_range.end > text.size())
+    std::size_t length = 0;
+    for (const InlineRun& run : rich->runs)
+        length += run.text.size();
+    if (outcome.field_range.start > outcome.field_range.end || outcome.field_range.end > length)
         return SpellAccept::Stale;
-    mark_checked(checked_entry(state, {outcome.block, outcome.sub}, text), outcome.field_range.start,
-                 outcome.field_range.end);
-
-    // The field's misspellings outside the answered range stay; the answer's replace the rest.
-    BlockSpell results;
-    const auto& all = view.spelling().results;
-    if (const auto it = all.find(outcome.block); it != all.end())
-        results = it->second;
-    auto field = std::find_if(results.fields.begin(), results.fields.end(),
-                              [&](const FieldSpell& f) { return f.sub == outcome.sub; });
-    if (field == results.fields.end()) {
-        results.fields.push_back(FieldSpell{outcome.sub, text, {}, 0});
-        field = results.fields.end() - 1;
-    } else if (field->text != text) {
-        field->text = text;
-        field->ranges.clear();
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (const auto& r : field->ranges)
-        if (r.second <= outcome.field_range.start || r.first >= outcome.field_range.end)
-            ranges.push_back(r);
+    bool changed = refresh_field_spelling(state.cache, view, document, outcome.block, outcome.sub, outcome.stamp,
+                                          *rich, service.accepted_words());
+    std::vector<SpellRange> ranges;
     for (const SpellRange& r : outcome.ranges)
-        if (r.start < r.end && r.end <= text.size())
-            ranges.emplace_back(r.start, r.end);
-    std::sort(ranges.begin(), ranges.end());
-    const bool changed = ranges != field->ranges;
-    if (!changed)
-        return SpellAccept::Unchanged;
-    field->ranges = std::move(ranges);
-    std::erase_if(results.fields, [](const FieldSpell& f) { return f.ranges.empty(); });
-    view.record_spelling(outcome.block, std::move(results));
-    return SpellAccept::Changed;
+        if (r.start < r.end && outcome.field_range.start <= r.start && r.end <= outcome.field_range.end)
+            ranges.push_back(r);
+    changed |= map_misspellings_to_blocks(state.cache, view, document, {outcome.block, outcome.sub, outcome.stamp},
+                                          outcome.field_range.start, outcome.field_range.end, std::move(ranges));
+    return changed ? SpellAccept::Changed : SpellAccept::Unchanged;
+}
+
+void forget_cached_word(TabSpellState& state, std::string_view word) {
+    if (word.empty())
+        return;
+    for (auto& [id, block] : state.cache.blocks)
+        for (SpellCacheField& f : block.fields) {
+            const std::string_view text = f.text;
+            std::erase_if(f.misspelled, [&](const SpellRange& r) {
+                return r.start < r.end && r.end <= text.size() && text.substr(r.start, r.end - r.start) == word;
+            });
+        }
 }
 
 std::optional<SpellContext> spell_context_at(SpellService& service, EditorView& view, const Document& document,
@@ -330,32 +361,13 @@ std::optional<std::pair<EditCommand, EditCommand>> spell_correction_command(cons
                                                EditCommand{EditCommand::InsertText{std::string(guess)}}};
 }
 
-bool forget_misspelled_word(EditorView& view, const Document& document, std::string_view word) {
-    bool changed = false;
-    std::vector<std::pair<BlockId, BlockSpell>> updates;
-    for (const auto& [id, results] : view.spelling().results) {
-        BlockSpell kept = results;
-        bool dropped = false;
-        for (FieldSpell& f : kept.fields)
-            dropped |= std::erase_if(f.ranges, [&](const auto& r) {
-                           return r.second <= f.text.size() &&
-                                  std::string_view(f.text).substr(r.first, r.second - r.first) == word;
-                       }) > 0;
-        if (!dropped)
-            continue;
-        std::erase_if(kept.fields, [](const FieldSpell& f) { return f.ranges.empty(); });
-        updates.emplace_back(id, std::move(kept));
-    }
-    for (auto& [id, kept] : updates) {
-        if (document.block(id))
-            view.record_spelling(id, std::move(kept));
-        changed = true;
-    }
-    return changed;
+bool forget_misspelled_word(TabSpellState& state, EditorView& view, std::string_view word) {
+    forget_cached_word(state, word);
+    return view.forget_misspelled_word(word);
 }
 
 void clear_spell_pass(TabSpellState& state, EditorView& view) {
-    state.checked.clear();
+    state.cache = {};
     state.fields.reset();
     state.next = 0;
     state.resume = 0;

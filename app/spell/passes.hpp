@@ -1,6 +1,6 @@
 // Spelling passes over one tab: when a pass is due (700 ms after the last change of what the tab
-// shows), the requests it queues for the spelling service (the rich-text fields of the visible
-// blocks, cut into bounded chunks, skipping what was checked since the field last changed), the
+// shows), the requests it queues for the spelling service (the visible lines of the prose fields
+// near the viewport, cut into bounded chunks, skipping what the tab's cache holds as checked), the
 // installation of an answer into the tab's view, the word under a point for the spelling menu,
 // and the two edits of a correction. Main thread only.
 #pragma once
@@ -44,8 +44,24 @@ struct SpellPassStep {
 // Queues the next requests of the tab's pass (at most 32 field ranges and 16384 bytes a step,
 // each request at most 2048 UTF-16 units). When every field is done and nothing was queued the
 // pass ends (the tab is idle until the next change).
-SpellPassStep build_spell_request(TabId tab, TabSpellState& state, SpellService& service, const EditorView& view,
+// The fields come from EditorView::spell_fields with a margin of SPELL_MARGIN points; cached
+// misspellings are brought up to date on the way, which may change the view.
+inline constexpr float SPELL_MARGIN = 200;
+SpellPassStep build_spell_request(TabId tab, TabSpellState& state, SpellService& service, EditorView& view,
                                   const Document& document);
+
+// A field of a block under the stamp its results belong to.
+struct SpellFieldKey {
+    BlockId block;
+    SubTarget sub;
+    std::uint64_t stamp = 0;
+};
+// Records [start, end) of the field as checked with `ranges` misspelled in it (replacing the
+// cached ones that overlap it), evicts the least recently used blocks beyond 512 blocks or
+// 1 MiB (removing them from the view), and shows the field's cached misspellings in the view.
+// True when the view's spelling changed.
+bool map_misspellings_to_blocks(SpellCache& cache, EditorView& view, const Document& document, const SpellFieldKey& key,
+                                std::uint64_t start, std::uint64_t end, std::vector<SpellRange> ranges);
 
 // The view's spelling stamp of a block: it moves on when the block changes under its results.
 std::uint64_t spell_block_stamp(const EditorView& view, BlockId block);
@@ -53,8 +69,8 @@ std::uint64_t spell_block_stamp(const EditorView& view, BlockId block);
 enum class SpellAccept : std::uint8_t { Stale, Unchanged, Changed };
 // Installs an answer when the tab's generation, the document revision, the block's stamp and the
 // field still match the request and spell checking is on; records its range as checked.
-SpellAccept accept_spell_result(const SpellOutcome& outcome, TabSpellState& state, EditorView& view,
-                                const Document& document);
+SpellAccept accept_spell_result(const SpellOutcome& outcome, const SpellService& service, TabSpellState& state,
+                                EditorView& view, const Document& document);
 
 // The word under a viewport point for the spelling menu: the misspelling the view shows there,
 // else the word there, with its field range, where it is drawn, and its guesses when the checker
@@ -80,8 +96,10 @@ std::optional<std::pair<EditCommand, EditCommand>> spell_correction_command(cons
                                                                            std::size_t end, std::string_view word,
                                                                            std::string_view guess);
 
-// Drops a learned or ignored word from the view's misspellings; true when the view showed it.
-bool forget_misspelled_word(EditorView& view, const Document& document, std::string_view word);
+// Drops a learned or ignored word from the tab's cache and the view's misspellings; true when
+// the view showed it.
+void forget_cached_word(TabSpellState& state, std::string_view word);
+bool forget_misspelled_word(TabSpellState& state, EditorView& view, std::string_view word);
 
 // Empties what the tab's pass knows and the view shows (the tag and the generation stay).
 void clear_spell_pass(TabSpellState& state, EditorView& view);

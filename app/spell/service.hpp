@@ -27,8 +27,10 @@
 #include "app/spell/filter.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/sub_target.hpp"
+#include "core/spell_check/spell_cache.hpp"
 #include "core/spell_check/spell_service.hpp"
 #include "platform/spell/spell.hpp"
+#include "view/editor/view_state.hpp"
 
 namespace morv {
 
@@ -58,20 +60,6 @@ struct SpellSnapshot {
     friend bool operator==(const SpellSnapshot&, const SpellSnapshot&) = default;
 };
 
-// One rich-text field a pass looks at.
-struct SpellFieldKey {
-    BlockId block;
-    SubTarget sub;
-    friend bool operator==(const SpellFieldKey&, const SpellFieldKey&) = default;
-};
-
-// What was checked of one field since its text was last seen to change.
-struct CheckedField {
-    SpellFieldKey key;
-    std::string text;                  // the field's text the ranges belong to
-    std::vector<SpellRange> checked;   // sorted, merged
-};
-
 // The spelling state of one tab: what submitting reads and writes, and the pass's own records.
 struct TabSpellState {
     std::optional<spell::DocumentTag> tag;   // made at the tab's first submission
@@ -81,10 +69,10 @@ struct TabSpellState {
     std::uint64_t generation = 0;            // moves on when the tab's document is replaced
     bool armed = false;                      // a change armed a pass; cleared by a submission
     // The fields of the current pass, the one being worked on and where in it work goes on.
-    std::optional<std::vector<SpellFieldKey>> fields;
+    std::optional<std::vector<SpellField>> fields;
     std::size_t next = 0;
     std::size_t resume = 0;
-    std::vector<CheckedField> checked;
+    SpellCache cache;  // what was checked and found, per block, bounded
     std::uint64_t build_steps = 0;
     bool redraw_wanted = false;  // an answer changed the view while a pass was armed
 };

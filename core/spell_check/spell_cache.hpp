@@ -40,6 +40,7 @@ struct SpellCacheBlock {
 struct SpellCache {
     std::unordered_map<BlockId, SpellCacheBlock, IdHasher> blocks;
     std::uint64_t bytes = 0;  // the storage the entries hold, as counted_bytes counts it
+    std::uint64_t clock = 0;  // advanced by each update; `last_use` takes its value
 };
 
 }  // namespace morv

@@ -47,6 +47,7 @@
 #include "core/engine/engine.hpp"
 #include "core/model/document.hpp"
 #include "core/selection/selection.hpp"
+#include "core/spell_check/spelling_view.hpp"
 #include "view/editor/hit.hpp"
 #include "view/editor/view_state.hpp"
 #include "view/height_index.hpp"
@@ -59,7 +60,7 @@ namespace morv {
 
 using LayoutMap = std::unordered_map<BlockId, CachedBlockLayout, IdHasher>;
 
-class EditorView {
+class EditorView : public SpellingView {
 public:
     // --- Construction -------------------------------------------------------------------
 
@@ -127,15 +128,47 @@ public:
     // Brings the composition in line with the engine's marked text.
     void sync_preedit(const Document& document, const Selection& selection, const std::optional<MarkedText>& marked);
 
-    // Writers of the spelling passes and of table column widths.
-    void set_spelling_enabled(bool on) { spelling_.enabled = on; }
+    // --- Spelling -----------------------------------------------------------------------
+    //
+    // The misspelled ranges of each field (UTF-8 offsets into the field's text, atoms as
+    // U+FFFC) with the text they were found in. An answer is taken only under the block's
+    // stamp: the one pinned by its first installed answer, else the view's spelling revision.
+    // Edits carry stored ranges along (sync_dirty) and move a touched block's stamp.
+
+    // On and off; switching (either way) forgets every result, stamp and underline. Switching on
+    // a view that is on keeps everything.
+    void set_spellcheck(bool on);
+    void set_spelling_enabled(bool on) { set_spellcheck(on); }
+    // The same results under a new block record (tests and the old passes); unchecked.
     void record_spelling(BlockId block, BlockSpell results);
-    // Forgets every misspelling and block record; the storage is kept.
+    // Forgets every misspelling and block record.
     void clear_spelling() {
         spelling_.results.clear();
-        spelling_.derived.clear();
+        spelling_.waves = {};
         spelling_.block_revisions.clear();
     }
+    // The visible lines of the checkable fields of the blocks in the viewport widened by
+    // `margin` points (a NaN or negative margin counts as 0), appended to `out`; nothing when
+    // spell checking is off. The field being composed and empty fields are left out.
+    void spell_fields(const Document& document, std::vector<SpellField>& out, float margin) const;
+    // SpellingView. set_spelling drops ranges that are empty, reversed or past the field's end,
+    // sorts the rest and drops any that starts before the end of the one kept before it.
+    std::vector<SpellRange> spelling_ranges(BlockId block, const SubTarget& field) const override;
+    bool spelling_matches(BlockId block, const SubTarget& field, std::span<const SpellRange> ranges) const override;
+    bool set_spelling(const Document& document, BlockId block, const SubTarget& field, std::uint64_t stamp,
+                      std::vector<SpellRange> ranges) override;
+    // Drops the block's results, stamp and underlines; true when it had results.
+    bool remove_spell_block(BlockId block);
+    // Removes every range whose recorded text is exactly `word` (case-sensitive); true when any
+    // went. The document's current text is not consulted.
+    bool forget_misspelled_word(std::string_view word);
+    // The number of stored ranges.
+    std::size_t spelling_count() const;
+    // The stamp an answer for the block must carry.
+    std::uint64_t spell_stamp(BlockId block) const;
+    // The underline pieces of every visible block, in viewport points; hides the words a
+    // selection end touches and every word of the field being composed.
+    std::vector<Rect> visible_spelling_rects(const Document& document, const Selection& selection) const;
 
     // --- Shaping, reflow and the scroll anchor ------------------------------------------
 

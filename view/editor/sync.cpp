@@ -149,7 +149,7 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
         images_.register_block(id, nullptr);
         spelling_.block_revisions.erase(id);
         spelling_.results.erase(id);
-        spelling_.derived.erase(id);
+        spelling_.waves.projections.erase(id);
         if (preedit_ && preedit_->block == id)
             preedit_.reset();
         drop_layouts(id);
@@ -263,7 +263,7 @@ void EditorView::carry_spelling(const Document& document, BlockId id) {
     }
     if (kept.empty()) {
         spelling_.results.erase(results);
-        spelling_.derived.erase(id);
+        spelling_.waves.projections.erase(id);
     } else {
         results->second.fields = std::move(kept);
     }

@@ -25,6 +25,7 @@
 #include "view/pagination/page_setup.hpp"
 #include "view/pagination/page_work.hpp"
 #include "view/rect.hpp"
+#include "view/editor/wave_cache.hpp"
 
 namespace morv {
 
@@ -105,15 +106,26 @@ struct BlockSpell {
     friend bool operator==(const BlockSpell&, const BlockSpell&) = default;
 };
 
+// A field worth checking now: its visible bytes [start, end) and the stamp of its block.
+struct SpellField {
+    SubTarget sub;
+    BlockId block;
+    std::uint64_t stamp = 0;
+    std::size_t start = 0, end = 0;  // start < end
+    std::size_t text_len = 0;        // never 0
+    friend bool operator==(const SpellField&, const SpellField&) = default;
+};
+
 // The per-view spelling state: what the checker found, carried through edits.
 struct SpellingState {
     bool enabled = false;
     std::uint64_t revision = 0;  // raised by every edit while enabled
     std::unordered_map<BlockId, std::uint64_t, IdHasher> block_revisions;
     std::unordered_map<BlockId, BlockSpell, IdHasher> results;
-    // Derived from `results` for drawing; dropped with them.
-    std::unordered_map<BlockId, std::uint64_t, IdHasher> derived;
-    std::uint64_t record_counter = 0;
+    // Underline geometry made from `results` while drawing; dropped with them. Drawing holds
+    // the view read-only, so the cache is mutable; `busy` catches a nested projection.
+    mutable WaveCache waves;
+    std::uint64_t record_counter = 0;  // the last serial given to a FieldSpell
 };
 
 // The search matches to highlight, the current one, and the range of matches of each block.
@@ -276,12 +288,6 @@ struct RemoteStatus {
     std::variant<Offered, Loading, Failed> value;
 };
 
-// An underline band of a range on one line, block-local.
-struct RangeBand {
-    std::uint64_t line = 0;
-    float x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const RangeBand&, const RangeBand&) = default;
-};
 
 // The range under a point and its box.
 struct RangeHit {

@@ -7,6 +7,7 @@
 #include "view/editor/line_walk.hpp"
 #include "view/editor/search_walk.hpp"
 #include "view/scene/page_sheets.hpp"
+#include "view/scene/spell_waves.hpp"
 
 namespace morv {
 
@@ -239,6 +240,18 @@ void SceneOverlays::between_base_and_fill(std::vector<gpu::Instance>& out) {
                                            push_local(fragments[i], ranges[i], out, s, r, 2, colour(search.active == m));
                                        });
                                    });
+        }
+    }
+
+    // Spelling waves.
+    if (view.spelling().enabled && !view.spelling().results.empty()) {
+        const auto focus_index = view.display_index_of(selection.focus);
+        const bool dimming = view.focus_mode() && focus_index.has_value();
+        for (std::size_t i = 0; i < fragments.size(); ++i) {
+            const float k = fragments[i].placement.scale * s;
+            const bool faded = dimming && fragments[i].placement.index != *focus_index;
+            const WaveStyle style = wave_style(k, palette.spell_error, palette.paper, faded);
+            spell_waves(view, document, selection, fragments[i], ranges[i].top, ranges[i].bottom, style, out);
         }
     }
 

@@ -26,8 +26,8 @@ struct SceneOverlays {
 
     // Before pass 1: the mark of a selected atomic block.
     void focus_mark(std::vector<gpu::Instance>& out);
-    // Between the backgrounds and the fills: the flash, the selection, search hits and the
-    // formula frame.
+    // Between the backgrounds and the fills: the flash, the selection, search hits, the
+    // spelling waves and the formula frame.
     void between_base_and_fill(std::vector<gpu::Instance>& out);
     // Between the strokes and the glyphs: the cell-range outline, the column guide and the
     // composition's clause boxes.

@@ -10,6 +10,7 @@
 #include "app/preferences/paths.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/menu_bar.hpp"
+#include "app/shell/tab/spelling.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
 #include "app/shell/input/pointer.hpp"
@@ -80,7 +81,11 @@ fs::FileResult<LoadedDocument> load_document(const std::filesystem::path& path, 
     return LoadedDocument{std::move(document), read->stamp};
 }
 
-void replace_tab_document(EditorTab& tab, Document document) { tab.replace_document(std::move(document)); }
+void replace_tab_document(EditorTab& tab, Document document) {
+    tab.replace_document(std::move(document));
+    // Block ids and revisions start again: answers for the old document must not land here.
+    reset_tab_spell_state(tab);
+}
 
 void load_document_into_active_tab(EditorWindow& window, Document document,
                                    std::optional<std::filesystem::path> path, std::optional<DiskStamp> stamp,

@@ -292,6 +292,11 @@ std::vector<std::string> spelling_range_texts(std::span<const SpellRange> ranges
     return out;
 }
 
+void reset_tab_spell_state(EditorTab& tab) {
+    if (const std::optional<spell::DocumentTag> tag = reset_spell_state(tab.spelling))
+        tab.spell_tags.push_back(*tag);
+}
+
 void reset_tab_spelling(TabSpellState& state, EditorView& view) {
     clear_spell_pass(state, view);
 }
@@ -320,7 +325,7 @@ void apply_spelling_request(EditorApp& app, EditorWindow& window, bool learn, co
     for (auto& [id, w] : app.windows)
         for (std::size_t i = 0; i < w.tabs.size(); ++i) {
             EditorTab& tab = w.tabs[i];
-            if (forget_misspelled_word(tab.view(), tab.engine().document(), word) &&
+            if (forget_misspelled_word(tab.spelling, tab.view(), word) &&
                 i == w.tabs.active_index())
                 request_window_redraw(w);
         }

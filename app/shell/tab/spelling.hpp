@@ -50,6 +50,10 @@ std::vector<std::string> spelling_range_texts(std::span<const SpellRange> ranges
 // Forgets what was checked so the next pass checks the visible text again; the tag, the debounce
 // and the generation stay.
 void reset_tab_spelling(TabSpellState& state, EditorView& view);
+// The tab's document was replaced: its pass, cache and queue start over under a new generation,
+// so no answer in flight is installed into the new document; the old checker document is closed
+// by the next scheduling step.
+void reset_tab_spell_state(EditorTab& tab);
 
 // A correction chosen in the spelling menu: only for the tab, window and document revision the
 // menu was opened for, and while the word is still there.

@@ -44,7 +44,7 @@ void apply_results(EditorApp& app, const SpellResultsEvent& event) {
         return;
     EditorWindow& window = *app.find(found->window);
     EditorTab& tab = window.tabs[found->index];
-    if (accept_spell_result(*outcome, tab.spelling, tab.view(), tab.engine().document()) != SpellAccept::Changed)
+    if (accept_spell_result(*outcome, *app.spell, tab.spelling, tab.view(), tab.engine().document()) != SpellAccept::Changed)
         return;
     if (found->index != window.tabs.active_index())
         return;
