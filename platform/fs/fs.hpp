@@ -222,6 +222,15 @@ FileResult<File> open_folder(const std::filesystem::path& path);
 FileResult<File> open_beneath(const File& folder, const std::filesystem::path& relative, OpenMode mode,
                               Links links = Links::FollowInside);
 
+// open_beneath with OpenMode::ReadRegular, together with the size of the file as the open found
+// it, so that a caller judging the size needs no second look at the descriptor.
+struct RegularFile {
+    File file;
+    std::uint64_t size = 0;
+};
+FileResult<RegularFile> open_regular_beneath(const File& folder, const std::filesystem::path& relative,
+                                             Links links = Links::FollowInside);
+
 // The same rules, resolved one component at a time without following any link by the kernel.
 FileResult<File> open_beneath_by_walking(const File& folder, const std::filesystem::path& relative, OpenMode mode,
                                          Links links = Links::FollowInside);
