@@ -4,10 +4,6 @@
 #include "app/assets/resolve_detail.hpp"
 #include "app/images.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <system_error>
 #include <vector>
 
 namespace morv {
@@ -135,16 +131,12 @@ AssetResult<fs::File> open_image_below(const fs::File& folder, const std::option
                                        std::string_view path) {
     std::string current = path.empty() ? std::string(".") : std::string(path);
     for (int rewrites = 0;;) {
-        auto file = fs::open_beneath(folder, current, fs::OpenMode::ReadRegular);
+        // The open itself refuses anything but a regular file and reports its size.
+        auto file = fs::open_regular_beneath(folder, current);
         if (file) {
-            struct stat st {};
-            if (::fstat(file->fd(), &st) != 0)
-                return asset_failure(AssetErrorKind::Other, std::system_category().message(errno));
-            if (!S_ISREG(st.st_mode))
-                return asset_failure(AssetErrorKind::InvalidData, NOT_REGULAR);
-            if (static_cast<std::uint64_t>(st.st_size) > MAX_IMAGE_FILE_BYTES)
+            if (file->size > MAX_IMAGE_FILE_BYTES)
                 return asset_failure(AssetErrorKind::InvalidData, "Image exceeds the file size limit");
-            return std::move(*file);
+            return std::move(file->file);
         }
         if (file.error().kind != fs::FileErrorKind::LeavesFolder)
             return std::unexpected(image_file_error(std::move(file.error())));

@@ -1,7 +1,7 @@
 // Resolving a relative image link beside the plain open + fstat of the same file that an
 // unconfined loader would do: "assets/pic.png", and "../notes/assets/pic.png", whose leading ".."
-// makes the resolver take the document folder's canonical path. "ours_over_peer" is our time
-// over the peer's; the goal is at most 3.
+// makes the resolver open the document folder's parent first. "ours_over_peer" is our time over
+// the peer's; the goal is at most 3.
 #include "app/assets/resolve.hpp"
 #include "app/assets/testing/asset_tree.hpp"
 

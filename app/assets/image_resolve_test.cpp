@@ -123,6 +123,30 @@ TEST_F(ImageResolve, TheOpenedFileIsTheOneRealpathNames) {
     }
 }
 
+// A climbing link starts from the folder the document really lies in, not from where a linked
+// spelling of its path sits, and absolute links inside the climbed-to folder are judged against
+// that folder's own path.
+TEST_F(ImageResolve, ClimbingLinksStartFromTheRealFolder) {
+    stdfs::create_directories(scratch / "elsewhere" / "shared");
+    write_bytes(scratch / "elsewhere" / "shared" / "logo.png", "DECOY");
+    write_bytes(scratch / "beyond.png", "SECRET");
+    stdfs::create_directory_symlink(docs, scratch / "elsewhere" / "docs-link");
+    stdfs::create_symlink(realpath_of(root / "shared" / "logo.png"), root / "shared" / "abs-in.png");
+    stdfs::create_symlink(realpath_of(scratch / "beyond.png"), root / "shared" / "abs-out.png");
+    const stdfs::path linked = scratch / "elsewhere" / "docs-link" / "notes.md";
+    const std::pair<std::string, std::string> cases[] = {
+        {"../shared/logo.png", "ok: logo png"},
+        {"./../shared/abs-in.png", "ok: logo png"},
+        {"../shared/abs-out.png", "permission_denied: Image link is outside the document or asset folder"},
+        {"../../beyond.png", "ok: SECRET png"},
+        {"../shared/../../beyond.png", "permission_denied: Image path is outside the document or asset folder"},
+    };
+    for (const auto& [link, expected] : cases) {
+        EXPECT_EQ(read_outcome(resolve(link)), expected) << link;
+        EXPECT_EQ(read_outcome(resolve_local_image(link, linked, std::nullopt, std::nullopt)), expected) << link;
+    }
+}
+
 TEST_F(ImageResolve, AbsoluteLinksMustLieBelowTheDocumentOrTheCustomFolder) {
     custom_folder = custom;
     const std::string inside = canonical_docs + "/assets/pic.png";

@@ -7,6 +7,9 @@
 #include "app/images.hpp"
 
 #include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace morv {
 namespace {
@@ -74,6 +77,55 @@ bool climbs(std::string_view path) {
     return first == "." || first == "..";
 }
 
+// The leading "." and ".." of a relative path as split_leading_parents applies them: how many
+// ".." there are and the rest from the first plain name on; none when no plain name follows.
+struct LeadingCount {
+    std::size_t parents = 0;
+    std::string_view rest;
+};
+
+std::optional<LeadingCount> count_leading_parents(std::string_view path) {
+    LeadingCount count;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        const std::string_view part = path.substr(at, slash - at);
+        if (part == "..") {
+            ++count.parents;
+        } else if (!part.empty() && part != ".") {
+            count.rest = path.substr(at);
+            return count;
+        }
+        at = slash + 1;
+    }
+    return std::nullopt;
+}
+
+// The folder `parents` levels above `folder`, walked by the kernel: the same folder as the
+// canonical path of `folder` with that many components taken off, without reading that path.
+// None when the walk fails or ends at the root, where a ".." too many would have stopped
+// unnoticed; the caller then takes the canonical path to tell.
+std::optional<fs::File> open_ancestor_below_root(const stdfs::path& folder, std::size_t parents) {
+    std::string path = folder.native();
+    for (std::size_t i = 0; i < parents; ++i)
+        path += "/..";
+    auto opened = fs::open_folder(path);
+    if (!opened)
+        return std::nullopt;
+    static const std::optional<std::pair<dev_t, ino_t>> root = []() -> std::optional<std::pair<dev_t, ino_t>> {
+        struct stat st {};
+        if (::stat("/", &st) != 0)
+            return std::nullopt;
+        return std::pair{st.st_dev, st.st_ino};
+    }();
+    struct stat st {};
+    if (!root || ::fstat(opened->fd(), &st) != 0 || (st.st_dev == root->first && st.st_ino == root->second))
+        return std::nullopt;
+    return std::move(*opened);
+}
+
 AssetResult<fs::File> open_relative(std::string_view link, std::string_view decoded, const stdfs::path& document) {
     const stdfs::path folder = assets_detail::parent_or_dot(document);
     if (!climbs(decoded)) {
@@ -84,6 +136,21 @@ AssetResult<fs::File> open_relative(std::string_view link, std::string_view deco
         if (!root)
             return std::unexpected(root.error());
         return assets_detail::open_image_below(*root, std::nullopt, folder, decoded);
+    }
+    // A link that climbs no higher decoded than written, and not to the root: its base is
+    // opened directly and its canonical path read only if an absolute link inside needs it.
+    // Everything else, failures included, takes the canonical path first.
+    const auto climbed = count_leading_parents(decoded);
+    const auto written_climb = count_leading_parents(link);
+    if (climbed && written_climb && climbed->parents <= written_climb->parents) {
+        if (climbed->parents == 0) {
+            auto root = open_root(folder);
+            if (!root)
+                return std::unexpected(root.error());
+            return assets_detail::open_image_below(*root, std::nullopt, folder, climbed->rest);
+        }
+        if (auto base = open_ancestor_below_root(folder, climbed->parents))
+            return assets_detail::open_image_below(*base, std::nullopt, std::nullopt, climbed->rest);
     }
     auto canonical = open_canonical(folder);
     if (!canonical)

@@ -1,4 +1,5 @@
 #include "core/snapshot/snapshot.hpp"
+#include "core/snapshot/text_counter.hpp"
 
 #include <algorithm>
 
@@ -6,34 +7,21 @@
 #include "base/error.hpp"
 #include "core/engine/edit.hpp"
 #include "core/engine/engine.hpp"
-#include "platform/unicode/unicode.hpp"
-#include "base/utf8.hpp"
 
 namespace morv {
 namespace {
 
 using K = BlockKind;
 
-void count_text(std::string_view text, DocumentStats& stats) {
-    bool in_word = false;
-    for (std::size_t i = 0; i < text.size();) {
-        bool separator;
-        if (auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) {
-            // ASCII, most of any text: its White_Space is tab to carriage return and space.
-            ++i;
-            if (byte != '\n')
-                ++stats.chars;
-            separator = byte == ' ' || (byte >= '\t' && byte <= '\r');
-        } else {
-            utf8::Decoded d = utf8::decode(text, i);
-            i += d.size;
-            ++stats.chars;
-            separator = d.cp == 0xFEFF || unicode::is_white_space(d.cp);
+void count_rich(const RichText& text, snapshot::TextCounter& counter) {
+    // Inline objects count as they are spelled out; without any, the runs are the text.
+    for (const InlineRun& run : text.runs)
+        if (run.atom) {
+            counter.add(text.accessible_text());
+            return;
         }
-        if (!separator && !in_word)
-            ++stats.words;
-        in_word = !separator;
-    }
+    for (const InlineRun& run : text.runs)
+        counter.add(run.text);
 }
 
 CaretKind caret_kind_of(const BlockKind& block, const SubTarget& focus_sub) {
@@ -105,23 +93,35 @@ bool near_call(const Document& document, const TextPoint& focus) {
 
 }  // namespace
 
-DocumentStats snapshot::stats(const Document& document) {
-    DocumentStats stats;
-    stats.blocks = document.blocks().size();
-    for (const Block& block : document.blocks()) {
-        std::size_t count = block.kind.field_count();
-        for (std::size_t i = 0; i < count; ++i) {
-            std::optional<FieldRef> field = block.kind.field(block.kind.sub_at(i));
-            if (!field)
-                continue;
-            if (const RichText* rt = field->rich())
-                count_text(rt->accessible_text(), stats);
-            else if (const std::string* code = field->plain())
-                count_text(*code, stats);
-        }
+void snapshot::StatsCounter::add_block(const Block& block) {
+    ++blocks_;
+    std::size_t count = block.kind.field_count();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<FieldRef> field = block.kind.field(block.kind.sub_at(i));
+        if (!field)
+            continue;
+        text_.next_field();
+        if (const RichText* rt = field->rich())
+            count_rich(*rt, text_);
+        else if (const std::string* code = field->plain())
+            text_.add(*code);
     }
+}
+
+DocumentStats snapshot::StatsCounter::result() const {
+    DocumentStats stats;
+    stats.words = text_.words();
+    stats.chars = text_.chars();
+    stats.blocks = blocks_;
     stats.minutes = (stats.words + 199) / 200;
     return stats;
+}
+
+DocumentStats snapshot::stats(const Document& document) {
+    StatsCounter counter;
+    for (const Block& block : document.blocks())
+        counter.add_block(block);
+    return counter.result();
 }
 
 EditorSnapshot snapshot::editor(const EditorEngine& engine) {

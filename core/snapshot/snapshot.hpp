@@ -13,10 +13,12 @@
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/model/marks.hpp"
+#include "core/snapshot/text_counter.hpp"
 
 namespace morv {
 
 class Document;
+struct Block;
 
 struct DocumentStats {
     std::size_t words = 0;    // stretches between White_Space and U+FEFF, never across fields
@@ -30,6 +32,19 @@ struct DocumentStats {
 namespace snapshot {
 // Counts every field of every block, footnotes included, with inline objects spelled out.
 DocumentStats stats(const Document& document);
+
+// The same statistics gathered block by block, for a caller that walks the blocks anyway and
+// would rather count each while it is at hand: stats(document) is a StatsCounter given every
+// block of the document in order.
+class StatsCounter {
+public:
+    void add_block(const Block& block);
+    DocumentStats result() const;
+
+private:
+    TextCounter text_;
+    std::size_t blocks_ = 0;
+};
 }  // namespace snapshot
 
 // The kind of block at the caret; inside a footnote, the child block that holds it.

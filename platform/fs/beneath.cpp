@@ -47,8 +47,9 @@ int open_flags(OpenMode mode) {
     return common | O_RDONLY;
 }
 
-// The descriptor judged for ReadRegular: only a regular file passes, and it blocks again.
-FileResult<File> finish_open(File file, OpenMode mode) {
+// The descriptor judged for ReadRegular: only a regular file passes, and it blocks again. The
+// judged size goes to `size` when asked for.
+FileResult<File> finish_open(File file, OpenMode mode, std::uint64_t* size) {
     if (mode != OpenMode::ReadRegular)
         return file;
     struct stat st {};
@@ -56,6 +57,8 @@ FileResult<File> finish_open(File file, OpenMode mode) {
         return os_file_failure(errno);
     if (!S_ISREG(st.st_mode))
         return std::unexpected(FileError{"not a regular file", FileErrorKind::InvalidInput});
+    if (size)
+        *size = static_cast<std::uint64_t>(st.st_size);
     // Of the flags F_SETFL changes, the open set only O_NONBLOCK.
     ::fcntl(file.fd(), F_SETFL, 0);
     return file;
@@ -97,16 +100,11 @@ bool is_plain_name(std::string_view name) {
 
 std::atomic<bool> openat2_missing{false};
 
-}  // namespace
+FileResult<File> walk_beneath(const File& folder, const stdfs::path& relative, OpenMode mode, Links links,
+                              std::uint64_t* size);
 
-FileResult<File> open_folder(const stdfs::path& path) {
-    File folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder)
-        return os_file_failure(errno);
-    return folder;
-}
-
-FileResult<File> open_beneath(const File& folder, const stdfs::path& relative, OpenMode mode, Links links) {
+FileResult<File> open_beneath_sized(const File& folder, const stdfs::path& relative, OpenMode mode, Links links,
+                                    std::uint64_t* size) {
     if (holds_nul(relative))
         return not_a_path();
     if (!openat2_missing.load(std::memory_order_relaxed)) {
@@ -126,7 +124,7 @@ FileResult<File> open_beneath(const File& folder, const stdfs::path& relative, O
                 break;
         }
         if (fd >= 0)
-            return finish_open(File(static_cast<int>(fd)), mode);
+            return finish_open(File(static_cast<int>(fd)), mode, size);
         if (errno == EXDEV)
             return leaves_folder();
         // ENOSYS: a kernel before 5.6. EPERM: also what some sandboxes answer for system calls
@@ -136,11 +134,39 @@ FileResult<File> open_beneath(const File& folder, const stdfs::path& relative, O
         else if (errno != EPERM && errno != EAGAIN)
             return std::unexpected(open_error(errno, mode, links));
     }
-    return open_beneath_by_walking(folder, relative, mode, links);
+    return walk_beneath(folder, relative, mode, links, size);
+}
+
+}  // namespace
+
+FileResult<File> open_folder(const stdfs::path& path) {
+    File folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return os_file_failure(errno);
+    return folder;
+}
+
+FileResult<File> open_beneath(const File& folder, const stdfs::path& relative, OpenMode mode, Links links) {
+    return open_beneath_sized(folder, relative, mode, links, nullptr);
+}
+
+FileResult<RegularFile> open_regular_beneath(const File& folder, const stdfs::path& relative, Links links) {
+    std::uint64_t size = 0;
+    auto file = open_beneath_sized(folder, relative, OpenMode::ReadRegular, links, &size);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    return RegularFile{std::move(*file), size};
 }
 
 FileResult<File> open_beneath_by_walking(const File& folder, const stdfs::path& relative, OpenMode mode,
                                          Links links) {
+    return walk_beneath(folder, relative, mode, links, nullptr);
+}
+
+namespace {
+
+FileResult<File> walk_beneath(const File& folder, const stdfs::path& relative, OpenMode mode, Links links,
+                              std::uint64_t* size) {
     const std::string& text = relative.native();
     if (holds_nul(relative))
         return not_a_path();
@@ -218,7 +244,7 @@ FileResult<File> open_beneath_by_walking(const File& folder, const stdfs::path& 
         }
         File file(::openat(current(), entry, flags | O_NOFOLLOW, 0666));
         if (file)
-            return finish_open(std::move(file), mode);
+            return finish_open(std::move(file), mode, size);
         int err = errno;
         // O_EXCL never follows a link: an existing link is a taken name.
         struct stat st {};
@@ -235,6 +261,8 @@ FileResult<File> open_beneath_by_walking(const File& folder, const stdfs::path& 
     }
     return os_file_failure(ENOENT);  // not reached: the last component always returns above
 }
+
+}  // namespace
 
 FileResult<std::optional<std::string>> read_link_beneath(const File& folder, const stdfs::path& relative) {
     if (holds_nul(relative))

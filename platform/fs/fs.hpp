@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +141,24 @@ Result<__int128> stamp_time(std::int64_t seconds, std::int64_t nanoseconds);
 // The SHA-256 digest of the bytes.
 std::array<std::uint8_t, 32> sha256_digest(std::string_view bytes);
 
+// SHA-256 of bytes handed over in pieces: finish gives sha256_digest of them all, in order, as
+// if joined. For a text produced piece by piece that need not be held whole.
+class Sha256Hasher {
+public:
+    Sha256Hasher();
+    ~Sha256Hasher();
+    Sha256Hasher(const Sha256Hasher&) = delete;
+    Sha256Hasher& operator=(const Sha256Hasher&) = delete;
+
+    void update(std::string_view bytes);
+    // The digest; nothing more may be handed over afterwards.
+    std::array<std::uint8_t, 32> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // read_file_text, except that a missing name (a dangling link too) gives none.
 Result<std::optional<std::string>> read_file_text_if_exists(const std::filesystem::path& path);
 
@@ -221,6 +240,15 @@ FileResult<File> open_folder(const std::filesystem::path& path);
 // while renames run.
 FileResult<File> open_beneath(const File& folder, const std::filesystem::path& relative, OpenMode mode,
                               Links links = Links::FollowInside);
+
+// open_beneath with OpenMode::ReadRegular, together with the size of the file as the open found
+// it, so that a caller judging the size needs no second look at the descriptor.
+struct RegularFile {
+    File file;
+    std::uint64_t size = 0;
+};
+FileResult<RegularFile> open_regular_beneath(const File& folder, const std::filesystem::path& relative,
+                                             Links links = Links::FollowInside);
 
 // The same rules, resolved one component at a time without following any link by the kernel.
 FileResult<File> open_beneath_by_walking(const File& folder, const std::filesystem::path& relative, OpenMode mode,

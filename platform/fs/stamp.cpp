@@ -45,32 +45,6 @@ FileResult<void> verify_unchanged_after_read(const File& file, const struct stat
     return {};
 }
 
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
-            std::abort();  // only allocation can fail here
-    }
-    void update(const void* data, std::size_t size) {
-        if (size && EVP_DigestUpdate(ctx_.get(), data, size) != 1)
-            std::abort();
-    }
-    std::array<std::uint8_t, 32> finish() {
-        std::array<std::uint8_t, 32> out{};
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), out.data(), &length) != 1 || length != out.size())
-            std::abort();
-        return out;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx_;
-};
-
 }  // namespace
 
 Result<__int128> stamp_time(std::int64_t seconds, std::int64_t nanoseconds) {
@@ -79,9 +53,36 @@ Result<__int128> stamp_time(std::int64_t seconds, std::int64_t nanoseconds) {
     return static_cast<__int128>(seconds) * NANOS_PER_SECOND + nanoseconds;
 }
 
+struct Sha256Hasher::State {
+    struct Free {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> ctx;
+};
+
+Sha256Hasher::Sha256Hasher() : state_(new State{std::unique_ptr<EVP_MD_CTX, State::Free>(EVP_MD_CTX_new())}) {
+    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx.get(), EVP_sha256(), nullptr) != 1)
+        std::abort();  // only allocation can fail here
+}
+
+Sha256Hasher::~Sha256Hasher() = default;
+
+void Sha256Hasher::update(std::string_view bytes) {
+    if (!bytes.empty() && EVP_DigestUpdate(state_->ctx.get(), bytes.data(), bytes.size()) != 1)
+        std::abort();
+}
+
+std::array<std::uint8_t, 32> Sha256Hasher::finish() {
+    std::array<std::uint8_t, 32> out{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(state_->ctx.get(), out.data(), &length) != 1 || length != out.size())
+        std::abort();
+    return out;
+}
+
 std::array<std::uint8_t, 32> sha256_digest(std::string_view bytes) {
-    Sha256 sha;
-    sha.update(bytes.data(), bytes.size());
+    Sha256Hasher sha;
+    sha.update(bytes);
     return sha.finish();
 }
 
@@ -111,7 +112,7 @@ FileResult<DiskStamp> stamp_file(const std::filesystem::path& path) {
     auto modified = modified_of(st);
     if (!modified)
         return std::unexpected(std::move(modified.error()));
-    Sha256 sha;
+    Sha256Hasher sha;
     std::uint64_t total = 0;
     char buffer[8192];
     for (;;) {
@@ -123,7 +124,7 @@ FileResult<DiskStamp> stamp_file(const std::filesystem::path& path) {
         }
         if (n == 0)
             break;
-        sha.update(buffer, static_cast<std::size_t>(n));
+        sha.update(std::string_view(buffer, static_cast<std::size_t>(n)));
         total += static_cast<std::uint64_t>(n);
     }
     if (auto same = verify_unchanged_after_read(*file, st, total); !same)

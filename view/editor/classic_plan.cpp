@@ -57,7 +57,11 @@ void EditorView::record_page_start(BlockId block, std::int64_t offset) {
         const auto q = height_index_.index_of(s.block.value);
         return q ? Key{*q, s.offset} : Key{0, std::numeric_limits<std::int64_t>::min()};
     };
-    const auto before = std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) { return key_of(s) < key; });
+    // The new start is most often at or just before the first old one: walked from the front,
+    // every start looked at beyond the first is one erased here anyway.
+    auto before = stale.begin();
+    while (before != stale.end() && key_of(*before) < key)
+        ++before;
     stale.erase(stale.begin(), before);
     classic_.checkpoints.push_back(classic::Checkpoint{block, offset});
     if (!stale.empty() && stale.front().block == block && stale.front().offset == offset) {
@@ -212,10 +216,11 @@ void EditorView::invalidate_pages_from(const Document& document, std::span<const
         const auto lo = std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) {
             return key_of(s.block, s.offset) < Key{m, 0};
         });
-        const auto hi = std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) {
-            return key_of(s.block, s.offset) <= Key{q, LAST_OFFSET};
-        });
-        for (auto it = std::min(lo, hi); it != hi; ++it)
+        // The starts of the changed blocks themselves are few: walked from the first one.
+        auto hi = lo;
+        while (hi != stale.end() && key_of(hi->block, hi->offset) <= Key{q, LAST_OFFSET})
+            ++hi;
+        for (auto it = lo; it != hi; ++it)
             it->dirty = true;
         // The start of the page after the changed block may move too.
         if (hi != stale.end())

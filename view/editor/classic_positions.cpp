@@ -156,7 +156,8 @@ std::optional<double> EditorView::point_y(const Document& document, std::size_t 
         // Beyond the settled part: from the last unconfirmed start before the point.
         for (std::size_t i = classic_.stale.size(); i-- > 0;) {
             const classic::Stale& s = classic_.stale[i];
-            if (key_of(s.block, s.offset) <= goal && height_index_.index_of(s.block.value)) {
+            // A start whose block is gone sorts after every point, so this also skips those.
+            if (key_of(s.block, s.offset) <= goal) {
                 start_page = cps.size() + i;
                 start = classic::Checkpoint{s.block, s.offset};
                 break;

@@ -1,0 +1,35 @@
+// The word and character counts of the document statistics, over the text of many fields.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace morv::snapshot {
+
+// Counts as DocumentStats does: a word is a stretch between White_Space characters and U+FEFF
+// that never runs on from one field into the next; characters are scalar values, line feeds
+// excluded. A field's text may come in pieces (the runs of a rich text), and a word runs on
+// across them. `add` takes ASCII sixteen bytes at a time where the machine has the vector
+// instructions for it; `add_by_character` applies the same rules one character at a time.
+class TextCounter {
+public:
+    // Starts a new field.
+    void next_field() { in_word_ = false; }
+    // Counts more text of the current field.
+    void add(std::string_view text);
+    // The same counts, one character at a time on every machine.
+    void add_by_character(std::string_view text);
+
+    std::size_t words() const { return words_; }
+    std::size_t chars() const { return chars_; }
+
+private:
+    // Counts the character at `i`; gives where the next one begins.
+    std::size_t character(std::string_view text, std::size_t i);
+
+    std::size_t words_ = 0;
+    std::size_t chars_ = 0;
+    bool in_word_ = false;
+};
+
+}  // namespace morv::snapshot
