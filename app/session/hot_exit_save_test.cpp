@@ -211,11 +211,16 @@ TEST_F(HotExitSave, AClearWaitsForTheQueuedSaveWhoseAnswerWaitsForTheNextSend) {
     // clear when the saver had already answered it, else by the next send, which itself writes
     // every draft afresh.
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(clear_hot_exit_session(saver));
+    const bool cleared = bool(clear_hot_exit_session(saver));
+    const std::string from_clear = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(cleared);
     EXPECT_TRUE(restore().windows.empty());
     EXPECT_TRUE(saver.written_buffers().empty());
-    ASSERT_TRUE(save({script_window(1, {script_tab(1, 1, true)})}));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    ::testing::internal::CaptureStderr();
+    const bool saved = bool(save({script_window(1, {script_tab(1, 1, true)})}));
+    const std::string from_send = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(from_clear + from_send,
               fmt::format("morv: session: background save failed: staged buffer {} is missing\n",
                           buffer(1, 0).native()));
     EXPECT_EQ(draft_of(restore(), 1), script_draft(1, 1));
