@@ -318,8 +318,9 @@ void expect_no_script(const std::string& html) {
         EXPECT_TRUE(dialect.contains(tag->name)) << "<" << tag->name << "> in " << html;
         for (const Attribute& a : tag->attrs) {
             EXPECT_FALSE(a.name.starts_with("on")) << a.name << " in " << html;
-            if (a.name == "href" || a.name == "src")
+            if (a.name == "href" || a.name == "src") {
                 EXPECT_FALSE(dangerous_target(a.value)) << a.value << " in " << html;
+            }
         }
     }
 }
@@ -356,8 +357,9 @@ TEST(HostileContent, CopiedHtmlCarriesNoScriptWhateverTheDocumentHolds) {
         // Link targets crossing the clipboard are gated; raw HTML is text and arrives whole.
         for (std::string_view kept : {"<a href=\"javascript:alert(1)\">", "<img src=x onerror=alert(1)>",
                                       "<script>alert(1)</script>", "<div onclick=\"alert(1)\">"})
-            if (source.find(kept) != std::string_view::npos)
+            if (source.find(kept) != std::string_view::npos) {
                 EXPECT_NE(pasted.find(kept), std::string::npos) << kept << " in " << pasted;
+            }
         const std::optional<ClipboardPayload> again = copy_selection(engine.document(), select_all(engine.document()));
         ASSERT_TRUE(again && again->html);
         expect_no_script(again->html.value());

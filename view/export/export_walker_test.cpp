@@ -244,8 +244,9 @@ TEST(ExportWalkerLinks, AWrappedLinkGivesOneAreaPerLine) {
         EXPECT_EQ(std::get<std::string_view>(links[i].target), "https://example.com/x");
         EXPECT_GT(links[i].w, 0);
         EXPECT_GT(links[i].h, 0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(links[i].y, links[i - 1].y + links[i - 1].h - 1e-3);
+        }
     }
 }
 
@@ -324,8 +325,9 @@ TEST(ExportWalkerVariations, UserValuesRoundTripThroughTheAxisMapping) {
                     back.push_back({v.tag, v.value});
                 EXPECT_EQ(text::normalize_variations(face, back), coords) << face.family() << " " << value;
                 for (const AxisValue& v : values)
-                    if (v.tag == axis.tag && coords[a] != 0)
+                    if (v.tag == axis.tag && coords[a] != 0) {
                         EXPECT_NEAR(v.value, value, (axis.max - axis.min) / 8192.f) << face.family();
+                    }
                 ++checked;
             }
         }
