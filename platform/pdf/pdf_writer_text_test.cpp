@@ -66,7 +66,7 @@ protected:
     // The file with its streams decompressed, one object after another.
     std::string uncompressed(const std::string& path) {
         auto qdf = path + ".qdf";
-        EXPECT_EQ(run_tool(folder, {"/usr/bin/qpdf", "--qdf", "--object-streams=disable", path, qdf}).status, 0);
+        EXPECT_EQ(run_tool(folder, {"/usr/bin/qpdf", "--qdf", "--static-id", "--object-streams=disable", path, qdf}).status, 0);
         return testing::read_bytes(qdf);
     }
 
@@ -215,15 +215,18 @@ TEST_F(PdfWriterText, ExtremeSizesSlantsAndPlacesStayReadable) {
 
     // No token of the content is an integer past 32 bits or a real past the float range.
     const std::string plain = uncompressed(path);
+    // Only the content stream: the file's ID and the font program are not numbers.
     const std::size_t content = plain.find("BT\n");
     ASSERT_NE(content, std::string::npos);
-    for (std::size_t at = content; at < plain.size();) {
+    const std::size_t content_end = plain.find("endstream", content);
+    ASSERT_NE(content_end, std::string::npos);
+    for (std::size_t at = content; at < content_end;) {
         const std::size_t start = plain.find_first_of("-0123456789.", at);
-        if (start == std::string::npos)
+        if (start == std::string::npos || start >= content_end)
             break;
         std::size_t end = plain.find_first_not_of("-0123456789.", start);
-        if (end == std::string::npos)
-            end = plain.size();
+        if (end == std::string::npos || end > content_end)
+            end = content_end;
         const std::string token = plain.substr(start, end - start);
         at = end;
         if (start > 0 && std::string_view("/<F").find(plain[start - 1]) != std::string_view::npos)
