@@ -19,7 +19,8 @@
 namespace morv {
 
 struct ShellAction {
-    // An application command from a shortcut, the menu, the palette or a button.
+    // A command from a shortcut, the menu, the palette or a button: an application command,
+    // or one the drawn interface asked for (run after the event, never from inside it).
     struct RunCommand {
         Command command;
     };

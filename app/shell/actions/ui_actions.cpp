@@ -120,7 +120,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
         EditorTab& tab = window.active();
         std::visit(
             Overloaded{
-                [&](ui::UiAction::RunCommand& a) { execute_command(app, window, a.command, now); },
+                // Carried out by the window-action step after the event, so that a command and
+                // the interface answer it raises never call each other.
+                [&](ui::UiAction::RunCommand& a) { window.actions.post({ShellAction::RunCommand{a.command}}); },
                 [&](ui::UiAction::EditThenOpenMath& a) {
                     // The math editor opens once its popover exists.
                     apply_edit_command(window, std::move(a.edit), true, true, now, DispatchMode::Plain);

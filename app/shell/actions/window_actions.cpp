@@ -85,9 +85,8 @@ void clear_stale_drop_indicator(EditorApp& app, WindowId id) {
         set_tab_drop_indicator(app, std::nullopt);
 }
 
-}  // namespace
-
-void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id) {
+// One round: every action posted so far, preference changes first.
+void process_posted_actions(EditorApp& app, window::EventLoop& loop, WindowId id) {
     EditorWindow* window = app.find(id);
     if (!window)
         return;
@@ -129,7 +128,12 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
                            tab_action = true;
                            run_tab_action(app, loop, id, a.action);
                        },
-                       [&](ShellAction::RunCommand& a) { handle_app_command(app, loop, id, a.command); },
+                       [&](ShellAction::RunCommand& a) {
+                           if (is_app_command(a.command))
+                               handle_app_command(app, loop, id, a.command);
+                           else
+                               execute_command(app, *window, a.command, loop.now());
+                       },
                        // Waiting for the custom themes folder and the assets folder chooser to
                        // join the shell.
                        [&](ShellAction::Themes&) {},
@@ -141,6 +145,25 @@ void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id
     }
     if (!tab_action && app.find(id))
         clear_stale_drop_indicator(app, id);
+}
+
+}  // namespace
+
+void process_window_actions(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    // A command may post more (an interface field's command answers with another); the rounds
+    // are bounded so that actions that keep posting each other cannot hold the loop.
+    constexpr int MAX_ROUNDS = 8;
+    for (int round = 0; round < MAX_ROUNDS; ++round) {
+        const EditorWindow* window = app.find(id);
+        if (!window || window->actions.empty())
+            return;
+        process_posted_actions(app, loop, id);
+    }
+    if (EditorWindow* window = app.find(id); window && !window->actions.empty()) {
+        fmt::print(app.env->err, "morv: dropped {} window actions that kept posting each other\n",
+                   window->actions.pending().size());
+        (void)window->actions.take();
+    }
 }
 
 }  // namespace morv

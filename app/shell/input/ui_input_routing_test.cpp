@@ -80,6 +80,22 @@ TEST_F(UiInput, APressOutsideThePaletteOnlyClosesIt) {
     });
 }
 
+// A document command chosen in the palette runs after the key's event, in the window-action
+// step: the key leaves it posted, the step carries it out, and nothing stays queued.
+TEST_F(UiInput, APaletteCommandRunsInTheStepAfterTheKey) {
+    with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        key(app, loop, w, letter('k', CTRL));
+        ASSERT_TRUE(w.chrome->window_panels().command_palette);
+        for (char c : std::string("heading 1"))
+            key(app, loop, w, letter(c));
+        EXPECT_EQ(markdown(w), "text\n");  // the palette took the letters
+        key(app, loop, w, named(keysym::RETURN));
+        EXPECT_FALSE(w.chrome->window_panels().command_palette);
+        EXPECT_EQ(markdown(w), "# text\n");
+        EXPECT_TRUE(w.actions.empty());
+    });
+}
+
 TEST_F(UiInput, UpOnThePalettesFirstRowSelectsTheLast) {
     with_window("text\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         open_palette(app, w);
