@@ -160,14 +160,16 @@ TEST_F(PasteFlow, CopyOffersAndCut) {
 
     // A refused write: printed, and the cut deletes nothing.
     owner_->set_refuse_writes(true);
-    DispatchOutcome refused = copy_to_clipboard(clipboard_, e, true, false, err_);
-    EXPECT_FALSE(refused.document_changed);
+    std::optional<EditCommand> refused = copy_to_clipboard(clipboard_, e, true, false, err_);
+    EXPECT_FALSE(refused);
     EXPECT_EQ(printed(err_), "morv: clipboard: the clipboard refused the data\n");
     EXPECT_EQ(clipboard::testing::describe(e.document().blocks()[0].kind), "P[{B:bold} rest]");
     // Accepted: the cut deletes, and the clipboard holds both flavours.
     owner_->set_refuse_writes(false);
-    DispatchOutcome cut = copy_to_clipboard(clipboard_, e, true, false, err_);
-    EXPECT_TRUE(cut.document_changed);
+    std::optional<EditCommand> cut = copy_to_clipboard(clipboard_, e, true, false, err_);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(clipboard::testing::describe(e.document().blocks()[0].kind), "P[{B:bold} rest]");  // not yet
+    EXPECT_TRUE(e.dispatch(std::move(*cut)).document_changed);
     EXPECT_EQ(clipboard::testing::describe(e.document().blocks()[0].kind), "P[]");
     EXPECT_EQ(owner_->bytes("UTF8_STRING"), "bold rest");
     EXPECT_TRUE(owner_->bytes("text/html"));

@@ -89,18 +89,18 @@ std::optional<clipboard::Offer> copy_offer(const EditorEngine& engine, bool mark
     return clipboard::Offer{std::move(payload->plain), std::move(payload->html)};
 }
 
-DispatchOutcome copy_to_clipboard(clipboard::SystemClipboard& clipboard, EditorEngine& engine, bool cut,
-                                  bool markdown, std::FILE* err) {
+std::optional<EditCommand> copy_to_clipboard(clipboard::SystemClipboard& clipboard, const EditorEngine& engine,
+                                             bool cut, bool markdown, std::FILE* err) {
     std::optional<clipboard::Offer> offer = copy_offer(engine, markdown);
     if (!offer)
-        return {};
+        return std::nullopt;
     if (Result<void> written = clipboard.write(std::move(*offer)); !written) {
         report(err, written.error());
-        return {};
+        return std::nullopt;
     }
     if (!cut)
-        return {};
-    return engine.dispatch(EditCommand::DeleteSelection{});
+        return std::nullopt;
+    return EditCommand{EditCommand::DeleteSelection{}};
 }
 
 }  // namespace morv

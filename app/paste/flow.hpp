@@ -56,8 +56,9 @@ std::optional<PasteAction> paste_answer(const PasteTicket& ticket, const EditorE
 std::optional<clipboard::Offer> copy_offer(const EditorEngine& engine, bool markdown);
 
 // Copy or Cut through the clipboard. A refused write is printed as "morv: clipboard: {}" on
-// `err`; the cut's deletion runs only after a write that succeeded, and its outcome is returned.
-DispatchOutcome copy_to_clipboard(clipboard::SystemClipboard& clipboard, EditorEngine& engine, bool cut,
-                                  bool markdown, std::FILE* err);
+// `err`. A cut gives back its deletion, only after a write that succeeded, for the caller to
+// apply through its edit path (undo step, view and title follow it there); none otherwise.
+std::optional<EditCommand> copy_to_clipboard(clipboard::SystemClipboard& clipboard, const EditorEngine& engine,
+                                             bool cut, bool markdown, std::FILE* err);
 
 }  // namespace morv

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/commands/command.hpp"
+#include "app/paste/flow.hpp"
 #include "app/remote_images/worker.hpp"
 #include "app/spell/service.hpp"
 #include "view/images.hpp"
 
+#include "platform/clipboard/clipboard.hpp"
 #include "platform/window/window.hpp"
 
 namespace morv {
@@ -88,10 +90,21 @@ struct AppEvent {
         std::uint32_t run = 0;
         std::uint64_t sequence = 0;
     };
+    // The clipboard's answer to a paste, with the request it answers.
+    struct ClipboardAnswer {
+        PasteTicket ticket;
+        clipboard::ReadAnswer answer;
+    };
+    // The clipboard's plain text for a paste into an interface field of a window.
+    struct FieldPasteAnswer {
+        window::WindowId window;
+        clipboard::ReadAnswer answer;
+    };
     // Another launch asked this process to come forward, without a document.
     struct ReopenApplication {};
     std::variant<MenuCommand, OpenFile, TextInput, Spelling, ImageDimensions, ImageReady, ImageFailed,
-                 RemoteImageLoaded, RemoteCacheStatus, ExportDestination, ExportFinished, ReopenApplication, CadenceTick>
+                 RemoteImageLoaded, RemoteCacheStatus, ExportDestination, ExportFinished, ClipboardAnswer, FieldPasteAnswer,
+                 ReopenApplication, CadenceTick>
         value;
 };
 

@@ -42,6 +42,7 @@
 #include "base/error.hpp"
 #include "core/engine/engine.hpp"
 #include "view/editor/editor_view.hpp"
+#include "platform/clipboard/clipboard.hpp"
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/surface.hpp"
 #include "platform/instance/instance.hpp"
@@ -77,6 +78,11 @@ struct AppEnvironment {
     std::optional<Preferences> headless_preferences;
     // The system spell checker the spelling service talks to; unset, Enchant (none headless).
     std::function<std::unique_ptr<spell::Checker>()> spell_checker;
+    // The other application of a headless run's in-memory clipboard; unset, one of its own.
+    std::shared_ptr<clipboard::MemoryOwner> clipboard_owner;
+    // Opens the system clipboard; unset, GTK's (the in-memory one in headless runs). Tests
+    // give one that fails.
+    std::function<Result<clipboard::SystemClipboard>()> open_clipboard;
 };
 
 // Where a dragged tab would land: a window and the insertion index in its tab list.
@@ -123,6 +129,8 @@ public:
     // The last-input cell the export threads yield through.
     std::shared_ptr<InputClock> input_clock;
     std::unique_ptr<SpellService> spell;
+    // The system clipboard, opened by the first clipboard command that needs it.
+    std::optional<clipboard::SystemClipboard> clipboard;
     // The remote image worker; none when it was not started (developer modes).
     std::optional<RemoteImageWorker> remote_images;
 

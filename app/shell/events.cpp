@@ -7,6 +7,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/shell/actions/app_commands.hpp"
+#include "app/shell/actions/clipboard.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/idle.hpp"
 #include "app/shell/input/typed_text.hpp"
@@ -121,6 +122,10 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 });
             },
             [&](AppEvent::RemoteImageLoaded& loaded) { deliver_remote_image(app, loaded); },
+            [&](AppEvent::ClipboardAnswer& answer) { apply_clipboard_answer(app, std::move(answer), loop.now()); },
+            [&](AppEvent::FieldPasteAnswer& answer) {
+                apply_field_paste_answer(app, std::move(answer), loop.now());
+            },
             [&](AppEvent::RemoteCacheStatus& e) {
                 app.record_remote_cache_status(e.files, e.bytes);
                 std::optional<std::string> message;

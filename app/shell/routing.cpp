@@ -9,6 +9,7 @@
 #include "app/ui/chrome/input_routing.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/actions/clipboard.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/idle.hpp"
 #include "app/shell/frame/frame.hpp"
@@ -356,6 +357,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
 }
 
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
+    dispatch_clipboard_answers(app);
     idle_step(app, loop);
     refresh_menu_state(app);
     if (app.env->on_about_to_wait)
@@ -363,6 +365,8 @@ void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
 }
 
 void app_loop_exiting(EditorApp& app, window::EventLoop&) {
+    // An X11 selection ends with its owner: what was copied goes to a clipboard manager.
+    store_clipboard_at_quit(app);
     // Export jobs and the last Hot Exit save join this sequence with their parts of the shell.
     for (auto& [id, window] : app.windows)
         if (window.trace)

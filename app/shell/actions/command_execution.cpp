@@ -14,6 +14,7 @@
 #include "app/ui/panels/palette/palette.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/tab/footnotes.hpp"
+#include "app/shell/actions/clipboard.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
@@ -338,19 +339,14 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         const Selection& selection = tab.engine().selection();
         switch (kind) {
         case Cut:
-        case Copy: {
-            auto text = ui::copy_field_selection(chrome);
-            if (text && kind == Cut)
-                if (ui::InputField* field = ui::focused_field(chrome)) {
-                    field->cut();
-                    execute_ui_action(app, window, ui::after_field_edit(chrome, document, selection), now);
-                }
-            // The text reaches the pasteboard with the clipboard commands.
+        case Copy:
+        case CopyMarkdown: copy_field_to_clipboard(app, window, kind == Cut, now); return;
+        case Paste:
+        case PastePlain:
+        case PasteMarkdown:
+            start_field_paste(app, window);
             request_window_redraw(window);
             return;
-        }
-        case Paste:
-        case PastePlain: request_window_redraw(window); return;  // the pasteboard's text arrives with them
         case SelectAll:
             ui::select_all_in_field(chrome);
             request_window_redraw(window);
@@ -385,6 +381,14 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     }
 
     switch (kind) {
+    case Cut:
+    case Copy:
+    case CopyMarkdown:
+        copy_selection_to_clipboard(app, window, kind == Cut, kind == CopyMarkdown, now);
+        return;
+    case Paste: start_clipboard_paste(app, window, PasteKind::Paste); return;
+    case PastePlain: start_clipboard_paste(app, window, PasteKind::PastePlain); return;
+    case PasteMarkdown: start_clipboard_paste(app, window, PasteKind::PasteMarkdown); return;
     case Save: save_active_tab(window, now); return;
     case SaveAs: save_tab_as(window, now); return;
     case Find:

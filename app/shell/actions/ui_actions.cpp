@@ -9,6 +9,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
+#include "app/shell/actions/clipboard.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/window/tabs.hpp"
@@ -130,10 +131,7 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 [&](ui::UiAction::Edit& a) {
                     apply_edit_command(window, std::move(a.edit), true, true, now, DispatchMode::Plain);
                 },
-                [&](ui::UiAction::CopyText&) {
-                    // Without a pasteboard the text is dropped; the clipboard joins the window with
-                    // the clipboard commands.
-                },
+                [&](ui::UiAction::CopyText& a) { write_clipboard_text(app, window, std::move(a.text)); },
                 [&](ui::UiAction::SetFontScale& a) {
                     const float scale = font_scale_of(a.percent);
                     if (scale == tab.view().zoom())

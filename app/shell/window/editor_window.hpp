@@ -161,6 +161,11 @@ public:
         return true;
     }
 
+    // ---- the clipboard ----
+    // Once getting the system clipboard has failed in this window, it stops asking.
+    bool clipboard_failed() const { return clipboard_failed_; }
+    void note_clipboard_failure() { clipboard_failed_ = true; }
+
     // ---- saved paths waiting to enter the recent list after the event ----
     void note_saved_path(std::filesystem::path path) { pending_recent_.push_back(std::move(path)); }
     const std::vector<std::filesystem::path>& saved_paths() const { return pending_recent_; }
@@ -186,6 +191,7 @@ private:
     std::uint32_t modifiers_ = 0;
     bool always_show_tabs_ = false;
     bool conflict_shown_ = false;
+    bool clipboard_failed_ = false;
     std::optional<Rect> footnote_card_anchor_;
     std::optional<window::Instant> notice_expires_at_;
     std::optional<std::string> cache_message_;
