@@ -195,5 +195,45 @@ TEST_F(WindowState, TheUnsavedChangesQuestionIsGnomes) {
     expect_file(path_, "draft more\n");
 }
 
+// The changed-on-disk banner shows below the top bar, which stays drawn: the file name is read
+// twice, in the banner ("banner.md changed on disk") and above it in the top bar.
+TEST_F(WindowState, TheBannerLeavesTheTopBarVisible) {
+    open("banner.md", "first\n");
+    xdo({"key", "ctrl+End"});
+    xdo({"type", "--delay", "60", " edit"});
+    std::ofstream(path_, std::ios::binary) << "changed elsewhere, longer\n";
+    // Focus leaves for the Open dialog and comes back: the gained focus checks the disk.
+    xdo({"key", "ctrl+o"});
+    std::optional<std::string> dialog;
+    ASSERT_TRUE(eventually(15s, [&] {
+        dialog = find_window("^Open", true);
+        return dialog.has_value();
+    })) << "no Open dialog: " << read_text(dir_ / "app.err");
+    ASSERT_TRUE(tool({"xdotool", "windowfocus", "--sync", *dialog})) << last_tool_error_;
+    xdo({"key", "Escape"});
+    ASSERT_TRUE(tool({"xdotool", "windowfocus", "--sync", window_})) << last_tool_error_;
+    std::string read;
+    EXPECT_TRUE(eventually(30s, [&] {
+        read.clear();
+        const std::vector<testing::Word> seen = words(window_);
+        std::optional<int> banner_top;
+        for (const testing::Word& w : seen) {
+            read += w.text + "@" + std::to_string(w.top) + " ";
+            if (w.text == "changed")
+                banner_top = w.top;
+        }
+        if (!banner_top)
+            return false;
+        int names = 0, above = 0;
+        for (const testing::Word& w : seen)
+            if (w.text.find("banner") != std::string::npos) {
+                ++names;
+                above += w.top + w.height < *banner_top;
+            }
+        return names == 2 && above == 1;
+    })) << "the window reads: " << read;
+    expect_clean_exit_on_sigterm();
+}
+
 }  // namespace
 }  // namespace morv

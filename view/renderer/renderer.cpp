@@ -142,8 +142,9 @@ AtlasPush GpuRenderer::build(gpu::GpuEncoder& encoder, EditorView& view, const D
         check(builds < MAX_BUILDS, "the atlas makes room within a frame");
         ++counters_.scene_builds;
         AtlasPush full = build_scene(instances_, atlas_, upload, fonts_, view, document, selection, frame);
+        first_overlay_ = static_cast<std::uint32_t>(instances_.size());
         if (!full && overlay)
-            full = append_overlay(upload, *overlay, view.dpr(), viewport);
+            full = append_overlay(upload, *overlay, view.dpr(), overlay_surface_.value_or(viewport));
         if (!full)
             return std::nullopt;
         ++counters_.atlas_remedies;
@@ -229,6 +230,9 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     if (!viewport_)
         return FrameOutcome::Empty;
     const gpu::GpuRect viewport = *viewport_;
+    overlay_surface_.reset();
+    if (overlay && (viewport.x != 0 || viewport.y != 0))
+        overlay_surface_ = gpu::GpuRect{0, 0, viewport.x + viewport.width, viewport.y + viewport.height};
     view.settle(document);
     figures_.clear();
     residency_.sweep(view.images().revision());
@@ -245,8 +249,12 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
             return skip(group0.error());
         group0_ = std::move(*group0);
         group0_stale_ = false;
+        overlay_group0_ = {};
         ++counters_.globals_bindings;
     }
+    if (overlay_surface_)
+        if (auto ok = prepare_overlay_globals(encoder, view.palette()); !ok)
+            return skip(ok.error());
 
     const GlobalsKey key = globals_key(view.palette(), viewport);
     if (!globals_key_ || !(*globals_key_ == key)) {
@@ -297,9 +305,38 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     return FrameOutcome::Drawn;
 }
 
+Result<void> GpuRenderer::prepare_overlay_globals(gpu::GpuEncoder& encoder, const Palette& palette) {
+    if (!overlay_globals_) {
+        auto buffer = device_.create_buffer("morv overlay globals", sizeof(gpu::Globals), gpu::GpuUniform | gpu::GpuCopyDst);
+        if (!buffer)
+            return std::unexpected(buffer.error());
+        overlay_globals_ = std::move(*buffer);
+        overlay_globals_key_.reset();
+    }
+    if (!overlay_group0_) {
+        auto group0 = device_.create_globals_binding("morv overlay globals and atlases", pipeline_, overlay_globals_,
+                                                     mask_, color_, figure_rows_);
+        if (!group0)
+            return std::unexpected(group0.error());
+        overlay_group0_ = std::move(*group0);
+        ++counters_.globals_bindings;
+    }
+    const GlobalsKey key = globals_key(palette, *overlay_surface_);
+    if (!overlay_globals_key_ || !(*overlay_globals_key_ == key)) {
+        const gpu::Globals globals = globals_of(key);
+        if (auto ok = belt_.write_buffer(encoder, overlay_globals_, 0, bytes_of(std::span(&globals, 1))); !ok)
+            return std::unexpected(ok.error());
+        overlay_globals_key_ = key;
+        ++counters_.globals_writes;
+    }
+    return {};
+}
+
 void GpuRenderer::find_damage(gpu::GpuRect viewport) {
     if (!kept_)
         return;
+    if (overlay_surface_)
+        return;  // two coordinate frames: drawn whole (only while the banner shows)
     damage_ = frame_damage(*kept_, current_);
     if (damage_.full)
         return;
@@ -391,8 +428,16 @@ void GpuRenderer::render(gpu::GpuPass& pass) {
         ++counters_.draw_calls;
     }
     pass.set_binding(1, default_image_);
-    if (first_figure_ > 0) {
-        pass.draw_quads(0, first_figure_);
+    const std::uint32_t scene_end = overlay_surface_ ? first_overlay_ : first_figure_;
+    if (scene_end > 0) {
+        pass.draw_quads(0, scene_end);
+        ++counters_.draw_calls;
+    }
+    if (overlay_surface_ && first_figure_ > first_overlay_) {
+        pass.set_binding(0, overlay_group0_);
+        pass.set_viewport(*overlay_surface_);
+        pass.set_scissor(*overlay_surface_);
+        pass.draw_quads(first_overlay_, first_figure_ - first_overlay_);
         ++counters_.draw_calls;
     }
 }

@@ -156,11 +156,20 @@ private:
     void image_failure(const Error& error);
     // The frame just built against the one drawn last, and the instances its damage needs.
     void find_damage(gpu::GpuRect viewport);
+    Result<void> prepare_overlay_globals(gpu::GpuEncoder& encoder, const Palette& palette);
     void draw_damage(gpu::GpuPass& pass);
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
     gpu::GpuBuffer globals_;
+    // A document viewport that does not start at the surface's corner (the changed-on-disk
+    // banner pushes it down) leaves the interface above it: the overlay is then drawn with a
+    // viewport and globals of the whole surface, from its own group 0.
+    std::optional<gpu::GpuRect> overlay_surface_;
+    gpu::GpuBuffer overlay_globals_;
+    gpu::GpuBinding overlay_group0_;
+    std::optional<GlobalsKey> overlay_globals_key_;
+    std::uint32_t first_overlay_ = 0;
     gpu::GpuTexture mask_, color_, figure_rows_;
     gpu::GpuSampler sampler_;
     gpu::GpuBinding default_image_, group0_;

@@ -178,18 +178,45 @@ TEST(RendererFrame, AnUnchangedFrameConvertsNoOverlayAndWritesNoGlobals) {
     frame();
     EXPECT_EQ(c.overlay_conversions, 2u);
 
-    rig.view.set_geometry(rig.doc, Rect{8, 0, 592, 400}, 1);  // a new viewport origin
+    // A new viewport origin moves the document, not the interface: the overlay keeps its
+    // conversion (it is placed on the whole surface) and gets globals of its own.
+    rig.view.set_geometry(rig.doc, Rect{8, 0, 592, 400}, 1);
     frame();
-    EXPECT_EQ(c.overlay_conversions, 3u);
-    EXPECT_EQ(c.globals_writes, 3u);
+    EXPECT_EQ(c.overlay_conversions, 2u);
+    EXPECT_EQ(c.globals_writes, 4u);
 
     rig.view.set_geometry(rig.doc, Rect{8, 0, 592, 400}, 2);  // a new scale
     frame();
-    EXPECT_EQ(c.overlay_conversions, 4u);
+    EXPECT_EQ(c.overlay_conversions, 3u);
     frame();
-    EXPECT_EQ(c.overlay_conversions, 4u);
-    EXPECT_EQ(c.globals_writes, 4u);
+    EXPECT_EQ(c.overlay_conversions, 3u);
+    EXPECT_EQ(c.globals_writes, 6u);
     gpu::expect_no_validation_messages();
+}
+
+// A document viewport pushed down (as the changed-on-disk banner does) leaves the interface
+// above it drawn where it belongs: the overlay is placed on the whole surface, the document
+// stays inside its viewport.
+TEST(RendererFrame, TheInterfaceAboveAPushedDownViewportIsDrawn) {
+    for (float dpr : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpr);
+        RendererRig rig(gpu::ValidatedGpu::device(), testing::paragraphs(40, "words of a paragraph"),
+                        Rect{0, 60, 600, 340}, dpr);
+        const Color bar{200, 30, 40, 255}, low{20, 160, 60, 255};
+        Overlay overlay;
+        overlay.push(Prim{Prim::Rect{0, 0, 600, 40, 0, bar}});     // a top bar above the viewport
+        overlay.push(Prim{Prim::Rect{0, 380, 600, 20, 0, low}});   // and a strip at the window's bottom
+        auto f = rig.frame(&overlay);
+        ASSERT_TRUE(f) << f.error().text;
+        auto at = [&](float x, float y) {
+            return RendererRig::pixel(*f, rig.target, std::uint32_t(x * dpr), std::uint32_t(y * dpr));
+        };
+        EXPECT_TRUE(same(at(300, 20), bar)) << "the top bar is drawn above the document";
+        EXPECT_TRUE(same(at(300, 390), low)) << "the overlay is not shifted down with the document";
+        // The capture clears to transparent: nothing was drawn between the bar and the viewport.
+        EXPECT_EQ(at(300, 50)[3], 0) << "nothing of the document above its viewport";
+        gpu::expect_no_validation_messages();
+    }
 }
 
 TEST(RendererFrame, AnSrgbTargetBuildsThePipelineDecoding) {
