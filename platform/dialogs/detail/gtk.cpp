@@ -104,6 +104,19 @@ void set_folder(GtkFileChooser* chooser, const std::optional<std::filesystem::pa
         gtk_file_chooser_set_current_folder(chooser, folder->c_str());
 }
 
+// A save chooser for the panel, not shown yet.
+GtkFileChooserNative* new_save_chooser(GtkWindow* parent, const SavePanel& panel) {
+    GtkFileChooserNative* native =
+        gtk_file_chooser_native_new(panel.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    add_filters(chooser, panel.filters);
+    set_folder(chooser, panel.folder);
+    gtk_file_chooser_set_current_name(chooser, panel.default_name.c_str());
+    return native;
+}
+
 // A save panel on screen without a nested loop. Its "response" gives the answer; the parent's
 // GtkWindow going away, or this object, closes it with none.
 class GtkAsyncPanel final : public OpenPanelWindow {
@@ -201,28 +214,13 @@ public:
 
     std::optional<std::filesystem::path> save(const window::Window& parent, const SavePanel& panel) override {
         ParentWatch watch(parent);
-        GtkFileChooserNative* native = gtk_file_chooser_native_new(panel.title.c_str(), watch.gtk(),
-                                                                   GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-        gtk_file_chooser_set_local_only(chooser, TRUE);
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        add_filters(chooser, panel.filters);
-        set_folder(chooser, panel.folder);
-        gtk_file_chooser_set_current_name(chooser, panel.default_name.c_str());
-        return run_panel(native, watch);
+        return run_panel(new_save_chooser(watch.gtk(), panel), watch);
     }
 
     std::unique_ptr<OpenPanelWindow> save_async(const window::Window& parent, const SavePanel& panel,
                                                 std::shared_ptr<PendingState> state) override {
         GtkWindow* gtk = toplevel_of(parent);
-        GtkFileChooserNative* native =
-            gtk_file_chooser_native_new(panel.title.c_str(), gtk, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-        gtk_file_chooser_set_local_only(chooser, TRUE);
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        add_filters(chooser, panel.filters);
-        set_folder(chooser, panel.folder);
-        gtk_file_chooser_set_current_name(chooser, panel.default_name.c_str());
+        GtkFileChooserNative* native = new_save_chooser(gtk, panel);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), FALSE);
         auto open = std::make_unique<GtkAsyncPanel>(native, gtk, std::move(state));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
