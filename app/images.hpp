@@ -10,6 +10,7 @@
 #include "base/error.hpp"
 #include "platform/fs/fs.hpp"
 #include "view/images.hpp"
+#include "view/images/image_state.hpp"  // ImageSize
 
 #include <array>
 #include <cstdint>
@@ -45,12 +46,6 @@ Result<fs::File> open_image_file(const std::filesystem::path& path);
 // Succeeds when both sides are at least 1, neither exceeds MAX_DECODE_SIDE and the product is
 // at most MAX_DECODE_PIXELS; else "Image dimensions exceed the decode limit".
 Result<void> check_decode_limit(std::uint32_t width, std::uint32_t height);
-
-struct ImageSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
 
 // The size an image of width × height is shrunk to so that it has at most `pixel_budget`
 // pixels and no side longer than `max_side`; the size itself when it fits; never a side of 0.

@@ -107,4 +107,46 @@ std::optional<std::filesystem::path> Dialogs::save(const window::Window& parent,
     return can_show(*backend_, parent) ? chosen : std::nullopt;
 }
 
+std::optional<std::filesystem::path> PendingPath::wait() const {
+    std::unique_lock lock(state_->mutex);
+    state_->changed.wait(lock, [&] { return state_->answer.has_value(); });
+    return *state_->answer;
+}
+
+bool PendingPath::answered() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->answer.has_value();
+}
+
+AsyncSavePanel::AsyncSavePanel(std::shared_ptr<detail::PendingState> state,
+                               std::unique_ptr<detail::OpenPanelWindow> window)
+    : state_(std::move(state)), window_(std::move(window)) {}
+AsyncSavePanel::AsyncSavePanel(AsyncSavePanel&&) noexcept = default;
+AsyncSavePanel& AsyncSavePanel::operator=(AsyncSavePanel&& other) noexcept {
+    if (this != &other) {
+        close();
+        state_ = std::move(other.state_);
+        window_ = std::move(other.window_);
+    }
+    return *this;
+}
+AsyncSavePanel::~AsyncSavePanel() { close(); }
+
+void AsyncSavePanel::close() {
+    window_.reset();
+    if (state_)
+        state_->give(std::nullopt);
+}
+
+AsyncSavePanel Dialogs::save_async(const window::Window& parent, const SavePanel& panel) const {
+    check_filters(panel.filters);
+    auto state = std::make_shared<detail::PendingState>();
+    std::unique_ptr<detail::OpenPanelWindow> window;
+    if (can_show(*backend_, parent))
+        window = backend_->save_async(parent, panel, state);
+    else
+        state->give(std::nullopt);
+    return AsyncSavePanel(std::move(state), std::move(window));
+}
+
 }  // namespace morv::dialogs

@@ -1,7 +1,7 @@
 // The system's own dialogs: alerts with buttons, open panels and save panels. No GTK, GDK or
 // X11 type appears here.
 //
-// Every dialog is modal and transient for a window of the window layer, and runs inside that
+// Every dialog but the asynchronous save panel (save_async) is modal and transient for a window of the window layer, and runs inside that
 // layer's nested loop (EventLoop::run_nested): while it is open, window events and user events
 // are held and nothing reaches the loop's handler, so the application is never re-entered in
 // the middle of the operation that asked. A dialog whose window is closed while it is open,
@@ -112,7 +112,43 @@ private:
 
 namespace detail {
 class Backend;
-}
+struct PendingState;
+class OpenPanelWindow;
+}  // namespace detail
+
+// The one answer of a save panel that does not hold the loop: given once, on the main thread, by
+// the panel's response or by its closing (none), and waited for on any thread. Copies share it.
+class PendingPath {
+public:
+    // Blocks until the answer is given; the chosen file, or none when cancelled or closed.
+    std::optional<std::filesystem::path> wait() const;
+    bool answered() const;
+
+private:
+    friend class Dialogs;
+    friend class AsyncSavePanel;
+    explicit PendingPath(std::shared_ptr<detail::PendingState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::PendingState> state_;
+};
+
+// A save panel shown without a nested loop: every window goes on receiving its events while it is
+// open. Destroying it (its tab or window closed) closes the panel and answers none if it had not
+// answered. Main thread only.
+class AsyncSavePanel {
+public:
+    AsyncSavePanel(AsyncSavePanel&&) noexcept;
+    AsyncSavePanel& operator=(AsyncSavePanel&&) noexcept;
+    ~AsyncSavePanel();
+
+    PendingPath answer() const { return PendingPath(state_); }
+
+private:
+    friend class Dialogs;
+    AsyncSavePanel(std::shared_ptr<detail::PendingState> state, std::unique_ptr<detail::OpenPanelWindow> window);
+    void close();
+    std::shared_ptr<detail::PendingState> state_;
+    std::unique_ptr<detail::OpenPanelWindow> window_;
+};
 
 // A handle of one back end; copies share it. Main thread only. The loop must stay where it is
 // (not moved) for as long as the handle is used.
@@ -128,6 +164,10 @@ public:
     // The chosen file; none when cancelled.
     std::optional<std::filesystem::path> open(const window::Window& parent, const OpenPanel& panel) const;
     std::optional<std::filesystem::path> save(const window::Window& parent, const SavePanel& panel) const;
+    // The same panel, not modal: it returns at once and the answer arrives later. A parent that
+    // is closed, or a loop that is exiting, answers none at once. The scripted back end answers
+    // from the script at once (the queued path, or none) and records the panel at depth 0.
+    AsyncSavePanel save_async(const window::Window& parent, const SavePanel& panel) const;
 
 private:
     explicit Dialogs(std::shared_ptr<detail::Backend> backend) : backend_(std::move(backend)) {}

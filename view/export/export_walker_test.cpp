@@ -161,6 +161,29 @@ TEST(ExportWalkerPages, ACancelMidPagePopsItsClipsAndStops) {
 }
 
 // A line whose bottom lies exactly on the range's top is left to the fragment above.
+// A table over several pages sends every cell's text on the pages its rows meet, the rows of
+// later fragments included.
+TEST(ExportWalkerPages, EveryRowOfATableAcrossPagesIsSent) {
+    std::string md = "| Station | Note |\n|---|---|\n";
+    for (int i = 1; i <= 150; ++i)
+        md += "| S" + std::to_string(i) + " | reading " + std::to_string(i) + " |\n";
+    const ExportLayout layout = plain(md);
+    ASSERT_GE(layout.pages().size(), 3u);
+    std::vector<int> seen(151, 0);
+    for (std::size_t page = 0; page < layout.pages().size(); ++page) {
+        Recorder r;
+        ASSERT_TRUE(paint_export_page(layout, page, false, r));
+        for (const auto& p : r.seen)
+            if (const auto* run = std::get_if<GlyphRun>(&p)) {
+                const std::string text = run_text(*run);
+                if (text.starts_with("reading "))
+                    ++seen.at(std::stoul(text.substr(8)));
+            }
+    }
+    for (int i = 1; i <= 150; ++i)
+        EXPECT_EQ(seen[i], 1) << "row " << i;
+}
+
 TEST(ExportWalkerLayout, ALineEndingOnTheRangeTopIsNotPainted) {
     const ExportLayout layout = plain(words(200));
     const Field& field = layout.units()[0].layout.fields[0];

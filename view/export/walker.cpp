@@ -323,7 +323,8 @@ void paint_fragment(WalkContext& c, const Unit& unit, const pagination::Fragment
     paint_decorations(c.painter, block.decorations, index, f.from, f.to, true);
 
     const VisibleFields visible = unit.visible_fields(f.from, f.to);
-    for (std::size_t i = visible.first; i < visible.end && i < visible.fields.size(); ++i) {
+    // The spans start at field `visible.first`: index them from 0.
+    for (std::size_t i = 0; i < visible.fields.size(); ++i) {
         const Field& field = visible.fields[i];
         const TextSource* source = i < visible.texts.size() ? &visible.texts[i] : nullptr;
         walk_export_layout(c, {field.layout, source, field.chips}, field.origin_x, field.origin_y, range);

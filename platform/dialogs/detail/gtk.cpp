@@ -1,6 +1,7 @@
 // The GTK back end: a GtkMessageDialog for alerts and a GtkFileChooserNative for panels, each
 // modal and transient for the parent's GtkWindow, shown without gtk_dialog_run: the window
-// layer's nested loop waits for the answer, so our own windows' events are held meanwhile.
+// layer's nested loop waits for the answer, so our own windows' events are held meanwhile. The
+// asynchronous save panel is the same chooser, not modal and with no nested loop.
 #include "platform/dialogs/detail/gtk.hpp"
 
 #include <gdk/gdkx.h>
@@ -103,6 +104,64 @@ void set_folder(GtkFileChooser* chooser, const std::optional<std::filesystem::pa
         gtk_file_chooser_set_current_folder(chooser, folder->c_str());
 }
 
+// A save chooser for the panel, not shown yet.
+GtkFileChooserNative* new_save_chooser(GtkWindow* parent, const SavePanel& panel) {
+    GtkFileChooserNative* native =
+        gtk_file_chooser_native_new(panel.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    add_filters(chooser, panel.filters);
+    set_folder(chooser, panel.folder);
+    gtk_file_chooser_set_current_name(chooser, panel.default_name.c_str());
+    return native;
+}
+
+// A save panel on screen without a nested loop. Its "response" gives the answer; the parent's
+// GtkWindow going away, or this object, closes it with none.
+class GtkAsyncPanel final : public OpenPanelWindow {
+public:
+    GtkAsyncPanel(GtkFileChooserNative* native, GtkWindow* parent, std::shared_ptr<PendingState> state)
+        : native_(native), parent_(parent), state_(std::move(state)) {
+        g_signal_connect(native_, "response", G_CALLBACK(on_response), this);
+        if (parent_) {
+            g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+            parent_destroy_ = g_signal_connect(parent_, "destroy", G_CALLBACK(on_parent_destroy), this);
+        }
+    }
+    GtkAsyncPanel(const GtkAsyncPanel&) = delete;
+    GtkAsyncPanel& operator=(const GtkAsyncPanel&) = delete;
+    ~GtkAsyncPanel() override {
+        if (parent_) {
+            g_signal_handler_disconnect(parent_, parent_destroy_);
+            g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+        }
+        g_signal_handlers_disconnect_by_data(native_, this);
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native_));
+        g_object_unref(native_);
+        state_->give(std::nullopt);
+    }
+
+private:
+    static void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+        auto* self = static_cast<GtkAsyncPanel*>(data);
+        std::optional<std::filesystem::path> chosen;
+        if (response == GTK_RESPONSE_ACCEPT)
+            chosen = chosen_file(GTK_FILE_CHOOSER(dialog));
+        self->state_->give(std::move(chosen));
+    }
+    static void on_parent_destroy(GtkWidget*, gpointer data) {
+        auto* self = static_cast<GtkAsyncPanel*>(data);
+        self->state_->give(std::nullopt);
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(self->native_));
+    }
+
+    GtkFileChooserNative* native_;
+    GtkWindow* parent_;
+    gulong parent_destroy_ = 0;
+    std::shared_ptr<PendingState> state_;
+};
+
 class GtkBackend final : public Backend {
 public:
     explicit GtkBackend(window::EventLoop& loop) : loop_(loop) {}
@@ -155,15 +214,17 @@ public:
 
     std::optional<std::filesystem::path> save(const window::Window& parent, const SavePanel& panel) override {
         ParentWatch watch(parent);
-        GtkFileChooserNative* native = gtk_file_chooser_native_new(panel.title.c_str(), watch.gtk(),
-                                                                   GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-        gtk_file_chooser_set_local_only(chooser, TRUE);
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        add_filters(chooser, panel.filters);
-        set_folder(chooser, panel.folder);
-        gtk_file_chooser_set_current_name(chooser, panel.default_name.c_str());
-        return run_panel(native, watch);
+        return run_panel(new_save_chooser(watch.gtk(), panel), watch);
+    }
+
+    std::unique_ptr<OpenPanelWindow> save_async(const window::Window& parent, const SavePanel& panel,
+                                                std::shared_ptr<PendingState> state) override {
+        GtkWindow* gtk = toplevel_of(parent);
+        GtkFileChooserNative* native = new_save_chooser(gtk, panel);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), FALSE);
+        auto open = std::make_unique<GtkAsyncPanel>(native, gtk, std::move(state));
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+        return open;
     }
 
 private:

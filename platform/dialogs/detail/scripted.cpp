@@ -32,6 +32,27 @@ public:
         return show<std::optional<std::filesystem::path>>(parent, panel);
     }
 
+    std::unique_ptr<OpenPanelWindow> save_async(const window::Window& parent, const SavePanel& panel,
+                                                std::shared_ptr<PendingState> state) override {
+        auto& shown = ScriptedAccess::shown(*script_);
+        auto& answers = ScriptedAccess::answers(*script_);
+        const std::size_t index = shown.size();
+        shown.push_back({panel, parent.id(), loop_.modal_depth(), false});
+        if (answers.empty()) {
+            state->give(std::nullopt);
+            return nullptr;
+        }
+        ScriptedAnswer next = std::move(answers.front());
+        answers.pop_front();
+        if (next.while_open)
+            next.while_open();
+        auto* path = std::get_if<std::optional<std::filesystem::path>>(&next.answer);
+        if (path)
+            ScriptedAccess::shown(*script_)[index].answered = true;
+        state->give(path ? *path : std::nullopt);
+        return nullptr;
+    }
+
 private:
     template <class Answer, class Dialog>
     Answer show(const window::Window& parent, const Dialog& dialog) {
