@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/shell/workers/input_clock.hpp"
+#include "app/threads/input_clock.hpp"
 #include "view/export/cancel.hpp"
 
 namespace morv {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/workers/input_clock.hpp"
+#include "app/threads/input_clock.hpp"
 #include "base/error.hpp"
 #include "core/model/document.hpp"
 #include "view/export/export_layout.hpp"

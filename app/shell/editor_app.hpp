@@ -36,7 +36,7 @@
 #include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
-#include "app/shell/workers/input_clock.hpp"
+#include "app/threads/input_clock.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/surface.hpp"
 #include "base/error.hpp"

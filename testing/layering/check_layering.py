@@ -47,6 +47,8 @@ FORBIDDEN = [
     ('app/session/', 'app/shell/', 'app/session/ includes the shell'),
     ('app/spell/', 'app/shell/', 'app/spell/ includes the shell'),
     ('app/preferences/', 'app/shell/', 'app/preferences/ includes the shell'),
+    # The export runs on its own thread with its own copy of everything: the shell starts it.
+    ('app/pdf_export/', 'app/shell/', 'app/pdf_export/ includes the shell'),
 ]
 
 # Tests, benchmarks and fuzz targets beside a panel drive it through the chrome, as the shell does.

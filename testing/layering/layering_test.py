@@ -89,6 +89,8 @@ class Layering(unittest.TestCase):
             ('app/session/bad.cpp', '#include "app/shell/documents/files.hpp"\n', 'app/session/ includes the shell'),
             ('app/spell/bad.cpp', '#include "app/shell/tab/editor_tab.hpp"\n', 'app/spell/ includes the shell'),
             ('app/preferences/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/preferences/ includes the shell'),
+            ('app/pdf_export/bad.cpp', '#include "app/shell/workers/image_worker.hpp"\n',
+             'app/pdf_export/ includes the shell'),
             # A panel keeps to itself: the chrome stacks the panels, not the other way round, and
             # one panel never reaches into another.
             ('app/ui/panels/find_bar/bad.cpp', '#include "app/ui/chrome/chrome.hpp"\n', 'a panel includes the chrome'),

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/workers/input_clock.hpp"
+#include "app/threads/input_clock.hpp"
 #include "app/threads/threads.hpp"
 
 namespace morv {

@@ -1,5 +1,5 @@
 // The save panel's waiter.
-#include "app/pdf_export/picker.hpp"
+#include "app/shell/workers/export_picker.hpp"
 
 namespace morv {
 

@@ -1,4 +1,4 @@
-#include "app/shell/workers/input_clock.hpp"
+#include "app/threads/input_clock.hpp"
 
 #include <cerrno>
 #include <ctime>

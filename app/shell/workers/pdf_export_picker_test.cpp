@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "app/pdf_export/picker.hpp"
+#include "app/shell/workers/export_picker.hpp"
 
 namespace morv {
 namespace {
