@@ -195,6 +195,28 @@ TEST_F(WindowState, TheUnsavedChangesQuestionIsGnomes) {
     expect_file(path_, "draft more\n");
 }
 
+// A document chosen in the GTK Open dialog with Return opens, and GTK complains of nothing.
+TEST_F(WindowState, ReturnInTheOpenDialogOpensTheDocumentQuietly) {
+    const stdfs::path other = dir_ / "other.md";
+    std::ofstream(other, std::ios::binary) << "other text\n";
+    open("first.md", "first\n");
+    xdo({"key", "ctrl+o"});
+    std::optional<std::string> dialog;
+    ASSERT_TRUE(eventually(15s, [&] {
+        dialog = find_window("^Open", true);
+        return dialog.has_value();
+    })) << "no Open dialog: " << read_text(dir_ / "app.err");
+    ASSERT_TRUE(tool({"xdotool", "windowfocus", "--sync", *dialog})) << last_tool_error_;
+    // The location field, the path, then Return, each given time to settle.
+    xdo({"sleep", "0.5", "key", "ctrl+l", "sleep", "0.5", "type", "--delay", "20", other.string()});
+    xdo({"sleep", "0.5", "key", "Return"});
+    ASSERT_TRUE(eventually(15s, [&] { return find_window("Morv — other.md").has_value(); }))
+        << read_text(dir_ / "app.err");
+    EXPECT_EQ(read_text(dir_ / "app.err").find("Gtk-CRITICAL"), std::string::npos) << read_text(dir_ / "app.err");
+    expect_clean_exit_on_sigterm();
+    EXPECT_EQ(read_text(dir_ / "app.err").find("CRITICAL"), std::string::npos) << read_text(dir_ / "app.err");
+}
+
 // The changed-on-disk banner shows below the top bar, which stays drawn: the file name is read
 // twice, in the banner ("banner.md changed on disk") and above it in the top bar.
 TEST_F(WindowState, TheBannerLeavesTheTopBarVisible) {

@@ -162,9 +162,24 @@ private:
     std::shared_ptr<PendingState> state_;
 };
 
+// GTK 3's file chooser hands the Return that accepts a typed location on to the location's
+// completion popup after the popup has gone, and GTK reports its own slip as a critical line.
+// That one line, and only it, is dropped; every other message goes on as GTK would print it.
+constexpr std::string_view UNREALIZED_KEY_LINE = "gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT";
+
+void filter_gtk_messages(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    if (message && std::string_view(message).starts_with(UNREALIZED_KEY_LINE))
+        return;
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
 class GtkBackend final : public Backend {
 public:
-    explicit GtkBackend(window::EventLoop& loop) : loop_(loop) {}
+    explicit GtkBackend(window::EventLoop& loop) : loop_(loop) {
+        static const guint handler [[maybe_unused]] =
+            g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                              filter_gtk_messages, nullptr);
+    }
 
     window::EventLoop& loop() const override { return loop_; }
 
