@@ -117,6 +117,10 @@ public:
         return extended;
     }
 
+    std::optional<std::filesystem::path> pick_assets_folder() override {
+        return service_.choose_folder(parent_, {std::string(ASSETS_FOLDER_PANEL_TITLE), std::nullopt});
+    }
+
     void show_error(std::string_view message) override {
         fmt::print(err_, "morv: {}\n", message);
         std::fflush(err_);

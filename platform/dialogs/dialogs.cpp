@@ -107,4 +107,11 @@ std::optional<std::filesystem::path> Dialogs::save(const window::Window& parent,
     return can_show(*backend_, parent) ? chosen : std::nullopt;
 }
 
+std::optional<std::filesystem::path> Dialogs::choose_folder(const window::Window& parent, const FolderPanel& panel) const {
+    if (!can_show(*backend_, parent))
+        return std::nullopt;
+    auto chosen = backend_->folder(parent, panel);
+    return can_show(*backend_, parent) ? chosen : std::nullopt;
+}
+
 }  // namespace morv::dialogs

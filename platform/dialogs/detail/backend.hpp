@@ -20,6 +20,7 @@ public:
     virtual std::optional<std::size_t> alert(const window::Window& parent, const Alert& alert) = 0;
     virtual std::optional<std::filesystem::path> open(const window::Window& parent, const OpenPanel& panel) = 0;
     virtual std::optional<std::filesystem::path> save(const window::Window& parent, const SavePanel& panel) = 0;
+    virtual std::optional<std::filesystem::path> folder(const window::Window& parent, const FolderPanel& panel) = 0;
 };
 
 // The glob that matches "*.EXT" whatever the ASCII case of the name: "md" gives "*.[mM][dD]".
