@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/tab/table_widths.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/shell/tab/table_widths.hpp"
 
 namespace morv {
 

@@ -1,7 +1,7 @@
 // Opening documents: the canonical path, the tab that already shows it, reading with the stamp,
 // the place the document opens in, and the recent list.
-#include "app/shell/tab/table_widths.hpp"
 #include "app/shell/documents/files.hpp"
+#include "app/shell/tab/table_widths.hpp"
 
 #include <algorithm>
 #include <system_error>
