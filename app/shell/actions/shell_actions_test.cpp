@@ -479,6 +479,45 @@ TEST_F(ShellActions, WidthsOfASavedDocumentAreWrittenAtOnceAndComeBackWhenReopen
         << err.text();
 }
 
+TEST_F(ShellActions, TheEndOfABorderDragAndTheWidthCommandsWriteTheWidths) {
+    const std::string doc = file("t.md", std::string(TWO_TABLES));
+    ASSERT_EQ(run_until_first_frame({doc},
+                                    [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+                                        EditorTab& tab = w.active();
+                                        const Document& document = tab.engine().document();
+                                        const BlockId table = tables_of(document)[0];
+                                        tab.view().settle(document);
+                                        std::optional<std::pair<float, float>> at;
+                                        // The first block is the table: its border is found on its first row.
+                                        const float y = float(tab.view().visible_blocks().front().top) + 12;
+                                        for (float x = 0; x < 1040 && !at; x += 0.5f)
+                                            if (tab.view().table_border_at(document, x, y))
+                                                at = std::pair{x, y};
+                                        ASSERT_TRUE(at);
+                                        const WindowId id = w.window.id();
+                                        app_window_event(app, loop, id, window::CursorMoved{at->first, at->second});
+                                        app_window_event(app, loop, id, window::MouseInput{window::MouseButton::Left, true, {}});
+                                        app_window_event(app, loop, id, window::CursorMoved{at->first + 60, at->second});
+                                        EXPECT_FALSE(stdfs::exists(widths_file())) << "not while the drag goes on";
+                                        app_window_event(app, loop, id, window::MouseInput{window::MouseButton::Left, false, {}});
+                                        ASSERT_TRUE(stdfs::exists(widths_file()));
+                                        EXPECT_NE(read_text(widths_file()).find("t.md\t0\t2\t"), std::string::npos);
+
+                                        // Equal widths from the command, with the caret in the table.
+                                        apply_edit_command(w, EditCommand::SetSelection{Selection::caret(
+                                                               TextPoint{table, SubTarget::table_cell(0, 0), 0})},
+                                                           true, true, loop.now(), DispatchMode::Plain);
+                                        execute_command(app, w, Command(CommandKind::EqualTableWidths), loop.now());
+                                        EXPECT_NE(read_text(widths_file()).find("t.md\t0\t2\t0.500000,0.500000"),
+                                                  std::string::npos);
+                                        // Reset: the table's entry goes.
+                                        execute_command(app, w, Command(CommandKind::ResetTableWidths), loop.now());
+                                        EXPECT_EQ(read_text(widths_file()).find("t.md\t0\t"), std::string::npos);
+                                    }),
+              0)
+        << err.text();
+}
+
 TEST_F(ShellActions, WidthsOfADirtyDocumentWaitForTheSaveOrTheUndoBackToIt) {
     const std::string doc = file("t.md", std::string(TWO_TABLES));
     ASSERT_EQ(run_until_first_frame({doc},
