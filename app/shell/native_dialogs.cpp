@@ -117,8 +117,8 @@ public:
         return extended;
     }
 
-    std::optional<std::filesystem::path> pick_assets_folder() override {
-        return service_.choose_folder(parent_, {std::string(ASSETS_FOLDER_PANEL_TITLE), std::nullopt});
+    std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) override {
+        return service_.choose_folder(parent_, {std::string(ASSETS_FOLDER_PANEL_TITLE), folder});
     }
 
     void show_error(std::string_view message) override {

@@ -33,8 +33,9 @@ public:
     // cancelled or not replaced.
     virtual std::optional<std::filesystem::path> pick_save_path(std::string_view default_name,
                                                                 const std::optional<std::filesystem::path>& folder) = 0;
-    // The folder panel for the custom assets folder; none when cancelled.
-    virtual std::optional<std::filesystem::path> pick_assets_folder() = 0;
+    // The folder panel for the custom assets folder, opened in `folder` when there is one; none
+    // when cancelled.
+    virtual std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) = 0;
     // "morv: {}\n" on standard error first, then the alert "Morv" with the text and OK.
     virtual void show_error(std::string_view message) = 0;
 };

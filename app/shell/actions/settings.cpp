@@ -37,7 +37,11 @@ struct Touched {
 bool choose_custom_assets_folder(EditorApp& app, EditorWindow& window, Instant now) {
     if (!window.dialogs)
         return false;
-    auto chosen = window.dialogs->pick_assets_folder();
+    // It opens where the images would go now: the folder chosen before, else the document's.
+    std::optional<std::filesystem::path> start = app.preferences->custom_asset_folder;
+    if (!start && window.active().path())
+        start = window.active().path()->parent_path();
+    auto chosen = window.dialogs->pick_assets_folder(start);
     if (!chosen)
         return false;
     Preferences next = *app.preferences;

@@ -287,7 +287,9 @@ TEST_F(ShellActions, ACancelledOrRefusedFolderPanelKeepsThePreference) {
         EXPECT_EQ(app.preferences->custom_asset_folder, chosen);
         EXPECT_EQ(w.custom_asset_folder, chosen);
         ASSERT_EQ(env.dialog_script->shown().size(), 3u);
-        EXPECT_EQ(std::get<dialogs::FolderPanel>(env.dialog_script->shown()[0].dialog).title, "Choose an assets folder");
+        const auto& panel = std::get<dialogs::FolderPanel>(env.dialog_script->shown()[0].dialog);
+        EXPECT_EQ(panel.title, "Choose an assets folder");
+        EXPECT_EQ(panel.folder, dir_) << "it opens beside the document";
         EXPECT_NE(read_text(preferences_file()).find("asset_folder = custom"), std::string::npos);
     });
 }
