@@ -29,6 +29,7 @@
 #include "app/ui/chrome/chrome.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/ui_action.hpp"
+#include "app/custom_themes/theme_folder.hpp"
 #include "app/recent.hpp"
 #include "app/remote_images/worker.hpp"
 #include "app/spell/service.hpp"
@@ -76,6 +77,10 @@ struct AppEnvironment {
     // The preferences a headless run starts with (it reads no file of the user's); unset, the
     // defaults.
     std::optional<Preferences> headless_preferences;
+    // A headless run whose test gave it a scratch HOME: the preferences, the table widths and
+    // the themes of that HOME's support folder are written and read after the start-up, as the
+    // application does (the start-up itself still takes `headless_preferences`).
+    bool headless_support_folder = false;
     // The system spell checker the spelling service talks to; unset, Enchant (none headless).
     std::function<std::unique_ptr<spell::Checker>()> spell_checker;
     // The other application of a headless run's in-memory clipboard; unset, one of its own.
@@ -133,6 +138,8 @@ public:
     std::optional<clipboard::SystemClipboard> clipboard;
     // The remote image worker; none when it was not started (developer modes).
     std::optional<RemoteImageWorker> remote_images;
+    // The custom theme in use, at most one for the whole application.
+    std::optional<LoadedTheme> custom_theme;
 
     bool full_application() const { return preferences.has_value(); }
     EditorWindow* find(WindowId id) {
@@ -182,7 +189,12 @@ public:
         remote_cache_status_ = std::pair{files, bytes};
     }
     bool remote_cache_clearing() const { return remote_cache_clearing_; }
-    void set_remote_cache_clearing(bool clearing) { remote_cache_clearing_ = clearing; }
+    void set_remote_cache_clearing(bool clearing) {
+        remote_cache_clearing_ = clearing;
+        remote_cache_cleared_ = remote_cache_cleared_ || clearing;
+    }
+    // The cache is cleared at most once a run: a later request does nothing.
+    bool remote_cache_cleared() const { return remote_cache_cleared_; }
 
 private:
     std::optional<LaunchMode> launch_;
@@ -197,7 +209,14 @@ private:
     std::optional<TabDropIndicator> tab_drop_indicator_;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> remote_cache_status_;
     bool remote_cache_clearing_ = false;
+    bool remote_cache_cleared_ = false;
 };
+
+// Whether the run writes the support folder's files (preferences, table widths, themes): the full
+// application, unless it is a headless run without a scratch HOME of its test's.
+inline bool uses_support_folder(const EditorApp& app) {
+    return app.preferences && (!app.env || !app.env->headless || app.env->headless_support_folder);
+}
 
 // ---- the loop's callbacks ----
 

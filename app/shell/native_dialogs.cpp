@@ -117,6 +117,10 @@ public:
         return extended;
     }
 
+    std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) override {
+        return service_.choose_folder(parent_, {std::string(ASSETS_FOLDER_PANEL_TITLE), folder});
+    }
+
     void show_error(std::string_view message) override {
         fmt::print(err_, "morv: {}\n", message);
         std::fflush(err_);

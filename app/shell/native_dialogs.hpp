@@ -33,6 +33,9 @@ public:
     // cancelled or not replaced.
     virtual std::optional<std::filesystem::path> pick_save_path(std::string_view default_name,
                                                                 const std::optional<std::filesystem::path>& folder) = 0;
+    // The folder panel for the custom assets folder, opened in `folder` when there is one; none
+    // when cancelled.
+    virtual std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) = 0;
     // "morv: {}\n" on standard error first, then the alert "Morv" with the text and OK.
     virtual void show_error(std::string_view message) = 0;
 };
@@ -45,6 +48,7 @@ inline constexpr std::string_view DONT_SAVE_BUTTON = "Close without Saving";
 inline constexpr std::string_view CANCEL_BUTTON = "Cancel";
 inline constexpr std::string_view OPEN_PANEL_TITLE = "Open";
 inline constexpr std::string_view SAVE_PANEL_TITLE = "Save As";
+inline constexpr std::string_view ASSETS_FOLDER_PANEL_TITLE = "Choose an assets folder";
 inline constexpr std::string_view ERROR_TITLE = "Morv";
 inline constexpr std::string_view OK_BUTTON = "OK";
 inline constexpr std::string_view REPLACE_BUTTON = "Replace";

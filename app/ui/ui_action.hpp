@@ -37,6 +37,10 @@ struct SettingChange {
         HotExit, SelectionPill, InputRules, AutoClosePairs, Spellcheck, RemoteImages, CopyAsMarkdownDefault,
         TopbarSearch, TopbarPalette, TopbarSpellcheck, TopbarFocus, TopbarTheme, TopbarLayout, PageNumbers,
     };
+    // bullet_style: a BulletStyle preset (0 Classic … 4 Diamond); ordered_style: an
+    // OrderedStyle (0 Decimal, 1 Academic, 2 Outline); this value for either: the theme's.
+    static constexpr std::uint32_t FROM_THEME = 255;
+
     Kind kind = Kind::Theme;
     std::uint32_t value = 0;
     Which which = Which::HotExit;  // Switch only

@@ -149,4 +149,11 @@ AsyncSavePanel Dialogs::save_async(const window::Window& parent, const SavePanel
     return AsyncSavePanel(std::move(state), std::move(window));
 }
 
+std::optional<std::filesystem::path> Dialogs::choose_folder(const window::Window& parent, const FolderPanel& panel) const {
+    if (!can_show(*backend_, parent))
+        return std::nullopt;
+    auto chosen = backend_->folder(parent, panel);
+    return can_show(*backend_, parent) ? chosen : std::nullopt;
+}
+
 }  // namespace morv::dialogs

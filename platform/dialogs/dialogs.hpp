@@ -1,4 +1,4 @@
-// The system's own dialogs: alerts with buttons, open panels and save panels. No GTK, GDK or
+// The system's own dialogs: alerts with buttons, open panels, save panels and folder panels. No GTK, GDK or
 // X11 type appears here.
 //
 // Every dialog but the asynchronous save panel (save_async) is modal and transient for a window of the window layer, and runs inside that
@@ -69,6 +69,14 @@ struct SavePanel {
     friend bool operator==(const SavePanel&, const SavePanel&) = default;
 };
 
+// For one existing folder.
+struct FolderPanel {
+    std::string title;
+    std::optional<std::filesystem::path> folder;  // where it opens; none: the system's default
+
+    friend bool operator==(const FolderPanel&, const FolderPanel&) = default;
+};
+
 // Whether `file_name` matches the filter as the panels match it.
 bool matches(const FileFilter& filter, std::string_view file_name);
 
@@ -91,7 +99,7 @@ struct ScriptedAnswer {
 class Script {
 public:
     struct Shown {
-        std::variant<Alert, OpenPanel, SavePanel> dialog;
+        std::variant<Alert, OpenPanel, SavePanel, FolderPanel> dialog;
         window::WindowId parent;
         int modal_depth = 0;  // the loop's nesting while the dialog was open
         bool answered = false;  // a queued answer of the right kind was taken
@@ -168,6 +176,8 @@ public:
     // is closed, or a loop that is exiting, answers none at once. The scripted back end answers
     // from the script at once (the queued path, or none) and records the panel at depth 0.
     AsyncSavePanel save_async(const window::Window& parent, const SavePanel& panel) const;
+    // The chosen folder; none when cancelled.
+    std::optional<std::filesystem::path> choose_folder(const window::Window& parent, const FolderPanel& panel) const;
 
 private:
     explicit Dialogs(std::shared_ptr<detail::Backend> backend) : backend_(std::move(backend)) {}

@@ -1,5 +1,5 @@
-// The dialogs layer without a display: the scripted back end answers inside the loop's nested
-// level (the handler sees nothing meanwhile and gets what was held afterwards), a closed parent
+// The dialogs layer without a display: the scripted back end answers alerts and open, save and
+// folder panels inside the loop's nested level (the handler sees nothing meanwhile and gets what was held afterwards), a closed parent
 // or an exiting loop dismisses, and the filters match as GTK's own patterns do.
 #include <gtest/gtest.h>
 
@@ -111,6 +111,24 @@ TEST(ScriptedDialogs, AnswerInOrderInsideTheNestedLevelWhileEventsAreHeld) {
     EXPECT_EQ(std::get<Alert>(s.script->shown()[0].dialog), three_buttons());
     EXPECT_EQ(std::get<SavePanel>(s.script->shown()[2].dialog).default_name, "Untitled.txt");
     EXPECT_EQ(s.script->pending(), 0u);
+}
+
+TEST(ScriptedDialogs, AFolderPanelAnswersAFolderOrNothing) {
+    Session s;
+    s.script->push(ScriptedAnswer::path(std::filesystem::path("/tmp/assets")));
+    s.script->push(ScriptedAnswer::path(std::nullopt));
+    s.script->push(ScriptedAnswer::button(0));  // an answer of the other kind dismisses
+    s.script->push(ScriptedAnswer::path(std::filesystem::path("/tmp/late"), [&] { s.window.close(); }));
+    std::vector<std::optional<std::filesystem::path>> chosen;
+    s.run([&](EventLoop&) {
+        for (int i = 0; i < 4; ++i)
+            chosen.push_back(s.dialogs.choose_folder(s.window, {"Choose an assets folder", "/tmp"}));
+    });
+    EXPECT_EQ(chosen, (std::vector<std::optional<std::filesystem::path>>{std::filesystem::path("/tmp/assets"),
+                                                                        std::nullopt, std::nullopt, std::nullopt}));
+    ASSERT_EQ(s.script->shown().size(), 4u);
+    EXPECT_EQ(std::get<FolderPanel>(s.script->shown()[0].dialog), (FolderPanel{"Choose an assets folder", "/tmp"}));
+    EXPECT_EQ(s.script->shown()[0].modal_depth, 1);
 }
 
 TEST(ScriptedDialogs, AWindowClosedWhileItsDialogIsOpenGetsNoAnswer) {

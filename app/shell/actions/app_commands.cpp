@@ -148,8 +148,8 @@ void toggle_preference(EditorApp& app, PreferenceFlag flag) {
     if (!app.preferences)
         return;
     const PreferenceChange change = PreferenceChange::Toggle{flag, !flag_value(*app.preferences, flag)};
-    // Headless runs keep theirs in memory.
-    if (apply_preference_change(*app.preferences, change) && !(app.env && app.env->headless))
+    // Headless runs without a scratch HOME keep theirs in memory.
+    if (apply_preference_change(*app.preferences, change) && uses_support_folder(app))
         save_preferences(*app.preferences);
     redraw_all(app);
 }

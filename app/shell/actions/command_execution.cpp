@@ -15,6 +15,7 @@
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/tab/footnotes.hpp"
 #include "app/shell/actions/clipboard.hpp"
+#include "app/shell/tab/table_widths.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
@@ -248,6 +249,9 @@ void apply_edit_command(EditorWindow& window, EditCommand edit, bool keep_visibl
 
     if (!window.bench_window() && was_dirty != tab.engine().is_dirty())
         sync_window_title(window);
+    // Undone back to the saved text: the widths dragged meanwhile match the file again.
+    if (was_dirty && !tab.engine().is_dirty() && tab.widths_pending())
+        save_table_widths_on_save(window);
     if ((outcome.document_changed || outcome.selection_changed) && window.chrome && window.chrome->panels().menu) {
         window.chrome->panels().menu.reset();
         window.chrome->bump();
@@ -417,16 +421,13 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         return;
     }
     case ResetTableWidths:
-        if (auto table = caret_table(tab.engine())) {
-            tab.view().set_table_widths(tab.engine().document(), *table, std::nullopt);
-            request_window_redraw(window);
-        }
+        if (auto table = caret_table(tab.engine()))
+            set_table_widths_active(window, *table, std::nullopt);
         return;
     case EqualTableWidths:
         if (auto table = caret_table(tab.engine())) {
             const auto* t = tab.engine().document().block(*table)->kind.as<BlockKind::Table>();
-            tab.view().set_table_widths(tab.engine().document(), *table, std::vector<float>(t->data.columns(), 1.0f));
-            request_window_redraw(window);
+            set_table_widths_active(window, *table, std::vector<float>(t->data.columns(), 1.0f));
         }
         return;
     case ToggleAutoClosePairs:

@@ -1,7 +1,8 @@
 // The window-action step after every window event: the requests an event left in the window
-// (a tab-strip action, an application command, preference changes) are carried out here, once
-// the event's own handling is over.
+// (preference changes, theme requests, a tab-strip action, an application command ...) are
+// carried out here, once the event's own handling is over.
 #include "app/shell/actions/app_commands.hpp"
+#include "app/shell/actions/settings.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
@@ -15,42 +16,23 @@ namespace morv {
 
 namespace {
 
-using SettingKind = ui::SettingChange::Kind;
-
-std::optional<PreferenceChange> preference_change(const ui::SettingChange& c) {
-    switch (c.kind) {
-    case SettingKind::Theme:
-        if (c.value <= 3)
-            return PreferenceChange::Theme{ThemeChoice(c.value)};
-        return std::nullopt;
-    case SettingKind::Font:
-        if (c.value < FONT_CHOICE_COUNT)
-            return PreferenceChange::Font{FontChoice(c.value)};
-        return std::nullopt;
-    case SettingKind::Layout: return PreferenceChange::Layout{c.value ? LayoutMode::Classic : LayoutMode::Responsive};
-    case SettingKind::PaperSize: return PreferenceChange::Paper{c.value ? PaperSize::Letter : PaperSize::A4};
-    case SettingKind::FontScale: return PreferenceChange::FontScale{std::uint16_t(std::min<std::uint32_t>(c.value, 65535))};
-    case SettingKind::Switch:
-        if (std::size_t(c.which) < PREFERENCE_FLAG_COUNT)
-            return PreferenceChange::Toggle{PreferenceFlag(std::uint8_t(c.which)), c.value != 0};
-        return std::nullopt;
-    case SettingKind::WindowBehavior:
-        return PreferenceChange::WindowBehavior{c.value ? WindowBehavior::TabsInOneWindow : WindowBehavior::SeparateWindows};
-    // Kept with the settings window that sends them.
-    case SettingKind::BulletStyle:
-    case SettingKind::OrderedStyle:
-    case SettingKind::SelectionPillStyle:
-    case SettingKind::AssetFolder: return std::nullopt;
-    }
-    return std::nullopt;
+// A detach whose window cannot be made: the tab stays, and the user is told why.
+void detach_tab_with_alert(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t tab,
+                           std::optional<window::PhysicalPosition> position) {
+    auto detached = detach_tab_to_new_window(app, loop, id, tab, position);
+    if (detached)
+        return;
+    if (EditorWindow* window = app.find(id); window && window->dialogs)
+        window->dialogs->show_error(detached.error().text);
+    else
+        fmt::print(app.env ? app.env->err : stderr, "morv: {}\n", detached.error().text);
 }
 
 void run_tab_action(EditorApp& app, window::EventLoop& loop, WindowId id, const WindowAction& action) {
     if (auto* close = std::get_if<WindowAction::Close>(&action.value)) {
         close_tab(app, loop, id, close->tab);
     } else if (auto* detach = std::get_if<WindowAction::Detach>(&action.value)) {
-        if (auto ok = detach_tab_to_new_window(app, loop, id, detach->tab, detach->position); !ok)
-            fmt::print(app.env->err, "morv: {}\n", ok.error().text);
+        detach_tab_with_alert(app, loop, id, detach->tab, detach->position);
     } else if (auto* over = std::get_if<WindowAction::DragOver>(&action.value)) {
         std::optional<TabDropIndicator> next;
         if (over->outside)
@@ -67,8 +49,7 @@ void run_tab_action(EditorApp& app, window::EventLoop& loop, WindowId id, const 
             if (EditorWindow* joined = app.find(target->window))
                 joined->window.focus();
         } else if (EditorWindow* window = app.find(id); window && window->tabs.size() > 1) {
-            if (auto ok = detach_tab_to_new_window(app, loop, id, drop->tab, drop->position); !ok)
-                fmt::print(app.env->err, "morv: {}\n", ok.error().text);
+            detach_tab_with_alert(app, loop, id, drop->tab, drop->position);
         }
     }
 }
@@ -91,30 +72,21 @@ void process_posted_actions(EditorApp& app, window::EventLoop& loop, WindowId id
     if (!window)
         return;
     std::vector<ShellAction> actions = window->actions.take();
-    // Preference changes first: whatever else the event asked for sees them applied.
-    bool preferences_changed = false;
-    const bool remote_before = app.preferences && app.preferences->remote_images;
-    for (const ShellAction& action : actions)
-        if (const auto* setting = action.as<ShellAction::ChangeSetting>(); setting && app.preferences)
-            if (auto pref = preference_change(setting->change))
-                preferences_changed |= apply_preference_change(*app.preferences, *pref);
-    if (app.preferences) {
-        // Saved at once, so another window or the next start sees it; headless runs keep theirs
-        // in memory.
-        if (preferences_changed && !(app.env && app.env->headless))
-            save_preferences(*app.preferences);
-        app.settings->auto_close_pairs = app.preferences->auto_close_pairs;
-        app.settings->input_rules = app.preferences->input_rules;
-        app.settings->spellcheck = app.preferences->spellcheck;
-        app.settings->copy_as_markdown_default = app.preferences->copy_as_markdown_default;
-        // A change made in one window shows in every window and every tab.
-        if (preferences_changed)
-            for (auto& [_, shown] : app.windows)
-                apply_presentation_preferences(shown, *app.preferences);
-        // Automatic fetching stops at once; what was in flight goes back to not loaded.
-        if (remote_before && !app.preferences->remote_images)
-            reset_all_remote_images(app);
+    const Instant now = loop.now();
+    // Preference changes first, then the theme requests: whatever else the event asked for sees
+    // them applied.
+    std::vector<ui::SettingChange> changes;
+    bool assets_folder = false;
+    for (const ShellAction& action : actions) {
+        if (const auto* setting = action.as<ShellAction::ChangeSetting>())
+            changes.push_back(setting->change);
+        assets_folder |= action.as<ShellAction::ChooseAssetsFolder>() != nullptr;
     }
+    if (!changes.empty() || assets_folder)
+        apply_setting_changes(app, id, changes, assets_folder, now);
+    for (const ShellAction& action : actions)
+        if (const auto* themes = action.as<ShellAction::Themes>())
+            apply_theme_request(app, id, *themes, now);
     bool tab_action = false;
     for (ShellAction& action : actions) {
         // An action may close its window (the last tab merged away, Close Window).
@@ -134,8 +106,7 @@ void process_posted_actions(EditorApp& app, window::EventLoop& loop, WindowId id
                            else
                                execute_command(app, *window, a.command, loop.now());
                        },
-                       // Waiting for the custom themes folder and the assets folder chooser to
-                       // join the shell.
+                       // Carried out above.
                        [&](ShellAction::Themes&) {},
                        [&](ShellAction::ChooseAssetsFolder&) {},
                        [&](ShellAction::ClearRemoteImageCache&) { clear_remote_image_cache(app, *window); },

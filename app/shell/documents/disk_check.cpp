@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/shell/tab/table_widths.hpp"
 
 namespace morv {
 
@@ -58,6 +59,7 @@ void reload_tab(EditorWindow& window, Document document, Instant now) {
     auto path = std::move(tab.path());
     auto stamp = tab.disk_stamp();
     load_document_into_active_tab(window, std::move(document), std::move(path), stamp, now);
+    replace_tab_widths(window);
     restore_tab_caret(window.active(), caret, scroll);
     window.restart_caret(now);
     request_window_redraw(window);
@@ -103,6 +105,7 @@ void reload_if_changed_on_disk(EditorWindow& window, std::size_t index, Instant 
             const SavedCaret caret = saved_caret(tab);
             const double scroll = tab.view().scroll();
             replace_tab_document(tab, std::move(*parsed));
+            restore_table_widths(tab, window.table_widths_file);
             tab.ui_state.forget_document();
             restore_tab_caret(tab, caret, scroll);
         }

@@ -1,6 +1,7 @@
 // Opening documents: the canonical path, the tab that already shows it, reading with the stamp,
 // the place the document opens in, and the recent list.
 #include "app/shell/documents/files.hpp"
+#include "app/shell/tab/table_widths.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -151,9 +152,11 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
             auto& window = *app.find(*target);
             if (tab_reusable(window.active())) {
                 load_document_into_active_tab(window, std::move(document), path, stamp, now);
+                replace_tab_widths(window);
             } else {
                 EditorTab tab = EditorTab::create(std::move(document), *window.settings);
                 tab.bind_file(path, stamp);
+                restore_table_widths(tab, window.table_widths_file);
                 append_tab(window, std::move(tab), now);
             }
             bump_window_mru(app, *target);
@@ -163,6 +166,7 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
         if (auto* only = app.find(*app.active_window()); only && only->tabs.size() == 1 && tab_reusable(only->tabs[0])) {
             target = *app.active_window();
             load_document_into_active_tab(*only, std::move(document), path, stamp, now);
+            replace_tab_widths(*only);
         }
     }
     if (!target) {
@@ -170,8 +174,9 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
         if (!id)
             return std::unexpected(id.error());
         target = *id;
-        auto& tab = app.find(*id)->active();
-        tab.bind_file(path, stamp);
+        EditorWindow& window = *app.find(*id);
+        window.active().bind_file(path, stamp);
+        replace_tab_widths(window);
     }
     show_document(app, loop, *target);
     return {};

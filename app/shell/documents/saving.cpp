@@ -7,6 +7,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/idle.hpp"
+#include "app/shell/tab/table_widths.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/write.hpp"
 #include "app/shell/window/tabs.hpp"
@@ -114,6 +115,7 @@ bool save_tab(EditorWindow& window, const std::filesystem::path& chosen, Instant
     if (window.interactive())
         window.note_saved_path(*tab.path());
     sync_conflict_flag(window);
+    save_table_widths_on_save(window);
     if (folder_changed) {
         // Relative images resolve against the new folder.
         tab.renew_document_generation();

@@ -103,6 +103,13 @@ public:
         return true;
     }
 
+    // ---- remembered table widths ----
+
+    // Widths changed while the document had unsaved edits: they are written once the document
+    // and its widths match the file again (a save, or undoing back to the saved text).
+    bool widths_pending() const { return widths_pending_; }
+    void set_widths_pending(bool pending) { widths_pending_ = pending; }
+
     // ---- work the shell's steps keep for the tab ----
 
     // The follow-ups of edits (the idle step runs them): the typing pause that seals an undo
@@ -154,6 +161,7 @@ private:
     std::optional<DiskConflict> conflict_;
     std::uint64_t revision_ = 0;
     std::optional<Status> status_;
+    bool widths_pending_ = false;
 };
 
 }  // namespace morv

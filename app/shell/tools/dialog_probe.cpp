@@ -2,7 +2,7 @@
 // the shell's native dialogs transient for it, asked from the loop's handler as the shell asks.
 // The answer is printed on standard output; the window stays until SIGTERM.
 //
-//   morv-dialog-probe open | save DEFAULT_NAME FOLDER | unsaved NAME | error TEXT
+//   morv-dialog-probe open | save DEFAULT_NAME FOLDER | folder START | unsaved NAME | error TEXT
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -53,6 +53,8 @@ struct Probe : window::EventHandler {
         std::string mode = argv[1];
         if (mode == "open")
             fmt::print("open: {}\n", shown(dialogs->pick_open_path()));
+        else if (mode == "folder" && argc == 3)
+            fmt::print("folder: {}\n", shown(dialogs->pick_assets_folder(std::filesystem::path(argv[2]))));
         else if (mode == "save" && argc == 4)
             fmt::print("save: {}\n", shown(dialogs->pick_save_path(argv[2], std::filesystem::path(argv[3]))));
         else if (mode == "unsaved" && argc == 3)
@@ -72,7 +74,7 @@ struct Probe : window::EventHandler {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: morv-dialog-probe open | save NAME FOLDER | unsaved NAME | error TEXT\n", stderr);
+        std::fputs("usage: morv-dialog-probe open | save NAME FOLDER | folder START | unsaved NAME | error TEXT\n", stderr);
         return 2;
     }
     auto loop = window::EventLoop::open_x11();

@@ -57,6 +57,9 @@ public:
     std::unique_ptr<KeyTrace> trace;     // the key-latency trace, while MORV_TRACE_KEYS says so
     // The custom asset folder of the preferences, when they choose one.
     std::optional<std::filesystem::path> custom_asset_folder;
+    // table-widths.conf, where the tabs' dragged column widths are remembered; none without a
+    // support folder (the widths then live in the views only).
+    std::optional<std::filesystem::path> table_widths_file;
 
     EditorTab& active() { return tabs.active(); }
     const EditorTab& active() const { return tabs.active(); }
@@ -152,6 +155,10 @@ public:
     // When the interface's notice toast goes.
     const std::optional<window::Instant>& notice_expires_at() const { return notice_expires_at_; }
     void set_notice_expiry(std::optional<window::Instant> at) { notice_expires_at_ = at; }
+    // Whether the window's tabs show the application's custom theme (else the built-in theme
+    // of the preferences).
+    bool custom_theme_shown() const { return custom_theme_shown_; }
+    void set_custom_theme_shown(bool shown) { custom_theme_shown_ = shown; }
     // The message of the last remote-cache clearing; true when it changed.
     const std::optional<std::string>& cache_message() const { return cache_message_; }
     bool set_cache_message(std::optional<std::string> message) {
@@ -192,6 +199,7 @@ private:
     bool always_show_tabs_ = false;
     bool conflict_shown_ = false;
     bool clipboard_failed_ = false;
+    bool custom_theme_shown_ = false;
     std::optional<Rect> footnote_card_anchor_;
     std::optional<window::Instant> notice_expires_at_;
     std::optional<std::string> cache_message_;

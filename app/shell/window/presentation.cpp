@@ -26,34 +26,61 @@ Theme theme_of_choice(std::uint8_t choice, bool system_dark) {
     return system_dark ? Theme::QuietDark : Theme::PaperLight;
 }
 
-void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences) {
+ListMarkers effective_list_markers(const Preferences& preferences, const ThemeFile* custom) {
+    ListMarkers markers;
+    if (preferences.bullet_style)
+        markers.bullets = *preferences.bullet_style;
+    else if (custom && custom->bullets)
+        markers.bullets = *custom->bullets;
+    if (preferences.ordered_style)
+        markers.ordered = *preferences.ordered_style;
+    else if (custom && custom->ordered)
+        markers.ordered = *custom->ordered;
+    return markers;
+}
+
+FontChoice effective_font(const Preferences& preferences, const ThemeFile* custom) {
+    if (custom && custom->font && !preferences.theme_font_override)
+        return *custom->font;
+    return preferences.font;
+}
+
+void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences, const ThemeFile* custom) {
+    if (!window.custom_theme_shown())
+        custom = nullptr;
     const std::uint8_t choice = std::uint8_t(preferences.theme);
     bool system_dark = false;
     if (window.chrome) {
-        if (window.chrome->theme_choice() != choice) {
-            window.chrome->sync_theme_palette(choice, window.chrome->custom_colors());
+        // A built-in theme also drops the interface colours a custom theme gave.
+        if (!custom && (window.chrome->theme_choice() != choice || window.chrome->custom_colors())) {
+            window.chrome->sync_theme_palette(choice, std::nullopt);
             window.chrome->bump();
         }
         system_dark = window.chrome->system_dark();
     }
-    const Theme theme = theme_of_choice(choice, system_dark);
+    const Theme theme = custom ? custom->base : theme_of_choice(choice, system_dark);
     const float zoom = zoom_scale(preferences.font_scale);
+    const FontChoice font = effective_font(preferences, custom);
+    const ListMarkers markers = effective_list_markers(preferences, custom);
     for (EditorTab& tab : window.tabs) {
         EditorView& view = tab.view();
         const Document& document = tab.engine().document();
         if (view.theme() != theme)
             view.set_theme(theme);
-        if (view.font() != preferences.font)
-            view.set_font(document, preferences.font);
+        if (!custom && view.custom_palette())
+            view.set_custom_palette(std::nullopt);
+        else if (custom && view.custom_palette() != custom->palette)
+            view.set_custom_palette(custom->palette);
+        if (view.font() != font)
+            view.set_font(document, font);
         if (view.zoom() != zoom)
             view.set_zoom(document, zoom);
         if (view.layout_mode() != preferences.layout)
             view.set_layout_mode(document, preferences.layout);
-        ListMarkers markers = view.list_markers();
-        if (preferences.bullet_style)
-            markers.bullets = *preferences.bullet_style;
-        if (preferences.ordered_style)
-            markers.ordered = *preferences.ordered_style;
+        if (view.classic().page.paper != preferences.paper_size)
+            view.set_paper_size(document, preferences.paper_size);
+        if (view.classic().page_numbers != preferences.page_numbers)
+            view.set_page_numbers(preferences.page_numbers);
         if (!(markers == view.list_markers()))
             view.set_list_markers(markers);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/custom_themes/theme_file.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/shell/editor_app.hpp"
 
@@ -17,9 +18,17 @@ float zoom_scale(int percent);
 // The built-in theme a choice shows; System follows the desktop's dark preference.
 Theme theme_of_choice(std::uint8_t choice, bool system_dark);
 
+// The list markers in effect: the preferences' bullets and numbering, else the custom theme's,
+// else the view's defaults.
+ListMarkers effective_list_markers(const Preferences& preferences, const ThemeFile* custom);
+// The font in effect: a custom theme's font unless the preference was chosen over it.
+FontChoice effective_font(const Preferences& preferences, const ThemeFile* custom);
+
 // Applies the preferences' presentation to the window's interface and to every tab's view (a
 // view whose value is already right is left alone: nothing is laid out again for it), and the
-// custom asset folder the window's saves use.
-void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences);
+// custom asset folder the window's saves use. A window that shows the custom theme keeps its
+// palette, and takes the theme's markers and font where the preferences leave them to it.
+void apply_presentation_preferences(EditorWindow& window, const Preferences& preferences,
+                                    const ThemeFile* custom = nullptr);
 
 }  // namespace morv

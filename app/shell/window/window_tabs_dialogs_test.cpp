@@ -96,6 +96,37 @@ TEST_F(WindowDialogs, TheOpenPanelAnswersWithAPathTypedIntoItsLocation) {
     expect_window_stays_and_clean_exit();
 }
 
+TEST_F(WindowDialogs, TheAssetsFolderPanelAnswersWithTheFolderTypedIntoItsLocation) {
+    auto folder = dir_ / "docs" / "pictures";
+    stdfs::create_directories(folder);
+    start_probe({"folder", (dir_ / "docs").string()});
+    focus_dialog("^Choose an assets folder$");
+    ASSERT_TRUE(xdotool({"key", "ctrl+l"})) << last_tool_error_;
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", folder.string()})) << last_tool_error_;
+    // The location's completion may take the first Return while it is still loading the folder.
+    bool done = false;
+    for (int i = 0; i < 8 && !done; ++i) {
+        ASSERT_TRUE(xdotool({"key", "Return"})) << last_tool_error_;
+        done = answered(1500ms);
+    }
+    ASSERT_TRUE(done) << read_text(dir_ / "probe.err");
+    EXPECT_EQ(answer(), "folder: " + folder.string() + "\n");
+    expect_window_stays_and_clean_exit();
+}
+
+TEST_F(WindowDialogs, EscapeAnswersTheAssetsFolderPanelWithNothing) {
+    start_probe({"folder", (dir_ / "docs").string()});
+    focus_dialog("^Choose an assets folder$");
+    bool done = false;
+    for (int i = 0; i < 4 && !done; ++i) {
+        ASSERT_TRUE(xdotool({"key", "Escape"})) << last_tool_error_;
+        done = answered(1500ms);
+    }
+    ASSERT_TRUE(done) << read_text(dir_ / "probe.err");
+    EXPECT_EQ(answer(), "folder: (cancelled)\n");
+    expect_window_stays_and_clean_exit();
+}
+
 TEST_F(WindowDialogs, EscapeAnswersTheUnsavedChangesQuestionWithCancelAndTheWindowStays) {
     start_probe({"unsaved", "notes.md"});
     focus_dialog("^Unsaved changes$");

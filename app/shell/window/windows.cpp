@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <algorithm>
 
+#include "app/table_widths/table_widths.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/tab/spelling.hpp"
@@ -68,6 +69,8 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     }
     window.dialogs = make_native_dialogs(*app.dialogs, window.window, app.env ? app.env->err : stderr);
     window.settings = app.settings;
+    if (uses_support_folder(app))
+        window.table_widths_file = table_widths_path();
     if (!window.bench_window()) {
         const TraceSwitches trace = read_trace_switches(app.env ? app.env->err : stderr);
         window.set_trace_switches(trace.key_trace, trace.ime_disabled);

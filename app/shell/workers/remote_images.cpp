@@ -71,7 +71,7 @@ void fetch_pressed_remote_image(EditorApp& app, EditorWindow& window, TabId id, 
 }
 
 void clear_remote_image_cache(EditorApp& app, EditorWindow& window) {
-    if (app.remote_cache_clearing())
+    if (app.remote_cache_cleared())
         return;
     const bool queued =
         app.remote_images && enqueue_remote_image(app.remote_images->queue(), RemoteJob{RemoteJob::ClearCache{}}, false);

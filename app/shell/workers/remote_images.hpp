@@ -41,7 +41,7 @@ void deliver_remote_image(EditorApp& app, const RemoteImageLoaded& loaded);
 // The user pressed a remote image that is not loaded, or failed, in a tab of the window.
 void fetch_pressed_remote_image(EditorApp& app, EditorWindow& window, TabId tab, std::string_view source);
 
-// The settings window's clear command: nothing while a clear runs; otherwise the clear is
+// The settings window's clear command: nothing once a clear was queued in this run; otherwise the clear is
 // queued (its failure to queue shown in the window) and every remote image goes back to not
 // loaded, to be fetched again once the clear is over.
 void clear_remote_image_cache(EditorApp& app, EditorWindow& window);

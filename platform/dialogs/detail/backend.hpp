@@ -48,6 +48,7 @@ public:
     // Shows the panel and returns; the answer goes into `state`. Nothing when already answered.
     virtual std::unique_ptr<OpenPanelWindow> save_async(const window::Window& parent, const SavePanel& panel,
                                                         std::shared_ptr<PendingState> state) = 0;
+    virtual std::optional<std::filesystem::path> folder(const window::Window& parent, const FolderPanel& panel) = 0;
 };
 
 // The glob that matches "*.EXT" whatever the ASCII case of the name: "md" gives "*.[mM][dD]".

@@ -242,6 +242,17 @@ public:
         return open;
     }
 
+    std::optional<std::filesystem::path> folder(const window::Window& parent, const FolderPanel& panel) override {
+        ParentWatch watch(parent);
+        GtkFileChooserNative* native = gtk_file_chooser_native_new(
+            panel.title.c_str(), watch.gtk(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+        gtk_file_chooser_set_select_multiple(chooser, FALSE);
+        gtk_file_chooser_set_local_only(chooser, TRUE);
+        set_folder(chooser, panel.folder);
+        return run_panel(native, watch);
+    }
+
 private:
     std::optional<std::filesystem::path> run_panel(GtkFileChooserNative* native, const ParentWatch& watch) {
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);

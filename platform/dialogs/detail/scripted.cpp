@@ -31,6 +31,9 @@ public:
     std::optional<std::filesystem::path> save(const window::Window& parent, const SavePanel& panel) override {
         return show<std::optional<std::filesystem::path>>(parent, panel);
     }
+    std::optional<std::filesystem::path> folder(const window::Window& parent, const FolderPanel& panel) override {
+        return show<std::optional<std::filesystem::path>>(parent, panel);
+    }
 
     std::unique_ptr<OpenPanelWindow> save_async(const window::Window& parent, const SavePanel& panel,
                                                 std::shared_ptr<PendingState> state) override {

@@ -12,6 +12,7 @@
 #include "app/shell/tab/footnotes.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/pointer.hpp"
+#include "app/shell/tab/table_widths.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 
@@ -88,8 +89,7 @@ void document_press(EditorWindow& window, float x, float y, Instant now,
             p.last_click.reset();
             if (border_release && border_release->table == border->block && border_release->column == border->border &&
                 now - border_release->at <= CLICK_INTERVAL && now >= border_release->at) {
-                tab.view().set_table_widths(document, border->block, std::nullopt);
-                tab.view().settle(document);
+                set_table_widths_active(window, border->block, std::nullopt);
                 request_window_redraw(window);
                 return;
             }
@@ -574,7 +574,8 @@ void end_pointer_drags(EditorWindow& window) {
     }
     EditorTab& tab = window.active();
     if (auto widths = tab.view().end_column_resize()) {
-        // The widths are kept with the table widths store when it is wired to tabs.
+        // The drag is over: the widths are remembered (or wait for the document's save).
+        save_table_widths_after_resize(window);
         if (auto point = pointer_point(window))
             tab.view().set_active_border(tab.view().table_border_at(tab.engine().document(), point->first, point->second));
         request_window_redraw(window);
