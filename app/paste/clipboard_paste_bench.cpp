@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/clipboard/testing/hostile_table.hpp"
 #include "app/paste/paste.hpp"
 #include "core/clipboard/html/html.hpp"
 #include "core/engine/engine.hpp"
@@ -19,17 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using morv::BlockKind;
 
-const std::string& hostile_table() {
-    static const std::string html = [] {
-        std::string s = "<table><tr>";
-        for (int i = 0; i < 3000; ++i)
-            s += "<td>";
-        for (int i = 0; i < 2999; ++i)
-            s += "<tr><td>";
-        return s + "</table>";
-    }();
-    return html;
-}
+const std::string& hostile_table() { return morv::clipboard::testing::hostile_table_html(); }
 
 const std::string& ten_thousand_lines() {
     static const std::string text = [] {

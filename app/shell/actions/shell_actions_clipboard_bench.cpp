@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clipboard/testing/hostile_table.hpp"
 #include "app/paste/paste.hpp"
 #include "app/shell/actions/clipboard.hpp"
 #include "app/shell/entry.hpp"
@@ -20,17 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string& hostile_table() {
-    static const std::string html = [] {
-        std::string s = "<table><tr>";
-        for (int i = 0; i < 3000; ++i)
-            s += "<td>";
-        for (int i = 0; i < 2999; ++i)
-            s += "<tr><td>";
-        return s + "</table>";
-    }();
-    return html;
-}
+const std::string& hostile_table() { return clipboard::testing::hostile_table_html(); }
 
 constexpr const char* DOCUMENT = "Intro paragraph.\n\nOutro paragraph.\n";
 

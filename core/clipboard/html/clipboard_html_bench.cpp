@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/clipboard/testing/hostile_table.hpp"
 #include "core/clipboard/html/html.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
@@ -42,17 +43,7 @@ const std::string& captures_markdown() {
     return markdown;
 }
 
-const std::string& hostile_table() {
-    static const std::string html = [] {
-        std::string s = "<table><tr>";
-        for (int i = 0; i < 3000; ++i)
-            s += "<td>";
-        for (int i = 0; i < 2999; ++i)
-            s += "<tr><td>";
-        return s + "</table>";
-    }();
-    return html;
-}
+const std::string& hostile_table() { return morv::clipboard::testing::hostile_table_html(); }
 
 std::size_t tokenize(std::string_view html) {
     morv::clipboard::Tokenizer tokenizer(html);
