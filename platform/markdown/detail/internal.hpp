@@ -183,14 +183,17 @@ void reserve_events(std::vector<Event>& events, std::size_t count);
 
 // Makes room for more events, the next one at source offset `at`. Growing copies every event
 // so far, so it is done once if it can: a whole text's events grow to what the part read so
-// far foretells for the rest, a batch's a quarter at a time.
+// far foretells for the rest (at most four times as many: a dense start foretells too much),
+// a batch's a quarter at a time.
 [[gnu::noinline]] inline void grow_events_now(std::vector<Event>& events, EventRoom& room, std::size_t at) {
     std::size_t used = room.next ? std::size_t(room.next - events.data()) : events.size();
     events.resize(used);
     if (used == events.capacity()) {
         std::size_t want = events.capacity() + events.capacity() / 4 + 16;
-        if (room.text_size > 0 && at > 0 && at < room.text_size)
-            want = std::max(want, std::size_t(double(used) * 1.1 * double(room.text_size) / double(at)) + 16);
+        if (room.text_size > 0 && at > 0 && at < room.text_size) {
+            auto foretold = std::size_t(double(used) * 1.1 * double(room.text_size) / double(at)) + 16;
+            want = std::max(want, std::min(4 * used, foretold));
+        }
         reserve_events(events, want);
     }
     events.resize(std::min(events.capacity(), used + EVENT_ROOM_STEP));
