@@ -257,6 +257,7 @@ void EventWriter::emit() {
     // events at a time.
     reserve_events(ctx_.out.events, ctx_.each ? 2 * EVENTS_HANDED_OVER : src_.size() / 12 + 16);
     ctx_.room.text_size = ctx_.each ? 0 : src_.size();
+    ctx_.room.step = std::clamp<std::size_t>(src_.size() / 4 + 16, 16, EVENT_ROOM_STEP);
     // The room is used again from its start, made default events again as it was first made.
     auto hand_over = [&](std::size_t least) {
         Event* first = ctx_.out.events.data();

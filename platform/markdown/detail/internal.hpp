@@ -169,6 +169,10 @@ struct EventRoom {
     // The text's length when every event of the text is kept, 0 when they are handed over in
     // batches: how far the events have got through it says how many more to make room for.
     std::size_t text_size = 0;
+    // How many default events a fill lays down: EVENT_ROOM_STEP, or fewer for a short text,
+    // whose parse would otherwise write many times the room its events take (a reader parses
+    // tens of thousands of fields back, each into a kept batch with room for thousands).
+    std::size_t step = 0;
 };
 
 // How many default events the room is filled with at a time: few enough that they are still
@@ -178,7 +182,7 @@ constexpr std::size_t EVENT_ROOM_STEP = 256;
 
 // Reserves room for `count` events. A large reservation is backed by huge pages where the
 // system has them: the events are most of what a parse writes, all of it fresh memory, and
-// faulting it in a small page at a time costs as much as the parse itself.
+// faulting it in a small page at a time costs half as much again as the parse itself.
 void reserve_events(std::vector<Event>& events, std::size_t count);
 
 // Makes room for more events, the next one at source offset `at`. Growing copies every event
@@ -196,7 +200,7 @@ void reserve_events(std::vector<Event>& events, std::size_t count);
         }
         reserve_events(events, want);
     }
-    events.resize(std::min(events.capacity(), used + EVENT_ROOM_STEP));
+    events.resize(std::min(events.capacity(), used + (room.step ? room.step : EVENT_ROOM_STEP)));
     room.next = events.data() + used;
     room.end = events.data() + events.size();
 }
