@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace morv::markdown::detail {
 
 namespace {
@@ -250,9 +252,12 @@ void EventWriter::emit_table(const Block& b) {
 }
 
 void EventWriter::emit() {
-    // About one event per 15 bytes of prose; denser text grows the list a quarter at a time.
-    // Handed over as it goes, the list holds a batch of top-level blocks' events at a time.
-    ctx_.out.events.reserve(ctx_.each ? 2 * EVENTS_HANDED_OVER : src_.size() / 14 + 16);
+    // About one event per 15 bytes of prose, 13 or 14 in READMEs; room that is not written
+    // takes no memory. Handed over as it goes, the list holds a batch of top-level blocks'
+    // events at a time.
+    reserve_events(ctx_.out.events, ctx_.each ? 2 * EVENTS_HANDED_OVER : src_.size() / 12 + 16);
+    ctx_.room.text_size = ctx_.each ? 0 : src_.size();
+    ctx_.room.step = std::clamp<std::size_t>(src_.size() / 4 + 16, 16, EVENT_ROOM_STEP);
     // The room is used again from its start, made default events again as it was first made.
     auto hand_over = [&](std::size_t least) {
         Event* first = ctx_.out.events.data();
@@ -332,6 +337,23 @@ void EventWriter::fill_container_event(Block& b, Event& e) {
     }
     if (b.type == BlockType::FootnoteDef)
         e.text = ctx_.stable(src_.substr(b.label_start, b.label_length));
+}
+
+void reserve_events(std::vector<Event>& events, std::size_t count) {
+    if (count <= events.capacity())
+        return;
+    // The room is advised before the events move in: the move is the first write to it.
+    std::vector<Event> grown;
+    grown.reserve(count);
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = 2 << 20;
+    auto from = (reinterpret_cast<std::uintptr_t>(grown.data()) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    auto to = reinterpret_cast<std::uintptr_t>(grown.data() + grown.capacity()) & ~(HUGE_PAGE - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+    grown.insert(grown.end(), events.begin(), events.end());
+    events.swap(grown);
 }
 
 void write_events(Context& ctx, BlockBuffers& buffers, std::span<const std::vector<Align>> tables, bool has_cr) {

@@ -475,6 +475,23 @@ TEST(LongDocuments, ReadAsTheirPartsAlone) {
         ASSERT_EQ(got[i], expected[i]) << "event " << i;
 }
 
+// A large text's events outgrow the room reserved by its length when the text turns dense
+// late (list markers, one event per two bytes, after sparse prose), and the other way round:
+// the events kept whole are those handed over block by block.
+TEST(LongDocuments, DensityChangesDoNotChangeTheEvents) {
+    std::string prose, dense;
+    for (int i = 0; i < 8000; ++i)
+        prose += "A line of plain prose that holds no markup at all, number " + std::to_string(i) + ".\n";
+    for (int i = 0; i < 200000; ++i)
+        dense += i % 7 ? "- *a*\n" : "\n";
+    for (const std::string& text : {prose + "\n" + dense, dense + "\n" + prose}) {
+        Parsed all = parse(text, Options::all());
+        EXPECT_GT(all.events.size(), text.size() / 12);
+        EXPECT_EQ(testing::check_ranges(text, all.events), "");
+        EXPECT_EQ(testing::check_handed_over(text, Options::all()), "");
+    }
+}
+
 // Handed over block by block, a reader knows every definition before the first block: notes and
 // link definitions that stand after their uses, inside containers, or come from outside.
 TEST(HandedOver, DefinitionsComeBeforeTheirUses) {

@@ -166,6 +166,13 @@ private:
 struct EventRoom {
     Event* next = nullptr;
     Event* end = nullptr;
+    // The text's length when every event of the text is kept, 0 when they are handed over in
+    // batches: how far the events have got through it says how many more to make room for.
+    std::size_t text_size = 0;
+    // How many default events a fill lays down: EVENT_ROOM_STEP, or fewer for a short text,
+    // whose parse would otherwise write many times the room its events take (a reader parses
+    // tens of thousands of fields back, each into a kept batch with room for thousands).
+    std::size_t step = 0;
 };
 
 // How many default events the room is filled with at a time: few enough that they are still
@@ -173,15 +180,27 @@ struct EventRoom {
 // reservation that leaves both passes to go to memory.
 constexpr std::size_t EVENT_ROOM_STEP = 256;
 
-// Makes room for more events; the reservation grows a quarter at a time rather than by
-// doubling: the events are most of a parse's heap, and a doubling would hold both copies at
-// once.
-[[gnu::noinline]] inline void grow_events_now(std::vector<Event>& events, EventRoom& room) {
+// Reserves room for `count` events. A large reservation is backed by huge pages where the
+// system has them: the events are most of what a parse writes, all of it fresh memory, and
+// faulting it in a small page at a time costs half as much again as the parse itself.
+void reserve_events(std::vector<Event>& events, std::size_t count);
+
+// Makes room for more events, the next one at source offset `at`. Growing copies every event
+// so far, so it is done once if it can: a whole text's events grow to what the part read so
+// far foretells for the rest (at most four times as many: a dense start foretells too much),
+// a batch's a quarter at a time.
+[[gnu::noinline]] inline void grow_events_now(std::vector<Event>& events, EventRoom& room, std::size_t at) {
     std::size_t used = room.next ? std::size_t(room.next - events.data()) : events.size();
     events.resize(used);
-    if (used == events.capacity())
-        events.reserve(events.capacity() + events.capacity() / 4 + 16);
-    events.resize(std::min(events.capacity(), used + EVENT_ROOM_STEP));
+    if (used == events.capacity()) {
+        std::size_t want = events.capacity() + events.capacity() / 4 + 16;
+        if (room.text_size > 0 && at > 0 && at < room.text_size) {
+            auto foretold = std::size_t(double(used) * 1.1 * double(room.text_size) / double(at)) + 16;
+            want = std::max(want, std::min(4 * used, foretold));
+        }
+        reserve_events(events, want);
+    }
+    events.resize(std::min(events.capacity(), used + (room.step ? room.step : EVENT_ROOM_STEP)));
     room.next = events.data() + used;
     room.end = events.data() + events.size();
 }
@@ -197,7 +216,7 @@ inline void finish_events(std::vector<Event>& events, EventRoom& room) {
 [[gnu::always_inline]] inline Event& append_event(std::vector<Event>& events, EventRoom& room, EventKind kind,
                                                   std::size_t start, std::size_t end) {
     if (room.next == room.end) [[unlikely]]
-        grow_events_now(events, room);
+        grow_events_now(events, room, start);
     // The events are most of what a parse writes, all of it new memory: ask for the room the
     // next fill will lay down while this one is written.
     __builtin_prefetch(room.next + EVENT_ROOM_STEP, 1);
