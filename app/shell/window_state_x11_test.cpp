@@ -195,8 +195,9 @@ TEST_F(WindowState, TheUnsavedChangesQuestionIsGnomes) {
     expect_file(path_, "draft more\n");
 }
 
-// A document chosen in the GTK Open dialog with Return opens, and GTK complains of nothing.
-TEST_F(WindowState, ReturnInTheOpenDialogOpensTheDocumentQuietly) {
+// A document chosen in the GTK Open dialog with Return opens, GTK complains of nothing, and
+// File ▸ Open Recent lists it with the document the run started with.
+TEST_F(WindowState, ReturnInTheOpenDialogOpensQuietlyAndOpenRecentListsIt) {
     const stdfs::path other = dir_ / "other.md";
     std::ofstream(other, std::ios::binary) << "other text\n";
     open("first.md", "first\n");
@@ -213,6 +214,40 @@ TEST_F(WindowState, ReturnInTheOpenDialogOpensTheDocumentQuietly) {
     ASSERT_TRUE(eventually(15s, [&] { return find_window("Morv — other.md").has_value(); }))
         << read_text(dir_ / "app.err");
     EXPECT_EQ(read_text(dir_ / "app.err").find("Gtk-CRITICAL"), std::string::npos) << read_text(dir_ / "app.err");
+
+    // File ▸ Open Recent lists both documents of the run.
+    auto word_at = [&](const std::string& window, const std::string& text) -> std::optional<testing::Word> {
+        for (const testing::Word& w : words(window))
+            if (w.text.find(text) != std::string::npos)
+                return w;
+        return std::nullopt;
+    };
+    const std::string opened = *find_window("Morv — other.md");
+    std::optional<testing::Word> file_menu;
+    ASSERT_TRUE(eventually(15s, [&] { return (file_menu = word_at(opened, "File")).has_value(); }));
+    xdo({"mousemove", "--window", opened, std::to_string(file_menu->left + file_menu->width / 2),
+         std::to_string(file_menu->top + file_menu->height / 2), "click", "1"});
+    std::optional<testing::Word> recent;
+    ASSERT_TRUE(eventually(15s, [&] { return (recent = word_at("root", "Recent")).has_value(); }))
+        << "no Open Recent item";
+    xdo({"mousemove", std::to_string(recent->left + recent->width / 2), std::to_string(recent->top + recent->height / 2)});
+    // Newest first: other.md stands above first.md, on the highlighted Open Recent's line,
+    // which is read from a crop of the submenu alone.
+    std::string seen;
+    EXPECT_TRUE(eventually(15s, [&] {
+        seen.clear();
+        std::optional<testing::Word> older = word_at("root", "first.md");
+        if (!older)
+            return false;
+        const std::string png = (dir_ / "recent.png").string();
+        const std::string crop = fmt::format("{}x{}+{}+{}", 240, older->height * 6, std::max(0, older->left - 20),
+                                             std::max(0, older->top - older->height * 3));
+        if (!tool({"import", "-window", "root", "-crop", crop, "-resize", "300%", png}))
+            return false;
+        seen = tool({"tesseract", png, "-"}, 60s).value_or("");
+        return seen.find("other.md") != std::string::npos;
+    })) << "the submenu reads: " << seen;
+    xdo({"key", "Escape", "Escape"});
     expect_clean_exit_on_sigterm();
     EXPECT_EQ(read_text(dir_ / "app.err").find("CRITICAL"), std::string::npos) << read_text(dir_ / "app.err");
 }
