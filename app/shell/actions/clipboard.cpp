@@ -8,7 +8,9 @@
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/events.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/ui/chrome/field_commands.hpp"
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/panels/popovers/popovers.hpp"
 
 namespace morv {
 
@@ -103,25 +105,34 @@ void write_clipboard_text(EditorApp& app, EditorWindow& window, std::string text
 
 void copy_field_to_clipboard(EditorApp& app, EditorWindow& window, bool cut, Instant now) {
     ui::Chrome& chrome = *window.chrome;
-    std::optional<std::string> text = ui::copy_field_selection(chrome);
     request_window_redraw(window);
+    // The text the interface would cut or copy: an open popover's area first, else the field.
+    std::optional<std::string> text;
+    const ui::DocumentPanels& panels = chrome.panels();
+    const ui::TextArea* area = panels.source_popover ? &panels.source_popover->area
+                               : panels.math_popover ? &panels.math_popover->area
+                                                     : nullptr;
+    if (area) {
+        if (area->has_selection())
+            text = std::string(area->selected_text());
+    } else {
+        text = ui::copy_field_selection(chrome);
+    }
     if (!text)
         return;
     clipboard::SystemClipboard* clip = window_clipboard(app, window);
     if (!clip)
         return;
+    // Written first: a refused write leaves the field as it was.
     if (Result<void> written = clip->write(clipboard::Offer{std::move(*text), std::nullopt}); !written) {
         report(app, written.error());
         return;
     }
     if (!cut)
         return;
-    if (ui::InputField* field = ui::focused_field(chrome)) {
-        field->cut();
-        const EditorTab& tab = window.active();
-        execute_ui_action(app, window, ui::after_field_edit(chrome, tab.engine().document(), tab.engine().selection()),
-                          now);
-    }
+    const EditorTab& tab = window.active();
+    ui::FieldCut done = ui::cut_field_selection(chrome, tab.engine().document(), tab.engine().selection());
+    execute_ui_action(app, window, std::move(done.response), now);
 }
 
 void start_field_paste(EditorApp& app, EditorWindow& window) {

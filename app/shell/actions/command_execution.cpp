@@ -10,6 +10,7 @@
 #include "app/shell/documents/files.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/panels/find_bar/find_bar.hpp"
+#include "app/ui/chrome/field_commands.hpp"
 #include "app/ui/chrome/input_routing.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -405,6 +406,10 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         if (auto selection = ui::step_find_match(chrome, kind == FindNext, tab.engine().document(),
                                                  tab.engine().selection()))
             apply_edit_command(window, EditCommand::SetSelection{*selection}, true, true, now, DispatchMode::Plain);
+        request_window_redraw(window);
+        return;
+    case Link:
+        ui::open_link_field(chrome, snapshot::editor(tab.engine()));
         request_window_redraw(window);
         return;
     case CommandPalette:

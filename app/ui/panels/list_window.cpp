@@ -22,4 +22,16 @@ void list_keep_visible(ListWindow list) {
         list.first = list.selected - visible + 1;
 }
 
+void list_scroll_by(ListWindow list, std::int64_t rows) {
+    const std::size_t max_first = list.count > list.visible ? list.count - list.visible : 0;
+    if (rows < 0) {
+        const std::uint64_t up = std::uint64_t(-(rows + 1)) + 1;
+        list.first = up >= list.first ? 0 : list.first - up;
+    } else {
+        list.first = std::uint64_t(rows) >= max_first - std::min(max_first, list.first) ? max_first
+                                                                                         : list.first + std::uint64_t(rows);
+    }
+    list.first = std::min(list.first, max_first);
+}
+
 }  // namespace morv::ui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "app/ui/ui_action.hpp"
 
@@ -23,5 +24,7 @@ bool list_step(ListWindow list, bool down);
 // After the number of visible rows changed: the first row limited to the rows, then moved so
 // that the selection stays visible.
 void list_keep_visible(ListWindow list);
+// Scrolls the first visible row by `rows` (negative: up) within the rows; the selection stays.
+void list_scroll_by(ListWindow list, std::int64_t rows);
 
 }  // namespace morv::ui

@@ -8,6 +8,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/chrome/wheel.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/tab/footnotes.hpp"
 #include "app/shell/actions/commands.hpp"
@@ -593,6 +594,13 @@ void handle_mouse_wheel(EditorWindow& window, double dx, double dy, bool precise
     tab.followup_deadline = now + std::chrono::milliseconds(120);
     if (ui::dismiss_transient(*window.chrome))
         request_window_redraw(window);
+    // The interface under the pointer takes the wheel first, in points growing with the motion.
+    if (const auto at = pointer_point(window))
+        if (ui::scroll_wheel(*window.chrome, std::llround(dy * LINE / 30), at->first, at->second,
+                             static_cast<float>(dx * LINE), static_cast<float>(dy * LINE))) {
+            request_window_redraw(window);
+            return;
+        }
     // A page wider than the window pans sideways; a step to the right shows more of its right.
     if (dx != 0 && tab.view().layout_mode() == LayoutMode::Classic) {
         const float pan = tab.view().classic().pan;
