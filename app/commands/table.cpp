@@ -13,10 +13,29 @@ std::string_view menu_name(Menu menu) {
     return NAMES[std::size_t(menu)];
 }
 
+namespace {
+
+// The first row of each kind, or the table's size for a kind without one. A kind's rows are
+// consecutive (SetFont is the only kind with several), so a lookup reads a few rows, not the
+// table: the palette looks rows up inside its sort.
+constexpr std::array<std::size_t, COMMAND_KIND_COUNT> FIRST_ROW = [] {
+    std::array<std::size_t, COMMAND_KIND_COUNT> first{};
+    first.fill(COMMAND_TABLE.size());
+    for (std::size_t i = COMMAND_TABLE.size(); i-- > 0;)
+        first[std::size_t(COMMAND_TABLE[i].command.kind())] = i;
+    return first;
+}();
+
+}  // namespace
+
 const CommandSpec* find_command_spec(const Command& command) {
-    for (const CommandSpec& spec : COMMAND_TABLE)
-        if (spec.command == command)
-            return &spec;
+    const std::size_t kind = std::size_t(command.kind());
+    if (kind >= FIRST_ROW.size())
+        return nullptr;
+    for (std::size_t i = FIRST_ROW[kind]; i < COMMAND_TABLE.size() && COMMAND_TABLE[i].command.kind() == command.kind();
+         ++i)
+        if (COMMAND_TABLE[i].command == command)
+            return &COMMAND_TABLE[i];
     return nullptr;
 }
 

@@ -39,13 +39,17 @@ FileResult<File> open_regular(const std::filesystem::path& path, struct stat* st
 
 namespace {
 
-// At most `limit` bytes from the current position.
-Result<std::string> read_at_most(const File& file, std::size_t limit) {
+// At most `limit` bytes from the current position. `expected` is the size the file says it has:
+// the first read asks for one byte more, which sees the end of a file that did not grow, so a
+// small file costs a small buffer rather than a zeroed 64 KiB one.
+Result<std::string> read_at_most(const File& file, std::size_t limit, std::size_t expected) {
     std::string out;
     std::size_t used = 0;
     while (used < limit) {
-        if (used == out.size())
-            out.resize(std::min(limit, used + std::max<std::size_t>(64 * 1024, used)));
+        if (used == out.size()) {
+            const std::size_t first = expected > 0 && expected < 64 * 1024 ? expected + 1 : 64 * 1024;
+            out.resize(std::min(limit, used + std::max<std::size_t>(used == 0 ? first : 64 * 1024, used)));
+        }
         ssize_t n = ::read(file.fd(), out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR)
@@ -96,7 +100,7 @@ Result<std::optional<std::string>> read_file_capped(const std::filesystem::path&
         return fail("file is too large");
     // One byte past the cap tells a file at the cap from a larger one.
     std::size_t limit = max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
-    auto bytes = read_at_most(*file, limit);
+    auto bytes = read_at_most(*file, limit, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
     if (!bytes)
         return std::unexpected(bytes.error());
     if (bytes->size() > max_bytes)

@@ -123,6 +123,34 @@ ChartPoint chart_point_position(std::size_t k, float x0, float step, float botto
     return ChartPoint{x0 + (float(k) + 0.5f) * step, float(bottom - (bottom - top) * t)};
 }
 
+Label TextLayout::fitted_category_label(const std::string& text, float fit) {
+    Label whole = shape_label(text, CATEGORY_STYLE, false, 0);
+    if (whole.width() <= fit || text.empty())
+        return whole;
+    // The longest first characters that fit with "…" after them, found by halving: a label is
+    // shaped a few times, not once per character. Only the empty label is sure to fit.
+    std::vector<std::size_t> cuts;  // where each character after the first starts
+    for (std::size_t at = utf8::decode(text, 0).size; at < text.size(); at += utf8::decode(text, at).size)
+        cuts.push_back(at);
+    auto cut_label = [&](std::size_t k) {
+        return k == 0 ? shape_label(std::string(), CATEGORY_STYLE, false, 0)
+                      : shape_label(text.substr(0, cuts[k - 1]) + "…", CATEGORY_STYLE, false, 0);
+    };
+    std::size_t lo = 0, hi = cuts.size() + 1;  // lo fits (or is empty), hi does not
+    std::optional<Label> best;
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        Label candidate = cut_label(mid);
+        if (candidate.width() <= fit) {
+            lo = mid;
+            best = std::move(candidate);
+        } else {
+            hi = mid;
+        }
+    }
+    return best ? std::move(*best) : cut_label(0);
+}
+
 float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column_width) {
     const LayoutMetrics& m = metrics;
     const float s = m.scale;
@@ -226,15 +254,10 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
         }
     }
 
-    // Category labels, cut a character at a time until they fit their slot.
+    // Category labels, cut before the last character at which they fit their slot.
     const float fit = std::max(slot - 6 * s, 0.f);
     for (std::size_t i = 0; i < n; ++i) {
-        std::string base = chart.data[i].label;
-        Label label = shape_label(base, CATEGORY_STYLE, false, 0);
-        while (label.width() > fit && !base.empty()) {
-            base.resize(utf8::previous_start(base, base.size()));
-            label = shape_label(base.empty() ? std::string() : base + "…", CATEGORY_STYLE, false, 0);
-        }
+        Label label = fitted_category_label(chart.data[i].label, fit);
         label.x = std::max(std::min(xs[i] - label.width() / 2, W - label.width()), 0.f);
         label.y = bottom + 10 * s;
         out.labels.push_back(std::move(label));

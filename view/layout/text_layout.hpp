@@ -106,6 +106,9 @@ private:
     // else of it is released. No previous layout leaves the pools empty.
     void recycle_block_layout(CachedBlockLayout* previous, std::size_t field_count);
     void end_block(CachedBlockLayout& out, const ShapeContext& context, bool was_reusing);
+    // A chart's category label no wider than `fit`: whole, or its first characters and "…", or
+    // empty.
+    Label fitted_category_label(const std::string& text, float fit);
 
     text::LayoutBuilder scratch_;
     std::optional<ExportFontPolicy> policy_;

@@ -233,6 +233,43 @@ TEST_F(ChartLayout, CategoryLabelsAreCutToTheirSlotOrEmptied) {
         EXPECT_EQ(text_of(*l), "");
 }
 
+TEST_F(ChartLayout, ACutCategoryLabelKeepsEveryCharacterThatFits) {
+    // The cut is the longest: with one character more (and "…") the label would not fit.
+    const std::string texts[] = {"A very long category label that will not fit", "Ünïcödé läbel wïth äccents",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB"
+                                 "\xE3\x81\xA7\xE3\x81\x99",
+                                 "WWWWWWWWWWWWiiiiiiiiiiii"};
+    for (const std::string& text : texts) {
+        for (float width : {150.f, 220.f, 300.f, 480.f}) {
+            SCOPED_TRACE(text + " at " + std::to_string(width));
+            Chart c = bars({1, 2});
+            c.data[0].label = text;
+            CachedBlockLayout out = lay(c, width);
+            const std::vector<const Label*> cats = category_labels(out);
+            ASSERT_EQ(cats.size(), 2u);
+            const std::vector<Decoration> bar = with_color(out, color_role::ACCENT);
+            const float fit = bar[1].x - bar[0].x - 6;
+            const std::string shown = text_of(**std::ranges::min_element(cats, {}, &Label::x));
+            if (shown == text)
+                continue;  // whole
+            ASSERT_TRUE(shown.empty() || shown.ends_with("…")) << shown;
+            const std::size_t kept = shown.empty() ? 0 : shown.size() - std::string_view("…").size();
+            ASSERT_LT(kept, text.size());
+            std::size_t longer = kept + 1;
+            while (longer < text.size() && (static_cast<unsigned char>(text[longer]) & 0xC0) == 0x80)
+                ++longer;
+            if (longer < text.size()) {
+                layout.metrics = LayoutMetrics::for_scale(1);
+                const Label next = layout.shape_label(text.substr(0, longer) + "…",
+                                                      TextStyle{11, 14, 400, color_role::MUTED,
+                                                                FontChoice::HelveticaNeue, FontRole::Interface},
+                                                      false, 0);
+                EXPECT_GT(next.width(), fit) << "one character more would still fit";
+            }
+        }
+    }
+}
+
 TEST_F(ChartLayout, LinesJoinNeighboursAndDotEveryPoint) {
     CachedBlockLayout out = lay(bars({1, 3, 2}, ChartKind::Line));
     std::vector<Decoration> segments, dots;

@@ -473,6 +473,42 @@ TEST_F(ShellSpelling, ARightClickOnAWordNoPassReachedOpensTheMenuOnlyForAMisspel
     }
 }
 
+TEST_F(ShellSpelling, WithoutGuessesARightClickOpensNoMenuAndLeavesNothingWaiting) {
+    // The checker judges words but cannot give guesses: neither an underlined word nor one no
+    // pass reached gets a menu, and no request is left waiting for a reply that never comes.
+    script->misspelled = {"Teh", "wrod"};
+    script->guesses_failure = "no dictionary for guesses";
+    with_window("Teh cat and wrod.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        set_tab_spellcheck(w, true);
+        ASSERT_TRUE(pass_until(app, loop, 1));
+        answer(app, loop, {{0, 3}});
+        ASSERT_EQ(shown(w.active()), (Ranges{{0, 3}}));
+        struct Case {
+            const char* what;
+            std::size_t offset;
+        } cases[] = {{"an underlined word", 1}, {"a word no pass reached", 13}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            // A menu already open closes, as it does off a word.
+            ui::open_menu(*w.chrome, ui::SpellTarget{}, {"x"}, true, Rect{1, 1, 1, 1});
+            ASSERT_TRUE(w.chrome->panels().menu);
+            const auto [x, y] = point_of(w.active(), 0, c.offset);
+            move(app, loop, w, x, y);
+            press(app, loop, w, window::MouseButton::Right);
+            EXPECT_FALSE(w.chrome->panels().menu);
+            EXPECT_FALSE(w.chrome->panels().pending_spell_request);
+        }
+        // With guesses again the same click opens the menu.
+        script->guesses_failure.reset();
+        script->guesses = {"word"};
+        const auto [x, y] = point_of(w.active(), 0, 13);
+        move(app, loop, w, x, y);
+        press(app, loop, w, window::MouseButton::Right);
+        ASSERT_TRUE(w.chrome->panels().menu);
+        EXPECT_EQ(w.chrome->panels().menu->target.word, "wrod");
+    });
+}
+
 TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
     script->guesses = {"The"};
     script->misspelled = {"Teh"};

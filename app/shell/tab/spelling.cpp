@@ -267,11 +267,10 @@ void open_spelling_popover(EditorApp& app, WindowId id, Instant now) {
     target.sub = context->sub;
     target.start = context->start;
     target.end = context->end;
+    // Guesses that cannot be had (no checker, or it failed to answer) open nothing: no reply
+    // would ever come to a request left waiting for them.
     if (!context->guesses) {
-        // The guesses come as a reply; the menu opens then.
-        ui::PendingSpellRequest request{app.spell->take_request_id(), std::move(target), context->anchor};
-        if (ui::await_spell_suggestions(*window->chrome, std::move(request)))
-            request_window_redraw(*window);
+        close_menu_and_redraw(*window);
         return;
     }
     ui::open_menu(*window->chrome, std::move(target), std::move(*context->guesses), context->can_learn,

@@ -17,6 +17,7 @@ struct FakeCheckerScript {
     std::optional<std::string> open_failure;       // open() fails with this text
     std::set<std::string, std::less<>> misspelled;  // is_misspelled answers true for these
     std::vector<std::string> guesses;               // every guesses() answer
+    std::optional<std::string> guesses_failure;     // guesses() fails with this text
 
     struct Request {
         std::string text;
@@ -50,7 +51,11 @@ public:
         s_->asked.emplace_back(word, tag);
         return s_->misspelled.contains(word);
     }
-    Result<std::vector<std::string>> guesses(std::string_view, spell::DocumentTag) override { return s_->guesses; }
+    Result<std::vector<std::string>> guesses(std::string_view, spell::DocumentTag) override {
+        if (s_->guesses_failure)
+            return fail(*s_->guesses_failure);
+        return s_->guesses;
+    }
     Result<void> learn_word(std::string_view word) override {
         s_->learned.emplace_back(word);
         return {};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/ui/icons/icons.hpp"
 #include "app/ui/topbar/topbar.hpp"
@@ -184,28 +185,48 @@ std::shared_ptr<const UiLabel> shorten_by_graphemes(Painter& p, std::string_view
     auto whole = cached_label(p, text, style);
     if (whole->width() <= limit)
         return whole;
-    auto fits = [&](std::size_t b) { return shape_label(p.view, candidate(text, b), style).width() <= limit; };
-    // Start near the cut the shaped text suggests, then walk cluster by cluster: forward while a
-    // longer candidate still fits, back until one does.
-    std::size_t b = std::min(whole->layout.cursor_at_point(limit, whole->height() * 0.5f).offset, text.size());
-    b = unicode::floor_grapheme(text, b);
-    if (b >= text.size())
-        b = unicode::prev_grapheme(text, text.size()).value_or(0);
-    if (fits(b)) {
-        for (;;) {
-            const auto next = unicode::next_grapheme(text, b);
-            if (!next || *next >= text.size() || !fits(*next))
+    // The cuts: every grapheme boundary before the end.
+    std::vector<std::size_t> cuts{0};
+    for (auto b = unicode::next_grapheme(text, 0); b && *b < text.size(); b = unicode::next_grapheme(text, *b))
+        cuts.push_back(*b);
+    auto fits = [&](std::size_t i) { return shape_label(p.view, candidate(text, cuts[i]), style).width() <= limit; };
+    // Start at the cut the shaped text suggests for the room left beside "…", then step away
+    // from it in doubling strides and halve the last stride: a long title costs a few shapings,
+    // not one per cluster.
+    const float room = limit - cached_label(p, "…", style)->width();
+    const std::size_t at =
+        std::min(whole->layout.cursor_at_point(std::max(room, 0.0f), whole->height() * 0.5f).offset, text.size());
+    std::size_t start = std::size_t(std::ranges::upper_bound(cuts, at) - cuts.begin()) - 1;
+    std::size_t lo = 0, hi = cuts.size();  // cut lo fits, cut hi does not (cuts.size(): the end)
+    if (fits(start)) {
+        lo = start;
+        for (std::size_t step = 1; lo + step < cuts.size(); step *= 2) {
+            if (!fits(lo + step)) {
+                hi = lo + step;
                 break;
-            b = *next;
+            }
+            lo += step;
         }
-        return cached_label(p, candidate(text, b), style);
+    } else {
+        hi = start;
+        bool found = false;
+        for (std::size_t step = 1; hi > 0 && !found; step *= 2) {
+            const std::size_t j = hi > step ? hi - step : 0;
+            if (fits(j)) {
+                lo = j;
+                found = true;
+            } else {
+                hi = j;
+            }
+        }
+        if (!found)
+            return nullptr;
     }
-    while (b > 0) {
-        b = unicode::prev_grapheme(text, b).value_or(0);
-        if (fits(b))
-            return cached_label(p, candidate(text, b), style);
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
     }
-    return nullptr;
+    return cached_label(p, candidate(text, cuts[lo]), style);
 }
 
 std::size_t draw_header(Painter& p, const HeaderState& s, float window_width) {
