@@ -249,7 +249,7 @@ public:
     void set_emergency_breaks(bool on);
     // A long text (4 KiB and more) wrapped at a width is laid out in pieces, each starting where
     // one of its lines starts, and the builder keeps the pieces of its last few such builds
-    // (4 MiB of text at most): a later build of the text after an edit shapes only the pieces
+    // (1 MiB of text at most): a later build of the text after an edit shapes only the pieces
     // the edit touched or whose lines it moved and takes the rest as they were. The layout
     // equals a whole one. On by default; off lays every text out whole and keeps nothing. Stays
     // set across builds.

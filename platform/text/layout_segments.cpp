@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t PIECE_BYTES = 640;  // a piece runs at least this far, then to an anchor
 constexpr std::size_t TAIL_BYTES = 320;   // and its text this much further, to finish the line there
 constexpr std::size_t END_MARGIN = 32;    // no piece begins nearer than this to the end of the text before
-constexpr std::size_t CACHED_UP_TO = 4 << 20;  // bytes of text kept in pieces; longer texts are not kept
+constexpr std::size_t CACHED_UP_TO = 1 << 20;  // bytes of text kept in pieces; longer texts are not kept
 constexpr std::uint64_t KEPT_BUILDS = 8;       // pieces last taken this many builds ago are let go
 
 bool ideograph(char32_t c) {
@@ -198,111 +198,129 @@ void keep_lines(Layout::Data& d, std::size_t line, std::size_t cut) {
     d.text.shrink_to_fit();
 }
 
-// The pieces' kept lines put together. Spans are linked once every piece is in, the arrays
-// growing until then.
+// Moves a piece's layout, built from offset 0, to the byte where it was built in its text.
+void place_at(Layout::Data& d, std::size_t at) {
+    for (Line& l : d.lines) {
+        l.start += at;
+        l.end += at;
+    }
+    for (GlyphRun& r : d.runs) {
+        r.start += at;
+        r.end += at;
+    }
+    for (Cluster& c : d.clusters) {
+        c.start += at;
+        c.end += at;
+    }
+    for (PlacedBox& b : d.boxes) {
+        b.position += at;
+        b.end += at;
+    }
+    for (Unresolved& u : d.unresolved) {
+        u.start += at;
+        u.end += at;
+    }
+    for (std::size_t& g : d.graphemes)
+        g += at;
+}
+
+// The pieces' kept lines put together. Runs point into the pieces' own glyphs (the layout holds
+// the pieces), and into their clusters too where a piece stands where it was built; the clusters
+// of a piece the text before it moved are copied with their offsets moved. Copied spans are
+// linked once every piece is in, the arrays growing until then.
 class Assembly {
 public:
     explicit Assembly(Layout::Data& out) : out_(out) {}
 
     void reserve(std::span<const std::shared_ptr<Segment>> pieces) {
-        std::size_t lines = 0, runs = 0, glyphs = 0, clusters = 0, items = 0, graphemes = 0;
+        std::size_t lines = 0, runs = 0, items = 0, graphemes = 0;
         for (const auto& seg : pieces) {
             const Layout::Data& d = *seg->data;
             lines += d.lines.size();
             runs += d.runs.size();
-            glyphs += d.glyphs.size();
-            clusters += d.clusters.size();
             items += d.items.size();
             graphemes += d.graphemes.size();
         }
         out_.lines.reserve(lines);
         line_items_.reserve(lines);
         out_.runs.reserve(runs);
-        run_spans_.reserve(runs);
-        out_.glyphs.reserve(glyphs);
-        out_.clusters.reserve(clusters);
+        copied_.reserve(runs);
         out_.items.reserve(items);
         out_.graphemes.reserve(graphemes);
+        out_.pieces.reserve(pieces.size());
     }
 
-    // A piece's kept lines, moved to byte `at` and below the lines already in.
-    void append(const Layout::Data& d, std::size_t at) {
+    // A piece's kept lines, built at byte `base`, moved to byte `at` and below the lines in.
+    void append(const std::shared_ptr<const Layout::Data>& piece, std::size_t base, std::size_t at) {
+        const Layout::Data& d = *piece;
+        out_.pieces.push_back(piece);
         const float y = out_.height;
         const std::size_t line0 = out_.lines.size(), run0 = out_.runs.size(), box0 = out_.boxes.size(),
-                          item0 = out_.items.size();
-        const RunSpan base{out_.glyphs.size(), out_.clusters.size(), out_.coords.size(), out_.variations.size()};
-        out_.glyphs.insert(out_.glyphs.end(), d.glyphs.begin(), d.glyphs.end());
-        out_.clusters.insert(out_.clusters.end(), d.clusters.begin(), d.clusters.end());
-        for (auto c = out_.clusters.begin() + std::ptrdiff_t(base.cluster); c != out_.clusters.end(); ++c) {
-            c->start += at;
-            c->end += at;
+                          item0 = out_.items.size(), cluster0 = out_.clusters.size();
+        auto shifted = [&](std::size_t offset) { return offset - base + at; };
+        const bool moved = at != base;
+        if (moved) {
+            out_.clusters.insert(out_.clusters.end(), d.clusters.begin(), d.clusters.end());
+            for (auto c = out_.clusters.begin() + std::ptrdiff_t(cluster0); c != out_.clusters.end(); ++c) {
+                c->start = shifted(c->start);
+                c->end = shifted(c->end);
+            }
         }
-        out_.coords.insert(out_.coords.end(), d.coords.begin(), d.coords.end());
-        out_.variations.insert(out_.variations.end(), d.variations.begin(), d.variations.end());
         for (LineItem item : d.items) {
             item.index += std::uint32_t(item.kind == LineItem::Kind::Run ? run0 : box0);
             out_.items.push_back(item);
         }
         for (GlyphRun r : d.runs) {
-            run_spans_.push_back({base.glyph + std::size_t(r.glyphs.data() - d.glyphs.data()),
-                                  base.cluster + std::size_t(r.clusters.data() - d.clusters.data()),
-                                  base.coord + std::size_t(r.coords.data() - d.coords.data()),
-                                  base.variation + std::size_t(r.variations.data() - d.variations.data())});
+            copied_.push_back(moved ? cluster0 + std::size_t(r.clusters.data() - d.clusters.data()) : NOT_COPIED);
             r.baseline += y;
-            r.start += at;
-            r.end += at;
+            r.start = shifted(r.start);
+            r.end = shifted(r.end);
             out_.runs.push_back(r);
         }
         for (PlacedBox b : d.boxes) {
-            b.position += at;
-            b.end += at;
+            b.position = shifted(b.position);
+            b.end = shifted(b.end);
             b.y += y;
             b.line += line0;
             out_.boxes.push_back(b);
         }
         for (Line l : d.lines) {
             line_items_.push_back(item0 + std::size_t(l.items.data() - d.items.data()));
-            l.start += at;
-            l.end += at;
+            l.start = shifted(l.start);
+            l.end = shifted(l.end);
             l.top += y;
             l.bottom += y;
             l.baseline += y;
             out_.lines.push_back(l);
         }
         for (Unresolved u : d.unresolved) {
-            u.start += at;
-            u.end += at;
+            u.start = shifted(u.start);
+            u.end = shifted(u.end);
             out_.unresolved.push_back(u);
         }
         // The piece's first boundary is the last one's end.
         const std::size_t g0 = out_.graphemes.size();
         const auto from = d.graphemes.begin() + (g0 > 0 && !d.graphemes.empty() ? 1 : 0);
         out_.graphemes.insert(out_.graphemes.end(), from, d.graphemes.end());
-        for (auto g = out_.graphemes.begin() + std::ptrdiff_t(g0); g != out_.graphemes.end(); ++g)
-            *g += at;
+        if (moved)
+            for (auto g = out_.graphemes.begin() + std::ptrdiff_t(g0); g != out_.graphemes.end(); ++g)
+                *g = shifted(*g);
         out_.width = std::max(out_.width, d.width);
         out_.height = y + d.height;
     }
 
     void link() {
-        for (std::size_t r = 0; r < out_.runs.size(); ++r) {
-            GlyphRun& run = out_.runs[r];
-            const RunSpan& f = run_spans_[r];
-            run.glyphs = {out_.glyphs.data() + f.glyph, run.glyphs.size()};
-            run.clusters = {out_.clusters.data() + f.cluster, run.clusters.size()};
-            run.coords = {out_.coords.data() + f.coord, run.coords.size()};
-            run.variations = {out_.variations.data() + f.variation, run.variations.size()};
-        }
+        for (std::size_t r = 0; r < out_.runs.size(); ++r)
+            if (copied_[r] != NOT_COPIED)
+                out_.runs[r].clusters = {out_.clusters.data() + copied_[r], out_.runs[r].clusters.size()};
         for (std::size_t l = 0; l < out_.lines.size(); ++l)
             out_.lines[l].items = {out_.items.data() + line_items_[l], out_.lines[l].items.size()};
     }
 
 private:
-    struct RunSpan {
-        std::size_t glyph, cluster, coord, variation;
-    };
+    static constexpr std::size_t NOT_COPIED = SIZE_MAX;
     Layout::Data& out_;
-    std::vector<RunSpan> run_spans_;
+    std::vector<std::size_t> copied_;  // per run: where its clusters were copied to
     std::vector<std::size_t> line_items_;
 };
 
@@ -431,6 +449,8 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 data->text.clear();
                 data->text.shrink_to_fit();
             }
+            place_at(*data, at);
+            seg->base = at;
             seg->data = std::move(data);
             seg->text = std::move(text);
             seg->ranged = std::move(ranged);
@@ -465,7 +485,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         if (keep)
             pieces.emplace_back(at, std::move(seg));
         else
-            assembly.append(*seg->data, at);
+            assembly.append(seg->data, seg->base, at);
         at = next;
     }
     given_levels = {};
@@ -487,7 +507,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             segs.push_back(p.second);
         assembly.reserve(segs);
         for (auto& [at, seg] : pieces)
-            assembly.append(*seg->data, at);
+            assembly.append(seg->data, seg->base, at);
     }
     assembly.link();
     out->text = whole;

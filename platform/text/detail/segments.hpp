@@ -28,8 +28,10 @@ struct Segment {
     ScriptState entry;
     std::vector<std::uint8_t> levels, paragraphs;  // empty when the whole text needed no bidi
     bool to_end = false;                           // it ran to the end of its text
-    // What it gave: the kept lines, with offsets from the piece's start and y from its top.
+    // What it gave: the kept lines, with y from the piece's top and offsets into the text it was
+    // built in, where the piece started at `base`.
     std::shared_ptr<Layout::Data> data;
+    std::size_t base = 0;
     std::size_t kept = 0;  // bytes; the next piece starts there
     ScriptState exit;      // the script scan at `kept`
     std::uint64_t used = 0;
