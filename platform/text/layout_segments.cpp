@@ -166,6 +166,42 @@ std::vector<InlineBox> boxes_in(std::span<const InlineBox> all, std::size_t a, s
     return out;
 }
 
+// Gives the arrays back the room they no longer use (a kept piece lives as long as a layout
+// that shares it), the spans into them moved along.
+void shrink(Layout::Data& d) {
+    struct Offsets {
+        std::size_t glyph, cluster, coord, variation;
+    };
+    std::vector<Offsets> runs;
+    runs.reserve(d.runs.size());
+    for (const GlyphRun& r : d.runs)
+        runs.push_back({std::size_t(r.glyphs.data() - d.glyphs.data()), std::size_t(r.clusters.data() - d.clusters.data()),
+                        std::size_t(r.coords.data() - d.coords.data()),
+                        std::size_t(r.variations.data() - d.variations.data())});
+    std::vector<std::size_t> lines;
+    lines.reserve(d.lines.size());
+    for (const Line& l : d.lines)
+        lines.push_back(std::size_t(l.items.data() - d.items.data()));
+    d.glyphs.shrink_to_fit();
+    d.clusters.shrink_to_fit();
+    d.coords.shrink_to_fit();
+    d.variations.shrink_to_fit();
+    d.items.shrink_to_fit();
+    d.runs.shrink_to_fit();
+    d.lines.shrink_to_fit();
+    d.boxes.shrink_to_fit();
+    d.graphemes.shrink_to_fit();
+    for (std::size_t i = 0; i < d.runs.size(); ++i) {
+        GlyphRun& r = d.runs[i];
+        r.glyphs = {d.glyphs.data() + runs[i].glyph, r.glyphs.size()};
+        r.clusters = {d.clusters.data() + runs[i].cluster, r.clusters.size()};
+        r.coords = {d.coords.data() + runs[i].coord, r.coords.size()};
+        r.variations = {d.variations.data() + runs[i].variation, r.variations.size()};
+    }
+    for (std::size_t i = 0; i < d.lines.size(); ++i)
+        d.lines[i].items = {d.items.data() + lines[i], d.lines[i].items.size()};
+}
+
 // Drops the lines from `line` on; what remains keeps its spans (vectors only shrink).
 void keep_lines(Layout::Data& d, std::size_t line, std::size_t cut) {
     std::size_t run = d.runs.size(), box = d.boxes.size();
@@ -450,6 +486,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 data->text.shrink_to_fit();
             }
             place_at(*data, at);
+            shrink(*data);
             seg->base = at;
             seg->data = std::move(data);
             seg->text = std::move(text);
@@ -484,8 +521,12 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         const std::size_t next = at + seg->kept;
         if (keep)
             pieces.emplace_back(at, std::move(seg));
-        else
+        else {
             assembly.append(seg->data, seg->base, at);
+            // Kept by nobody else: the layout shares its glyphs and clusters, not its boundaries.
+            seg->data->graphemes.clear();
+            seg->data->graphemes.shrink_to_fit();
+        }
         at = next;
     }
     given_levels = {};

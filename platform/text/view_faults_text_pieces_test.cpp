@@ -175,4 +175,15 @@ TEST_F(Pieces, AWidthChangeOrAShortTextBuildsAnew) {
     EXPECT_EQ(pieces_.last_pieces().pieces, 0u);
 }
 
+TEST_F(Pieces, ATextTooLongToKeepIsLaidOutInPiecesAndKeptNot) {
+    const std::string text = words_to({"Every", "piece", "of", "a", "text", "this", "long", "goes", "into", "the",
+                                       "layout", "as", "it", "is", "built,", "and", "none", "stays", "behind."},
+                                      " ", 1'100'000);
+    const Layout in_pieces = build(pieces_, text, 420, {});
+    EXPECT_GT(pieces_.last_pieces().pieces, 1000u);
+    EXPECT_EQ(morv::text::testing::difference(in_pieces, build(whole_, text, 420, {})), "");
+    build(pieces_, text, 420, {});
+    EXPECT_EQ(pieces_.last_pieces().shaped, pieces_.last_pieces().pieces);
+}
+
 }  // namespace
