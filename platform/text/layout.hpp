@@ -50,16 +50,20 @@ struct FontSetting {
 
 // One property pushed over the whole text or a byte range.
 namespace prop {
-struct Families { std::vector<FamilyName> stack; };
-struct Size { float value; };
-struct Weight { float value; };
-struct Italic { bool value = true; };
-struct Variation { std::uint32_t tag; float value; };  // one axis; other axes keep theirs
-struct Feature { std::uint32_t tag; std::uint32_t value; };
-struct LineHeight { float value; };  // absolute, in font-size units
-struct Brush { std::uint32_t value; };  // opaque ink value carried to the runs
-struct Underline { LineDecoration value; };
-struct Strikethrough { LineDecoration value; };
+struct Families { std::vector<FamilyName> stack; friend bool operator==(const Families&, const Families&) = default; };
+struct Size { float value; friend bool operator==(const Size&, const Size&) = default; };
+struct Weight { float value; friend bool operator==(const Weight&, const Weight&) = default; };
+struct Italic { bool value = true; friend bool operator==(const Italic&, const Italic&) = default; };
+struct Variation {  // one axis; other axes keep theirs
+    std::uint32_t tag;
+    float value;
+    friend bool operator==(const Variation&, const Variation&) = default;
+};
+struct Feature { std::uint32_t tag; std::uint32_t value; friend bool operator==(const Feature&, const Feature&) = default; };
+struct LineHeight { float value; friend bool operator==(const LineHeight&, const LineHeight&) = default; };  // absolute, in font-size units
+struct Brush { std::uint32_t value; friend bool operator==(const Brush&, const Brush&) = default; };  // opaque ink value carried to the runs
+struct Underline { LineDecoration value; friend bool operator==(const Underline&, const Underline&) = default; };
+struct Strikethrough { LineDecoration value; friend bool operator==(const Strikethrough&, const Strikethrough&) = default; };
 }  // namespace prop
 using Property = std::variant<prop::Families, prop::Size, prop::Weight, prop::Italic, prop::Variation,
                               prop::Feature, prop::LineHeight, prop::Brush, prop::Underline, prop::Strikethrough>;
@@ -85,6 +89,7 @@ struct InlineBox {
     // For Baseline: the distance from the box's top down to its baseline; absent puts its
     // bottom on the baseline. NaN or negative sizes count as 0.
     std::optional<float> baseline;
+    friend bool operator==(const InlineBox&, const InlineBox&) = default;
 };
 
 enum class Alignment : std::uint8_t { Start, End, Left, Centre, Right, Justify };
@@ -242,10 +247,24 @@ public:
     void add_inline_box(const InlineBox& box);
     // Allow breaks between graphemes inside a word that alone is wider than the line.
     void set_emergency_breaks(bool on);
+    // A long text (4 KiB and more) wrapped at a width is laid out in pieces, each starting where
+    // one of its lines starts, and the builder keeps the pieces of its last few such builds
+    // (1 MiB of text at most): a later build of the text after an edit shapes only the pieces
+    // the edit touched or whose lines it moved and takes the rest as they were. The layout
+    // equals a whole one. On by default; off lays every text out whole and keeps nothing. Stays
+    // set across builds.
+    void set_pieces(bool on);
 
     // Shapes, breaks at max(width, 1) (NaN counts as 1; no width: only the text's own line
     // breaks) and aligns. Ends the build.
     Layout build(std::optional<float> width, Alignment alignment);
+
+    // How the last build of a text in pieces went: its pieces, and how many it had to shape
+    // (the others were taken from earlier builds). Zero for a text built whole.
+    struct PieceCount {
+        std::size_t pieces = 0, shaped = 0;
+    };
+    PieceCount last_pieces() const;
 
     struct Scratch;
 

@@ -11,6 +11,7 @@
 
 #include "platform/text/detail/layout_internal.hpp"
 #include "platform/text/detail/line_breaker.hpp"
+#include "platform/text/detail/segments.hpp"
 #include "base/check.hpp"
 #include "base/utf8.hpp"
 
@@ -123,6 +124,14 @@ void LayoutBuilder::add_inline_box(const InlineBox& box) {
 }
 
 void LayoutBuilder::set_emergency_breaks(bool on) { s_->emergency = on; }
+
+void LayoutBuilder::set_pieces(bool on) {
+    s_->pieces = on;
+    if (!on)
+        s_->segments.reset();
+}
+
+LayoutBuilder::PieceCount LayoutBuilder::last_pieces() const { return s_->last_pieces; }
 
 namespace {
 
@@ -290,10 +299,16 @@ void LayoutBuilder::Scratch::segment() {
         }
 
     // Bidi levels per code point; each paragraph takes its level from its first strong character.
+    // A piece of a longer text takes the levels resolved over the whole of it.
     levels.assign(cps.size(), 0);
     para_levels.assign(cps.size(), 0);
-    err = U_ZERO_ERROR;
-    if (!u16.empty()) {
+    if (!given_levels.empty()) {
+        for (std::size_t i = 0; i < cps.size(); ++i) {
+            levels[i] = given_levels[cps[i].byte];
+            para_levels[i] = given_paragraphs[cps[i].byte];
+        }
+    } else if (!u16.empty()) {
+        err = U_ZERO_ERROR;
         ubidi_setPara(bidi, units, int32_t(u16.size()), UBIDI_DEFAULT_LTR, nullptr, &err);
         if (U_SUCCESS(err)) {
             const UBiDiLevel* lv = ubidi_getLevels(bidi, &err);
@@ -301,30 +316,25 @@ void LayoutBuilder::Scratch::segment() {
                 for (std::size_t i = 0; i < cps.size(); ++i)
                     levels[i] = lv[cps[i].u16];
             }
-            int32_t n = ubidi_countParagraphs(bidi);
-            for (int32_t p = 0; p < n; ++p) {
-                int32_t ps = 0, pe = 0;
-                UBiDiLevel pl = 0;
-                UErrorCode e2 = U_ZERO_ERROR;
-                ubidi_getParagraphByIndex(bidi, p, &ps, &pe, &pl, &e2);
-                if (U_FAILURE(e2))
-                    continue;
-                std::size_t a = cp_of_byte[u16_to_byte[std::size_t(ps)]], b = cp_of_byte[u16_to_byte[std::size_t(pe)]];
+            each_bidi_paragraph(bidi, [&](std::size_t ps, std::size_t pe, UBiDiLevel pl) {
+                std::size_t a = cp_of_byte[u16_to_byte[ps]], b = cp_of_byte[u16_to_byte[pe]];
                 for (std::size_t i = a; i < b && i < cps.size(); ++i)
                     para_levels[i] = pl;
-            }
+            });
         }
     }
 
-    // Scripts: Common and Inherited characters take the script around them; a closing bracket
-    // takes the script of its opening one.
+    ScriptState state = script_entry;
+    scan_scripts(cps, state, scripts);
+}
+
+// Scripts: Common and Inherited characters take the script around them; a closing bracket takes
+// the script of its opening one. `state` carries the scan from the text before `cps`.
+void detail::scan_scripts(std::span<const CodePoint> cps, ScriptState& state, std::vector<int>& scripts) {
     scripts.assign(cps.size(), USCRIPT_COMMON);
-    struct Open {
-        char32_t close;
-        std::size_t at;
-    };
-    std::vector<Open> stack;
-    int current = -1;
+    auto& stack = state.stack;
+    int& current = state.current;
+    auto opened = [&](const ScriptState::Open& o) { return o.at == SIZE_MAX ? o.script : scripts[o.at]; };
     for (std::size_t i = 0; i < cps.size(); ++i) {
         char32_t cp = cps[i].cp;
         UErrorCode e = U_ZERO_ERROR;
@@ -340,18 +350,24 @@ void LayoutBuilder::Scratch::segment() {
         int type = u_getIntPropertyValue(UChar32(cp), UCHAR_BIDI_PAIRED_BRACKET_TYPE);
         if (type == U_BPT_OPEN) {
             if (stack.size() < 64)
-                stack.push_back({char32_t(u_getBidiPairedBracket(UChar32(cp))), i});
+                stack.push_back({char32_t(u_getBidiPairedBracket(UChar32(cp))), i, 0});
         } else if (type == U_BPT_CLOSE) {
             for (std::size_t k = stack.size(); k-- > 0;)
                 if (stack[k].close == cp) {
-                    if (scripts[stack[k].at] != USCRIPT_COMMON)
-                        current = scripts[stack[k].at];
+                    if (opened(stack[k]) != USCRIPT_COMMON)
+                        current = opened(stack[k]);
                     stack.resize(k);
                     break;
                 }
         }
         scripts[i] = current < 0 ? USCRIPT_COMMON : current;
     }
+    // The brackets still open keep the script they ended with, for the text that follows.
+    for (auto& o : stack)
+        if (o.at != SIZE_MAX) {
+            o.script = scripts[o.at];
+            o.at = SIZE_MAX;
+        }
 }
 
 std::size_t LayoutBuilder::Scratch::style_at(std::size_t byte) const {
@@ -581,6 +597,7 @@ void LayoutBuilder::Scratch::shape() {
         std::size_t ng = g1 - g0;
         std::vector<Glyph> glyphs;
         std::vector<std::uint32_t> glyph_grapheme;
+        std::vector<bool> glyph_unsafe;
         bool rtl = it.level & 1;
         if (ch.face) {
             hb_font_t* font = font_for(ch.face, it.size, it.variations);
@@ -619,15 +636,20 @@ void LayoutBuilder::Scratch::shape() {
                 }
                 glyphs.push_back(gl);
                 glyph_grapheme.push_back(std::uint32_t(gi - g0));
+                glyph_unsafe.push_back((hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) ||
+                                       cl != graphemes[gi]);
             }
         }
         // One cluster per grapheme, in logical order; glyph ranges index `glyphs` (visual order).
         std::vector<std::uint32_t> first(ng, UINT32_MAX), count(ng, 0);
+        std::vector<bool> unsafe(ng, false);
         for (std::uint32_t i = 0; i < glyphs.size(); ++i) {
             auto g = glyph_grapheme[i];
             if (first[g] == UINT32_MAX)
                 first[g] = i;
             count[g] = i + 1 - first[g];
+            if (glyph_unsafe[i])
+                unsafe[g] = true;
         }
         it.glyphs = std::move(glyphs);
         for (std::size_t k = 0; k < ng; ++k) {
@@ -655,31 +677,41 @@ void LayoutBuilder::Scratch::shape() {
                 adv = share;
                 gs = it.clusters[head].glyph_start + it.clusters[head].glyph_count;
             }
-            it.clusters.push_back({a, b, adv, kind, gs, gc});
+            it.clusters.push_back({a, b, adv, kind, gs, gc, unsafe[k]});
         }
         (void)rtl;
     }
+}
+
+std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_whole(std::optional<float> width, Alignment alignment) {
+    resolve_styles();
+    decode();
+    segment();
+    select_fonts();
+    itemize();
+    shape();
+    auto data = std::make_shared<Layout::Data>();
+    data->text = text;
+    data->graphemes = graphemes;
+    data->unresolved = unresolved;
+    LineBreaker(*this, width, alignment).break_into(*data);
+    return data;
 }
 
 Layout LayoutBuilder::build(std::optional<float> width, Alignment alignment) {
     check(s_->started, "build started");
     auto& s = *s_;
     s.started = false;
-    s.resolve_styles();
-    s.decode();
-    s.segment();
-    s.select_fonts();
-    s.itemize();
-    s.shape();
-    auto data = std::make_shared<Layout::Data>();
-    data->text = s.text;
-    data->graphemes = s.graphemes;
-    data->unresolved = s.unresolved;
     std::optional<float> w;
     if (width)
         w = std::isnan(*width) ? 1.f : std::max(*width, 1.f);
-    LineBreaker(s, w, alignment).break_into(*data);
-    return Layout(std::move(data));
+    s.last_pieces = {};
+    if (s.pieces && w && std::isfinite(*w) && s.text.size() >= PIECEWISE_FROM)
+        return Layout(s.build_in_pieces(*w, alignment));
+    s.given_levels = {};
+    s.given_paragraphs = {};
+    s.script_entry = {};
+    return Layout(s.build_whole(w, alignment));
 }
 
 }  // namespace morv::text

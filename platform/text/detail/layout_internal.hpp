@@ -50,6 +50,7 @@ struct ItemCluster {
     float advance;
     ClusterKind kind;
     std::uint32_t glyph_start, glyph_count;
+    bool unsafe_before = false;  // shaping the text apart at its start may change the glyphs
 };
 
 struct Item {
@@ -71,6 +72,37 @@ struct Box {
     std::size_t end;
 };
 
+// Where the script scan stands after a stretch of text: the last real script (negative before
+// any) and the brackets still open, each with the script its closing bracket takes.
+struct ScriptState {
+    struct Open {
+        char32_t close;
+        std::size_t at;  // the opening bracket's code point in the scan, SIZE_MAX once it is behind
+        int script;      // its script when `at` is SIZE_MAX
+        friend bool operator==(const Open&, const Open&) = default;
+    };
+    int current = -1;
+    std::vector<Open> stack;
+    friend bool operator==(const ScriptState&, const ScriptState&) = default;
+};
+void scan_scripts(std::span<const CodePoint> cps, ScriptState& state, std::vector<int>& scripts);
+
+// f(start, end, level) for every paragraph of the text ICU last resolved, in UTF-16 units.
+template <class F>
+void each_bidi_paragraph(UBiDi* bidi, F&& f) {
+    const int32_t n = ubidi_countParagraphs(bidi);
+    for (int32_t p = 0; p < n; ++p) {
+        int32_t start = 0, end = 0;
+        UBiDiLevel level = 0;
+        UErrorCode err = U_ZERO_ERROR;
+        ubidi_getParagraphByIndex(bidi, p, &start, &end, &level, &err);
+        if (U_SUCCESS(err))
+            f(std::size_t(start), std::size_t(end), level);
+    }
+}
+
+struct SegmentCache;
+
 }  // namespace morv::text::detail
 
 struct morv::text::LayoutBuilder::Scratch {
@@ -80,11 +112,19 @@ struct morv::text::LayoutBuilder::Scratch {
     struct Ranged {
         Property p;
         std::size_t start, end;
+        friend bool operator==(const Ranged&, const Ranged&) = default;
     };
     std::vector<Ranged> ranged;
     std::vector<InlineBox> boxes;
     bool emergency = false;
     bool started = false;
+    bool pieces = true;
+    LayoutBuilder::PieceCount last_pieces;
+    // Context of a piece of a longer text: the bidi levels resolved over the whole text (per
+    // byte of the piece; empty: resolve the piece alone) and the script scan before it.
+    std::span<const std::uint8_t> given_levels, given_paragraphs;
+    detail::ScriptState script_entry;
+    std::unique_ptr<detail::SegmentCache> segments;
 
     UBreakIterator* line_iter = nullptr;
     UBreakIterator* char_iter = nullptr;
@@ -123,4 +163,8 @@ struct morv::text::LayoutBuilder::Scratch {
     void select_fonts();
     void itemize();
     void shape();
+    // All steps over the current text, into a layout's data.
+    std::shared_ptr<Layout::Data> build_whole(std::optional<float> width, Alignment alignment);
+    // A long wrapped text laid out in pieces that later builds reuse (layout_segments.cpp).
+    std::shared_ptr<Layout::Data> build_in_pieces(float width, Alignment alignment);
 };

@@ -109,6 +109,8 @@ struct morv::text::Layout::Data {
     std::vector<Unresolved> unresolved;
     std::vector<std::size_t> graphemes;  // boundaries, 0 and the end included
     float width = 0, height = 0;
+    // A layout put together from pieces: the pieces whose glyphs (and clusters) its runs share.
+    std::vector<std::shared_ptr<const Data>> pieces;
 };
 
 namespace morv::text::detail {

@@ -1,0 +1,50 @@
+// A long wrapped text laid out in pieces. Each piece starts where a line of the whole layout
+// starts, is built alone over the text up to an end the text's content chooses, and keeps its
+// lines up to the last line start where a piece may safely begin (after a space or a line break,
+// or between two ideographs, where shaping, grapheme and line-break rules see nothing across,
+// and away from the piece's end); the next piece begins there. Bidi levels are resolved over the
+// whole text and the script scan is carried from piece to piece, so a piecewise layout equals a
+// whole one. Pieces are cached by their text and context: a later build of an edited text
+// rebuilds the pieces the edit touched, and those whose lines it moved, and reuses the rest.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text/detail/layout_internal.hpp"
+
+namespace morv::text::detail {
+
+inline constexpr std::size_t PIECEWISE_FROM = 4096;  // shorter texts are built whole
+
+struct Segment {
+    // What the piece was built from, relative to its start.
+    std::string text;
+    std::vector<LayoutBuilder::Scratch::Ranged> ranged;
+    std::vector<InlineBox> boxes;
+    ScriptState entry;
+    std::vector<std::uint8_t> levels, paragraphs;  // empty when the whole text needed no bidi
+    bool to_end = false;                           // it ran to the end of its text
+    // What it gave: the kept lines, with y from the piece's top and offsets into the text it was
+    // built in, where the piece started at `base`.
+    std::shared_ptr<Layout::Data> data;
+    std::size_t base = 0;
+    std::size_t kept = 0;  // bytes; the next piece starts there
+    ScriptState exit;      // the script scan at `kept`
+    std::uint64_t used = 0;
+};
+
+struct SegmentCache {
+    // What every cached piece was built with besides its own text and context.
+    std::vector<Property> defaults;
+    float width = 0;
+    Alignment alignment = Alignment::Start;
+    bool emergency = false;
+    std::unordered_multimap<std::uint64_t, std::shared_ptr<Segment>> pieces;
+    std::uint64_t build = 0;
+};
+
+}  // namespace morv::text::detail

@@ -1,0 +1,558 @@
+// Building a long wrapped text in pieces, each reused by later builds while its text and context
+// stay the same (see detail/segments.hpp).
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/text/detail/segments.hpp"
+#include "base/utf8.hpp"
+
+namespace morv::text {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::size_t PIECE_BYTES = 640;  // a piece runs at least this far, then to an anchor
+constexpr std::size_t TAIL_BYTES = 320;   // and its text this much further, to finish the line there
+constexpr std::size_t END_MARGIN = 32;    // no piece begins nearer than this to the end of the text before
+constexpr std::size_t CACHED_UP_TO = 1 << 20;  // bytes of text kept in pieces; longer texts are not kept
+constexpr std::uint64_t KEPT_BUILDS = 8;       // pieces last taken this many builds ago are let go
+
+bool ideograph(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
+}
+
+char32_t cp_before(std::string_view t, std::size_t at) {
+    return at == 0 ? 0 : utf8::decode(t, utf8::previous_start(t, at)).cp;
+}
+
+char32_t cp_at(std::string_view t, std::size_t at) { return at < t.size() ? utf8::decode(t, at).cp : 0; }
+
+// Where a piece's text may end, chosen by the bytes just before it so that an edit moves no
+// anchor after it: after a line feed, or after a space (or between ideographs) whose preceding
+// bytes hash to a multiple of 8. Text that repeats itself may have no such place: then the first
+// space or ideograph boundary a few pieces further on.
+std::size_t anchor_from(std::string_view t, std::size_t from) {
+    from = std::max<std::size_t>(from, 1);
+    const std::size_t any_from = from + 4 * PIECE_BYTES;
+    for (std::size_t p = from; p < t.size(); ++p) {
+        const unsigned char c = static_cast<unsigned char>(t[p - 1]);
+        if (c == '\n')
+            return p;
+        if ((static_cast<unsigned char>(t[p]) & 0xC0) == 0x80)
+            continue;
+        if (!(c == ' ' && t[p] != ' ') && !(c >= 0x80 && ideograph(cp_before(t, p)) && ideograph(cp_at(t, p))))
+            continue;
+        std::uint32_t h = 2166136261u;
+        for (std::size_t k = p >= 9 ? p - 9 : 0; k + 1 < p; ++k)
+            h = (h ^ static_cast<unsigned char>(t[k])) * 16777619u;
+        if ((h & 7) == 0 || p >= any_from)
+            return p;
+    }
+    return t.size();
+}
+
+// The first place at or after `from` after a space, a line feed or between ideographs, where the
+// text before a piece's end is shaped and segmented as in the whole text; the end when none.
+std::size_t boundary_from(std::string_view t, std::size_t from) {
+    for (std::size_t p = std::max<std::size_t>(from, 1); p < t.size(); ++p) {
+        const unsigned char c = static_cast<unsigned char>(t[p - 1]);
+        if ((static_cast<unsigned char>(t[p]) & 0xC0) == 0x80)
+            continue;
+        if (c == '\n' || (c == ' ' && t[p] != ' ') || (c >= 0x80 && ideograph(cp_before(t, p)) && ideograph(cp_at(t, p))))
+            return p;
+    }
+    return t.size();
+}
+
+// Whether any character can make a level other than 0: right-to-left letters and numbers, and
+// the explicit controls.
+bool needs_bidi(std::string_view t) {
+    for (std::size_t at = 0; at < t.size();) {
+        if (static_cast<unsigned char>(t[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const auto d = utf8::decode(t, at);
+        at += d.size;
+        if (d.cp < 0x590)
+            continue;
+        switch (u_charDirection(UChar32(d.cp))) {
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+        case U_ARABIC_NUMBER:
+        case U_LEFT_TO_RIGHT_EMBEDDING:
+        case U_LEFT_TO_RIGHT_OVERRIDE:
+        case U_RIGHT_TO_LEFT_EMBEDDING:
+        case U_RIGHT_TO_LEFT_OVERRIDE:
+        case U_POP_DIRECTIONAL_FORMAT:
+        case U_LEFT_TO_RIGHT_ISOLATE:
+        case U_RIGHT_TO_LEFT_ISOLATE:
+        case U_FIRST_STRONG_ISOLATE:
+        case U_POP_DIRECTIONAL_ISOLATE:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Bidi levels and paragraph levels per byte, resolved over the whole text.
+void whole_levels(UBiDi* bidi, std::string_view t, std::vector<std::uint8_t>& levels,
+                  std::vector<std::uint8_t>& paragraphs) {
+    levels.assign(t.size(), 0);
+    paragraphs.assign(t.size(), 0);
+    std::u16string u16;
+    std::vector<std::uint32_t> unit_byte;
+    u16.reserve(t.size());
+    unit_byte.reserve(t.size() + 1);
+    for (std::size_t at = 0; at < t.size();) {
+        const auto d = utf8::decode(t, at);
+        if (d.cp >= 0x10000) {
+            u16.push_back(char16_t(0xD7C0 + (d.cp >> 10)));
+            u16.push_back(char16_t(0xDC00 | (d.cp & 0x3FF)));
+            unit_byte.push_back(std::uint32_t(at));
+            unit_byte.push_back(std::uint32_t(at));
+        } else {
+            u16.push_back(char16_t(d.cp));
+            unit_byte.push_back(std::uint32_t(at));
+        }
+        at += d.size;
+    }
+    unit_byte.push_back(std::uint32_t(t.size()));
+    UErrorCode err = U_ZERO_ERROR;
+    ubidi_setPara(bidi, reinterpret_cast<const UChar*>(u16.data()), int32_t(u16.size()), UBIDI_DEFAULT_LTR, nullptr,
+                  &err);
+    if (U_FAILURE(err))
+        return;
+    const UBiDiLevel* lv = ubidi_getLevels(bidi, &err);
+    if (U_FAILURE(err) || !lv)
+        return;
+    for (std::size_t u = 0; u < u16.size(); ++u) {
+        const std::size_t end = unit_byte[u + 1];
+        for (std::size_t b = unit_byte[u]; b < end; ++b)
+            levels[b] = lv[u];
+    }
+    each_bidi_paragraph(bidi, [&](std::size_t ps, std::size_t pe, UBiDiLevel pl) {
+        std::fill(paragraphs.begin() + unit_byte[ps], paragraphs.begin() + unit_byte[pe], pl);
+    });
+}
+
+using Ranged = LayoutBuilder::Scratch::Ranged;
+
+std::vector<Ranged> clip(std::span<const Ranged> all, std::size_t a, std::size_t b) {
+    std::vector<Ranged> out;
+    for (const Ranged& r : all) {
+        const std::size_t s = std::max(r.start, a), e = std::min(r.end, b);
+        if (s < e)
+            out.push_back({r.p, s - a, e - a});
+    }
+    return out;
+}
+
+// Boxes of the piece [a, b); the last piece also takes those at or past the end.
+std::vector<InlineBox> boxes_in(std::span<const InlineBox> all, std::size_t a, std::size_t b, bool last) {
+    std::vector<InlineBox> out;
+    for (InlineBox box : all)
+        if (box.position >= a && (box.position < b || last)) {
+            box.position -= a;
+            out.push_back(box);
+        }
+    return out;
+}
+
+// Gives the arrays back the room they no longer use (a kept piece lives as long as a layout
+// that shares it), the spans into them moved along.
+void shrink(Layout::Data& d) {
+    struct Offsets {
+        std::size_t glyph, cluster, coord, variation;
+    };
+    std::vector<Offsets> runs;
+    runs.reserve(d.runs.size());
+    for (const GlyphRun& r : d.runs)
+        runs.push_back({std::size_t(r.glyphs.data() - d.glyphs.data()), std::size_t(r.clusters.data() - d.clusters.data()),
+                        std::size_t(r.coords.data() - d.coords.data()),
+                        std::size_t(r.variations.data() - d.variations.data())});
+    std::vector<std::size_t> lines;
+    lines.reserve(d.lines.size());
+    for (const Line& l : d.lines)
+        lines.push_back(std::size_t(l.items.data() - d.items.data()));
+    d.glyphs.shrink_to_fit();
+    d.clusters.shrink_to_fit();
+    d.coords.shrink_to_fit();
+    d.variations.shrink_to_fit();
+    d.items.shrink_to_fit();
+    d.runs.shrink_to_fit();
+    d.lines.shrink_to_fit();
+    d.boxes.shrink_to_fit();
+    d.graphemes.shrink_to_fit();
+    for (std::size_t i = 0; i < d.runs.size(); ++i) {
+        GlyphRun& r = d.runs[i];
+        r.glyphs = {d.glyphs.data() + runs[i].glyph, r.glyphs.size()};
+        r.clusters = {d.clusters.data() + runs[i].cluster, r.clusters.size()};
+        r.coords = {d.coords.data() + runs[i].coord, r.coords.size()};
+        r.variations = {d.variations.data() + runs[i].variation, r.variations.size()};
+    }
+    for (std::size_t i = 0; i < d.lines.size(); ++i)
+        d.lines[i].items = {d.items.data() + lines[i], d.lines[i].items.size()};
+}
+
+// Drops the lines from `line` on; what remains keeps its spans (vectors only shrink).
+void keep_lines(Layout::Data& d, std::size_t line, std::size_t cut) {
+    std::size_t run = d.runs.size(), box = d.boxes.size();
+    for (std::size_t l = line; l < d.lines.size(); ++l)
+        for (const LineItem& item : d.lines[l].items) {
+            if (item.kind == LineItem::Kind::Run)
+                run = std::min<std::size_t>(run, item.index);
+            else
+                box = std::min<std::size_t>(box, item.index);
+        }
+    const std::size_t items = std::size_t(d.lines[line].items.data() - d.items.data());
+    if (run < d.runs.size()) {
+        const GlyphRun& r = d.runs[run];
+        d.glyphs.resize(std::size_t(r.glyphs.data() - d.glyphs.data()));
+        d.clusters.resize(std::size_t(r.clusters.data() - d.clusters.data()));
+        d.coords.resize(std::size_t(r.coords.data() - d.coords.data()));
+        d.variations.resize(std::size_t(r.variations.data() - d.variations.data()));
+    }
+    d.runs.resize(run);
+    d.boxes.resize(box);
+    d.items.resize(items);
+    d.height = d.lines[line].top;
+    d.lines.resize(line);
+    d.width = 0;
+    for (const Line& l : d.lines)
+        d.width = std::max(d.width, l.advance);
+    d.graphemes.erase(std::upper_bound(d.graphemes.begin(), d.graphemes.end(), cut), d.graphemes.end());
+    std::erase_if(d.unresolved, [&](const Unresolved& u) { return u.start >= cut; });
+    d.text.clear();
+    d.text.shrink_to_fit();
+}
+
+// Moves a piece's layout, built from offset 0, to the byte where it was built in its text.
+void place_at(Layout::Data& d, std::size_t at) {
+    for (Line& l : d.lines) {
+        l.start += at;
+        l.end += at;
+    }
+    for (GlyphRun& r : d.runs) {
+        r.start += at;
+        r.end += at;
+    }
+    for (Cluster& c : d.clusters) {
+        c.start += at;
+        c.end += at;
+    }
+    for (PlacedBox& b : d.boxes) {
+        b.position += at;
+        b.end += at;
+    }
+    for (Unresolved& u : d.unresolved) {
+        u.start += at;
+        u.end += at;
+    }
+    for (std::size_t& g : d.graphemes)
+        g += at;
+}
+
+// The pieces' kept lines put together. Runs point into the pieces' own glyphs (the layout holds
+// the pieces), and into their clusters too where a piece stands where it was built; the clusters
+// of a piece the text before it moved are copied with their offsets moved. Copied spans are
+// linked once every piece is in, the arrays growing until then.
+class Assembly {
+public:
+    explicit Assembly(Layout::Data& out) : out_(out) {}
+
+    void reserve(std::span<const std::shared_ptr<Segment>> pieces) {
+        std::size_t lines = 0, runs = 0, items = 0, graphemes = 0;
+        for (const auto& seg : pieces) {
+            const Layout::Data& d = *seg->data;
+            lines += d.lines.size();
+            runs += d.runs.size();
+            items += d.items.size();
+            graphemes += d.graphemes.size();
+        }
+        out_.lines.reserve(lines);
+        line_items_.reserve(lines);
+        out_.runs.reserve(runs);
+        copied_.reserve(runs);
+        out_.items.reserve(items);
+        out_.graphemes.reserve(graphemes);
+        out_.pieces.reserve(pieces.size());
+    }
+
+    // A piece's kept lines, built at byte `base`, moved to byte `at` and below the lines in.
+    void append(const std::shared_ptr<const Layout::Data>& piece, std::size_t base, std::size_t at) {
+        const Layout::Data& d = *piece;
+        out_.pieces.push_back(piece);
+        const float y = out_.height;
+        const std::size_t line0 = out_.lines.size(), run0 = out_.runs.size(), box0 = out_.boxes.size(),
+                          item0 = out_.items.size(), cluster0 = out_.clusters.size();
+        auto shifted = [&](std::size_t offset) { return offset - base + at; };
+        const bool moved = at != base;
+        if (moved) {
+            out_.clusters.insert(out_.clusters.end(), d.clusters.begin(), d.clusters.end());
+            for (auto c = out_.clusters.begin() + std::ptrdiff_t(cluster0); c != out_.clusters.end(); ++c) {
+                c->start = shifted(c->start);
+                c->end = shifted(c->end);
+            }
+        }
+        for (LineItem item : d.items) {
+            item.index += std::uint32_t(item.kind == LineItem::Kind::Run ? run0 : box0);
+            out_.items.push_back(item);
+        }
+        for (GlyphRun r : d.runs) {
+            copied_.push_back(moved ? cluster0 + std::size_t(r.clusters.data() - d.clusters.data()) : NOT_COPIED);
+            r.baseline += y;
+            r.start = shifted(r.start);
+            r.end = shifted(r.end);
+            out_.runs.push_back(r);
+        }
+        for (PlacedBox b : d.boxes) {
+            b.position = shifted(b.position);
+            b.end = shifted(b.end);
+            b.y += y;
+            b.line += line0;
+            out_.boxes.push_back(b);
+        }
+        for (Line l : d.lines) {
+            line_items_.push_back(item0 + std::size_t(l.items.data() - d.items.data()));
+            l.start = shifted(l.start);
+            l.end = shifted(l.end);
+            l.top += y;
+            l.bottom += y;
+            l.baseline += y;
+            out_.lines.push_back(l);
+        }
+        for (Unresolved u : d.unresolved) {
+            u.start = shifted(u.start);
+            u.end = shifted(u.end);
+            out_.unresolved.push_back(u);
+        }
+        // The piece's first boundary is the last one's end.
+        const std::size_t g0 = out_.graphemes.size();
+        const auto from = d.graphemes.begin() + (g0 > 0 && !d.graphemes.empty() ? 1 : 0);
+        out_.graphemes.insert(out_.graphemes.end(), from, d.graphemes.end());
+        if (moved)
+            for (auto g = out_.graphemes.begin() + std::ptrdiff_t(g0); g != out_.graphemes.end(); ++g)
+                *g = shifted(*g);
+        out_.width = std::max(out_.width, d.width);
+        out_.height = y + d.height;
+    }
+
+    void link() {
+        for (std::size_t r = 0; r < out_.runs.size(); ++r)
+            if (copied_[r] != NOT_COPIED)
+                out_.runs[r].clusters = {out_.clusters.data() + copied_[r], out_.runs[r].clusters.size()};
+        for (std::size_t l = 0; l < out_.lines.size(); ++l)
+            out_.lines[l].items = {out_.items.data() + line_items_[l], out_.lines[l].items.size()};
+    }
+
+private:
+    static constexpr std::size_t NOT_COPIED = SIZE_MAX;
+    Layout::Data& out_;
+    std::vector<std::size_t> copied_;  // per run: where its clusters were copied to
+    std::vector<std::size_t> line_items_;
+};
+
+}  // namespace
+
+std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float width, Alignment alignment) {
+    const std::string whole = std::move(text);
+    const std::vector<Ranged> all_ranged = std::move(ranged);
+    const std::vector<InlineBox> all_boxes = std::move(boxes);
+    if (!segments)
+        segments = std::make_unique<SegmentCache>();
+    SegmentCache& cache = *segments;
+    if (cache.defaults != defaults || cache.width != width || cache.alignment != alignment ||
+        cache.emergency != emergency) {
+        cache.pieces.clear();
+        cache.defaults = defaults;
+        cache.width = width;
+        cache.alignment = alignment;
+        cache.emergency = emergency;
+    }
+    const std::uint64_t build = ++cache.build;
+    const bool keep = whole.size() <= CACHED_UP_TO;
+    if (!keep)
+        cache.pieces.clear();
+
+    std::vector<std::uint8_t> all_levels, all_paragraphs;
+    if (needs_bidi(whole))
+        whole_levels(bidi, whole, all_levels, all_paragraphs);
+    auto levels_of = [&](std::size_t a, std::size_t b) {
+        return all_levels.empty() ? std::span<const std::uint8_t>{}
+                                  : std::span<const std::uint8_t>(all_levels).subspan(a, b - a);
+    };
+    auto paragraphs_of = [&](std::size_t a, std::size_t b) {
+        return all_paragraphs.empty() ? std::span<const std::uint8_t>{}
+                                      : std::span<const std::uint8_t>(all_paragraphs).subspan(a, b - a);
+    };
+
+    // The cached piece that starts at `at` with this text and context, if any.
+    auto cached = [&](std::size_t at, std::size_t end, const ScriptState& state) -> std::shared_ptr<Segment> {
+        const std::string_view rest = std::string_view(whole).substr(at);
+        auto [lo, hi] = cache.pieces.equal_range(std::hash<std::string_view>{}(rest.substr(0, end - at)));
+        for (auto it = lo; it != hi; ++it) {
+            const Segment& seg = *it->second;
+            const std::size_t n = seg.text.size();
+            if (n > rest.size() || (seg.to_end && n != rest.size()) || rest.compare(0, n, seg.text) != 0 ||
+                !(seg.entry == state))
+                continue;
+            const auto lv = levels_of(at, at + n), pl = paragraphs_of(at, at + n);
+            if (!std::ranges::equal(lv, seg.levels) || !std::ranges::equal(pl, seg.paragraphs))
+                continue;
+            if (seg.ranged != clip(all_ranged, at, at + n) ||
+                seg.boxes != boxes_in(all_boxes, at, at + n, at + n == whole.size()))
+                continue;
+            return it->second;
+        }
+        return nullptr;
+    };
+
+    // Whether a line of the piece just built, starting at n after the line `before`, may begin
+    // a piece: after a space, a line feed or between ideographs, not at a character that takes
+    // its font from the one before, and where the glyphs are safe to shape apart.
+    auto may_begin_piece = [&](const Line& before, std::size_t n) {
+        const char32_t prev = cp_before(text, n), next = cp_at(text, n);
+        const bool spaced = before.break_kind == BreakKind::Soft && prev == ' ';
+        const bool broken = before.break_kind == BreakKind::Hard && prev == '\n';
+        const bool ideographs = before.break_kind == BreakKind::Soft && ideograph(prev) && ideograph(next);
+        if (!(spaced || broken || ideographs) || next == ' ' || is_hard_break(next) ||
+            u_charType(UChar32(next)) == U_CONTROL_CHAR || u_charType(UChar32(next)) == U_NON_SPACING_MARK ||
+            u_hasBinaryProperty(UChar32(next), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || next == 0xFFFC)
+            return false;
+        auto item = std::upper_bound(items.begin(), items.end(), n, [](std::size_t v, const Item& i) { return v < i.start; });
+        if (item == items.begin())
+            return false;
+        --item;
+        if (item->start == n)
+            return true;
+        auto c = std::lower_bound(item->clusters.begin(), item->clusters.end(), n,
+                                  [](const ItemCluster& k, std::size_t v) { return k.start < v; });
+        return c != item->clusters.end() && c->start == n && !c->unsafe_before && c->glyph_count > 0;
+    };
+
+    // Builds the piece at `at`: its lines up to the first that starts at or after the anchor and
+    // may begin the next piece, its text running past that line (further while no such line is
+    // found, to the end at most).
+    auto build_piece = [&](std::size_t at, std::size_t anchor, std::size_t end, const ScriptState& state) {
+        auto seg = std::make_shared<Segment>();
+        for (;;) {
+            const bool last = end == whole.size();
+            text.assign(whole, at, end - at);
+            ranged = clip(all_ranged, at, end);
+            boxes = boxes_in(all_boxes, at, end, last);
+            given_levels = levels_of(at, end);
+            given_paragraphs = paragraphs_of(at, end);
+            script_entry = state;
+            std::shared_ptr<Layout::Data> data = build_whole(width, alignment);
+            std::optional<std::size_t> cut_line;
+            if (!last)
+                for (std::size_t l = 1; l < data->lines.size(); ++l) {
+                    const std::size_t n = data->lines[l].start;
+                    if (n + at < anchor)
+                        continue;
+                    if (n + END_MARGIN > text.size())
+                        break;
+                    if (!may_begin_piece(data->lines[l - 1], n))
+                        continue;
+                    // The script scan must have met a real script by then, or the text before
+                    // would take the script of what follows.
+                    ScriptState exit = state;
+                    std::vector<int> scratch_scripts;
+                    scan_scripts(std::span<const CodePoint>(cps.data(), cp_of_byte[n]), exit, scratch_scripts);
+                    if (exit.current < 0)
+                        continue;
+                    seg->exit = std::move(exit);
+                    cut_line = l;
+                    break;
+                }
+            if (!last && !cut_line) {
+                end = boundary_from(whole, end + (end - anchor) + TAIL_BYTES);
+                continue;
+            }
+            seg->to_end = last;
+            seg->kept = last ? end - at : data->lines[*cut_line].start;
+            if (cut_line)
+                keep_lines(*data, *cut_line, seg->kept);
+            else {
+                data->text.clear();
+                data->text.shrink_to_fit();
+            }
+            place_at(*data, at);
+            shrink(*data);
+            seg->base = at;
+            seg->data = std::move(data);
+            seg->text = std::move(text);
+            seg->ranged = std::move(ranged);
+            seg->boxes = std::move(boxes);
+            seg->entry = state;
+            seg->levels.assign(given_levels.begin(), given_levels.end());
+            seg->paragraphs.assign(given_paragraphs.begin(), given_paragraphs.end());
+            return seg;
+        }
+    };
+
+    auto out = std::make_shared<Layout::Data>();
+    Assembly assembly(*out);
+    // Kept pieces are put together once all are known, in arrays made to size; pieces of a text
+    // too long to keep go in as they are built, so that only one is held at a time.
+    std::vector<std::pair<std::size_t, std::shared_ptr<Segment>>> pieces;
+    ScriptState state;
+    for (std::size_t at = 0; at < whole.size();) {
+        const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
+        const std::size_t end = boundary_from(whole, anchor + TAIL_BYTES);
+        std::shared_ptr<Segment> seg = cached(at, end, state);
+        if (!seg) {
+            seg = build_piece(at, anchor, end, state);
+            ++last_pieces.shaped;
+            if (keep)
+                cache.pieces.emplace(std::hash<std::string_view>{}(std::string_view(whole).substr(at, end - at)), seg);
+        }
+        seg->used = build;
+        ++last_pieces.pieces;
+        state = seg->exit;
+        const std::size_t next = at + seg->kept;
+        if (keep)
+            pieces.emplace_back(at, std::move(seg));
+        else {
+            assembly.append(seg->data, seg->base, at);
+            // Kept by nobody else: the layout shares its glyphs and clusters, not its boundaries.
+            seg->data->graphemes.clear();
+            seg->data->graphemes.shrink_to_fit();
+        }
+        at = next;
+    }
+    given_levels = {};
+    given_paragraphs = {};
+    script_entry = {};
+    // Pieces of the last few long texts are kept, as a view lays several out between two edits
+    // of one; beyond a bound only this build's.
+    std::erase_if(cache.pieces, [&](const auto& e) { return e.second->used + KEPT_BUILDS < build; });
+    std::size_t bytes = 0;
+    for (const auto& e : cache.pieces)
+        bytes += e.second->text.size();
+    if (bytes > CACHED_UP_TO)
+        std::erase_if(cache.pieces, [&](const auto& e) { return e.second->used != build; });
+
+    if (keep) {
+        std::vector<std::shared_ptr<Segment>> segs;
+        segs.reserve(pieces.size());
+        for (auto& p : pieces)
+            segs.push_back(p.second);
+        assembly.reserve(segs);
+        for (auto& [at, seg] : pieces)
+            assembly.append(seg->data, seg->base, at);
+    }
+    assembly.link();
+    out->text = whole;
+    return out;
+}
+
+}  // namespace morv::text

@@ -1,0 +1,84 @@
+// The first difference between two layouts of one text, for tests and fuzzers that lay a text
+// out two ways: lines, runs with their glyphs and clusters, boxes, unresolved characters, the
+// caret at every grapheme boundary with both affinities and the offset a click gives on a grid
+// of points. Empty when they agree.
+#pragma once
+
+#include <algorithm>
+#include <string>
+
+#include "platform/text/text.hpp"
+
+namespace morv::text::testing {
+
+inline std::string difference(const Layout& a, const Layout& b) {
+    if (a.text() != b.text())
+        return "text";
+    if (a.width() != b.width() || a.height() != b.height())
+        return "extent " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " vs " +
+               std::to_string(b.width()) + "x" + std::to_string(b.height());
+    if (a.lines().size() != b.lines().size())
+        return "line count " + std::to_string(a.lines().size()) + " vs " + std::to_string(b.lines().size());
+    for (std::size_t i = 0; i < a.lines().size(); ++i) {
+        const Line &x = a.lines()[i], &y = b.lines()[i];
+        if (x.start != y.start || x.end != y.end || x.top != y.top || x.bottom != y.bottom ||
+            x.baseline != y.baseline || x.advance != y.advance || x.x != y.x || x.break_kind != y.break_kind ||
+            x.items.size() != y.items.size())
+            return "line " + std::to_string(i) + " at " + std::to_string(x.start) + "/" + std::to_string(y.start);
+        for (std::size_t k = 0; k < x.items.size(); ++k)
+            if (x.items[k].kind != y.items[k].kind || x.items[k].index != y.items[k].index)
+                return "items of line " + std::to_string(i);
+    }
+    if (a.runs().size() != b.runs().size())
+        return "run count";
+    for (std::size_t i = 0; i < a.runs().size(); ++i) {
+        const GlyphRun &x = a.runs()[i], &y = b.runs()[i];
+        const std::string where = "run " + std::to_string(i) + " at " + std::to_string(x.start);
+        if (x.x != y.x || x.baseline != y.baseline || x.advance != y.advance || !(x.face == y.face) ||
+            x.size != y.size || !(x.synthesis == y.synthesis) || x.brush != y.brush || x.bidi_level != y.bidi_level ||
+            x.start != y.start || x.end != y.end || !(x.underline == y.underline))
+            return where;
+        if (!std::ranges::equal(x.coords, y.coords) || !std::ranges::equal(x.variations, y.variations))
+            return where + " variations";
+        if (x.glyphs.size() != y.glyphs.size() || x.clusters.size() != y.clusters.size())
+            return where + " sizes";
+        for (std::size_t g = 0; g < x.glyphs.size(); ++g)
+            if (x.glyphs[g].id != y.glyphs[g].id || x.glyphs[g].x != y.glyphs[g].x || x.glyphs[g].y != y.glyphs[g].y ||
+                x.glyphs[g].advance != y.glyphs[g].advance)
+                return where + " glyph " + std::to_string(g);
+        for (std::size_t c = 0; c < x.clusters.size(); ++c) {
+            const Cluster &p = x.clusters[c], &q = y.clusters[c];
+            if (p.start != q.start || p.end != q.end || p.advance != q.advance || p.kind != q.kind ||
+                p.glyph_start != q.glyph_start || p.glyph_count != q.glyph_count)
+                return where + " cluster " + std::to_string(c);
+        }
+    }
+    if (a.boxes().size() != b.boxes().size())
+        return "box count";
+    for (std::size_t i = 0; i < a.boxes().size(); ++i) {
+        const PlacedBox &x = a.boxes()[i], &y = b.boxes()[i];
+        if (x.id != y.id || x.position != y.position || x.end != y.end || x.x != y.x || x.y != y.y ||
+            x.line != y.line || x.bidi_level != y.bidi_level)
+            return "box " + std::to_string(i);
+    }
+    if (a.unresolved().size() != b.unresolved().size())
+        return "unresolved";
+    for (std::size_t off : grapheme_boundaries(a.text()))
+        for (Affinity aff : {Affinity::Downstream, Affinity::Upstream}) {
+            const CaretGeometry p = a.caret({off, aff}), q = b.caret({off, aff});
+            if (p.x != q.x || p.top != q.top || p.line != q.line)
+                return "caret at " + std::to_string(off);
+        }
+    for (std::size_t i = 0; i < a.lines().size(); i += 3) {
+        const Line& line = a.lines()[i];
+        for (float x = -5; x < a.width() + 10; x += 7.5f) {
+            const float y = (line.top + line.bottom) / 2;
+            if (!(a.cursor_at_point(x, y) == b.cursor_at_point(x, y)))
+                return "click at " + std::to_string(x) + "," + std::to_string(y);
+        }
+    }
+    return {};
+}
+
+
+}  // namespace morv::text::testing

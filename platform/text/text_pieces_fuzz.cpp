@@ -1,0 +1,97 @@
+// libFuzzer target for long texts laid out in pieces: the input up to its first NUL, repaired to
+// UTF-8, is repeated past the length at which pieces begin (the rest picks the joint, the width,
+// alignment, styled ranges and an edit); laid out in pieces, before and after the edit, it equals
+// the same text laid out whole, lines, glyphs, carets and clicks alike.
+//
+// fuzz-options: -max_len=1024
+#include <cstdint>
+#include <string>
+
+#include "base/utf8.hpp"
+#include "platform/text/testing/layout_difference.hpp"
+#include "platform/text/text.hpp"
+#include "testing/fuzz/fuzz_input.hpp"
+
+namespace {
+
+using namespace morv::text;
+using morv::fuzz::broken;
+
+struct Styling {
+    float size;
+    std::vector<std::pair<std::size_t, std::size_t>> bold;
+    bool emergency;
+    std::optional<float> width;
+    Alignment alignment;
+};
+
+Layout lay_out(LayoutBuilder& b, const std::string& text, const Styling& s) {
+    b.begin(text);
+    b.push_default(prop::Families{{FamilyName::named("Inter"), FamilyName::generic(FamilyName::Kind::SansSerif),
+                                   FamilyName::generic(FamilyName::Kind::Emoji)}});
+    b.push_default(prop::Size{s.size});
+    for (auto [a, z] : s.bold)
+        b.push(prop::Weight{700}, a, z);
+    std::uint64_t id = 0;
+    for (std::size_t at = text.find("\xEF\xBF\xBC"); at != std::string::npos; at = text.find("\xEF\xBF\xBC", at + 3))
+        b.add_inline_box(InlineBox{id++, at, 20, 10, BoxPlacement::Centred, std::nullopt});
+    b.set_emergency_breaks(s.emergency);
+    return b.build(s.width, s.alignment);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FontCollection fonts = [] {
+        FontCollection f(true);
+        register_builtin_fonts(f);
+        return f;
+    }();
+    static LayoutBuilder pieces(fonts);
+    static LayoutBuilder whole = [] {
+        LayoutBuilder b(fonts);
+        b.set_pieces(false);
+        return b;
+    }();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = input.find('\0');
+    const std::string unit = morv::utf8::repair(input.substr(0, nul));
+    morv::fuzz::Choices c(nul == std::string_view::npos ? std::string_view{} : input.substr(nul + 1));
+    if (unit.empty())
+        return 0;
+    static const char* joints[] = {"", " ", "\n", " \xD9\x85 ", "\xE3\x80\x82"};
+    const std::string joint = joints[c.below(5)];
+    std::string text;
+    while (text.size() < 6000)
+        text += unit + joint;
+
+    Styling s;
+    s.size = float(6 + c.below(30));
+    for (std::size_t n = c.below(4); n > 0; --n) {
+        const std::size_t a = c.below(text.size()), z = a + c.below(600);
+        s.bold.emplace_back(a, z);
+    }
+    s.emergency = c.flag();
+    s.width = float(1 + c.below(900));
+    static const Alignment alignments[] = {Alignment::Start, Alignment::End, Alignment::Centre, Alignment::Justify};
+    s.alignment = alignments[c.below(4)];
+
+    const std::string first = testing::difference(lay_out(pieces, text, s), lay_out(whole, text, s));
+    if (!first.empty())
+        broken("a text laid out in pieces equals it laid out whole", input, first);
+    // An edit somewhere, its marks moving with the text, laid out again from the kept pieces.
+    std::size_t at = c.below(text.size());
+    while (at > 0 && !morv::utf8::is_boundary(text, at))
+        --at;
+    const std::string inserted = c.flag() ? " " : c.flag() ? "x" : unit.substr(0, c.below(unit.size() + 1));
+    const std::string repaired = morv::utf8::repair(inserted);
+    text.insert(at, repaired);
+    for (auto& [a, z] : s.bold) {
+        a += a > at ? repaired.size() : 0;
+        z += z > at ? repaired.size() : 0;
+    }
+    const std::string second = testing::difference(lay_out(pieces, text, s), lay_out(whole, text, s));
+    if (!second.empty())
+        broken("an edited text laid out from kept pieces equals it laid out whole", input, second);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// A long text laid out in pieces equals the same text laid out whole: the same lines, runs,
+// glyphs, clusters and boxes, the same caret at every grapheme boundary and the same offset for
+// every click, for Latin with marks and inline boxes, Arabic with Latin words and numbers, CJK
+// and stacked combining marks, with pieces starting inside runs of every script. An edit reshapes
+// only the pieces around it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/testing/layout_difference.hpp"
+#include "platform/text/text.hpp"
+
+using namespace morv::text;
+using Kind = FamilyName::Kind;
+
+namespace {
+
+// Words of the vocabulary in a fixed pseudo-random order, joined by `gap`, to about `bytes`.
+std::string words_to(std::initializer_list<std::string_view> vocabulary, std::string_view gap, std::size_t bytes) {
+    const std::vector<std::string_view> words(vocabulary);
+    std::string s;
+    std::uint32_t x = 12345;
+    while (s.size() < bytes) {
+        x = x * 1103515245u + 12345u;
+        s += words[(x >> 16) % words.size()];
+        s += gap;
+    }
+    return s;
+}
+
+struct Sample {
+    const char* name;
+    std::string text;
+    bool lines_settle = true;  // whether an edit's line breaks settle back to those before it
+};
+
+std::vector<Sample> samples() {
+    return {
+        {"latin", words_to({"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,", "(quite", "suddenly)",
+                            "naps.", "Ligatures", "fi", "fl", "kerning", "AV", "To", "Wa", "\xEF\xBF\xBC", "chip", "12.5%",
+                            "e\u0301te\u0301"},
+                           " ", 24'000)},
+        {"arabic", words_to({"مرحبا", "بالعالم", "Hello", "World", "١٢٣", "و", "abc-def", "نص", "عربي", "(test)",
+                             "آخر،", "שלום", "עולם", "123", "456", "אחריהן."},
+                            " ", 20'000)},
+        {"cjk", words_to({"日本語の", "文章は", "空白なしで", "続きます。", "漢字と", "仮名が", "混ざった", "長い段落を",
+                          "作ります、", "中文也", "没有空格。", "ABC"},
+                         "", 20'000),
+         false},
+        {"combining", words_to({"Tiếng", "Việt", "có", "dấu:", "a\u0301\u0302\u0323", "e\u0300\u0301\u0302",
+                                "o\u0308\u0304", "Z\u0351\u0352\u0353\u0354\u0355a\u0356\u0357\u0358l\u0359\u035A\u035Bgo"},
+                               " ", 16'000)},
+        {"lines", words_to({"int main() { return 0; }\n", "    x = y + 1;  // a comment\n", "\n", "call(a, b);\n"}, "",
+                           12'000)},
+    };
+}
+
+struct Mark {
+    std::size_t start, end;
+    bool bold;
+};
+
+// Marks every few hundred bytes, some of them across the places pieces start.
+std::vector<Mark> marks_of(const std::string& text) {
+    std::vector<Mark> out;
+    for (std::size_t at = 100; at + 400 < text.size(); at += 997) {
+        out.push_back({at, at + 23, true});
+        out.push_back({at + 300, at + 340, false});
+    }
+    return out;
+}
+
+// The marks after an edit at `at` that removed `removed` bytes and inserted `inserted`.
+void move_marks(std::vector<Mark>& marks, std::size_t at, std::size_t removed, std::size_t inserted) {
+    auto move = [&](std::size_t p) { return p <= at ? p : p < at + removed ? at : p - removed + inserted; };
+    for (Mark& m : marks) {
+        m.start = move(m.start);
+        m.end = move(m.end);
+    }
+}
+
+void start(LayoutBuilder& b, const std::string& text, const std::vector<Mark>& marks) {
+    b.begin(text);
+    b.push_default(prop::Families{{FamilyName::named("Inter"), FamilyName::generic(Kind::SansSerif)}});
+    b.push_default(prop::Size{16});
+    b.push_default(prop::LineHeight{26});
+    b.set_emergency_breaks(true);
+    for (const Mark& m : marks) {
+        if (m.bold)
+            b.push(prop::Weight{700}, m.start, m.end);
+        else
+            b.push(prop::Italic{}, m.start, m.end);
+    }
+    std::uint64_t id = 0;
+    for (std::size_t at = text.find("\xEF\xBF\xBC"); at != std::string::npos; at = text.find("\xEF\xBF\xBC", at + 3))
+        b.add_inline_box({id++, at, 30, 12, BoxPlacement::Centred, std::nullopt});
+}
+
+Layout build(LayoutBuilder& b, const std::string& text, float width, const std::vector<Mark>& marks) {
+    start(b, text, marks);
+    return b.build(width, Alignment::Start);
+}
+
+Layout build(LayoutBuilder& b, const std::string& text, float width) { return build(b, text, width, marks_of(text)); }
+
+class Pieces : public ::testing::Test {
+protected:
+    Pieces() : fonts_(true), pieces_(fonts_), whole_(fonts_) {
+        register_builtin_fonts(fonts_);
+        whole_.set_pieces(false);
+    }
+    FontCollection fonts_;
+    LayoutBuilder pieces_, whole_;
+};
+
+TEST_F(Pieces, APiecewiseLayoutEqualsAWholeOne) {
+    for (const Sample& s : samples())
+        for (float width : {163.f, 420.f, 840.f}) {
+            const Layout in_pieces = build(pieces_, s.text, width);
+            ASSERT_GT(pieces_.last_pieces().pieces, 4u) << s.name;
+            const Layout whole = build(whole_, s.text, width);
+            EXPECT_EQ(whole_.last_pieces().pieces, 0u);
+            EXPECT_EQ(morv::text::testing::difference(in_pieces, whole), "") << s.name << " at width " << width;
+        }
+}
+
+TEST_F(Pieces, AnEditReshapesOnlyThePiecesAroundIt) {
+    for (const Sample& s : samples()) {
+        build(pieces_, s.text, 420);
+        const std::size_t total = pieces_.last_pieces().pieces;
+        // An insertion, a deletion and a replacement in the middle, each against a whole build.
+        std::string text = s.text;
+        const std::size_t middle = text.size() / 2 - (text.size() / 2) % 3;
+        std::size_t at = middle;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+        std::vector<Mark> marks = marks_of(text);
+        for (int edit = 0; edit < 3; ++edit) {
+            if (edit == 0) {
+                text.insert(at, "x");
+                move_marks(marks, at, 0, 1);
+            } else if (edit == 1) {
+                text.erase(at, 1);
+                move_marks(marks, at, 1, 0);
+            } else {
+                text.insert(at, " word ");
+                move_marks(marks, at, 0, 6);
+            }
+            const Layout edited = build(pieces_, text, 420, marks);
+            const auto count = pieces_.last_pieces();
+            // Where every line after the edit moves (text without spaces), every piece after it
+            // is laid out again; elsewhere only the pieces around it.
+            if (s.lines_settle) {
+                EXPECT_LE(count.shaped, 3u) << s.name << " edit " << edit << " of " << count.pieces << " pieces";
+            }
+            EXPECT_GE(count.pieces + 1, total) << s.name;
+            EXPECT_EQ(morv::text::testing::difference(edited, build(whole_, text, 420, marks)), "") << s.name << " edit " << edit;
+        }
+        // The same text again shapes nothing.
+        build(pieces_, text, 420, marks);
+        EXPECT_EQ(pieces_.last_pieces().shaped, 0u) << s.name;
+    }
+}
+
+TEST_F(Pieces, AWidthChangeOrAShortTextBuildsAnew) {
+    const std::string text = samples()[0].text;
+    build(pieces_, text, 420);
+    build(pieces_, text, 421);
+    EXPECT_EQ(pieces_.last_pieces().shaped, pieces_.last_pieces().pieces);
+    build(pieces_, text.substr(0, 2000), 421);
+    EXPECT_EQ(pieces_.last_pieces().pieces, 0u);
+    // Without a width nothing is built in pieces.
+    start(pieces_, text, {});
+    pieces_.build(std::nullopt, Alignment::Start);
+    EXPECT_EQ(pieces_.last_pieces().pieces, 0u);
+}
+
+TEST_F(Pieces, ATextTooLongToKeepIsLaidOutInPiecesAndKeptNot) {
+    const std::string text = words_to({"Every", "piece", "of", "a", "text", "this", "long", "goes", "into", "the",
+                                       "layout", "as", "it", "is", "built,", "and", "none", "stays", "behind."},
+                                      " ", 1'100'000);
+    const Layout in_pieces = build(pieces_, text, 420, {});
+    EXPECT_GT(pieces_.last_pieces().pieces, 1000u);
+    EXPECT_EQ(morv::text::testing::difference(in_pieces, build(whole_, text, 420, {})), "");
+    build(pieces_, text, 420, {});
+    EXPECT_EQ(pieces_.last_pieces().shaped, pieces_.last_pieces().pieces);
+}
+
+}  // namespace
