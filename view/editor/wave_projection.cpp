@@ -19,13 +19,6 @@ WaveLineKey line_key(const text::Line& line) {
     return {line.start, line.end, line.baseline, line.bottom - line.top, line.x, line.advance};
 }
 
-const Field* find_field(const CachedBlockLayout& layout, const SubTarget& sub) {
-    for (const Field& f : layout.fields)
-        if (f.sub == sub)
-            return &f;
-    return nullptr;
-}
-
 bool matches_layout(const Field& field, const FieldWaves& w) {
     if (!field.key_hash || !w.layout_id || *field.key_hash != *w.layout_id)
         return false;
@@ -108,6 +101,13 @@ WaveProjection& projection_for(WaveCache& cache, const BlockSpell& spell, BlockI
 }
 
 }  // namespace
+
+const Field* find_field(const CachedBlockLayout& layout, const SubTarget& sub) {
+    for (const Field& f : layout.fields)
+        if (f.sub == sub)
+            return &f;
+    return nullptr;
+}
 
 void project_block_waves(const SpellingState& state, BlockId block, const CachedBlockLayout& layout, float lo,
                          float hi, std::span<const std::pair<SubTarget, std::size_t>> points,
