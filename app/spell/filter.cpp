@@ -23,7 +23,14 @@ bool is_alphanumeric(char32_t cp) {
     return unicode::is_alphabetic(cp) || unicode::is_numeric(cp);
 }
 
-bool is_space(char32_t cp) { return unicode::is_white_space(cp); }
+// ASCII, nearly all of prose, without a property lookup.
+bool is_space(char32_t cp) { return cp < 0x80 ? cp == ' ' || (cp >= '\t' && cp <= '\r') : unicode::is_white_space(cp); }
+
+// The character at byte `i`, ASCII decoded on the spot.
+utf8::Decoded next_char(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    return b < 0x80 ? utf8::Decoded{b, 1} : utf8::decode(s, i);
+}
 
 bool is_trim(char32_t cp) {
     switch (cp) {
@@ -38,7 +45,7 @@ bool is_trim(char32_t cp) {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-char32_t at(std::string_view s, std::size_t i) { return utf8::decode(s, i).cp; }
+char32_t at(std::string_view s, std::size_t i) { return next_char(s, i).cp; }
 
 // The range's bytes with the code, verbatim and atom parts to mask, and the characters on
 // either side of it (an atom counts as a space; nothing there is none).
@@ -80,7 +87,7 @@ Gathered gather(std::span<const InlineRun> runs, std::size_t lo, std::size_t hi,
 
 std::optional<std::size_t> first_space(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const utf8::Decoded d = utf8::decode(text, i);
+        const utf8::Decoded d = next_char(text, i);
         if (is_space(d.cp))
             return i;
         i += d.size;
@@ -163,7 +170,7 @@ std::optional<std::size_t> address_start(std::string_view t) {
 // Masks the address or path in the whitespace-free token [a, b) of `text`.
 void mask_token(std::string_view text, std::size_t a, std::size_t b, std::vector<SpellRange>& masked) {
     while (a < b && !starts_relative(text.substr(a, b - a))) {
-        const utf8::Decoded d = utf8::decode(text, a);
+        const utf8::Decoded d = next_char(text, a);
         if (!is_trim(d.cp))
             break;
         a += d.size;
@@ -185,7 +192,7 @@ void mask_token(std::string_view text, std::size_t a, std::size_t b, std::vector
 
 bool holds_letter(std::string_view word) {
     for (std::size_t i = 0; i < word.size();) {
-        const utf8::Decoded d = utf8::decode(word, i);
+        const utf8::Decoded d = next_char(word, i);
         if (is_ascii_letter(d.cp) || (d.cp >= 0x80 && unicode::is_alphabetic(d.cp)))
             return true;
         i += d.size;
@@ -195,7 +202,7 @@ bool holds_letter(std::string_view word) {
 
 SpellRange trim_spaces(std::string_view text, std::size_t a, std::size_t b) {
     while (a < b) {
-        const utf8::Decoded d = utf8::decode(text, a);
+        const utf8::Decoded d = next_char(text, a);
         if (!is_space(d.cp))
             break;
         a += d.size;
@@ -251,19 +258,23 @@ std::optional<FilteredText> spell_mask_ranges(std::span<const InlineRun> runs, s
     }
 
     for (std::size_t i = 0; i < text.size();) {
-        const utf8::Decoded d = utf8::decode(text, i);
+        const utf8::Decoded d = next_char(text, i);
         if (is_space(d.cp)) {
             i += d.size;
             continue;
         }
+        // Every address, mail address and path form holds one of these; most words hold none.
+        bool special = false;
         std::size_t token_end = i;
         while (token_end < text.size()) {
-            const utf8::Decoded e = utf8::decode(text, token_end);
+            const utf8::Decoded e = next_char(text, token_end);
             if (is_space(e.cp))
                 break;
+            special = special || e.cp == '.' || e.cp == ':' || e.cp == '@' || e.cp == '/' || e.cp == '\\' || e.cp == '~';
             token_end += e.size;
         }
-        mask_token(text, i, token_end, masked);
+        if (special)
+            mask_token(text, i, token_end, masked);
         i = token_end;
     }
 
@@ -276,11 +287,9 @@ std::optional<FilteredText> spell_mask_ranges(std::span<const InlineRun> runs, s
         if (!s.word)
             continue;
         // A mark that extends a space makes a segment of the spaces before it, some of them
-        // masked; the word is what is left without them.
+        // masked; the word is what is left without them (its letters and digits all kept).
         const SpellRange r = trim_spaces(text, s.start, s.end);
         const std::string_view word = std::string_view(text).substr(r.start, r.end - r.start);
-        if (!unicode::holds_alphanumeric(word))
-            continue;
         if (looks_like_code_word(word))
             code.push_back(r);
         else if (holds_letter(word))
@@ -313,7 +322,7 @@ bool spell_range_checkable(std::span<const InlineRun> runs, SpellRange range) {
     }
     std::size_t to = range.end;
     while (to < text.size()) {
-        const utf8::Decoded d = utf8::decode(text, to);
+        const utf8::Decoded d = next_char(text, to);
         if (is_space(d.cp))
             break;
         to += d.size;
@@ -359,7 +368,7 @@ std::vector<SpellRange> spell_chunk_ranges(std::string_view text, std::size_t ma
             open.reset();
     };
     for (std::size_t i = 0; i < text.size();) {
-        const utf8::Decoded d = utf8::decode(text, i);
+        const utf8::Decoded d = next_char(text, i);
         const bool space = is_space(d.cp);
         if (!space && !in_word) {
             in_word = true;
@@ -399,7 +408,7 @@ SpellRange spell_word_ranges(std::span<const InlineRun> runs, std::size_t start,
             std::size_t size = run.text.size() - i;
             bool space = false;
             if (!run.atom) {
-                const utf8::Decoded d = utf8::decode(run.text, i);
+                const utf8::Decoded d = next_char(run.text, i);
                 size = d.size;
                 space = is_space(d.cp);
             }
@@ -443,7 +452,7 @@ bool looks_like_email(std::string_view token) {
         domain.front() == '.' || token.back() == '.')
         return false;
     for (std::size_t i = 0; i < domain.size();) {
-        const utf8::Decoded d = utf8::decode(domain, i);
+        const utf8::Decoded d = next_char(domain, i);
         if (!is_alphanumeric(d.cp) && d.cp != '-' && d.cp != '.')
             return false;
         i += d.size;
@@ -455,12 +464,12 @@ bool looks_like_code_word(std::string_view word) {
     std::size_t capitals = 0, capital_run = 0;
     bool only_capitals = true, after_lower = false;
     for (std::size_t i = 0; i < word.size();) {
-        const utf8::Decoded d = utf8::decode(word, i);
+        const utf8::Decoded d = next_char(word, i);
         const char32_t cp = d.cp;
         i += d.size;
-        if (cp == '_' || is_ascii_digit(cp) || unicode::is_numeric(cp))
+        if (cp == '_' || is_ascii_digit(cp) || (cp >= 0x80 && unicode::is_numeric(cp)))
             return true;
-        const bool lower = spell::is_lowercase(cp);
+        const bool lower = cp < 0x80 ? cp >= 'a' && cp <= 'z' : spell::is_lowercase(cp);
         if (lower && capital_run >= 2)
             return true;  // HTTPServer
         if (after_lower && (is_ascii_capital(cp) || (cp >= 0xC0 && spell::is_uppercase(cp))))

@@ -6,7 +6,7 @@
 #include "core/spell_check/spell_digest.hpp"
 #include "core/spell_check/spell_refresh.hpp"
 #include "core/spell_check/text_checks.hpp"
-#include "platform/unicode/words.hpp"
+#include "platform/unicode/unicode.hpp"
 
 namespace morv {
 namespace {
@@ -283,61 +283,37 @@ void forget_cached_word(TabSpellState& state, std::string_view word) {
         }
 }
 
-std::optional<SpellContext> spell_context_at(SpellService& service, EditorView& view, const Document& document,
+std::optional<SpellContext> spell_context_at(SpellService& service, const EditorView& view, const Document& document,
                                              const TabSpellState& state, float x, float y) {
-    const std::optional<HitTarget> hit = view.hit_test(document, false, x, y);
-    const HitTarget::Text* at = hit ? hit->as<HitTarget::Text>() : nullptr;
-    if (!at)
-        return std::nullopt;
-    const TextPoint point = view.layout_to_document(at->point);
-    const Block* block = document.block(point.block);
-    const RichText* rich = block ? block->kind.rich(point.sub) : nullptr;
-    if (!rich)
-        return std::nullopt;
-    const std::string text = rich->text();
-    const std::size_t offset = std::min(point.offset, text.size());
-
-    std::optional<std::pair<std::size_t, std::size_t>> range;
-    bool misspelled = false;
-    const auto& all = view.spelling().results;
-    if (const auto it = all.find(point.block); it != all.end())
-        for (const FieldSpell& f : it->second.fields)
-            if (f.sub == point.sub && f.text == text)
-                for (const auto& r : f.ranges)
-                    if (r.first <= offset && offset <= r.second && r.second <= text.size()) {
-                        range = r;
-                        misspelled = true;
-                    }
-    if (!range)
-        for (const unicode::WordSegment& s : unicode::word_segments(text))
-            if (s.word && s.start <= offset && offset <= s.end && s.start < s.end) {
-                range = std::pair{s.start, s.end};
-                break;
-            }
-    if (!range)
-        return std::nullopt;
-    const std::string_view found = std::string_view(text).substr(range->first, range->second - range->first);
-    // A word no pass has judged gets a menu only when a pass would have underlined it: prose
-    // (not code, an address or an identifier) that the checker finds wrong now.
-    if (!misspelled && (!spell_range_checkable(rich->runs, SpellRange{range->first, range->second}) ||
-                        !check_word_spelling(service, found, state.tag)))
-        return std::nullopt;
-
     SpellContext context;
-    context.word = text.substr(range->first, range->second - range->first);
-    context.block = point.block;
-    context.sub = point.sub;
-    context.start = range->first;
-    context.end = range->second;
-    context.misspelled = misspelled;
-    context.can_learn = word_char_info(context.word);
-    const TextPoint from{point.block, point.sub, range->first, Affinity::Downstream};
-    const TextPoint to{point.block, point.sub, range->second, Affinity::Downstream};
-    const Selection word{from, to, std::nullopt, std::nullopt};
-    context.anchor = view.selection_viewport_rect(document, word).value_or(Rect{x, y, 1, 1});
-    // An underlined word that is not a plain word (too long, no letter) has nothing to ask for.
-    context.guesses = context.can_learn ? spell_guesses(service, context.word, state.tag)
+    std::optional<SpellHit> hit = view.misspelled_at(document, x, y);
+    context.misspelled = hit.has_value();
+    if (!hit) {
+        // A word no pass has judged (or one typed since) gets a menu only when a pass would have
+        // underlined it: prose, not code, an address or an identifier, that the checker finds
+        // wrong now.
+        hit = view.word_at(document, x, y);
+        if (!hit)
+            return std::nullopt;
+        const Block* block = document.block(hit->block);
+        const RichText* rich = block ? block->kind.rich(hit->sub) : nullptr;
+        if (!rich || !spell_range_checkable(rich->runs, SpellRange{hit->start, hit->end}) ||
+            !check_word_spelling(service, hit->word, state.tag))
+            return std::nullopt;
+    }
+    context.can_learn = word_char_info(hit->word);
+    // An underlined word that is not a plain word (too long, no letter) has nothing to ask for;
+    // a menu whose guesses cannot be had does not open.
+    context.guesses = context.can_learn ? spell_guesses(service, hit->word, state.tag)
                                         : Guesses{std::vector<std::string>{}};
+    if (!context.guesses)
+        return std::nullopt;
+    context.word = std::move(hit->word);
+    context.block = hit->block;
+    context.sub = hit->sub;
+    context.start = hit->start;
+    context.end = hit->end;
+    context.anchor = hit->rect;
     return context;
 }
 
@@ -347,10 +323,11 @@ std::optional<std::pair<EditCommand, EditCommand>> spell_correction_command(cons
                                                                            std::string_view guess) {
     const Block* b = document.block(block);
     const RichText* rich = b ? b->kind.rich(sub) : nullptr;
-    if (!rich || guess.empty() || start >= end)
+    if (!rich || unicode::trim_white_space(guess).empty() || guess == word || start >= end)
         return std::nullopt;
     const std::string text = rich->text();
-    if (end > text.size() || std::string_view(text).substr(start, end - start) != word)
+    if (end > text.size() || !utf8::is_boundary(text, start) || !utf8::is_boundary(text, end) ||
+        std::string_view(text).substr(start, end - start) != word)
         return std::nullopt;
     if (strip_control_chars(guess) != guess || guess.find_first_of("\t\n") != std::string_view::npos ||
         !utf8::is_valid(guess))

@@ -72,9 +72,10 @@ enum class SpellAccept : std::uint8_t { Stale, Unchanged, Changed };
 SpellAccept accept_spell_result(const SpellOutcome& outcome, const SpellService& service, TabSpellState& state,
                                 EditorView& view, const Document& document);
 
-// The word under a viewport point for the spelling menu: the misspelling the view shows there,
-// else the word there, with its field range, where it is drawn, and its guesses when the checker
-// can give them.
+// The word under a viewport point for the spelling menu: the misspelling the view stores there
+// (EditorView::misspelled_at), else the prose word there (EditorView::word_at) when the filter
+// would check it and the checker calls it wrong now; with its field range, where it is drawn and
+// its guesses (always present: none when the checker cannot give them).
 struct SpellContext {
     std::string word;
     BlockId block;
@@ -85,12 +86,12 @@ struct SpellContext {
     bool can_learn = false;
     Guesses guesses;
 };
-std::optional<SpellContext> spell_context_at(SpellService& service, EditorView& view, const Document& document,
+std::optional<SpellContext> spell_context_at(SpellService& service, const EditorView& view, const Document& document,
                                              const TabSpellState& state, float x, float y);
 
 // The two edits of a correction (select the misspelled range, type the guess), only while the
-// field still holds the word at that range and the guess is a single line without control
-// characters.
+// field still holds the word at that range on character boundaries, and the guess is not blank,
+// not the word itself and a single line without control characters.
 std::optional<std::pair<EditCommand, EditCommand>> spell_correction_command(const Document& document, BlockId block,
                                                                            const SubTarget& sub, std::size_t start,
                                                                            std::size_t end, std::string_view word,

@@ -60,6 +60,7 @@ struct SpellingCorrection {
     std::uint64_t tab = 0;
     std::uint64_t window = 0;
     std::uint64_t revision = 0;
+    std::uint64_t generation = 0;
     friend bool operator==(const SpellingCorrection&, const SpellingCorrection&) = default;
 };
 

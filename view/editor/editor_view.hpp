@@ -169,6 +169,16 @@ public:
     // The underline pieces of every visible block, in viewport points; hides the words a
     // selection end touches and every word of the field being composed.
     std::vector<Rect> visible_spelling_rects(const Document& document, const Selection& selection) const;
+    // What the spelling menu asks about a viewport point, on what is on screen only. Both give
+    // none with spell checking off, off the viewport, on an inline chip (image, footnote
+    // reference, inline math) and in the field being composed.
+    // The stored misspelling whose hit area (range_at_point) holds the point, searched on the
+    // line at the point and the one above; none when the field no longer holds the recorded
+    // word there.
+    std::optional<SpellHit> misspelled_at(const Document& document, float x, float y) const;
+    // The prose word under the point: none on code, verbatim text or an atom, or in a field
+    // whose layout is not current.
+    std::optional<SpellHit> word_at(const Document& document, float x, float y) const;
 
     // --- Shaping, reflow and the scroll anchor ------------------------------------------
 
@@ -284,7 +294,11 @@ public:
     static std::size_t range_rects(const Field& field, std::size_t first_line, std::size_t end_line,
                                    std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                    std::vector<std::vector<RangeBand>>& out);
-    // The range whose band (widened by 2) holds the point, on one line whose top is `line_top`.
+    // The range whose hit area holds the point, on lines [first_line, end_line) of which the
+    // first has its top at `line_top`: the range's glyphs on the line, from `line_top` to the
+    // line's bottom or the underline band's, whichever is lower, widened by 2 points on every
+    // side. The line box reaches past the band, so that the top edge of the next line still
+    // finds the word.
     static std::optional<RangeHit> range_at_point(const Field& field, std::size_t first_line, std::size_t end_line,
                                                   std::span<const std::pair<std::size_t, std::size_t>> ranges,
                                                   float line_top, float x, float y);
@@ -499,6 +513,15 @@ struct ChipRect {
     Rect rect;
 };
 std::vector<ChipRect> chip_rects(const Field& field, std::size_t first_line, std::size_t last_line);
+// Whether a block-local point lies on an inline chip of the fields (each searched on the line
+// at the point and the one above, when the point is within 10 points of its box).
+bool point_on_chip(const std::vector<Field>& fields, float lx, float ly);
+
+// The kinds whose fields are prose that spelling checks: paragraphs, headings, lists, quotes,
+// callouts and tables (never code, rules, math, images or embeds).
+bool spell_checkable_kind(const BlockKind& kind);
+// The layout's field of a sub-target, or none.
+const Field* find_field(const CachedBlockLayout& layout, const SubTarget& sub);
 
 // The first line whose bottom is below y, limited to the last; none without lines.
 std::optional<std::size_t> line_at_y(std::span<const text::Line> lines, float y);

@@ -12,13 +12,6 @@ namespace {
 
 constexpr double TOP_PADDING = 72;
 
-// Only prose takes spelling results: code, rules, math, images and embeds never do.
-bool checkable_kind(const BlockKind& kind) {
-    return kind.is<BlockKind::Paragraph>() || kind.is<BlockKind::Heading>() || kind.is<BlockKind::BulletList>() ||
-           kind.is<BlockKind::OrderedList>() || kind.is<BlockKind::TaskList>() || kind.is<BlockKind::BlockQuote>() ||
-           kind.is<BlockKind::Callout>() || kind.is<BlockKind::Table>();
-}
-
 const FieldSpell* find_field_spell(const SpellingState& state, BlockId block, const SubTarget& sub) {
     const auto it = state.results.find(block);
     if (it == state.results.end())
@@ -37,6 +30,12 @@ std::size_t line_below(std::span<const text::Line> lines, float y) {
 }
 
 }  // namespace
+
+bool spell_checkable_kind(const BlockKind& kind) {
+    return kind.is<BlockKind::Paragraph>() || kind.is<BlockKind::Heading>() || kind.is<BlockKind::BulletList>() ||
+           kind.is<BlockKind::OrderedList>() || kind.is<BlockKind::TaskList>() || kind.is<BlockKind::BlockQuote>() ||
+           kind.is<BlockKind::Callout>() || kind.is<BlockKind::Table>();
+}
 
 void EditorView::set_spellcheck(bool on) {
     if (on && spelling_.enabled)
@@ -75,7 +74,7 @@ bool EditorView::set_spelling(const Document& document, BlockId block, const Sub
     if (!spelling_.enabled || spell_stamp(block) != stamp)
         return false;
     const Block* b = document.block(block);
-    if (!b || !checkable_kind(b->kind.field_kind(field)))
+    if (!b || !spell_checkable_kind(b->kind.field_kind(field)))
         return false;
     const RichText* rich = b->kind.rich(field);
     if (!rich)
@@ -225,7 +224,7 @@ void EditorView::spell_fields(const Document& document, std::vector<SpellField>&
                                         [&](const Field& f) { return f.box.y + f.box.h > c.lo; });
         for (auto it = first; it != fields.end() && it->box.y < c.hi; ++it) {
             const Field& field = *it;
-            if (!checkable_kind(block->kind.field_kind(field.sub)) || field.layout.text().empty())
+            if (!spell_checkable_kind(block->kind.field_kind(field.sub)) || field.layout.text().empty())
                 continue;
             if (composing && preedit_->block == id && *composing == field.sub)
                 continue;

@@ -289,6 +289,19 @@ struct RemoteStatus {
 };
 
 
+// A word or a stored misspelling under a point: its field, its text there, its byte range and
+// where it is drawn in viewport points (the range's glyphs on the line hit, from the line's top
+// to its bottom or the underline band's, whichever is lower).
+struct SpellHit {
+    SubTarget sub;
+    std::string word;
+    BlockId block;
+    std::size_t start = 0, end = 0;
+    Rect rect;
+
+    friend bool operator==(const SpellHit&, const SpellHit&) = default;
+};
+
 // The range under a point and its box.
 struct RangeHit {
     std::size_t index = 0;

@@ -19,13 +19,6 @@ WaveLineKey line_key(const text::Line& line) {
     return {line.start, line.end, line.baseline, line.bottom - line.top, line.x, line.advance};
 }
 
-const Field* find_field(const CachedBlockLayout& layout, const SubTarget& sub) {
-    for (const Field& f : layout.fields)
-        if (f.sub == sub)
-            return &f;
-    return nullptr;
-}
-
 bool matches_layout(const Field& field, const FieldWaves& w) {
     if (!field.key_hash || !w.layout_id || *field.key_hash != *w.layout_id)
         return false;
@@ -47,6 +40,7 @@ FieldWaves build_field_waves(const Field& field, const FieldSpell& spell, std::s
     FieldWaves w;
     w.first_line = first > margin ? first - margin : 0;
     w.end_line = std::min(lines.size(), last + 1 + margin);
+    w.lines.reserve(w.end_line - w.first_line);
     for (std::size_t i = w.first_line; i < w.end_line; ++i)
         w.lines.push_back(line_key(lines[i]));
     // The ranges that meet the window and fit the laid-out text.
@@ -54,11 +48,10 @@ FieldWaves build_field_waves(const Field& field, const FieldSpell& spell, std::s
     const auto& ranges = spell.ranges;
     const auto begin = std::partition_point(ranges.begin(), ranges.end(), [&](const auto& r) { return r.second <= lo; });
     const auto end = std::partition_point(begin, ranges.end(), [&](const auto& r) { return r.first < hi; });
+    // The ranges are sorted and do not overlap, so those that fit the text are a prefix.
     const std::size_t text_len = field.layout.text().size();
-    std::vector<std::pair<std::size_t, std::size_t>> kept;
-    for (auto it = begin; it != end; ++it)
-        if (it->second <= text_len)
-            kept.push_back(*it);
+    const auto fits = std::partition_point(begin, end, [&](const auto& r) { return r.second <= text_len; });
+    const std::span<const std::pair<std::size_t, std::size_t>> kept(begin, fits);
     std::vector<std::vector<RangeBand>> bands;
     EditorView::range_rects(field, w.first_line, w.end_line, kept, bands);
     w.runs.reserve(kept.size());
@@ -108,6 +101,13 @@ WaveProjection& projection_for(WaveCache& cache, const BlockSpell& spell, BlockI
 }
 
 }  // namespace
+
+const Field* find_field(const CachedBlockLayout& layout, const SubTarget& sub) {
+    for (const Field& f : layout.fields)
+        if (f.sub == sub)
+            return &f;
+    return nullptr;
+}
 
 void project_block_waves(const SpellingState& state, BlockId block, const CachedBlockLayout& layout, float lo,
                          float hi, std::span<const std::pair<SubTarget, std::size_t>> points,

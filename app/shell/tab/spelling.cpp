@@ -249,6 +249,7 @@ void open_spelling_popover(EditorApp& app, WindowId id, Instant now) {
     target.tab = tab.id().value;
     target.window = id.value;
     target.doc_version = document.revision();
+    target.generation = tab.spelling.generation;
 
     const std::optional<std::pair<float, float>> point = document_pointer_position(*window);
     if (!point || !app.spell) {
@@ -303,8 +304,10 @@ void reset_tab_spelling(TabSpellState& state, EditorView& view) {
 void correct_spelling(EditorWindow& window, const ui::SpellingCorrection& c, Instant now) {
     EditorTab& tab = window.active();
     const Document& document = tab.engine().document();
-    // A menu opened for another tab, window or state of the document is stale.
-    if (c.tab != tab.id().value || c.window != window.window.id().value || c.revision != document.revision())
+    // A menu opened for another tab, window or state of the document is stale; a reload keeps
+    // the tab and starts the revisions again, but moves the spelling generation on.
+    if (c.tab != tab.id().value || c.window != window.window.id().value || c.revision != document.revision() ||
+        c.generation != tab.spelling.generation)
         return;
     auto edits = spell_correction_command(document, c.block, c.sub, c.start, c.end, c.word, c.guess);
     if (!edits)

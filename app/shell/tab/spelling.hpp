@@ -55,8 +55,8 @@ void reset_tab_spelling(TabSpellState& state, EditorView& view);
 // by the next scheduling step.
 void reset_tab_spell_state(EditorTab& tab);
 
-// A correction chosen in the spelling menu: only for the tab, window and document revision the
-// menu was opened for, and while the word is still there.
+// A correction chosen in the spelling menu: only for the tab, window, document revision and
+// spelling generation the menu was opened for, and while the word is still there.
 void correct_spelling(EditorWindow& window, const ui::SpellingCorrection& correction, Instant now);
 // The window's learn or ignore request; every tab drops the word's misspellings.
 void apply_spelling_request(EditorApp& app, EditorWindow& window, bool learn, const std::string& word);

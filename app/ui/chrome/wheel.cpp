@@ -109,7 +109,7 @@ bool scroll_wheel(Chrome& chrome, std::int64_t lines, float x, float y, float dx
         return true;
     }
     if (panels.block_filter && inside(chrome.widgets.filter_box, x, y)) {
-        BlockFilter& filter = *panels.block_filter;
+        auto& filter = *panels.block_filter;
         list_scroll_by(ListWindow{filter.selected, filter.first_visible, filter.row_count, filter.visible_rows}, lines);
         chrome.bump();
         return true;

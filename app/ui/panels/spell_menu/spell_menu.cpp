@@ -105,6 +105,7 @@ SpellingCorrection spelling_correction(const SpellTarget& target, std::string gu
     c.tab = target.tab;
     c.window = target.window;
     c.revision = target.doc_version;
+    c.generation = target.generation;
     return c;
 }
 

@@ -23,6 +23,7 @@ struct SpellTarget {
     std::uint64_t tab = 0;
     std::uint64_t window = 0;
     std::uint64_t doc_version = 0;
+    std::uint64_t generation = 0;  // the tab's spelling generation: a reload moves it on
 };
 
 struct SpellMenu {
