@@ -10,7 +10,9 @@
 
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
+#include "app/shell/actions/settings.hpp"
 #include "app/shell/single_instance.hpp"
+#include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "app/usage.hpp"
@@ -62,8 +64,11 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join
     // the start-up with their parts of the shell; each is absent, as without a support folder.
-    if (full)
+    if (full) {
         app.preferences = env.headless ? env.headless_preferences.value_or(Preferences{}) : load_preferences();
+        // 4. The custom theme they name.
+        load_startup_custom_theme(app, usable_themes_dir(app));
+    }
     // 5. The event loop on the main thread.
     auto loop = env.headless ? window::EventLoop::open_headless(env.headless_options) : window::EventLoop::open_x11();
     if (!loop)

@@ -17,6 +17,7 @@
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/input/keys.hpp"
 #include "app/shell/window/tabs.hpp"
+#include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -274,8 +275,12 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
     auto* window = app.find(id);
     if (!window)
         return;  // a window that is gone
-    if (auto* focused = std::get_if<window::Focused>(&event); focused && focused->gained)
+    if (auto* focused = std::get_if<window::Focused>(&event); focused && focused->gained) {
         bump_window_mru(app, id);
+        reload_custom_theme(app, id, loop.now());
+        if (!(window = app.find(id)))
+            return;
+    }
     std::visit(Overloaded{
                    [&](const window::Resized& e) {
                        resize_window_surface(app, loop, *window, e.size.width, e.size.height);
@@ -297,8 +302,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                            request_window_redraw(*window);
                    },
                    [&](const window::RedrawRequested&) { draw_requested_frame(app, loop, id, *window); },
-                   // The system appearance reaches the views with themes.
-                   [&](const window::ThemeChanged&) {},
+                   [&](const window::ThemeChanged& e) { follow_system_appearance(app, e.dark); },
                    [&](const window::KeyboardInput& e) {
                        if (app.full_application())
                            on_key(app, loop, id, *window, e);
@@ -350,8 +354,9 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                },
                event);
     // The common tail: the window's queued actions (the Hot Exit deadline comes with the
-    // session saver). A close request has none: the window may be gone.
-    if (!std::holds_alternative<window::CloseRequested>(event))
+    // session saver). A close request has none: the window may be gone; nor has an appearance
+    // change, which only repaints.
+    if (!std::holds_alternative<window::CloseRequested>(event) && !std::holds_alternative<window::ThemeChanged>(event))
         process_window_actions(app, loop, id);
     flush_pending_recent(app, id);
 }

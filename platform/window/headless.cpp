@@ -35,6 +35,7 @@ public:
             monitor = &core_.headless_monitors.front();
         double scale = monitor && monitor->scale > 0 && std::isfinite(monitor->scale) ? monitor->scale : 1.0;
         window.scale = scale;
+        window.dark = core_.headless_dark;
         window.inner = {to_pixels(attributes.width, scale), to_pixels(attributes.height, scale)};
         if (attributes.position)
             window.position = PhysicalPosition{static_cast<std::int32_t>(std::lround(attributes.position->x * scale)),

@@ -245,6 +245,7 @@ Result<EventLoop> EventLoop::open_headless(HeadlessOptions options) {
     core.virtual_clock = options.virtual_clock;
     core.virtual_now = Clock::now();
     core.headless_monitors = std::move(options.monitors);
+    core.headless_dark = options.dark_appearance;
     if (core.headless_monitors.empty())
         core.headless_monitors.push_back({{0, 0, 1280, 800}, {0, 0, 1280, 800}, 1});
     core.backend = make_headless_backend(core);
@@ -313,6 +314,8 @@ void EventLoop::inject(WindowId id, WindowEvent event) {
             state->position = moved->position;
         else if (auto* occluded = std::get_if<Occluded>(&event))
             state->occluded = occluded->occluded;
+        else if (auto* theme = std::get_if<ThemeChanged>(&event))
+            state->dark = theme->dark;
     }
     core.queue(id, std::move(event));
 }
@@ -408,6 +411,7 @@ std::optional<XlibHandle> Window::xlib_handle() const {
 }
 
 bool Window::minimized() const { return state_ && state_->minimized; }
+bool Window::dark_appearance() const { return state_ && state_->dark; }
 
 void Window::set_minimized(bool minimized) {
     if (usable(state_))

@@ -113,6 +113,7 @@ struct Occluded {
     bool occluded = false;
 };
 struct RedrawRequested {};
+// The desktop switched between a light and a dark appearance.
 struct ThemeChanged {
     bool dark = false;
 };
@@ -252,6 +253,9 @@ public:
     // Minimised (iconified) as the window manager last said; the headless back end keeps what
     // was asked.
     bool minimized() const;
+    // Whether the desktop asks for a dark appearance (GTK's dark-theme preference or a dark
+    // theme, GTK_THEME included), as last reported; a change arrives as ThemeChanged.
+    bool dark_appearance() const;
     // Requests to the window manager; the state follows when it grants them.
     void set_minimized(bool minimized);
     void set_fullscreen(bool fullscreen);
@@ -310,6 +314,8 @@ struct HeadlessOptions {
     // Deadlines pass at once when nothing else is pending: sleeping advances the clock to them.
     // Off, the loop sleeps on the real clock as the X11 back end does.
     bool virtual_clock = true;
+    // The desktop's appearance new windows report; an injected ThemeChanged changes a window's.
+    bool dark_appearance = false;
 };
 
 class EventLoop {
@@ -352,7 +358,7 @@ public:
 
     // ---- headless only (fatal on the X11 back end) ----
     // Queues a window event as if the window system had sent it; resizes, moves, scale changes,
-    // focus and occlusion also update what the window reports.
+    // focus, occlusion and appearance changes also update what the window reports.
     void inject(WindowId window, WindowEvent event);
     void advance_clock(Clock::duration by);
     void set_monitors(std::vector<Monitor> monitors);

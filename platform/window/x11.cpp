@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/check.hpp"
+#include "platform/window/detail/appearance.hpp"
 #include "platform/window/detail/gtk_record.hpp"
 
 namespace morv::window {
@@ -125,9 +127,37 @@ Monitor monitor_of(GdkMonitor* monitor) {
             double(gdk_monitor_get_scale_factor(monitor))};
 }
 
+// The desktop's appearance from GTK's settings and the GTK_THEME variable.
+bool read_dark_appearance() {
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* name = nullptr;
+    gboolean prefer_dark = FALSE;
+    if (settings)
+        g_object_get(settings, "gtk-theme-name", &name, "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
+    const bool dark = is_dark_appearance(std::getenv("GTK_THEME"), name ? name : "", prefer_dark);
+    g_free(name);
+    return dark;
+}
+
 class X11Backend final : public Backend {
 public:
-    explicit X11Backend(LoopCore& core) : core_(core) {}
+    explicit X11Backend(LoopCore& core) : core_(core) {
+        dark_ = read_dark_appearance();
+        if (GtkSettings* settings = gtk_settings_get_default()) {
+            settings_ = GTK_SETTINGS(g_object_ref(settings));
+            for (const char* signal : {"notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme"})
+                handlers_.push_back(g_signal_connect(settings_, signal, G_CALLBACK(on_appearance), this));
+        }
+    }
+    ~X11Backend() override {
+        if (!settings_)
+            return;
+        for (gulong handler : handlers_)
+            g_signal_handler_disconnect(settings_, handler);
+        g_object_unref(settings_);
+    }
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
 
     bool headless() const override { return false; }
 
@@ -176,6 +206,7 @@ public:
         connect_input(r);
 
         state.native = r;
+        state.dark = dark_;
         int scale = gtk_widget_get_scale_factor(r->window);
         state.scale = scale;
         // What the area will be given; the first allocation reports any difference.
@@ -390,7 +421,27 @@ public:
     }
 
 private:
+    // Every open window hears of a switch between light and dark once.
+    static void on_appearance(GObject*, GParamSpec*, gpointer data) {
+        guarded("notify::appearance", [&] {
+            auto* backend = static_cast<X11Backend*>(data);
+            const bool dark = read_dark_appearance();
+            if (dark == backend->dark_)
+                return;
+            backend->dark_ = dark;
+            for (auto& [id, state] : backend->core_.windows) {
+                if (state->closed || state->dark == dark)
+                    continue;
+                state->dark = dark;
+                backend->core_.queue(id, ThemeChanged{dark});
+            }
+        });
+    }
+
     LoopCore& core_;
+    bool dark_ = false;
+    GtkSettings* settings_ = nullptr;
+    std::vector<gulong> handlers_;
 };
 
 }  // namespace

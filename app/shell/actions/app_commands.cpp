@@ -11,6 +11,7 @@
 #include "app/shell/documents/files.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/window/tabs.hpp"
+#include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/workers/remote_images.hpp"
 
@@ -69,7 +70,9 @@ void new_tab(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> so
         new_document(app, loop, source);
         return;
     }
-    append_tab(*window, EditorTab::create(Document::from_kinds(false, {}), *app.settings), loop.now());
+    EditorTab tab = EditorTab::create(Document::from_kinds(false, {}), *app.settings);
+    apply_window_view_settings(app, *window, tab);
+    append_tab(*window, std::move(tab), loop.now());
     refresh_window(app, loop, *source);
     arm_hot_exit_deadline(app);
 }
@@ -162,19 +165,15 @@ void merge_all_windows(EditorApp& app, window::EventLoop& loop, std::optional<Wi
     for (WindowId id : std::vector<WindowId>(app.window_order)) {
         if (id == *target_id)
             continue;
-        auto it = app.windows.find(id);
-        if (it == app.windows.end())
-            continue;
-        for (EditorTab& tab : release_tabs(it->second, loop.now()))
+        for (EditorTab& tab : take_window_tabs(app, id, loop.now()))
             taken.push_back(std::move(tab));
-        window::Window os_window = it->second.window;
-        app.windows.erase(it);  // the surface goes before the X window it presents to
-        os_window.close();
     }
     app.window_order = {*target_id};
     EditorWindow& target = *app.find(*target_id);
-    for (EditorTab& tab : taken)
+    for (EditorTab& tab : taken) {
+        apply_window_view_settings(app, target, tab);
         target.tabs.insert(target.tabs.size(), std::move(tab));
+    }
     sync_window_title(target, loop.now());
     request_window_redraw(target);
     target.window.focus();

@@ -16,6 +16,7 @@
 #include "core/markdown/read.hpp"
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/window/tabs.hpp"
+#include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -157,6 +158,7 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
                 EditorTab tab = EditorTab::create(std::move(document), *window.settings);
                 tab.bind_file(path, stamp);
                 restore_table_widths(tab, window.table_widths_file);
+                apply_window_view_settings(app, window, tab);
                 append_tab(window, std::move(tab), now);
             }
             bump_window_mru(app, *target);

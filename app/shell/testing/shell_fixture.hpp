@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -95,6 +96,50 @@ protected:
     AppEnvironment env;
     Capture out, err;
     stdfs::path dir_;
+};
+
+// A scratch HOME whose support folder the run writes, as the application does; HOME and
+// XDG_DATA_HOME come back afterwards.
+class HomeShellTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        keep("HOME");
+        keep("XDG_DATA_HOME");
+        home_ = dir_ / "home";
+        stdfs::create_directories(home_);
+        setenv("HOME", home_.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        env.headless_support_folder = true;
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved_)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        ShellTest::TearDown();
+    }
+    void keep(const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+
+    stdfs::path support() const { return home_ / ".local" / "share" / "morv"; }
+    stdfs::path preferences_file() const { return support() / "preferences.conf"; }
+    stdfs::path themes() const { return support() / "themes"; }
+    // Every tab of every window.
+    template <class F>
+    static void every_tab(EditorApp& app, F&& look) {
+        for (auto& [_, window] : app.windows)
+            for (EditorTab& tab : window.tabs)
+                look(tab);
+    }
+
+    stdfs::path home_;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace morv::testing

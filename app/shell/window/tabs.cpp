@@ -6,7 +6,9 @@
 #include "app/shell/documents/files.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/pointer.hpp"
+#include "app/shell/window/presentation.hpp"
 #include "app/shell/window/tabs.hpp"
+#include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -20,32 +22,6 @@ std::vector<TabItem> tab_items(const std::vector<EditorTab>& tabs, std::size_t a
 }
 
 namespace {
-
-// What a window shows every document in: its theme and palette, layout, zoom, font and list
-// markers. The outgoing view carries it to the incoming one.
-struct Presentation {
-    Theme theme = Theme::PaperLight;
-    std::optional<Palette> palette;
-    LayoutMode layout = LayoutMode::Responsive;
-    float zoom = 1;
-    FontChoice font{};
-    ListMarkers markers;
-    PaperSize paper = PaperSize::A4;
-
-    static Presentation of(const EditorView& view) {
-        return {view.theme(), view.custom_palette(), view.layout_mode(), view.zoom(), view.font(),
-                view.list_markers(), view.classic().page.paper};
-    }
-    void apply(EditorView& view, const Document& document) const {
-        view.set_theme(theme);
-        view.set_custom_palette(palette);
-        view.set_layout_mode(document, layout);
-        view.set_zoom(document, zoom);
-        view.set_font(document, font);
-        view.set_list_markers(markers);
-        view.set_paper_size(document, paper);
-    }
-};
 
 // The window's side of a change of its active tab.
 class WindowSwitch final : public TabSwitch {
@@ -61,7 +37,7 @@ public:
         window_.forget_ime_area();
         tab.engine().seal_undo();
         tab.typing_deadline.reset();
-        presentation_ = Presentation::of(tab.view());
+        presentation_ = ViewPresentation::of(tab.view());
         if (window_.chrome)
             tab.ui_state = window_.chrome->park_panels();
     }
@@ -78,7 +54,8 @@ public:
 private:
     EditorWindow& window_;
     Instant now_;
-    std::optional<Presentation> presentation_;
+    // The outgoing view carries how the window shows documents to the incoming one.
+    std::optional<ViewPresentation> presentation_;
 };
 
 }  // namespace
@@ -156,16 +133,13 @@ void merge_tab(EditorApp& app, window::EventLoop& loop, WindowId source_id, std:
     bool dissolved = false;
     if (source->tabs.size() == 1) {
         // The window goes with its last tab, which takes its interface state along.
-        tab = std::move(release_tabs(*source, loop.now()).front());
-        window::Window os_window = source->window;
-        app.windows.erase(source_id);
-        std::erase(app.window_order, source_id);
-        os_window.close();
+        tab = std::move(take_window_tabs(app, source_id, loop.now()).front());
         dissolved = true;
         target = app.find(target_id);
     } else {
         tab = remove_tab(*source, index, loop.now());
     }
+    apply_window_view_settings(app, *target, *tab);
     const std::size_t at = target->tabs.insert(insert, std::move(*tab));
     switch_tab(*target, at, loop.now());
     bump_window_mru(app, target_id);

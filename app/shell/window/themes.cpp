@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "app/shell/frame/idle.hpp"
+#include "app/shell/tab/spelling.hpp"
 #include "app/shell/window/presentation.hpp"
+#include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -28,6 +30,72 @@ void apply_list_markers(EditorWindow& window, const Preferences& preferences, co
         if (!(tab.view().list_markers() == markers))
             tab.view().set_list_markers(markers);
     request_window_redraw(window);
+}
+
+void apply_window_view_settings(const EditorApp& app, const EditorWindow& window, EditorTab& tab) {
+    if (!app.preferences)
+        return;
+    const ThemeFile* custom = window.custom_theme_shown() && app.custom_theme ? &app.custom_theme->theme : nullptr;
+    const bool dark = window.chrome ? window.chrome->system_dark() : window.window.dark_appearance();
+    apply_view_settings(tab.view(), tab.engine().document(),
+                        ViewSettings{.custom = custom,
+                                     .preferences = *app.preferences,
+                                     .spellcheck = app.settings->spellcheck,
+                                     .dark = dark});
+}
+
+void apply_new_window_theme(const EditorApp& app, EditorWindow& window) {
+    if (window.chrome)
+        window.chrome->apply_system_appearance(window.active().view(), window.window.dark_appearance());
+    if (!app.preferences)
+        return;
+    if (app.custom_theme) {
+        apply_palette(window, app.custom_theme->theme, *app.preferences);
+        return;
+    }
+    window.set_custom_theme_shown(false);
+    apply_presentation_preferences(window, *app.preferences);
+}
+
+void follow_system_appearance(EditorApp& app, bool dark) {
+    if (!app.preferences)
+        return;
+    for (auto& [_, window] : app.windows) {
+        if (!window.chrome)
+            continue;
+        const Theme shown = window.active().view().theme();
+        for (EditorTab& tab : window.tabs)
+            window.chrome->apply_system_appearance(tab.view(), dark);
+        if (window.active().view().theme() != shown)
+            request_window_redraw(window);
+    }
+}
+
+std::vector<EditorTab> take_window_tabs(EditorApp& app, WindowId id, Instant now) {
+    EditorWindow* window = app.find(id);
+    if (!window)
+        return {};
+    if (window->chrome)
+        window->chrome->close_transients();
+    // Leaving the active tab ends the drags, the clicks and the composition and parks the
+    // interface state with it.
+    std::vector<EditorTab> tabs = release_tabs(*window, now);
+    for (EditorTab& tab : tabs)
+        tab.scroll_animation.reset();
+    window::Window os_window = window->window;
+    unregister_window(app, id);  // the surface goes before the X window it presents to
+    os_window.close();
+    clear_tab_drop_indicator_of(app, id);
+    return tabs;
+}
+
+void load_startup_custom_theme(EditorApp& app, const std::optional<std::filesystem::path>& folder) {
+    if (!app.preferences || !app.preferences->custom_theme)
+        return;
+    // One that cannot be read is left out quietly: the windows show the built-in theme, and the
+    // name stays for a later run that can read it.
+    if (auto loaded = load_theme(folder, *app.preferences->custom_theme))
+        app.custom_theme = std::move(*loaded);
 }
 
 void sync_settings_all_windows(EditorApp& app) {

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "core/markdown/write.hpp"
 #include "platform/fs/fs.hpp"
+#include "app/shell/window/presentation.hpp"
 #include "app/shell/window/tabs.hpp"
 
 namespace morv {
@@ -57,7 +58,10 @@ void EditorTab::replace_document(Document document) {
     EditorTab fresh(std::move(document));
     fresh.view_.set_spelling_enabled(spelling);
     engine_ = std::move(fresh.engine_);
+    // The document changes, not how the window shows it.
+    const ViewPresentation presentation = ViewPresentation::of(view_);
     view_ = std::move(fresh.view_);
+    presentation.apply(view_, engine_.document());
     view_.set_geometry(engine_.document(), viewport, dpr);
     renew_document_generation();
 }

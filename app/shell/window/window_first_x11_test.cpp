@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/shell/testing/paper_margins.hpp"
 #include "testing/x_session.hpp"
 #include "view/theme.hpp"
 
@@ -26,23 +27,8 @@ using testing::read_text;
 using testing::Shot;
 using testing::XSession;
 
-// Pixels of a shot's margins below the top bar that are not the paper colour of PaperLight,
-// #ffffff: the columns left of the text column and the band above the first block (the scroll
-// bar's strip at the right excepted). A shot of the wrong size counts one more.
-std::size_t off_paper(const Shot& shot) {
-    if (shot.rgb.size() != std::size_t(shot.width) * shot.height * 3)
-        return 1;
-    const int column = static_cast<int>(CanvasGeometry::responsive(float(shot.width), 0).content_x) - 2;
-    std::size_t off = 0;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const bool margin = y >= 40 && (x < column || (y < 60 && x < shot.width - 16));
-            const char* p = shot.rgb.data() + (std::size_t(y) * shot.width + x) * 3;
-            if (margin && (p[0] != '\xff' || p[1] != '\xff' || p[2] != '\xff'))
-                ++off;
-        }
-    return off;
-}
+// PaperLight's paper, #ffffff, in the margins.
+std::size_t off_paper(const Shot& shot) { return testing::off_paper(shot, Color::rgb(0xffffff)); }
 
 class WindowFirst : public XSession {
 protected:

@@ -11,6 +11,7 @@
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/window/presentation.hpp"
+#include "app/shell/window/themes.hpp"
 #include "app/recent.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/shell/menu_bar.hpp"
@@ -82,9 +83,9 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     EditorTab& shown = window.active();
     window.chrome->take_panels(std::exchange(shown.ui_state, ui::DocumentPanels{}), shown.engine().document());
     window.bind_session(native.session_id, frame);
-    // The saved theme, font, scale, layout and list markers from the first frame on.
-    if (app.preferences)
-        apply_presentation_preferences(window, *app.preferences);
+    // The desktop's appearance and the saved theme, font, scale, layout and list markers from
+    // the first frame on.
+    apply_new_window_theme(app, window);
     window.restart_caret(loop.now());
     if (app.preferences)
         window.set_always_show_tabs(app.preferences->window_behavior == WindowBehavior::TabsInOneWindow);

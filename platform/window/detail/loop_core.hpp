@@ -63,6 +63,7 @@ struct WindowState {
     std::uint64_t ime_resets = 0;
     PointerShape cursor = PointerShape::Default;
     bool maximized = false;
+    bool dark = false;  // the desktop's appearance as last reported
     void* native = nullptr;  // the back end's own record
 };
 
@@ -103,6 +104,7 @@ struct LoopCore {
     TitleBarAction headless_title_bar_action = TitleBarAction::ToggleMaximize;
     std::optional<PhysicalPosition> headless_pointer;
     std::vector<WindowId> headless_stacking;  // front first; empty: no window manager
+    bool headless_dark = false;               // the appearance new windows start with
 
     LoopCore();
     LoopCore(const LoopCore&) = delete;
