@@ -49,33 +49,49 @@ std::string read_head(int fd) {
 }
 
 Result<void> check_existing(const stdfs::path& destination) {
-    struct stat st {};
-    if (::lstat(destination.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return fail(os_text(errno));
+    auto existing = open_existing_destination(destination);
+    if (!existing) {
+        switch (existing.error().problem) {
+        case ExistingEntryProblem::NotRegular: return fail(std::string(NOT_REGULAR));
+        case ExistingEntryProblem::Unopenable: return fail(std::string(NOT_A_PDF));
+        case ExistingEntryProblem::Other: break;
+        }
+        return fail(os_text(existing.error().error));
     }
-    if (!S_ISREG(st.st_mode))
-        return fail(std::string(NOT_REGULAR));
-    // The entry may change between the look and the open: the descriptor decides, and it never
-    // blocks or follows a link.
-    fs::File file(::open(destination.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    if (!file) {
-        if (errno == ELOOP)
-            return fail(std::string(NOT_REGULAR));
-        return fail(std::string(NOT_A_PDF));
-    }
-    struct stat opened {};
-    if (::fstat(file.fd(), &opened) != 0)
-        return fail(os_text(errno));
-    if (!S_ISREG(opened.st_mode))
-        return fail(std::string(NOT_REGULAR));
+    if (!*existing)
+        return {};
+    const fs::File& file = **existing;
     if (read_head(file.fd()) != "%PDF-")
         return fail(std::string(NOT_A_PDF));
     return {};
 }
 
 }  // namespace
+
+std::expected<std::optional<fs::File>, ExistingEntryError> open_existing_destination(const stdfs::path& destination) {
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return std::optional<fs::File>();
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::Other, errno});
+    }
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::NotRegular, 0});
+    // The entry may change between the look and the open: the descriptor decides, and it never
+    // blocks or follows a link.
+    fs::File file(::open(destination.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    if (!file) {
+        if (errno == ELOOP)
+            return std::unexpected(ExistingEntryError{ExistingEntryProblem::NotRegular, 0});
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::Unopenable, errno});
+    }
+    struct stat opened {};
+    if (::fstat(file.fd(), &opened) != 0)
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::Other, errno});
+    if (!S_ISREG(opened.st_mode))
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::NotRegular, 0});
+    return std::optional<fs::File>(std::move(file));
+}
 
 bool has_pdf_extension(const stdfs::path& destination) {
     const std::string name = destination.filename().string();

@@ -11,20 +11,16 @@
 #include "app/docx_export/file/export.hpp"
 #include "app/docx_export/media.hpp"
 #include "app/images.hpp"
+#include "app/pdf_export/testing/export_bench_fixture.hpp"
 #include "app/pdf_export/export.hpp"
 #include "app/remote_images/export_image.hpp"
-#include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
-#include "platform/fs/testing/scratch_folder.hpp"
-#include "platform/image/image.hpp"
 #include "view/layout/fonts.hpp"
 
 namespace morv {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using fs::ScratchFolder;
-using fs::write_bytes;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -33,38 +29,7 @@ std::shared_ptr<const SharedFonts> shared_fonts() {
     return fonts;
 }
 
-// The large fixture with one of 40 different pictures after every 45th of its text, as the PDF
-// export's benchmark builds it.
-struct Fixture {
-    ScratchFolder folder;
-    std::string markdown;
-    std::vector<std::string> sources;
-    Fixture() {
-        std::string text(LARGE_FIXTURE);
-        std::size_t at = 0;
-        for (int i = 0; i < 40; ++i) {
-            std::vector<std::uint8_t> px(320 * 200 * 4);
-            for (std::size_t p = 0; p < px.size(); p += 4)
-                px[p] = std::uint8_t(p / 9 + i * 5), px[p + 1] = std::uint8_t(p / 31), px[p + 2] = std::uint8_t(i * 6),
-                px[p + 3] = 255;
-            auto bytes = i % 2 ? image::encode_jpeg(image::PixelView(320, 200, px), 90)
-                               : image::encode_png(image::PixelView(320, 200, px));
-            if (!bytes)
-                std::abort();
-            const std::string name = fmt::format("img{}.{}", i, i % 2 ? "jpg" : "png");
-            write_bytes(folder / name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-            sources.push_back(name);
-            at = text.find("\n\n", at + text.size() / 45);
-            if (at == std::string::npos)
-                std::abort();
-            const std::string image = fmt::format("\n\n![picture {}]({})", i, name);
-            text.insert(at, image);
-            at += image.size();
-        }
-        markdown = std::move(text);
-        write_bytes(folder / "fixture.md", markdown);
-    }
-};
+using Fixture = export_bench::ImageFixture;
 
 Fixture& fixture() {
     static Fixture f;

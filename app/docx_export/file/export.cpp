@@ -1,10 +1,8 @@
 // The Word export job: destination, package, file.
 #include "app/docx_export/file/export.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "app/images.hpp"
@@ -34,26 +32,19 @@ constexpr std::string_view NOT_A_PACKAGE =
     "The destination already exists and is not a Word document; choose another filename";
 
 Result<void> check_existing(const stdfs::path& destination) {
-    struct stat st {};
-    if (::lstat(destination.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return fail(os_text(errno));
+    auto existing = open_existing_destination(destination);
+    if (!existing) {
+        switch (existing.error().problem) {
+        case ExistingEntryProblem::NotRegular: return fail(std::string(NOT_REGULAR));
+        case ExistingEntryProblem::Unopenable:
+            return fail("Could not read the existing Word destination: " + os_text(existing.error().error));
+        case ExistingEntryProblem::Other: break;
+        }
+        return fail(os_text(existing.error().error));
     }
-    if (!S_ISREG(st.st_mode))
-        return fail(std::string(NOT_REGULAR));
-    // The descriptor decides: it never blocks on a FIFO put there since, nor follows a link.
-    fs::File file(::open(destination.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    if (!file) {
-        if (errno == ELOOP)
-            return fail(std::string(NOT_REGULAR));
-        return fail("Could not read the existing Word destination: " + os_text(errno));
-    }
-    struct stat opened {};
-    if (::fstat(file.fd(), &opened) != 0)
-        return fail(os_text(errno));
-    if (!S_ISREG(opened.st_mode))
-        return fail(std::string(NOT_REGULAR));
+    if (!*existing)
+        return {};
+    const fs::File& file = **existing;
     auto holds = zip::existing_package_has_parts(file.fd(), "[Content_Types].xml", "word/document.xml");
     if (!holds || !*holds)
         return fail(std::string(NOT_A_PACKAGE));
