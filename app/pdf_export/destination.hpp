@@ -23,6 +23,12 @@ namespace morv {
 // not the name's first character) is "pdf" in any ASCII case: "a.PDF" is, ".pdf", "a.pdfx",
 // "a.pd", "a" and "a.pdf/" are not.
 bool has_pdf_extension(const std::filesystem::path& destination);
+// The same test for any lower-case `extension`.
+bool has_export_extension(const std::filesystem::path& destination, std::string_view extension);
+
+// Whether a destination is the document being exported: the two paths equal as written,
+// component by component, or naming one file (device and inode, links followed).
+bool is_source_document(const std::filesystem::path& destination, const std::filesystem::path& source);
 
 // The checks before an export, in order; the first failure's text is the export's:
 //   "Choose a destination ending in .pdf";

@@ -1,8 +1,6 @@
 // The Word export job: destination, package, file.
 #include "app/docx_export/file/export.hpp"
 
-#include <sys/stat.h>
-
 #include <system_error>
 
 #include "app/images.hpp"
@@ -18,14 +16,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 std::string os_text(int error) { return std::system_category().message(error); }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool same_file(const stdfs::path& a, const stdfs::path& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 constexpr std::string_view NOT_REGULAR = "Choose a regular Word document";
 constexpr std::string_view NOT_A_PACKAGE =
@@ -53,25 +43,12 @@ Result<void> check_existing(const stdfs::path& destination) {
 
 }  // namespace
 
-bool has_docx_extension(const stdfs::path& destination) {
-    const std::string name = destination.filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (name == "." || name == ".." || dot == std::string::npos || dot == 0)
-        return false;
-    const std::string_view extension = std::string_view(name).substr(dot + 1);
-    constexpr std::string_view DOCX = "docx";
-    if (extension.size() != DOCX.size())
-        return false;
-    for (std::size_t i = 0; i < DOCX.size(); ++i)
-        if (ascii_lower(extension[i]) != DOCX[i])
-            return false;
-    return true;
-}
+bool has_docx_extension(const stdfs::path& destination) { return has_export_extension(destination, "docx"); }
 
 Result<void> check_docx_destination(const stdfs::path& destination, const std::optional<stdfs::path>& source) {
     if (!has_docx_extension(destination))
         return fail("Choose a destination ending in .docx");
-    if (source && (destination.compare(*source) == 0 || same_file(destination, *source)))
+    if (source && is_source_document(destination, *source))
         return fail("Choose a destination other than the source document");
     return check_existing(destination);
 }
