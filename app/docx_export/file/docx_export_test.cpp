@@ -182,6 +182,18 @@ TEST_F(WordExport, ChartsAndFormulasBecomePictures) {
         EXPECT_TRUE(m.name.ends_with(".png")) << m.name;
 }
 
+TEST_F(WordExport, HostileAltTextIsEscapedInDrawingsAndCaptions) {
+    auto [package, summary] = build("![say \"hi\" <b> & \x01 'x'](small.png)\n\n$$\n\\text{\"<&>\"} \\frac{a}\n$$\n");
+    ASSERT_EQ(summary.media.size(), 2u);
+    const std::vector<std::string> descr = attribute(summary.document, "wp:docPr", "descr");
+    ASSERT_EQ(descr.size(), 2u);
+    EXPECT_TRUE(descr[0].starts_with("say &quot;hi&quot; ")) << descr[0];
+    EXPECT_NE(descr[0].find("&amp;"), std::string::npos) << descr[0];
+    EXPECT_NE(descr[0].find("&apos;x&apos;"), std::string::npos) << descr[0];
+    EXPECT_NE(descr[1].find("&quot;&lt;&amp;&gt;&quot;"), std::string::npos) << descr[1];
+    EXPECT_EQ(xml_part_error(summary.document), std::nullopt);
+}
+
 TEST_F(WordExport, TheDestinationTableOnARealFileSystem) {
     const std::string not_word = "The destination already exists and is not a Word document; choose another filename";
     write_bytes(folder_ / "text.docx", "plain text");
