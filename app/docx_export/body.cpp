@@ -431,6 +431,7 @@ std::string write_native_footnotes(DocxContext& c, RelationshipList& note_rels) 
         const FootnoteDef* def = c.document->footnote_definition(c.native_footnotes[n - 1]);
         if (def == nullptr)
             continue;
+        ++c.notes_written;
         notes += fmt::format(R"(<w:footnote w:id="{}">)", n);
         write_footnote_content(c, notes, note_rels, def->children, NATIVE_FOOTNOTE_PREFIX);
         notes += "</w:footnote>";

@@ -100,6 +100,7 @@ struct DocxContext {
     std::vector<std::uint32_t> ordered_starts;  // one per ordered list met, in order
     std::vector<FootnoteTarget> native_footnotes;
     std::unordered_map<std::string, std::size_t> footnote_ids;  // normalised key → 1-based id
+    std::size_t notes_written = 0;  // native footnotes with a definition, as written
 
     std::vector<DocxMedia> media;  // in the order registered
     std::map<std::array<std::uint8_t, 32>, std::size_t> media_digests;  // SHA-256 → index in `media`

@@ -131,7 +131,7 @@ Result<DocxPackage> build_docx_parts(const DocxExportRequest& request, const Exp
     out.report.warnings = std::move(c.warnings);
     out.report.media_parts = c.media.size();
     out.report.charts = c.charts;
-    out.report.footnotes = c.native_footnotes.size();
+    out.report.footnotes = c.notes_written;
     out.report.bytes = bytes->size();
     out.bytes = std::move(*bytes);
     return out;
