@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/docx_export/links.hpp"
+#include "app/docx_export/media.hpp"
 #include "app/docx_export/table.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
@@ -12,7 +13,6 @@
 #include "core/markdown/write.hpp"
 #include "core/model/label.hpp"
 #include "view/chart.hpp"
-#include "view/images/image_state.hpp"
 #include "view/math/omml.hpp"
 #include "view/syntax.hpp"
 
@@ -75,8 +75,8 @@ void write_footnote_ref(DocxContext& c, std::string& body, const FootnoteRef& re
         write_text_run(body, text_form, REFERENCE_RPR);
 }
 
-void write_atom(DocxContext& c, std::string& body, const InlineAtom& atom, const RunStyle& style,
-                std::string_view char_style) {
+void write_atom(DocxContext& c, std::string& body, RelationshipList& rels, const InlineAtom& atom,
+                const RunStyle& style, std::string_view char_style) {
     if (const auto* ref = std::get_if<FootnoteRef>(&atom)) {
         write_footnote_ref(c, body, *ref, run_properties(c, style, char_style));
     } else if (const auto* math = std::get_if<InlineMath>(&atom)) {
@@ -84,12 +84,15 @@ void write_atom(DocxContext& c, std::string& body, const InlineAtom& atom, const
             body += *omml;
             return;
         }
-        // No picture of the formula without the media writer: the TeX as code.
+        if (write_inline_formula(c, body, rels, math->tex, math->display))
+            return;
         std::string_view fence = math->display ? "$$" : "$";
         RunStyle code = style;
         code.code = true;
         write_text_run(body, std::string(fence) + math->tex + std::string(fence), run_properties(c, code, char_style));
     } else if (const auto* image = std::get_if<InlineImage>(&atom)) {
+        if (write_inline_image(c, body, rels, image->src, image->alt))
+            return;
         bool blank = trim_ascii_space(image->alt).empty();
         RunStyle muted = style;
         muted.color = c.palette.muted;
@@ -97,11 +100,11 @@ void write_atom(DocxContext& c, std::string& body, const InlineAtom& atom, const
     }
 }
 
-void write_run(DocxContext& c, std::string& body, const InlineRun& run, const RunStyle& base,
+void write_run(DocxContext& c, std::string& body, RelationshipList& rels, const InlineRun& run, const RunStyle& base,
                std::string_view char_style) {
     RunStyle style = with_marks(base, run.marks);
     if (run.atom)
-        write_atom(c, body, *run.atom, style, char_style);
+        write_atom(c, body, rels, *run.atom, style, char_style);
     else
         write_text_run(body, run.text, run_properties(c, style, char_style));
 }
@@ -234,7 +237,7 @@ void write_container(DocxContext& c, std::string& body, const BlockKind::Footnot
         write_code_paragraph(c, body, {}, kept, false);
 }
 
-void write_math_block(DocxContext& c, std::string& body, const std::string& tex) {
+void write_math_block(DocxContext& c, std::string& body, RelationshipList& rels, const std::string& tex) {
     if (trim_ascii_space(tex).empty())
         return;
     if (std::optional<std::string> omml = omml::to_omml(tex, true)) {
@@ -244,31 +247,9 @@ void write_math_block(DocxContext& c, std::string& body, const std::string& tex)
         close_paragraph(body);
         return;
     }
-    // No picture of the formula without the media writer: its source as code.
+    if (write_formula_block(c, body, rels, tex))
+        return;
     write_code_paragraph(c, body, {}, tex, false);
-}
-
-// The placeholder that stands in for an image the package holds no media for.
-void write_image_placeholder(DocxContext& c, std::string& body, const BlockKind::Image& image) {
-    std::string border = docx_color(c.palette.border);
-    std::string properties = "<w:keepLines/><w:pBdr>";
-    for (std::string_view side : {"top", "left", "bottom", "right"})
-        properties += fmt::format(R"(<w:{} w:val="single" w:sz="6" w:space="8" w:color="{}"/>)", side, border);
-    properties += fmt::format(
-        R"(</w:pBdr><w:shd w:val="clear" w:color="auto" w:fill="{}"/><w:spacing w:before="120" w:after="{}"/><w:ind w:left="240" w:right="240"/><w:jc w:val="center"/>)",
-        docx_color(c.palette.surface), note_or(c, 120, 270));
-    open_paragraph(c, body, properties);
-    std::string_view alt = trim_ascii_space(image.alt).empty() ? std::string_view() : std::string_view(image.alt);
-    std::string_view name = image.src;
-    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
-    std::string text = std::string(images::is_remote_image(image.src) ? "Remote image not embedded" : "Image not available") +
-                       "\n" + std::string(alt.empty() ? name : alt);
-    RunStyle style;
-    style.italic = true;
-    style.color = c.palette.muted;
-    write_text_run(body, text, run_properties(c, style));
-    close_paragraph(body);
 }
 
 }  // namespace
@@ -357,10 +338,10 @@ void write_runs(DocxContext& c, std::string& body, RelationshipList& rels, const
             std::string_view target = *runs[i].link;
             body += fmt::format(R"(<w:hyperlink r:id="{}" w:history="1">)", rels.add("hyperlink", target, true));
             for (; i < runs.size() && runs[i].link && *runs[i].link == target; ++i)
-                write_run(c, body, runs[i], base, "Hyperlink");
+                write_run(c, body, rels, runs[i], base, "Hyperlink");
             body += "</w:hyperlink>";
         } else {
-            write_run(c, body, runs[i++], base, {});
+            write_run(c, body, rels, runs[i++], base, {});
         }
     }
 }
@@ -409,17 +390,17 @@ void write_block(DocxContext& c, std::string& body, RelationshipList& rels, cons
                                             docx_color(c.palette.border)));
         close_paragraph(body);
     } else if (const auto* image = kind.as<BlockKind::Image>()) {
-        write_image_placeholder(c, body, *image);
+        write_image_block(c, body, rels, *image);
     } else if (const auto* table = kind.as<BlockKind::Table>()) {
         write_table(c, body, rels, table->data, std::nullopt);
     } else if (const auto* container = kind.as<BlockKind::FootnoteContainer>()) {
         write_container(c, body, *container);
     } else if (const auto* embed = kind.as<BlockKind::FencedEmbed>()) {
-        // Charts become pictures with the media writer; until then, and for every other embed,
-        // the source as code.
-        write_code_paragraph(c, body, {}, embed->source, false);
+        // A chart that cannot be drawn, and every other embed, is its source as code.
+        if (!chart::is_chart(embed->kind) || !write_chart_block(c, body, rels, embed->kind, embed->source))
+            write_code_paragraph(c, body, {}, embed->source, false);
     } else if (const auto* math = kind.as<BlockKind::MathBlock>()) {
-        write_math_block(c, body, math->tex);
+        write_math_block(c, body, rels, math->tex);
     }
     // A FootnoteDefinition writes nothing here: definitions become notes.
 }
@@ -443,9 +424,14 @@ std::string write_native_footnotes(DocxContext& c, RelationshipList& note_rels) 
     if (c.document == nullptr)
         return notes;
     for (std::size_t n = 1; n <= c.native_footnotes.size(); ++n) {
+        if (export_cancelled(c.cancel)) {
+            c.cancelled = true;
+            return notes;
+        }
         const FootnoteDef* def = c.document->footnote_definition(c.native_footnotes[n - 1]);
         if (def == nullptr)
             continue;
+        ++c.notes_written;
         notes += fmt::format(R"(<w:footnote w:id="{}">)", n);
         write_footnote_content(c, notes, note_rels, def->children, NATIVE_FOOTNOTE_PREFIX);
         notes += "</w:footnote>";
@@ -462,6 +448,10 @@ void write_remaining_definitions(DocxContext& c, std::string& body, Relationship
         for (const auto& [target, key] : record->definitions) {
             if (std::ranges::find(c.native_footnotes, target) != c.native_footnotes.end())
                 continue;
+            if (export_cancelled(c.cancel)) {
+                c.cancelled = true;
+                return;
+            }
             const FootnoteDef* def = c.document->footnote_definition(target);
             if (def == nullptr)
                 continue;

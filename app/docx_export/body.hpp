@@ -4,7 +4,7 @@
 // label is met in the body and NOTEREF cross-references to that note after; definitions that
 // never became a note are written at the end of the body. The writer never fails: what Word
 // cannot hold is written as text (links that are not web or mail addresses, formulas without an
-// Office Math form, pictures the package has no media for).
+// Office Math form, pictures that cannot be made: see media.hpp).
 #pragma once
 
 #include <optional>
@@ -59,7 +59,8 @@ void write_footnote_content(DocxContext& context, std::string& body, Relationshi
 extern const std::string_view NATIVE_FOOTNOTE_PREFIX;
 
 // The notes of "word/footnotes.xml" for every footnote the body made native, in order; a note
-// whose definition is gone is skipped.
+// whose definition is gone is skipped. The context's cancel hook is asked before each note (and
+// each remaining definition below); a yes stops the writer and sets `cancelled`.
 std::string write_native_footnotes(DocxContext& context, RelationshipList& note_rels);
 
 // After a separator paragraph, every definition of the document that did not become a native

@@ -51,6 +51,7 @@ std::string font_element(std::string_view font) {
 DocxContext DocxContext::make(PaperSize paper, FontChoice font, double scale) {
     DocxContext c;
     c.paper = paper;
+    c.font = font;
     c.scale = clamp_scale(scale);
     c.body_font = std::string(body_font_name(font));
     c.code_font = std::string(code_font_name(font));

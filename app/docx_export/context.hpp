@@ -2,18 +2,28 @@
 // units and colours they all write in.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/model/document.hpp"
 #include "core/model/footnote_index.hpp"
+#include "view/export/cancel.hpp"
+#include "view/images.hpp"
 #include "view/layout/settings.hpp"
 #include "view/pagination/page_setup.hpp"
 #include "view/theme.hpp"
+
+namespace morv {
+class SharedFonts;
+}
 
 namespace morv::docx {
 
@@ -56,6 +66,23 @@ struct DocxMedia {
     std::string bytes;
 };
 
+// A media part as a picture: its name and the picture's size in view pixels.
+struct DocxPicture {
+    std::string name;
+    double width = 1, height = 1;
+};
+
+// An image source decoded for the package: the pixels fitted to the export's budget and side,
+// the image's own size (upright, before fitting) and the format its link names ("png", "jpg" ...).
+struct DocxSourceImage {
+    DecodedImage image;
+    std::uint32_t width = 0, height = 0;
+    std::string format;
+};
+// Resolves and decodes an image source, no side longer than `largest_side`; the error's text is
+// the reason the image is left out.
+using DocxImageLoader = std::function<Result<DocxSourceImage>(std::string_view source, std::uint32_t largest_side)>;
+
 struct DocxContext {
     PaperSize paper = PaperSize::A4;
     double scale = 1.0;  // clamped
@@ -73,10 +100,26 @@ struct DocxContext {
     std::vector<std::uint32_t> ordered_starts;  // one per ordered list met, in order
     std::vector<FootnoteTarget> native_footnotes;
     std::unordered_map<std::string, std::size_t> footnote_ids;  // normalised key → 1-based id
+    std::size_t notes_written = 0;  // native footnotes with a definition, as written
 
     std::vector<DocxMedia> media;  // in the order registered
+    std::map<std::array<std::uint8_t, 32>, std::size_t> media_digests;  // SHA-256 → index in `media`
     std::vector<std::string> warnings;
     std::size_t charts = 0;
+
+    // Where pictures come from: none writes every image as its placeholder; charts are drawn
+    // only with `fonts`.
+    DocxImageLoader load_image;
+    const SharedFonts* fonts = nullptr;
+    FontChoice font = FontChoice::Inter;
+    // Asked before each picture is made; a picture made after a yes is left out.
+    ExportCancel cancel;
+    // Set when a check of the footnote writers said yes: the build is to stop.
+    bool cancelled = false;
+    // A failure is cached too: each source is tried once per export.
+    std::map<std::string, std::optional<DocxPicture>, std::less<>> image_cache;
+    std::map<std::pair<std::string, std::string>, std::optional<DocxPicture>> chart_cache;
+    std::map<std::pair<std::string, std::string>, std::optional<DocxPicture>> formula_cache;
 
     // A context for one export of `font` on `paper` at `scale` (clamped here).
     static DocxContext make(PaperSize paper, FontChoice font, double scale);

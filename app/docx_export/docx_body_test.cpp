@@ -97,7 +97,10 @@ TEST(Blocks, FragmentsOfEachKind) {
     cases.push_back({"blank math writes nothing", K::MathBlock{"   \n "}, false, {}, {"<w:p"}});
     cases.push_back({"a fraction is Office Math", K::MathBlock{"\\frac{a}{b}"}, false,
                      {R"(<w:p><w:pPr><w:keepLines/><w:spacing w:before="120" w:after="210"/><w:jc w:val="center"/></w:pPr><m:oMathPara>)", "<m:f>"}, {}});
-    cases.push_back({"math without Office Math is code", K::MathBlock{"\\frac{a}"}, false, {R"(<w:pStyle w:val="Code"/>)", "\\frac{a}"}, {"m:oMath"}});
+    cases.push_back({"math without Office Math is a picture", K::MathBlock{"\\frac{a}"}, false,
+                     {R"(<w:p><w:pPr><w:keepLines/><w:spacing w:before="120" w:after="210"/><w:jc w:val="center"/></w:pPr><w:r><w:drawing>)",
+                      R"(descr="$$\frac{a}$$")", R"(<a:blip r:embed="rId1"/>)"},
+                     {"m:oMath", R"(<w:pStyle w:val="Code"/>)"}});
     cases.push_back({"image placeholder", K::Image{"pics/map.png", "Map", ""}, false,
                      {R"(<w:t xml:space="preserve">Image not available</w:t></w:r><w:r><w:rPr><w:i/><w:iCs/><w:color w:val="6B6B66"/></w:rPr><w:br/></w:r>)",
                       R"(<w:t xml:space="preserve">Map</w:t>)", R"(<w:shd w:val="clear" w:color="auto" w:fill="FAF9F6"/><w:spacing w:before="120" w:after="270"/>)"},
@@ -116,8 +119,8 @@ TEST(Blocks, FragmentsOfEachKind) {
                       R"(<w:r><w:rPr><w:i/><w:iCs/><w:strike/></w:rPr><w:t xml:space="preserve">i</w:t></w:r>)",
                       R"(<w:r><w:rPr><w:rFonts w:ascii="Consolas" w:hAnsi="Consolas" w:cs="Consolas" w:eastAsia="Consolas"/><w:sz w:val="21"/><w:szCs w:val="21"/><w:shd w:val="clear" w:color="auto" w:fill="F4F3EF"/></w:rPr><w:t xml:space="preserve">c</w:t></w:r>)"},
                      {}});
-    cases.push_back({"inline math fallback", K::Paragraph{runs({InlineRun::of_atom(InlineMath{"\\frac{x}", false})})}, false,
-                     {R"(<w:shd w:val="clear" w:color="auto" w:fill="F4F3EF"/></w:rPr><w:t xml:space="preserve">$\frac{x}$</w:t>)"}, {}});
+    cases.push_back({"inline math without Office Math is a picture", K::Paragraph{runs({InlineRun::of_atom(InlineMath{"\\frac{x}", false})})}, false,
+                     {R"(<w:p><w:r><w:drawing><wp:inline )", R"(descr="$\frac{x}$")"}, {"m:oMath"}});
     cases.push_back({"inline math", K::Paragraph{runs({InlineRun::of_atom(InlineMath{"x^2", false})})}, false, {"<m:oMath>"}, {"oMathPara"}});
     cases.push_back({"inline image text", K::Paragraph{runs({InlineRun::of_atom(InlineImage{"a.png", "", "", {}})})}, false,
                      {R"(<w:rPr><w:color w:val="6B6B66"/></w:rPr><w:t xml:space="preserve">[image]</w:t>)"}, {}});

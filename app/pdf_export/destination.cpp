@@ -25,11 +25,6 @@ bool same_file(const stdfs::path& a, const stdfs::path& b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool is_source(const stdfs::path& destination, const stdfs::path& source) {
-    return destination.native() == source.native() || destination.compare(source) == 0 ||
-           same_file(destination, source);
-}
-
 constexpr std::string_view NOT_REGULAR = "Choose a regular PDF file";
 constexpr std::string_view NOT_A_PDF = "The destination already exists and is not a PDF";
 
@@ -49,27 +44,18 @@ std::string read_head(int fd) {
 }
 
 Result<void> check_existing(const stdfs::path& destination) {
-    struct stat st {};
-    if (::lstat(destination.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return fail(os_text(errno));
+    auto existing = open_existing_destination(destination);
+    if (!existing) {
+        switch (existing.error().problem) {
+        case ExistingEntryProblem::NotRegular: return fail(std::string(NOT_REGULAR));
+        case ExistingEntryProblem::Unopenable: return fail(std::string(NOT_A_PDF));
+        case ExistingEntryProblem::Other: break;
+        }
+        return fail(os_text(existing.error().error));
     }
-    if (!S_ISREG(st.st_mode))
-        return fail(std::string(NOT_REGULAR));
-    // The entry may change between the look and the open: the descriptor decides, and it never
-    // blocks or follows a link.
-    fs::File file(::open(destination.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    if (!file) {
-        if (errno == ELOOP)
-            return fail(std::string(NOT_REGULAR));
-        return fail(std::string(NOT_A_PDF));
-    }
-    struct stat opened {};
-    if (::fstat(file.fd(), &opened) != 0)
-        return fail(os_text(errno));
-    if (!S_ISREG(opened.st_mode))
-        return fail(std::string(NOT_REGULAR));
+    if (!*existing)
+        return {};
+    const fs::File& file = **existing;
     if (read_head(file.fd()) != "%PDF-")
         return fail(std::string(NOT_A_PDF));
     return {};
@@ -77,7 +63,32 @@ Result<void> check_existing(const stdfs::path& destination) {
 
 }  // namespace
 
-bool has_pdf_extension(const stdfs::path& destination) {
+std::expected<std::optional<fs::File>, ExistingEntryError> open_existing_destination(const stdfs::path& destination) {
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return std::optional<fs::File>();
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::Other, errno});
+    }
+    if (!S_ISREG(st.st_mode))
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::NotRegular, 0});
+    // The entry may change between the look and the open: the descriptor decides, and it never
+    // blocks or follows a link.
+    fs::File file(::open(destination.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    if (!file) {
+        if (errno == ELOOP)
+            return std::unexpected(ExistingEntryError{ExistingEntryProblem::NotRegular, 0});
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::Unopenable, errno});
+    }
+    struct stat opened {};
+    if (::fstat(file.fd(), &opened) != 0)
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::Other, errno});
+    if (!S_ISREG(opened.st_mode))
+        return std::unexpected(ExistingEntryError{ExistingEntryProblem::NotRegular, 0});
+    return std::optional<fs::File>(std::move(file));
+}
+
+bool has_export_extension(const stdfs::path& destination, std::string_view wanted) {
     const std::string name = destination.filename().string();
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -85,15 +96,25 @@ bool has_pdf_extension(const stdfs::path& destination) {
     if (dot == std::string::npos || dot == 0)
         return false;
     const std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (extension.size() != 3)
+    if (extension.size() != wanted.size())
         return false;
-    return ascii_lower(extension[0]) == 'p' && ascii_lower(extension[1]) == 'd' && ascii_lower(extension[2]) == 'f';
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (ascii_lower(extension[i]) != wanted[i])
+            return false;
+    return true;
+}
+
+bool has_pdf_extension(const stdfs::path& destination) { return has_export_extension(destination, "pdf"); }
+
+bool is_source_document(const stdfs::path& destination, const stdfs::path& source) {
+    return destination.native() == source.native() || destination.compare(source) == 0 ||
+           same_file(destination, source);
 }
 
 Result<void> check_pdf_destination(const stdfs::path& destination, const std::optional<stdfs::path>& source) {
     if (!has_pdf_extension(destination))
         return fail("Choose a destination ending in .pdf");
-    if (source && is_source(destination, *source))
+    if (source && is_source_document(destination, *source))
         return fail("Choose a destination other than the source document");
     return check_existing(destination);
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/fs/fs.hpp"
 
 namespace morv {
 
@@ -22,6 +23,12 @@ namespace morv {
 // not the name's first character) is "pdf" in any ASCII case: "a.PDF" is, ".pdf", "a.pdfx",
 // "a.pd", "a" and "a.pdf/" are not.
 bool has_pdf_extension(const std::filesystem::path& destination);
+// The same test for any lower-case `extension`.
+bool has_export_extension(const std::filesystem::path& destination, std::string_view extension);
+
+// Whether a destination is the document being exported: the two paths equal as written,
+// component by component, or naming one file (device and inode, links followed).
+bool is_source_document(const std::filesystem::path& destination, const std::filesystem::path& source);
 
 // The checks before an export, in order; the first failure's text is the export's:
 //   "Choose a destination ending in .pdf";
@@ -34,6 +41,21 @@ bool has_pdf_extension(const std::filesystem::path& destination);
 //   does not start with "%PDF-".
 Result<void> check_pdf_destination(const std::filesystem::path& destination,
                                    const std::optional<std::filesystem::path>& source);
+
+// An export destination's existing entry, looked at without following a link and then opened
+// for reading without blocking (a FIFO or device named so never holds the thread): none when
+// nothing is there, else the open regular file. The descriptor decides, not the earlier look.
+enum class ExistingEntryProblem : std::uint8_t {
+    NotRegular,  // a folder, link, device ... (the look or the descriptor said so)
+    Unopenable,  // a regular file that could not be opened; `error` is the errno
+    Other,       // the look or the descriptor's fstat failed; `error` is the errno
+};
+struct ExistingEntryError {
+    ExistingEntryProblem problem = ExistingEntryProblem::Other;
+    int error = 0;
+};
+std::expected<std::optional<fs::File>, ExistingEntryError> open_existing_destination(
+    const std::filesystem::path& destination);
 
 enum class ExportWriteErrorKind : std::uint8_t { Interrupted, InvalidInput, Other };
 

@@ -10,9 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/pdf_export/testing/export_bench_fixture.hpp"
 #include "app/pdf_export/testing/pdf_export_testing.hpp"
-#include "bench/fixture/fixture.hpp"
-#include "platform/image/image.hpp"
 
 namespace morv {
 namespace {
@@ -23,35 +22,7 @@ namespace stdfs = std::filesystem;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The large fixture with one of 40 different pictures after every 29th block's paragraph break.
-struct Fixture {
-    ScratchFolder folder;
-    std::string markdown;
-    Fixture() {
-        std::string text(LARGE_FIXTURE);
-        std::size_t at = 0;
-        for (int i = 0; i < 40; ++i) {
-            std::vector<std::uint8_t> px(320 * 200 * 4);
-            for (std::size_t p = 0; p < px.size(); p += 4)
-                px[p] = std::uint8_t(p / 9 + i * 5), px[p + 1] = std::uint8_t(p / 31), px[p + 2] = std::uint8_t(i * 6),
-                px[p + 3] = 255;
-            auto bytes = i % 2 ? image::encode_jpeg(image::PixelView(320, 200, px), 90)
-                               : image::encode_png(image::PixelView(320, 200, px));
-            if (!bytes)
-                std::abort();
-            const std::string name = fmt::format("img{}.{}", i, i % 2 ? "jpg" : "png");
-            write_bytes(folder / name, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-            at = text.find("\n\n", at + text.size() / 45);
-            if (at == std::string::npos)
-                std::abort();
-            const std::string image = fmt::format("\n\n![picture {}]({})", i, name);
-            text.insert(at, image);
-            at += image.size();
-        }
-        markdown = std::move(text);
-        write_bytes(folder / "fixture.md", markdown);
-    }
-};
+using Fixture = export_bench::ImageFixture;
 
 Fixture& fixture() {
     static Fixture f;

@@ -49,6 +49,7 @@ FORBIDDEN = [
     ('app/preferences/', 'app/shell/', 'app/preferences/ includes the shell'),
     # The export runs on its own thread with its own copy of everything: the shell starts it.
     ('app/pdf_export/', 'app/shell/', 'app/pdf_export/ includes the shell'),
+    ('app/docx_export/', 'app/shell/', 'app/docx_export/ includes the shell'),
 ]
 
 # Tests, benchmarks and fuzz targets beside a panel drive it through the chrome, as the shell does.

@@ -67,6 +67,7 @@ inline Assembly assembly_of(const WrittenBody& w, PaperSize paper = PaperSize::A
     a.paper = paper;
     a.ordered_starts = w.context.ordered_starts;
     a.notes = w.notes;
+    a.media = w.context.media;
     for (std::size_t i = 3; i < w.rels.records().size(); ++i)
         a.links.emplace_back(w.rels.records()[i].type, w.rels.records()[i].target);
     for (const Relationship& r : w.note_rels.records())
