@@ -5,12 +5,11 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "app/ui/chrome/chrome.hpp"
-#include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/testing/overlay_frames.hpp"
 #include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -27,13 +26,7 @@ using namespace std::chrono_literals;
 constexpr float W = 900, H = 700, S = 2;
 
 std::string read_png(const std::filesystem::path& png) {
-    std::string out;
-    if (FILE* pipe = popen(("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, pipe))
-            out.append(buf, n);
-        pclose(pipe);
-    }
+    std::string out = testing::command_output("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - 2>/dev/null");
     for (char& c : out)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
