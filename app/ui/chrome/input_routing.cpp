@@ -545,9 +545,12 @@ UiResponse drag_pointer(Chrome& chrome, float x, float) {
         return taken();
     drag.value = value;
     chrome.bump();
-    if (drag.settings)
+    if (drag.settings) {
+        if (chrome.settings)
+            chrome.settings->preferences.font_scale = value;
         return UiResponse::taken_with(
             {UiAction{UiAction::ApplySetting{SettingChange::of(SettingChange::Kind::FontScale, value)}}});
+    }
     return UiResponse::taken_with({UiAction{UiAction::SetFontScale{value}}});
 }
 

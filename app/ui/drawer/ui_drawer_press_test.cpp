@@ -115,6 +115,15 @@ TEST_F(DrawerPress, TheSliderSetsTheScaleAndItsDragFollowsThePointer) {
     EXPECT_EQ(left->percent, 80);
     chrome.slider.reset();
     EXPECT_FALSE(drag_pointer(chrome, r.x, 0).taken);
+
+    // The settings window's slider: the same mapping, sent as a preference change on its copy.
+    chrome.settings.emplace();
+    chrome.slider = SliderDrag{true, 100, 200, 140};
+    const UiResponse settings = drag_pointer(chrome, 270, 0);
+    auto* change = only<UiAction::ApplySetting>(settings);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->change, SettingChange::of(SettingChange::Kind::FontScale, 115));
+    EXPECT_EQ(chrome.settings->preferences.font_scale, 115);
 }
 
 TEST_F(DrawerPress, TheThemeListChoosesBuiltInStarterAndCustomThemes) {
