@@ -156,6 +156,10 @@ TEST_F(Tabs, ALongOrEmojiThemeNameIsCutWithAnEllipsisAtABoundary) {
         ASSERT_LT(shown->label->text_len, name.size());
         const std::size_t head = shown->label->text_len - std::string_view("…").size();
         EXPECT_TRUE(utf8::is_boundary(name, head));
+        // A family emoji is one grapheme: the cut keeps whole ones.
+        if (name[0] == 'T') {
+            EXPECT_EQ((head - std::string_view("Theme ").size()) % std::string_view("👩‍👩‍👧‍👦").size(), 0u) << head;
+        }
     }
 }
 
