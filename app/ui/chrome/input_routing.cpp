@@ -60,10 +60,18 @@ const HitRegion* region_at(const Chrome& chrome, float x, float y) {
 
 // A drawer control: the slider sets the scale and starts its drag; everything else acts through
 // the drawer and the shell.
-UiResponse press_drawer(Chrome& chrome, const Document& document, const HitTarget& target, float x, float y) {
+// `lists_open`: the font and theme lists were open before the press closed them, so that their
+// own drop-down closes a list instead of opening it again.
+UiResponse press_drawer(Chrome& chrome, const Document& document, const HitTarget& target, float x, float y,
+                        std::pair<bool, bool> lists_open) {
     const std::optional<DrawerAction> action = drawer_action_of(target);
     if (!action)
         return taken();
+    if ((std::holds_alternative<drawer_action::ToggleFontList>(*action) && lists_open.first) ||
+        (std::holds_alternative<drawer_action::ToggleThemeList>(*action) && lists_open.second)) {
+        chrome.drawer.font_list_open = chrome.drawer.theme_list_open = false;
+        return taken();
+    }
     if (std::holds_alternative<drawer_action::Scale>(*action)) {
         const HitRegion* region = region_at(chrome, x, y);
         if (!region)
@@ -449,6 +457,7 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         chrome.panels().link_field.reset();
         chrome.bump();
     }
+    const std::pair<bool, bool> lists_open{chrome.drawer.font_list_open, chrome.drawer.theme_list_open};
     if (chrome.drawer.font_list_open || chrome.drawer.theme_list_open) {
         close_lists_outside(chrome.drawer, x, y);
         chrome.bump();
@@ -458,7 +467,7 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
 
     chrome.bump();
     switch (target->kind) {
-    case HitKind::Drawer: return press_drawer(chrome, document, *target, x, y);
+    case HitKind::Drawer: return press_drawer(chrome, document, *target, x, y, lists_open);
     case HitKind::Tab: return UiResponse::taken_with({UiAction{UiAction::SwitchTab{std::size_t(target->index)}}});
     case HitKind::CloseTab: return UiResponse::taken_with({UiAction{UiAction::CloseTabAt{std::size_t(target->index)}}});
     case HitKind::RunCommand:

@@ -195,6 +195,22 @@ TEST_F(DrawerPress, TheFontListChoosesAFontAndClosesOnAPressOutside) {
     EXPECT_EQ(only<UiAction::RunCommand>(chosen)->command, Command::set_font(FontChoice::Inter));
     EXPECT_FALSE(chrome.drawer.font_list_open);
 
+    // Its own drop-down closes it again; the other drop-down swaps the lists.
+    update();
+    press(region_of<A::ToggleFontList>());
+    update();
+    ASSERT_TRUE(chrome.drawer.font_list_open);
+    EXPECT_TRUE(press(region_of<A::ToggleFontList>()).actions.empty());
+    EXPECT_FALSE(chrome.drawer.font_list_open);
+    update();
+    press(region_of<A::ToggleFontList>());
+    update();
+    press(region_of<A::ToggleThemeList>());
+    EXPECT_FALSE(chrome.drawer.font_list_open);
+    EXPECT_TRUE(chrome.drawer.theme_list_open);
+    press(region_of<A::ToggleThemeList>());
+    EXPECT_FALSE(chrome.drawer.theme_list_open);
+
     // Open again, a press on the document closes it.
     update();
     press(region_of<A::ToggleFontList>());
