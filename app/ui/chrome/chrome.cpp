@@ -113,7 +113,8 @@ void Chrome::apply_custom_palette(EditorView& view, const ThemeFile& theme) {
     view.set_custom_palette(theme.palette);
     custom_colors_ = CustomChromeColors{theme.chrome, theme.dark};
     CustomThemeLabels labels{std::make_shared<const std::string>(theme.name),
-                             theme.author ? std::make_shared<const std::string>(*theme.author) : nullptr};
+                             theme.author ? std::make_shared<const std::string>(*theme.author) : nullptr,
+                             std::make_shared<const std::string>(theme.id)};
     if (!custom_theme_labels_ || !(*custom_theme_labels_ == labels))
         custom_theme_labels_ = std::move(labels);
     header_cache.reset();

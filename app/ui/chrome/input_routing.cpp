@@ -2,6 +2,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
+#include "app/ui/drawer/controls.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "base/utf8.hpp"
 
@@ -47,6 +48,42 @@ UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Se
         }
     }
     return passed();
+}
+
+// The topmost region under the point.
+const HitRegion* region_at(const Chrome& chrome, float x, float y) {
+    for (auto it = chrome.hit_regions.rbegin(); it != chrome.hit_regions.rend(); ++it)
+        if (inside(it->rect, x, y))
+            return &*it;
+    return nullptr;
+}
+
+// A drawer control: the slider sets the scale and starts its drag; everything else acts through
+// the drawer and the shell.
+// `lists_open`: the font and theme lists were open before the press closed them, so that their
+// own drop-down closes a list instead of opening it again.
+UiResponse press_drawer(Chrome& chrome, const Document& document, const HitTarget& target, float x, float y,
+                        std::pair<bool, bool> lists_open) {
+    const std::optional<DrawerAction> action = drawer_action_of(target);
+    if (!action)
+        return taken();
+    if ((std::holds_alternative<drawer_action::ToggleFontList>(*action) && lists_open.first) ||
+        (std::holds_alternative<drawer_action::ToggleThemeList>(*action) && lists_open.second)) {
+        chrome.drawer.font_list_open = chrome.drawer.theme_list_open = false;
+        return taken();
+    }
+    if (std::holds_alternative<drawer_action::Scale>(*action)) {
+        const HitRegion* region = region_at(chrome, x, y);
+        if (!region)
+            return taken();
+        const std::uint16_t value = scale_value_at(x, region->rect.x, region->rect.width);
+        chrome.slider = SliderDrag{false, value, region->rect.x, region->rect.width};
+        return UiResponse::taken_with({UiAction{UiAction::SetFontScale{value}}});
+    }
+    const DrawerEffect effect = perform_drawer_action(chrome.drawer, document, *action);
+    if (effect.close_table_picker)
+        chrome.panels().table_popover.reset();
+    return UiResponse::taken_with(drawer_effect_actions(effect));
 }
 
 }  // namespace
@@ -420,11 +457,17 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         chrome.panels().link_field.reset();
         chrome.bump();
     }
+    const std::pair<bool, bool> lists_open{chrome.drawer.font_list_open, chrome.drawer.theme_list_open};
+    if (chrome.drawer.font_list_open || chrome.drawer.theme_list_open) {
+        close_lists_outside(chrome.drawer, x, y);
+        chrome.bump();
+    }
     if (!target)
         return passed();
 
     chrome.bump();
     switch (target->kind) {
+    case HitKind::Drawer: return press_drawer(chrome, document, *target, x, y, lists_open);
     case HitKind::Tab: return UiResponse::taken_with({UiAction{UiAction::SwitchTab{std::size_t(target->index)}}});
     case HitKind::CloseTab: return UiResponse::taken_with({UiAction{UiAction::CloseTabAt{std::size_t(target->index)}}});
     case HitKind::RunCommand:
@@ -500,10 +543,24 @@ void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
     chrome.bump();
 }
 
-UiResponse drag_pointer(Chrome& chrome, float, float) {
+UiResponse drag_pointer(Chrome& chrome, float x, float) {
     if (chrome.panels().text_drag == TextDrag::None && !chrome.slider)
         return passed();
-    return taken();
+    if (!chrome.slider)
+        return taken();
+    SliderDrag& drag = *chrome.slider;
+    const std::uint16_t value = scale_value_at(x, drag.track_x, drag.track_width);
+    if (value == drag.value)
+        return taken();
+    drag.value = value;
+    chrome.bump();
+    if (drag.settings) {
+        if (chrome.settings)
+            chrome.settings->preferences.font_scale = value;
+        return UiResponse::taken_with(
+            {UiAction{UiAction::ApplySetting{SettingChange::of(SettingChange::Kind::FontScale, value)}}});
+    }
+    return UiResponse::taken_with({UiAction{UiAction::SetFontScale{value}}});
 }
 
 }  // namespace morv::ui

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/drawer/bodies.hpp"
 #include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
@@ -121,7 +122,8 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         w.filter_text = text;
     }
     if (in.drawer && metrics->drawer_view) {
-        draw_drawer(chrome.drawer, p, *metrics->drawer_view);
+        static const DrawerBodies bodies = standard_drawer_bodies();
+        draw_drawer(chrome.drawer, p, *metrics->drawer_view, bodies);
         frame.append_toned(chrome.drawer.overlay.prims(), chrome.drawer.overlay.prims().size(), tone, 0);
         chrome.hit_regions.insert(chrome.hit_regions.end(), chrome.drawer.regions.begin(),
                                   chrome.drawer.regions.end());

@@ -20,7 +20,7 @@ bool same_target(const std::optional<HitTarget>& a, const std::optional<HitTarge
 }  // namespace
 
 bool operator==(const CustomThemeLabels& a, const CustomThemeLabels& b) {
-    return same_text(a.name, b.name) && same_text(a.author, b.author);
+    return same_text(a.name, b.name) && same_text(a.author, b.author) && same_text(a.id, b.id);
 }
 
 bool export_control_enabled(const ExportDialog& dialog, std::uint8_t control) {

@@ -48,6 +48,7 @@ struct TabItem {
 struct CustomThemeLabels {
     std::shared_ptr<const std::string> name;
     std::shared_ptr<const std::string> author;  // null: none
+    std::shared_ptr<const std::string> id;      // what the drawer's theme list selects by
 };
 bool operator==(const CustomThemeLabels& a, const CustomThemeLabels& b);
 

@@ -260,7 +260,7 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
     if (drawer.open) {
         DrawerSettings settings;
         if (custom_colors_ && custom_theme_labels_)
-            settings.theme = CustomThemeRef{custom_theme_labels_->name, custom_theme_labels_->name};
+            settings.theme = CustomThemeRef{custom_theme_labels_->id, custom_theme_labels_->name};
         else
             settings.theme = ThemeChoice(std::min<std::uint8_t>(theme_choice_, 3));
         settings.font_scale = zoom_percent(view.zoom());

@@ -3,6 +3,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/custom_themes/theme_template.hpp"
 #include "core/model/document.hpp"
 
 namespace morv::ui {
@@ -87,6 +88,32 @@ std::optional<DrawerAction> drawer_action_of(const HitTarget& t) {
     case 16: return A::ToggleDrawer{};
     default: return std::nullopt;
     }
+}
+
+std::vector<UiAction> drawer_effect_actions(const DrawerEffect& e) {
+    std::vector<UiAction> out;
+    if (e.run)
+        out.push_back({UiAction::RunCommand{*e.run}});
+    // The link field opens with the command that opens it from the menu.
+    if (e.open_link_field)
+        out.push_back({UiAction::RunCommand{CommandKind::Link}});
+    if (e.rescan_themes)
+        out.push_back({UiAction::RefreshThemeList{}});
+    if (e.builtin_theme)
+        out.push_back({UiAction::ApplySetting{SettingChange::of(SettingChange::Kind::Theme, std::uint32_t(*e.builtin_theme))}});
+    if (e.starter_theme) {
+        const auto& starters = starter_themes();
+        if (*e.starter_theme < starters.size())
+            out.push_back({UiAction::UseCustomTheme{starters[*e.starter_theme].id}});
+    }
+    if (e.custom_theme)
+        out.push_back({UiAction::UseCustomTheme{*e.custom_theme}});
+    if (e.paper)
+        out.push_back({UiAction::SetPaperSize{*e.paper == PaperSize::Letter}});
+    if (e.jump_to_heading)
+        out.push_back({UiAction::Edit{EditCommand::SetSelection{
+            Selection::caret(TextPoint{*e.jump_to_heading, SubTarget::body(), 0, Affinity::Downstream})}}});
+    return out;
 }
 
 void close_lists_outside(DrawerState& s, float x, float y) {

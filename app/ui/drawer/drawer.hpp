@@ -22,6 +22,7 @@
 #include "app/ui/drawer/cursor.hpp"
 #include "app/ui/clock.hpp"
 #include "app/ui/paint/painter.hpp"
+#include "app/ui/ui_action.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -185,6 +186,10 @@ struct DrawerEffect {
     std::optional<BlockId> jump_to_heading;
     bool close_table_picker = false;
 };
+
+// What the shell carries out for an effect: a command, a theme, the paper, a caret moved to the
+// start of a heading (the shell keeps the caret in view).
+std::vector<UiAction> drawer_effect_actions(const DrawerEffect& effect);
 
 // Closes an open font or theme list when the press at (x, y) lies outside its panel.
 void close_lists_outside(DrawerState& state, float x, float y);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/drawer/bodies.hpp"
 #include "app/ui/drawer/drawer.hpp"
 
 namespace morv::ui {
@@ -68,7 +69,7 @@ bool same_drawer_view(const DrawerView& a, const DrawerView& b) {
 }
 
 DrawerPaintResult paint_drawer(Painter& p, const DrawerView& v, const OutlineList& outline, float tab_scroll,
-                               float /*font_list_scroll*/, float /*theme_list_scroll*/, const DrawerBodies& bodies) {
+                               float font_list_scroll, float theme_list_scroll, const DrawerBodies& bodies) {
     DrawerPaintResult out;
     const float ww = std::max(finite_or_zero(v.window_width), 0.0f);
     const float wh = std::max(finite_or_zero(v.window_height), 0.0f);
@@ -110,7 +111,27 @@ DrawerPaintResult paint_drawer(Painter& p, const DrawerView& v, const OutlineLis
     paint_header_tabs(p, v, X, W);
     push_fill(p, {X + 1, 77, W - 1, 1}, p.colors.hairline, 0);
     push_fill(p, {X, 0, 1, wh}, p.colors.border, 0);
+
+    // The lists open against the Window tab's drop-downs wherever those rows have scrolled.
+    if (v.tab == DrawerTab::Window && (v.font_list_open || v.theme_list)) {
+        const WindowTabLayout rows = window_tab_layout(X + 1, W - 1, 92 - scroll, v.settings.classic_page);
+        DrawerView list_view = v;
+        list_view.window_height = wh;
+        list_view.font_list_scroll = std::int32_t(std::lround(std::max(finite_or_zero(font_list_scroll), 0.0f)));
+        list_view.theme_list_scroll = std::int32_t(std::lround(std::max(finite_or_zero(theme_list_scroll), 0.0f)));
+        if (v.font_list_open)
+            out.font_list = paint_font_list(p, list_view, X, W, rows.font_box);
+        if (v.theme_list)
+            out.theme_list = paint_theme_list(p, list_view, X, W, rows.theme_box, rows.settings_button);
+    }
     return out;
+}
+
+DrawerBodies standard_drawer_bodies() {
+    DrawerBodies bodies;
+    bodies.window = [](DrawerCursor& c, const DrawerView& v, const OutlineList&) { paint_window_tab(c, v); };
+    bodies.outline = paint_outline_tab;
+    return bodies;
 }
 
 bool draw_drawer(DrawerState& s, Painter& outer, const DrawerView& view, const DrawerBodies& bodies) {

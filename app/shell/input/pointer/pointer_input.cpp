@@ -378,7 +378,7 @@ void handle_mouse_input(EditorApp& app, EditorWindow& window, Instant now) {
         p.last_click.reset();
         p.last_chrome_press = PressMemory{now, x, y, chrome_count};
         execute_ui_action(app, window, std::move(response), now);
-        if (window.chrome->panels().text_drag != ui::TextDrag::None)
+        if (window.chrome->panels().text_drag != ui::TextDrag::None || window.chrome->slider)
             p.drag = PointerDrag{PointerDrag::ChromeDrag{}};
         else if (pressed_tab && *pressed_tab < window.tabs.size())
             p.drag = PointerDrag{PointerDrag::TabDrag{*pressed_tab, x, y, x, y, false, false}};
