@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <utility>
 
 #include "app/assets/import.hpp"
 #include "app/assets/staged.hpp"
@@ -42,6 +43,11 @@ const std::optional<std::filesystem::path>& active_staging_folder(EditorApp& app
     if (!tab.path() && !tab.staging_folder && app.staging_root)
         tab.staging_folder = claim_staging_folder(app);
     return tab.staging_folder;
+}
+
+void discard_tab_staging(EditorTab& tab) {
+    if (auto folder = std::exchange(tab.staging_folder, std::nullopt); folder && !tab.path())
+        discard_staged_images(*folder);
 }
 
 void insert_staged_image(EditorWindow& window, AssetResult<std::string> staged, Instant now) {

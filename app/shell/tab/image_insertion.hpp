@@ -22,6 +22,10 @@ inline constexpr std::string_view PLAIN_DOCUMENT_REFUSES_IMAGES = "Images can on
 // with a file or without a root.
 const std::optional<std::filesystem::path>& active_staging_folder(EditorApp& app, EditorWindow& window);
 
+// A closing untitled tab's staged images go with it (now, or once an export reading them is
+// done); the staging folder is forgotten.
+void discard_tab_staging(EditorTab& tab);
+
 // The common tail: a staged link is inserted at the caret (no input rules, the caret kept in
 // view); an error is shown as "Could not insert image: {}" and changes nothing.
 void insert_staged_image(EditorWindow& window, AssetResult<std::string> staged, Instant now);

@@ -379,6 +379,36 @@ TEST_F(ShellImages, AnUntitledTabStagesItsImageAndSaveAsCopiesIt) {
     EXPECT_FALSE(stdfs::exists(staged_folder)) << "the staging folder goes with the first save";
 }
 
+TEST_F(ShellImages, ClosingAnUntitledTabOrItsWindowTakesItsStagedImagesAlong) {
+    const std::string picture = png("diagram.png");
+    stdfs::path first, second;
+    run_steps({}, {[&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        app_window_event(app, loop, w.window.id(), window::DroppedFile{picture});
+        first = w.active().staging_folder.value_or("");
+        execute_command(app, w, Command(CommandKind::NewTab), loop.now());
+        return true;
+    },
+                   [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+                       app_window_event(app, loop, w.window.id(), window::DroppedFile{picture});
+                       second = w.active().staging_folder.value_or("");
+                       EXPECT_NE(first, second) << "each tab stages apart";
+                       EXPECT_TRUE(stdfs::exists(second / "assets" / "diagram.png"));
+                       // Close without saving: the tab's staged image goes, the other stays.
+                       script->push(dialogs::ScriptedAnswer::button(0));
+                       execute_command(app, w, Command(CommandKind::CloseTab), loop.now());
+                       return true;
+                   },
+                   [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+                       EXPECT_FALSE(stdfs::exists(second));
+                       EXPECT_TRUE(stdfs::exists(first / "assets" / "diagram.png"));
+                       script->push(dialogs::ScriptedAnswer::button(0));
+                       app_window_event(app, loop, w.window.id(), window::CloseRequested{});
+                       return true;
+                   }});
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(stdfs::exists(first)) << "the window's tab took its staged image along";
+}
+
 TEST_F(ShellImages, WithoutAStagingRootAnUntitledTabCannotTakeImages) {
     env.headless_support_folder = false;
     const std::string picture = png("diagram.png");
