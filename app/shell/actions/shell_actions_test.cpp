@@ -24,6 +24,7 @@
 namespace morv {
 namespace {
 
+using testing::ScratchHomeShellTest;
 using testing::ShellTest;
 namespace stdfs = std::filesystem;
 using Kind = ui::SettingChange::Kind;
@@ -66,32 +67,8 @@ private:
 };
 
 // A scratch HOME whose support folder the run writes, as the application does.
-class ShellActions : public ShellTest {
+class ShellActions : public ScratchHomeShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        keep("HOME");
-        keep("XDG_DATA_HOME");
-        home_ = dir_ / "home";
-        stdfs::create_directories(home_);
-        setenv("HOME", home_.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        env.headless_support_folder = true;
-    }
-    void TearDown() override {
-        for (auto& [name, value] : saved_)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        ShellTest::TearDown();
-    }
-    void keep(const std::string& name) {
-        const char* value = std::getenv(name.c_str());
-        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-
-    stdfs::path support() const { return home_ / ".local" / "share" / "morv"; }
     stdfs::path preferences_file() const { return support() / "preferences.conf"; }
     stdfs::path widths_file() const { return support() / "table-widths.conf"; }
     stdfs::path themes() const { return support() / "themes"; }
@@ -123,8 +100,6 @@ protected:
                 look(tab);
     }
 
-    stdfs::path home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // ---- setting changes ----

@@ -95,31 +95,12 @@ private:
     std::size_t finals_delivered_ = 0;
 };
 
-class ShellImages : public testing::ShellTest {
+class ShellImages : public testing::ScratchHomeShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        keep("HOME");
-        keep("XDG_DATA_HOME");
-        home_ = dir_ / "home";
-        stdfs::create_directories(home_);
-        setenv("HOME", home_.c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        env.headless_support_folder = true;
+        ScratchHomeShellTest::SetUp();
         env.image_replies = replies.post();
         env.dialog_script = script;
-    }
-    void TearDown() override {
-        for (auto& [name, value] : saved_)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        ShellTest::TearDown();
-    }
-    void keep(const std::string& name) {
-        const char* value = std::getenv(name.c_str());
-        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
 
     // A PNG of one opaque pixel.
@@ -158,7 +139,7 @@ protected:
         EXPECT_EQ(index, steps.size());
     }
 
-    stdfs::path staged_images() const { return home_ / ".local" / "share" / "morv" / "session" / "staged-images"; }
+    stdfs::path staged_images() const { return support() / "session" / "staged-images"; }
 
     static std::string markdown(const EditorTab& tab) { return serialize_markdown(tab.engine().document()); }
     static std::string read_text(const stdfs::path& p) {
@@ -168,8 +149,6 @@ protected:
 
     HeldReplies replies;
     std::shared_ptr<dialogs::Script> script = std::make_shared<dialogs::Script>();
-    stdfs::path home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(ShellImages, TwentyImagesAreAskedForEightAtATimeEachOnce) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -95,6 +96,38 @@ protected:
     AppEnvironment env;
     Capture out, err;
     stdfs::path dir_;
+};
+
+// The same with a scratch HOME whose support folder the run writes, as the application does;
+// HOME and XDG_DATA_HOME come back as they were.
+class ScratchHomeShellTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        keep("HOME");
+        keep("XDG_DATA_HOME");
+        home_ = dir_ / "home";
+        stdfs::create_directories(home_);
+        setenv("HOME", home_.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        env.headless_support_folder = true;
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved_)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        ShellTest::TearDown();
+    }
+    void keep(const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    stdfs::path support() const { return home_ / ".local" / "share" / "morv"; }
+
+    stdfs::path home_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace morv::testing
