@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/x_session.hpp"
@@ -14,6 +15,8 @@ namespace morv {
 namespace {
 
 using namespace std::chrono_literals;
+namespace stdfs = std::filesystem;
+using testing::Child;
 using testing::Shot;
 using testing::XSession;
 
@@ -72,6 +75,46 @@ TEST_F(WindowImages, TwentyImagesLoadEightAtATimeAndAreAllDrawn) {
     EXPECT_LE(peak, 8) << err;
     EXPECT_EQ(testing::read_text(dir_ / "validation.log"), "");
 }
+
+#ifdef MORV_DROP_SOURCE
+// A drop from another application: of a PNG, a remote address and a PDF only the PNG arrives,
+// inserted into the document, and nothing else opens.
+TEST_F(WindowImages, AFileDroppedFromAnotherApplicationIsInserted) {
+    ASSERT_TRUE(tool({"convert", "-size", "64x32", "xc:#ff00ff", (dir_ / "dropped.png").string()})) << last_tool_error_;
+    std::ofstream(dir_ / "paper.pdf") << "%PDF-1.4\n";
+    std::ofstream(dir_ / "target.md") << "Drop here.\n";
+    ASSERT_NO_FATAL_FAILURE(start_app({(dir_ / "target.md").string()}, "Morv — target.md"));
+    const auto target = area();
+    ASSERT_TRUE(target);
+    // The source goes where the editor's window is not, and on top of it.
+    Child& source = start("source", {MORV_DROP_SOURCE, "1150", "1480", "file://" + (dir_ / "dropped.png").string(),
+                                     "https://example.com/remote.png", "file://" + (dir_ / "paper.pdf").string()});
+    ASSERT_TRUE(eventually(15s, [&] { return out_of("source").find("ready") != std::string::npos; }))
+        << err_of("source");
+    ASSERT_TRUE(wait_for_window("morv drop source"));
+    std::this_thread::sleep_for(300ms);
+    const int to_x = target->g.x + target->g.width / 2, to_y = target->g.y + target->g.height / 3;
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "1200", "1530"}));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        const int x = 1200 + (to_x - 1200) * step / 10, y = 1530 + (to_y - 1530) * step / 10;
+        ASSERT_TRUE(xdotool({"mousemove", std::to_string(x), std::to_string(y)}));
+        std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    int drawn = 0;
+    EXPECT_TRUE(eventually(20s, [&] {
+        auto shot = screenshot(window_);
+        drawn = shot ? magenta_bands(*shot) : 0;
+        return drawn == 1;
+    })) << drawn << " images drawn: " << err_of("app");
+    EXPECT_TRUE(stdfs::is_regular_file(dir_ / "assets" / "dropped.png"));
+    EXPECT_TRUE(windows_named("Morv — paper.pdf").empty());
+    source.stop();
+    expect_clean_exit_on_sigterm();
+}
+#endif
 
 }  // namespace
 }  // namespace morv
