@@ -1,6 +1,7 @@
 // Images of a document in a real window: morv-app under the test's own Xvfb opens a document of
 // twenty PNG files made by ImageMagick, never has more than eight loads in flight (the worker's
-// own count, printed by the MORV_TRACE_IMAGES trace as it ends), and in the end draws every one.
+// own count, printed by the MORV_TRACE_IMAGES trace as it ends), and in the end draws every one;
+// and a file dragged from another application's window onto the editor's is inserted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
