@@ -37,6 +37,7 @@
 #include "app/shell/menu_bar.hpp"
 #include "app/shell/native_dialogs.hpp"
 #include "app/shell/app_event.hpp"
+#include "app/shell/workers/image_worker.hpp"
 #include "app/threads/input_clock.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/surface.hpp"
@@ -88,6 +89,9 @@ struct AppEnvironment {
     // Opens the system clipboard; unset, GTK's (the in-memory one in headless runs). Tests
     // give one that fails.
     std::function<Result<clipboard::SystemClipboard>()> open_clipboard;
+    // Where the image worker's replies go; unset, the loop. Tests hold them back to see what is
+    // in flight and deliver them when they choose.
+    ImageReplyPost image_replies;
 };
 
 // Where a dragged tab would land: a window and the insertion index in its tab list.
@@ -136,8 +140,13 @@ public:
     std::unique_ptr<SpellService> spell;
     // The system clipboard, opened by the first clipboard command that needs it.
     std::optional<clipboard::SystemClipboard> clipboard;
+    // The image decode worker; none when it was not started (developer modes).
+    std::optional<ImageWorker> image_worker;
     // The remote image worker; none when it was not started (developer modes).
     std::optional<RemoteImageWorker> remote_images;
+    // The session folder, under which untitled tabs keep their images until the first save;
+    // none without a support folder of the run's own.
+    std::optional<std::filesystem::path> staging_root;
     // The custom theme in use, at most one for the whole application.
     std::optional<LoadedTheme> custom_theme;
 

@@ -11,6 +11,7 @@
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/actions/settings.hpp"
+#include "app/session/session.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
@@ -91,6 +92,14 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         if (*handed_over)
             return true;
     }
+    // The image decode worker, answering through the loop (or the test's hook). A worker that
+    // cannot start ends the run with its error.
+    if (full) {
+        auto worker = env.image_replies ? spawn_image_worker(env.image_replies) : spawn_image_worker(app.proxy);
+        if (!worker)
+            return std::unexpected(worker.error());
+        app.image_worker.emplace(std::move(*worker));
+    }
     // The remote image worker, with the cache beside the preferences file; headless runs keep
     // no cache. A worker that cannot start ends the run with its error.
     if (full) {
@@ -103,6 +112,9 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
             return std::unexpected(worker.error());
         app.remote_images.emplace(std::move(*worker));
     }
+    // Untitled tabs stage their images in the session folder of the support folder.
+    if (uses_support_folder(app))
+        app.staging_root = session_dir();
     // The recent documents of the user's own support folder; headless runs start with none.
     if (full && !env.headless)
         app.recent = load_recent_documents();
@@ -134,6 +146,9 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     app.windows.clear();
     app.window_order.clear();
     app.remote_images.reset();  // after the tabs, which let go of their fetches
+    if (app.image_worker && std::getenv("MORV_TRACE_IMAGES"))
+        fmt::print(env.err, "morv: trace: at most {} image loads in flight\n", app.image_worker->peak_in_flight());
+    app.image_worker.reset();  // finishes the decode it is in; its replies find no loop
     app.gpu.reset();
     return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/images.hpp"
 #include "base/utf8.hpp"
 
 namespace morv {
@@ -33,6 +34,10 @@ std::vector<dialogs::FileFilter> open_panel_filters() {
 }
 
 std::vector<dialogs::FileFilter> save_panel_filters() { return {{"Markdown", {"md", "markdown"}}, {"Plain Text", {"txt"}}}; }
+
+std::vector<dialogs::FileFilter> image_panel_filters() {
+    return {{"Images", std::vector<std::string>(IMAGE_EXTENSIONS.begin(), IMAGE_EXTENSIONS.end())}};
+}
 
 UnsavedChoice unsaved_choice_for(std::optional<std::string_view> pressed) {
     if (!pressed)
@@ -119,6 +124,10 @@ public:
 
     std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) override {
         return service_.choose_folder(parent_, {std::string(ASSETS_FOLDER_PANEL_TITLE), folder});
+    }
+
+    std::optional<std::filesystem::path> pick_image_file(const std::optional<std::filesystem::path>& folder) override {
+        return service_.open(parent_, {std::string(IMAGE_PANEL_TITLE), image_panel_filters(), folder});
     }
 
     void show_error(std::string_view message) override {

@@ -36,6 +36,9 @@ public:
     // The folder panel for the custom assets folder, opened in `folder` when there is one; none
     // when cancelled.
     virtual std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) = 0;
+    // The Insert Image panel for one image file, in `folder` when there is one (else the
+    // system's default folder); none when cancelled.
+    virtual std::optional<std::filesystem::path> pick_image_file(const std::optional<std::filesystem::path>& folder) = 0;
     // "morv: {}\n" on standard error first, then the alert "Morv" with the text and OK.
     virtual void show_error(std::string_view message) = 0;
 };
@@ -49,6 +52,7 @@ inline constexpr std::string_view CANCEL_BUTTON = "Cancel";
 inline constexpr std::string_view OPEN_PANEL_TITLE = "Open";
 inline constexpr std::string_view SAVE_PANEL_TITLE = "Save As";
 inline constexpr std::string_view ASSETS_FOLDER_PANEL_TITLE = "Choose an assets folder";
+inline constexpr std::string_view IMAGE_PANEL_TITLE = "Insert Image";
 inline constexpr std::string_view ERROR_TITLE = "Morv";
 inline constexpr std::string_view OK_BUTTON = "OK";
 inline constexpr std::string_view REPLACE_BUTTON = "Replace";
@@ -61,9 +65,11 @@ std::string unsaved_changes_text(std::string_view name);
 std::string replace_file_title(std::string_view file_name);
 std::string replace_file_text(std::string_view file_name);
 
-// The four filters of the Open panel and the two of Save As, in order.
+// The four filters of the Open panel and the two of Save As, in order; the one of Insert Image,
+// "Images" over every image extension.
 std::vector<dialogs::FileFilter> open_panel_filters();
 std::vector<dialogs::FileFilter> save_panel_filters();
+std::vector<dialogs::FileFilter> image_panel_filters();
 
 // ---- the rules ----
 

@@ -13,6 +13,7 @@
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/idle.hpp"
 #include "app/shell/frame/frame.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/input/keys.hpp"
@@ -281,6 +282,7 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
         if (!(window = app.find(id)))
             return;
     }
+    bool tail = true;
     std::visit(Overloaded{
                    [&](const window::Resized& e) {
                        resize_window_surface(app, loop, *window, e.size.width, e.size.height);
@@ -351,12 +353,17 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                        if (app.full_application())
                            handle_mouse_wheel(*window, e.dx, e.dy, e.precise, loop.now());
                    },
+                   // Only an image stays in this window's document; an opened file has its own tail.
+                   [&](const window::DroppedFile& e) {
+                       if (app.full_application())
+                           tail = handle_dropped_file(app, loop, id, e.path, loop.now());
+                   },
                },
                event);
     // The common tail: the window's queued actions (the Hot Exit deadline comes with the
     // session saver). A close request has none: the window may be gone; nor has an appearance
-    // change, which only repaints.
-    if (!std::holds_alternative<window::CloseRequested>(event) && !std::holds_alternative<window::ThemeChanged>(event))
+    // change, which only repaints; nor a dropped document, which opened elsewhere.
+    if (tail && !std::holds_alternative<window::CloseRequested>(event) && !std::holds_alternative<window::ThemeChanged>(event))
         process_window_actions(app, loop, id);
     flush_pending_recent(app, id);
 }

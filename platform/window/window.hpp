@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -117,6 +118,11 @@ struct RedrawRequested {};
 struct ThemeChanged {
     bool dark = false;
 };
+// A local file dropped on the window's drawing area: one event per file of the drop, in the
+// drop's order. Only "file:" URIs of this machine become events; anything else dropped is ignored.
+struct DroppedFile {
+    std::filesystem::path path;
+};
 
 // ---- input events ----
 
@@ -186,7 +192,12 @@ struct MouseWheel {
 using WindowEvent =
     std::variant<Resized, ScaleFactorChanged, Moved, CloseRequested, Destroyed, Focused, Occluded, RedrawRequested,
                  ThemeChanged, KeyboardInput, ModifiersChanged, Ime, TextInput, CursorMoved, CursorLeft, MouseInput,
-                 MouseWheel>;
+                 MouseWheel, DroppedFile>;
+
+// The local files a "text/uri-list" names, in its order: each line a URI (CR LF or LF ends a
+// line, "#" starts a comment line). A "file:" URI without a host, or with "localhost", gives its
+// percent-decoded path; every other URI, and anything that does not parse, is skipped.
+std::vector<std::filesystem::path> dropped_file_paths(std::string_view uri_list);
 
 // What proxies carry: the application derives its own event type from this.
 struct UserEvent {

@@ -116,6 +116,21 @@ void on_destroy(GtkWidget*, gpointer data) {
     });
 }
 
+// A drop of files on the drawing area: each local file becomes its own event.
+void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer record) {
+    guarded("drag-data-received", [&] {
+        auto* r = static_cast<GtkRecord*>(record);
+        const guchar* bytes = gtk_selection_data_get_data(data);
+        const gint length = gtk_selection_data_get_length(data);
+        if (!r->state || !bytes || length <= 0)
+            return;
+        const std::string_view list(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        for (auto& path : dropped_file_paths(list))
+            send(r, DroppedFile{std::move(path)});
+    });
+}
+
 void free_record(gpointer data, GClosure*) { delete static_cast<GtkRecord*>(data); }
 
 Monitor monitor_of(GdkMonitor* monitor) {
@@ -203,6 +218,10 @@ public:
         g_signal_connect(r->window, "notify::scale-factor", G_CALLBACK(on_scale_factor), r);
         g_signal_connect(r->area, "size-allocate", G_CALLBACK(on_size_allocate), r);
         g_signal_connect(r->area, "draw", G_CALLBACK(on_draw), r);
+        // Files dropped from a file manager arrive as a URI list; GTK answers the drop itself.
+        static const GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+        gtk_drag_dest_set(r->area, GTK_DEST_DEFAULT_ALL, &uri_list, 1, GDK_ACTION_COPY);
+        g_signal_connect(r->area, "drag-data-received", G_CALLBACK(on_drag_data_received), r);
         connect_input(r);
 
         state.native = r;

@@ -13,6 +13,7 @@
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/workers/remote_images.hpp"
 
 namespace morv {
@@ -138,7 +139,10 @@ void quit(EditorApp& app, window::EventLoop& loop) {
     // quit asks, as with Hot Exit off.
     if (!confirm_unsaved_documents(app, loop))
         return;
-    // Untitled tabs' image staging folders are discarded with the image store.
+    // Nothing keeps untitled tabs' staged images past this run.
+    for (auto& [_, window] : app.windows)
+        for (EditorTab& tab : window.tabs)
+            discard_tab_staging(tab);
     loop.exit();
 }
 

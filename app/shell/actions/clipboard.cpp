@@ -7,6 +7,7 @@
 
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/events.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/ui/chrome/field_commands.hpp"
 #include "app/ui/chrome/input_routing.hpp"
@@ -85,8 +86,14 @@ void apply_clipboard_answer(EditorApp& app, AppEvent::ClipboardAnswer answer, In
     const bool shown = window && found->index == window->tabs.active_index();
     const EditorEngine* engine = shown ? &window->active().engine() : nullptr;
     std::optional<PasteAction> action = paste_answer(answer.ticket, engine, std::move(answer.answer), err_of(app));
-    if (!action || !action->command)
-        return;  // an image waits for the image path of the tabs
+    if (!action)
+        return;
+    if (action->image) {
+        insert_clipboard_image(app, *window, *action->image, now);
+        return;
+    }
+    if (!action->command)
+        return;
     EditorTab& tab = window->active();
     tab.typing_deadline.reset();
     tab.engine().seal_undo();

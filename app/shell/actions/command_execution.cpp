@@ -15,6 +15,7 @@
 #include "app/ui/panels/palette/palette.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/tab/footnotes.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/actions/clipboard.hpp"
 #include "app/shell/tab/table_widths.hpp"
 #include "app/shell/actions/commands.hpp"
@@ -417,6 +418,7 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
         request_window_redraw(window);
         return;
     case GoToFootnote: footnote_click(window, now); return;
+    case InsertImage: insert_image_from_panel(app, window, now); return;
     case DeleteImage: {
         // The caret's image block: selected where it starts, without scrolling, then deleted.
         const TextPoint at{tab.engine().selection().focus.block, SubTarget::body(), 0};

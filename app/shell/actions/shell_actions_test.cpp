@@ -24,6 +24,7 @@
 namespace morv {
 namespace {
 
+using testing::ScratchHomeShellTest;
 using testing::ShellTest;
 namespace stdfs = std::filesystem;
 using Kind = ui::SettingChange::Kind;

@@ -1,5 +1,6 @@
 // Closing tabs and windows with unsaved changes: the question, and the save it may lead to.
 #include "app/shell/editor_app.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/frame.hpp"
@@ -39,8 +40,10 @@ void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t
     window = app.find(id);
     if (!window)
         return;
-    if (std::optional<EditorTab> removed = remove_tab(*window, index, loop.now()))
+    if (std::optional<EditorTab> removed = remove_tab(*window, index, loop.now())) {
         retire_tab_spelling(app, *removed);
+        discard_tab_staging(*removed);
+    }
     refresh_window(app, loop, id);
 }
 

@@ -9,6 +9,8 @@
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/frame/idle.hpp"
+#include "app/shell/tab/image_requests.hpp"
+#include "app/shell/workers/remote_images.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 
@@ -164,13 +166,19 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
 
 void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
     auto* window = app.find(id);
-    if (!window || !app.report_start())
+    if (!window)
         return;
-    double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start()).count();
-    fmt::print(app.env->out, "Launch to first present: {:.2f} ms ({})\n", ms,
-               display_name_for_path(window->active().path()));
-    std::fflush(app.env->out);
-    app.take_report_start();
+    if (app.report_start()) {
+        double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start()).count();
+        fmt::print(app.env->out, "Launch to first present: {:.2f} ms ({})\n", ms,
+                   display_name_for_path(window->active().path()));
+        std::fflush(app.env->out);
+        app.take_report_start();
+    }
+    // What the frame showed decides which images load next.
+    request_tab_images(app, id);
+    if (fetch_tab_remote_images(app, window->active()))
+        request_window_redraw(*window);
 }
 
 void after_frame_handling(EditorApp& app, window::EventLoop& loop, WindowId id) {

@@ -19,7 +19,8 @@ struct FrameRecord {
 // Draws one frame of the window. An error (a lost device) ends the run; a frame that cannot be
 // drawn leaves its text in the surface's last_error.
 Result<FrameRecord> render_window_frame(EditorApp& app, window::EventLoop& loop, EditorWindow& window);
-// The start-up report line, once, after the first presented frame.
+// After a presented frame: the start-up report line (once), then the images the active tab's
+// view needs, local and remote.
 void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id);
 // A frame drawn right after a key or text, then the after-frame handling; the input method's
 // candidate window follows the caret.

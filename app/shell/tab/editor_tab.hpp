@@ -60,7 +60,7 @@ public:
     // and spell checking, and a new document generation.
     void replace_document(Document document);
     // The generation image replies name; renewed when a document is loaded and when relative
-    // image sources come to resolve elsewhere.
+    // image sources come to resolve elsewhere, which also empties `image_requests`.
     std::uint64_t document_generation() const { return document_generation_; }
     void renew_document_generation();
     TabId id() const { return id_; }
@@ -135,7 +135,8 @@ public:
         Instant started{};
     };
     std::optional<ScrollAnimation> scroll_animation;
-    // Image loads in flight, by source; a reply frees its source for another request.
+    // Image loads in flight, by source (at most eight, request_tab_images); a final reply frees
+    // its source for another request.
     std::vector<std::string> image_requests;
     // Remote images in flight, by source; dropping a ticket lets go of its fetch.
     RemoteRequests remote_requests;

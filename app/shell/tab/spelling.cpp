@@ -8,6 +8,7 @@
 #include "app/ui/paint/hit_target.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/pointer.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 
@@ -230,8 +231,10 @@ void unregister_window(EditorApp& app, WindowId id) {
     const auto it = app.windows.find(id);
     if (it == app.windows.end())
         return;
-    for (EditorTab& tab : it->second.tabs)
+    for (EditorTab& tab : it->second.tabs) {
         retire_tab_spelling(app, tab);
+        discard_tab_staging(tab);
+    }
     app.windows.erase(it);
     std::erase(app.window_order, id);
     if (app.active_window() == id)

@@ -66,7 +66,12 @@ void EditorTab::replace_document(Document document) {
     renew_document_generation();
 }
 
-void EditorTab::renew_document_generation() { document_generation_ = take_document_generation(); }
+void EditorTab::renew_document_generation() {
+    document_generation_ = take_document_generation();
+    // Replies to the requests in flight name the old generation and are dropped: their places
+    // are free again.
+    image_requests.clear();
+}
 
 void EditorTab::bind_file(std::optional<std::filesystem::path> path, std::optional<DiskStamp> stamp) {
     path_ = std::move(path);

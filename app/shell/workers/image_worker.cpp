@@ -1,6 +1,7 @@
 #include "app/shell/workers/image_worker.hpp"
 
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,9 @@ struct ImageRequestQueue {
     std::deque<ImageRequest> requests;
     bool sending = true;    // the handle is alive
     bool receiving = true;  // the worker still serves
+    // Sent and not yet finally answered, and the most of those at one time.
+    std::size_t in_flight = 0;
+    std::size_t peak = 0;
 
     bool push(ImageRequest request) {
         {
@@ -26,6 +30,7 @@ struct ImageRequestQueue {
             if (!receiving || !sending)
                 return false;
             requests.push_back(std::move(request));
+            peak = std::max(peak, ++in_flight);
         }
         ready.notify_one();
         return true;
@@ -51,6 +56,15 @@ struct ImageRequestQueue {
         std::lock_guard lock(mutex);
         receiving = false;
         requests.clear();
+    }
+    // Before a final reply goes out, so the main thread never sees it while it still counts.
+    void answered() {
+        std::lock_guard lock(mutex);
+        in_flight -= in_flight > 0;
+    }
+    std::size_t peak_in_flight() {
+        std::lock_guard lock(mutex);
+        return peak;
     }
 };
 
@@ -93,6 +107,8 @@ ImageWorker::~ImageWorker() { close(); }
 
 bool ImageWorker::send(ImageRequest request) const { return queue_ && queue_->push(std::move(request)); }
 
+std::size_t ImageWorker::peak_in_flight() const { return queue_ ? queue_->peak_in_flight() : 0; }
+
 bool serve_image_request(ImageRequest request, const ImageReplyPost& post) {
     const ImageReplyContext context{request.source, request.tab, request.generation, post};
     auto failed = [&](std::string text) {
@@ -127,7 +143,12 @@ Result<ImageWorker> spawn_image_worker(ImageReplyPost post) {
     auto queue = std::make_shared<ImageRequestQueue>();
     // The post lives on the thread and goes with it; the channel is all the two sides share.
     auto thread = spawn_thread(IMAGE_WORKER_NAME, [queue, post = std::move(post)]() mutable {
-        run_image_worker(*queue, post);
+        const ImageReplyPost counted = [&](AppEvent event) {
+            if (!std::holds_alternative<AppEvent::ImageDimensions>(event.value))
+                queue->answered();
+            return post(std::move(event));
+        };
+        run_image_worker(*queue, counted);
         post = nullptr;
     });
     if (!thread)

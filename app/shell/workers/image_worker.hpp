@@ -12,6 +12,7 @@
 // moved out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,6 +57,9 @@ public:
     // Queues a request, from any thread; false when the worker has ended (the loop is gone), and
     // the shell then stops sending for that round.
     bool send(ImageRequest request) const;
+    // The most requests that were ever sent and not yet finally answered at one time, for the
+    // developer trace MORV_TRACE_IMAGES.
+    std::size_t peak_in_flight() const;
 
 private:
     friend Result<ImageWorker> spawn_image_worker(ImageReplyPost post);

@@ -145,6 +145,7 @@ TEST_F(RemoteWorkerShell, SwitchingThePreferenceOffDropsWhatIsInFlightAndItsLate
 
 TEST_F(RemoteWorkerShell, ACacheClearRunsOnceAtATimeAndUnloadsTheImages) {
     std::size_t queued_after_first = 0;
+    bool asked_again = false;
     with_app(
         [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
             EditorTab& tab = w.active();
@@ -173,11 +174,11 @@ TEST_F(RemoteWorkerShell, ACacheClearRunsOnceAtATimeAndUnloadsTheImages) {
                 return false;
             EXPECT_FALSE(w.cache_message());
             EXPECT_EQ(app.remote_cache_status(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
-            // Afterwards the view's images are asked for again.
-            EXPECT_TRUE(fetch_tab_remote_images(app, w.active()));
-            EXPECT_EQ(state(w.active(), P), "loading");
-            return true;
+            // Afterwards the frames after the clear ask for the view's images again.
+            asked_again = state(w.active(), P) == "loading";
+            return asked_again;
         });
+    EXPECT_TRUE(asked_again);
 }
 
 TEST_F(RemoteWorkerShell, WithoutAWorkerAClearCannotStartAndAClickIsDropped) {
