@@ -24,7 +24,6 @@
 namespace morv {
 namespace {
 
-using testing::ScratchHomeShellTest;
 using testing::ShellTest;
 namespace stdfs = std::filesystem;
 using Kind = ui::SettingChange::Kind;

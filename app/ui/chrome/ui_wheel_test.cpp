@@ -8,6 +8,7 @@
 
 #include "app/ui/chrome/chrome.hpp"
 #include "app/ui/chrome/wheel.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "app/ui/panels/popovers/popovers.hpp"
 #include "app/ui/topbar/topbar.hpp"
@@ -19,7 +20,7 @@ namespace morv::ui {
 namespace {
 
 constexpr Rect PALETTE{300, 100, 480, 300}, FILTER{100, 200, 240, 200}, SOURCE{200, 200, 400, 200},
-    MATH{200, 500, 300, 80}, DRAWER{600, 40, 300, 660};
+    MATH{200, 500, 300, 80};
 
 struct Wheel : ::testing::Test {
     VirtualClock clock;
@@ -103,16 +104,18 @@ TEST_F(Wheel, ThePaletteAndTheSlashMenuScrollTheirRowsAndThePaletteSwallowsTheRe
 }
 
 TEST_F(Wheel, TheDrawerBodyScrollsWithinItsContent) {
-    update();
     chrome.drawer.open = true;
-    chrome.widgets.drawer = DRAWER;
+    update();
+    ASSERT_TRUE(chrome.drawer.painted_view);
     chrome.drawer.content_height[std::size_t(chrome.drawer.tab)] = 1000;  // 700 − 78 shown
-    EXPECT_TRUE(wheel(700, 300, 200));
+    const float inside_x = 900 - drawer_width(900) / 2;
+    EXPECT_TRUE(wheel(inside_x, 300, 200));
     EXPECT_EQ(chrome.drawer.shown_scroll(), 200);
-    EXPECT_TRUE(wheel(700, 300, 500));
+    EXPECT_TRUE(wheel(inside_x, 300, 500));
     EXPECT_EQ(chrome.drawer.shown_scroll(), 378) << "at most the content below the window";
-    EXPECT_TRUE(wheel(700, 300, -1000));
+    EXPECT_TRUE(wheel(inside_x, 300, -1000));
     EXPECT_EQ(chrome.drawer.shown_scroll(), 0);
+    EXPECT_FALSE(wheel(20, 300, 100)) << "beside the drawer the document scrolls";
 }
 
 TEST_F(Wheel, TheTabStripTakesAHorizontalSwipeOrAVerticalWheel) {

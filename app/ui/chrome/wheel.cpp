@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/drawer/drawer.hpp"
 #include "app/ui/panels/list_window.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/panels/popovers/popovers.hpp"
@@ -38,19 +39,23 @@ std::optional<Rect> math_box(const WidgetRects& w) {
 
 bool scroll_drawer(Chrome& chrome, float x, float y, float dy) {
     DrawerState& drawer = chrome.drawer;
-    if (!drawer.open || !inside(chrome.widgets.drawer, x, y))
+    if (!drawer.open || !drawer.painted_view)
+        return false;
+    // The drawer as last painted: the window's right edge, its whole height.
+    const float window_width = std::max(drawer.painted_view->window_width, 0.0f);
+    const float window_height = std::max(drawer.painted_view->window_height, 0.0f);
+    const float width = drawer_width(window_width);
+    if (!(width > 0) || !inside(Rect{window_width - width, 0, width, window_height}, x, y))
         return false;
     if (drawer.font_list_open && inside(drawer.font_list_rect, x, y)) {
-        if (scroll_within(drawer.font_list_scroll, dy, 360 - drawer.font_list_rect->height))
+        if (scroll_within(drawer.font_list_scroll, dy, FONT_LIST_HEIGHT - drawer.font_list_rect->height))
             chrome.bump();
     } else if (drawer.theme_list_open && inside(drawer.theme_list_rect, x, y)) {
-        if (scroll_within(drawer.theme_list_scroll, dy, 360 - drawer.theme_list_rect->height))
+        if (scroll_within(drawer.theme_list_scroll, dy, theme_list_scroll_limit(drawer, drawer.theme_list_rect->height)))
             chrome.bump();
     } else {
-        // The window's height as the last overlay build saw it.
-        const float window_height = chrome.header_cache ? chrome.header_cache->key.height : 0;
         const float content = drawer.content_height[std::size_t(drawer.tab)];
-        if (scroll_within(drawer.shown_scroll(), dy, content - (window_height - 78)))
+        if (scroll_within(drawer.shown_scroll(), dy, content - (window_height - DRAWER_HEADER_HEIGHT)))
             chrome.bump();
     }
     return true;
