@@ -34,22 +34,6 @@ protected:
         env.spell_checker = [script = script] { return std::make_unique<testing::FakeChecker>(script); };
     }
 
-    void with_window(const std::string& markdown,
-                     std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> body) {
-        auto p = file("s.md", markdown);
-        bool ran = false;
-        env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
-            ran = true;
-            EditorWindow& w = app.windows.begin()->second;
-            app.set_active_window(w.window.id());
-            w.redraw_answered();
-            body(app, loop, w);
-            loop.exit();
-        };
-        EXPECT_EQ(run({p}), 0);
-        EXPECT_TRUE(ran);
-    }
-
     // Scheduling steps, sleeping until each deadline, until the checker holds `count` requests;
     // false when the steps stop asking for one first.
     bool pass_until(EditorApp& app, window::EventLoop& loop, std::size_t count, int steps = 8) {
@@ -111,7 +95,7 @@ protected:
 };
 
 TEST_F(ShellSpelling, APassStartsAfterTheQuietPeriodOnlyInTheFocusedVisibleWindow) {
-    with_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         EXPECT_FALSE(schedule_spell_checks(app, loop.now())) << "spelling off everywhere: no deadline";
         set_tab_spellcheck(w, true);
         w.redraw_answered();
@@ -149,7 +133,7 @@ TEST_F(ShellSpelling, APassStartsAfterTheQuietPeriodOnlyInTheFocusedVisibleWindo
 }
 
 TEST_F(ShellSpelling, NoPassWhileDraggingComposingOrWaitingForARedraw) {
-    with_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         struct Case {
             const char* what;
@@ -196,7 +180,7 @@ TEST_F(ShellSpelling, NoPassWhileDraggingComposingOrWaitingForARedraw) {
 }
 
 TEST_F(ShellSpelling, OffAndOnAgainClosesTheOldDocumentAndUsesANewOne) {
-    with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         const spell::DocumentTag first = script->requests[0].tag;
@@ -220,7 +204,7 @@ TEST_F(ShellSpelling, OffAndOnAgainClosesTheOldDocumentAndUsesANewOne) {
 }
 
 TEST_F(ShellSpelling, OnEverywhereKeepsTheResultsOfTabsAlreadyOn) {
-    with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         answer(app, loop, {{0, 3}});
@@ -241,7 +225,7 @@ TEST_F(ShellSpelling, OnEverywhereKeepsTheResultsOfTabsAlreadyOn) {
 }
 
 TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) {
-    with_window("One.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& first) {
+    with_active_window("One.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& first) {
         const WindowId first_id = first.window.id();
         auto second_id = open_new_window(app, loop, parse_markdown("Two.\n"), std::nullopt);
         ASSERT_TRUE(second_id);
@@ -303,7 +287,7 @@ TEST_F(ShellSpelling, ClosingAWindowCancelsItsTabsJobsAndKeepsTheOthersInOrder) 
 }
 
 TEST_F(ShellSpelling, ASilentCheckerStopsSpellingAndEveryWindowSaysSo) {
-    with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         auto other = open_new_window(app, loop, parse_markdown("Two.\n"), std::nullopt);
         ASSERT_TRUE(other);
         app.set_active_window(w.window.id());
@@ -329,7 +313,7 @@ TEST_F(ShellSpelling, ASilentCheckerStopsSpellingAndEveryWindowSaysSo) {
 
 TEST_F(ShellSpelling, AnswersAreMatchedConvertedAndInstalledInTheTabThatAsked) {
     // "😀Teh " — the emoji is two UTF-16 units and four bytes.
-    with_window("\xF0\x9F\x98\x80Teh cat, `codez` and wrods.\n",
+    with_active_window("\xF0\x9F\x98\x80Teh cat, `codez` and wrods.\n",
                 [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
@@ -364,7 +348,7 @@ TEST_F(ShellSpelling, AnswersAreMatchedConvertedAndInstalledInTheTabThatAsked) {
 }
 
 TEST_F(ShellSpelling, AnswersForStaleOrClosedTabsInstallNothing) {
-    with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         // The user typed in the block meanwhile: the answer is stale.
@@ -392,7 +376,7 @@ TEST_F(ShellSpelling, SuperClickInTheDocumentOpensThePopoverOnTheScrollbarItDrag
     for (int i = 0; i < 200; ++i)
         doc += "Paragraph " + std::to_string(i) + " with some words to fill a line.\n\n";
     script->guesses = {"The", "Tea", "Teh", " The "};
-    with_window(doc, [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window(doc, [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         answer(app, loop, {{0, 3}});
@@ -456,7 +440,7 @@ TEST_F(ShellSpelling, ARightClickOnAWordNoPassReachedOpensTheMenuOnlyForAMisspel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markdown);
-        with_window(c.markdown, [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        with_active_window(c.markdown, [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
             set_tab_spellcheck(w, true);
             const auto [x, y] = point_of(w.active(), 0, c.offset);
             move(app, loop, w, x, y);
@@ -478,7 +462,7 @@ TEST_F(ShellSpelling, WithoutGuessesARightClickOpensNoMenuAndLeavesNothingWaitin
     // pass reached gets a menu, and no request is left waiting for a reply that never comes.
     script->misspelled = {"Teh", "wrod"};
     script->guesses_failure = "no dictionary for guesses";
-    with_window("Teh cat and wrod.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat and wrod.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         answer(app, loop, {{0, 3}});
@@ -512,7 +496,7 @@ TEST_F(ShellSpelling, WithoutGuessesARightClickOpensNoMenuAndLeavesNothingWaitin
 TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
     script->guesses = {"The"};
     script->misspelled = {"Teh"};
-    with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         EditorTab& tab = w.active();
         const auto [x, y] = point_of(tab, 0, 1);
@@ -573,7 +557,7 @@ TEST_F(ShellSpelling, ACorrectionAppliesOnlyToTheDocumentTheMenuWasOpenedFor) {
 }
 
 TEST_F(ShellSpelling, LearnAndIgnoreReachTheCheckerAndDropTheUnderlines) {
-    with_window("Teh cat and Teh dog.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat and Teh dog.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         answer(app, loop, {{0, 3}, {12, 3}});
@@ -591,7 +575,7 @@ TEST_F(ShellSpelling, LearnAndIgnoreReachTheCheckerAndDropTheUnderlines) {
 }
 
 TEST_F(ShellSpelling, SuggestionRepliesOpenTheMenuThatWaitsForThem) {
-    with_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         const EditorTab& tab = w.active();
         ui::SpellTarget target;

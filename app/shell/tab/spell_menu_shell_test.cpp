@@ -40,22 +40,6 @@ protected:
         env.spell_checker = [] { return std::make_unique<spell::EnchantChecker>(); };
     }
 
-    void with_window(const std::string& markdown,
-                     std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> body) {
-        auto p = file("s.md", markdown);
-        bool ran = false;
-        env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
-            ran = true;
-            EditorWindow& w = app.windows.begin()->second;
-            app.set_active_window(w.window.id());
-            w.redraw_answered();
-            body(app, loop, w);
-            loop.exit();
-        };
-        EXPECT_EQ(run({p}), 0);
-        EXPECT_TRUE(ran);
-    }
-
     // The pointer over bytes [start, end) of the first block, then the secondary button.
     static void right_click(EditorApp& app, window::EventLoop& loop, EditorWindow& w, std::size_t start,
                             std::size_t end) {
@@ -82,7 +66,7 @@ protected:
 };
 
 TEST_F(SpellMenuShell, AGuessReplacesAWordNoPassReachedInOneUndoStep) {
-    with_window("teh wrod\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("teh wrod\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         EditorTab& tab = w.active();
         right_click(app, loop, w, 0, 3);
@@ -101,7 +85,7 @@ TEST_F(SpellMenuShell, AGuessReplacesAWordNoPassReachedInOneUndoStep) {
 }
 
 TEST_F(SpellMenuShell, AGuessAfterAnEditElsewhereOrAReloadDoesNothing) {
-    with_window("teh wrod\n\nOther.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("teh wrod\n\nOther.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         EditorTab& tab = w.active();
         right_click(app, loop, w, 0, 3);
@@ -134,7 +118,7 @@ TEST_F(SpellMenuShell, AGuessAfterAnEditElsewhereOrAReloadDoesNothing) {
 }
 
 TEST_F(SpellMenuShell, CorrectWordsAndCodeOpenNoMenuAndClickingThereClosesOne) {
-    with_window("teh `teh` good\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("teh `teh` good\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         right_click(app, loop, w, 0, 3);
         ASSERT_TRUE(w.chrome->panels().menu);
@@ -147,7 +131,7 @@ TEST_F(SpellMenuShell, CorrectWordsAndCodeOpenNoMenuAndClickingThereClosesOne) {
 }
 
 TEST_F(SpellMenuShell, AddToDictionaryWritesThePersonalWordList) {
-    with_window("The zorbly cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("The zorbly cat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         right_click(app, loop, w, 4, 10);
         ASSERT_TRUE(w.chrome->panels().menu);

@@ -21,21 +21,6 @@ protected:
         ShellTest::SetUp();
         env.spell_checker = [script = script] { return std::make_unique<testing::FakeChecker>(script); };
     }
-    void with_window(const std::string& markdown,
-                     std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> body) {
-        auto p = file("s.md", markdown);
-        bool ran = false;
-        env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
-            ran = true;
-            EditorWindow& w = app.windows.begin()->second;
-            app.set_active_window(w.window.id());
-            w.redraw_answered();
-            body(app, loop, w);
-            loop.exit();
-        };
-        EXPECT_EQ(run({p}), 0);
-        EXPECT_TRUE(ran);
-    }
     // Scheduling steps until the checker holds `count` requests, sleeping to each deadline.
     bool pass_until(EditorApp& app, window::EventLoop& loop, std::size_t count) {
         for (int i = 0; i < 8 && script->requests.size() < count; ++i) {
@@ -61,7 +46,7 @@ protected:
 };
 
 TEST_F(SpellPassShell, TypingEvery500msNeverReachesAPass) {
-    with_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         for (int i = 0; i < 12; ++i) {
             w.redraw_answered();
@@ -78,7 +63,7 @@ TEST_F(SpellPassShell, TypingEvery500msNeverReachesAPass) {
 }
 
 TEST_F(SpellPassShell, AnAnswerInFlightAcrossAReloadInstallsNothing) {
-    with_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+    with_active_window("Teh cat sat.\n", [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         set_tab_spellcheck(w, true);
         ASSERT_TRUE(pass_until(app, loop, 1));
         const std::uint64_t generation = w.active().spelling.generation;

@@ -93,6 +93,24 @@ protected:
         ASSERT_EQ(run_until_first_frame({a}, once), 0) << err.text();
     }
 
+    // Runs on s.md holding `markdown` with its window active and no redraw outstanding, hands the
+    // window to `body` once, and ends.
+    void with_active_window(const std::string& markdown,
+                            std::function<void(EditorApp&, window::EventLoop&, EditorWindow&)> body) {
+        auto p = file("s.md", markdown);
+        bool ran = false;
+        env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
+            ran = true;
+            EditorWindow& w = app.windows.begin()->second;
+            app.set_active_window(w.window.id());
+            w.redraw_answered();
+            body(app, loop, w);
+            loop.exit();
+        };
+        EXPECT_EQ(run({p}), 0);
+        EXPECT_TRUE(ran);
+    }
+
     AppEnvironment env;
     Capture out, err;
     stdfs::path dir_;
