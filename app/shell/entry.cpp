@@ -10,6 +10,7 @@
 
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/workers/remote_images.hpp"
 #include "bench/fixture/fixture.hpp"
@@ -86,6 +87,9 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         if (*handed_over)
             return true;
     }
+    // The session folder, claimed by this process only, and the Hot Exit saver over it.
+    if (full)
+        start_hot_exit(app);
     // The remote image worker, with the cache beside the preferences file; headless runs keep
     // no cache. A worker that cannot start ends the run with its error.
     if (full) {
@@ -129,6 +133,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     app.windows.clear();
     app.window_order.clear();
     app.remote_images.reset();  // after the tabs, which let go of their fetches
+    stop_hot_exit(app);  // what is queued is written first
     app.gpu.reset();
     return outcome;
 }

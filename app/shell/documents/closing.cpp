@@ -3,6 +3,7 @@
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/frame.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 
@@ -39,9 +40,13 @@ void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t
     window = app.find(id);
     if (!window)
         return;
-    if (std::optional<EditorTab> removed = remove_tab(*window, index, loop.now()))
+    if (std::optional<EditorTab> removed = remove_tab(*window, index, loop.now())) {
         retire_tab_spelling(app, *removed);
+        discard_tab_staging(*removed);
+    }
     refresh_window(app, loop, id);
+    arm_hot_exit_deadline(app, loop.now());
+    update_hot_exit_session(app, std::nullopt);
 }
 
 }  // namespace morv
