@@ -396,6 +396,40 @@ TEST_F(ShellSession, AnUnusableSessionIsSetAsideAndTheLaunchGoesOn) {
     }
 }
 
+// Frames of older sessions are converted: version 1 in pixels of the screen that holds them,
+// version 2 a content size without the 28-point title bar.
+TEST_F(ShellSession, FramesOfOlderSessionsAreConverted) {
+    struct Case {
+        const char* name;
+        int version;
+        double scale;
+        WindowFrame expected;
+    } cases[] = {
+        {"version 1 on a screen of scale 2", 1, 2.0, {40, 40, 375, 266}},
+        {"version 1 on a screen of scale 1", 1, 1.0, {80, 80, 750, 532}},
+        {"version 2", 2, 2.0, {80, 80, 750, 560}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        stdfs::remove_all(home_, ec);
+        stdfs::create_directories(session());
+        write_bytes_to(session() / "session.conf", fmt::format("morv-session\t{}\t1\n5\tmd\t0\t-\t-\t0\tb\t0\t0\t"
+                                                               "80:80:750:532\t1\t-\n",
+                                                               c.version));
+        env.headless_options.monitors = {window::Monitor{{0, 0, 1280, 800}, {0, 0, 1280, 800}, c.scale}};
+        ASSERT_EQ(run_steps({}, {[&](EditorApp& app, window::EventLoop&) {
+                                   EXPECT_EQ(app.windows.size(), 1u);
+                                   const EditorWindow& w = app.windows.begin()->second;
+                                   EXPECT_EQ(w.session_id(), 5u);
+                                   EXPECT_EQ(w.restored_frame(), c.expected);
+                                   return true;
+                               }}),
+                  0)
+            << err.text();
+    }
+}
+
 // A second process over the same session folder runs with Hot Exit off: it restores nothing,
 // saves nothing and deletes nothing of the first one's session.
 TEST_F(ShellSession, ASecondProcessLeavesTheSessionAlone) {
