@@ -149,6 +149,8 @@ public:
     std::optional<std::filesystem::path> staging_root;
     // The custom theme in use, at most one for the whole application.
     std::optional<LoadedTheme> custom_theme;
+    // The session folder's claim, the saver and the save deadline (app/shell/session/hot_exit.hpp).
+    HotExitState hot_exit;
 
     bool full_application() const { return preferences.has_value(); }
     EditorWindow* find(WindowId id) {

@@ -12,6 +12,7 @@
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/actions/settings.hpp"
 #include "app/session/session.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
@@ -100,6 +101,9 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
             return std::unexpected(worker.error());
         app.image_worker.emplace(std::move(*worker));
     }
+    // The session folder, claimed by this process only, and the Hot Exit saver over it.
+    if (full)
+        start_hot_exit(app);
     // The remote image worker, with the cache beside the preferences file; headless runs keep
     // no cache. A worker that cannot start ends the run with its error.
     if (full) {
@@ -149,6 +153,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     if (app.image_worker && std::getenv("MORV_TRACE_IMAGES"))
         fmt::print(env.err, "morv: trace: at most {} image loads in flight\n", app.image_worker->peak_in_flight());
     app.image_worker.reset();  // finishes the decode it is in; its replies find no loop
+    stop_hot_exit(app);  // what is queued is written first
     app.gpu.reset();
     return outcome;
 }

@@ -14,6 +14,7 @@
 #include "app/shell/frame/idle.hpp"
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/tab/image_insertion.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/input/keys.hpp"
@@ -247,8 +248,10 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
     if (auto* normal = std::get_if<LaunchMode::Normal>(&launch.value)) {
         build_menu_bar(app, loop);
         auto pending = app.take_pending_paths();
-        // Restoring the Hot Exit session comes with the session saver; without one there is
-        // nothing to restore.
+        if (auto restored = restore_hot_exit_session(app, loop); !restored) {
+            exit_event_loop(app, loop, restored.error());
+            return;
+        }
         if (normal->path)
             if (auto ok = open_path(app, loop, *normal->path, true, std::nullopt); !ok) {
                 exit_event_loop(app, loop, ok.error());
@@ -264,6 +267,8 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
             }
             refresh_window(app, loop, *id);
         }
+        show_hot_exit_launch_alert(app);
+        arm_hot_exit_deadline(app, loop.now());
     } else {
         exit_event_loop(app, loop, Error{"not built yet"});
         return;
@@ -360,11 +365,13 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
                    },
                },
                event);
-    // The common tail: the window's queued actions (the Hot Exit deadline comes with the
-    // session saver). A close request has none: the window may be gone; nor has an appearance
-    // change, which only repaints; nor a dropped document, which opened elsewhere.
-    if (tail && !std::holds_alternative<window::CloseRequested>(event) && !std::holds_alternative<window::ThemeChanged>(event))
+    // The common tail: the window's queued actions, then the Hot Exit deadline. A close request
+    // has none: the window may be gone; nor has an appearance change, which only repaints; nor a
+    // dropped document, which opened elsewhere.
+    if (tail && !std::holds_alternative<window::CloseRequested>(event) && !std::holds_alternative<window::ThemeChanged>(event)) {
         process_window_actions(app, loop, id);
+        hot_exit_after_window_event(app, event, loop.now());
+    }
     flush_pending_recent(app, id);
 }
 
@@ -379,7 +386,8 @@ void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
 void app_loop_exiting(EditorApp& app, window::EventLoop&) {
     // An X11 selection ends with its owner: what was copied goes to a clipboard manager.
     store_clipboard_at_quit(app);
-    // Export jobs and the last Hot Exit save join this sequence with their parts of the shell.
+    // Export jobs join this sequence with their part of the shell.
+    flush_hot_exit_session(app);
     for (auto& [id, window] : app.windows)
         if (window.trace)
             print_key_trace(*window.trace, app.env->err);

@@ -101,6 +101,8 @@ public:
     }
     // After a save of the text serialised at `revision`: true when the engine is now clean.
     bool mark_saved(std::uint64_t revision);
+    // A document restored with unsaved text: no version is the saved one until the next save.
+    void mark_unsaved() { saved_version_.reset(); }
     // After images moved: rewrites sources in the document and its history; the clean or dirty
     // state does not change.
     DispatchOutcome rewrite_image_paths(std::span<const ImagePathPair> pairs);

@@ -9,6 +9,7 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/themes.hpp"
@@ -40,9 +41,6 @@ void show_error(EditorApp& app, std::optional<WindowId> source, std::string_view
     fmt::print(app.env ? app.env->err : stderr, "morv: {}\n", text);
 }
 
-// The Hot Exit deadline comes with the session saver; without one there is nothing to arm.
-void arm_hot_exit_deadline(EditorApp&) {}
-
 void open_reporting(EditorApp& app, window::EventLoop& loop, const std::filesystem::path& path,
                     std::optional<WindowId> requested) {
     if (auto ok = open_path(app, loop, path.string(), false, requested); !ok)
@@ -60,7 +58,7 @@ void new_document(EditorApp& app, window::EventLoop& loop, std::optional<WindowI
         return;
     }
     refresh_window(app, loop, *id);
-    arm_hot_exit_deadline(app);
+    arm_hot_exit_deadline(app, loop.now());
 }
 
 // On Linux New Tab (Ctrl+T) is a tab of the current window whatever the window behaviour says for
@@ -72,10 +70,14 @@ void new_tab(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> so
         return;
     }
     EditorTab tab = EditorTab::create(Document::from_kinds(false, {}), *app.settings);
+    if (auto bound = bind_tab_session(app, tab); !bound) {
+        show_error(app, source, bound.error().text);
+        return;
+    }
     apply_window_view_settings(app, *window, tab);
     append_tab(*window, std::move(tab), loop.now());
     refresh_window(app, loop, *source);
-    arm_hot_exit_deadline(app);
+    arm_hot_exit_deadline(app, loop.now());
 }
 
 void open_panel(EditorApp& app, window::EventLoop& loop, std::optional<WindowId> source) {
@@ -135,14 +137,26 @@ bool confirm_unsaved_documents(EditorApp& app, window::EventLoop& loop) {
 }
 
 void quit(EditorApp& app, window::EventLoop& loop) {
-    // With Hot Exit on the session would be saved here; until the session saver exists every
-    // quit asks, as with Hot Exit off.
-    if (!confirm_unsaved_documents(app, loop))
+    if (!app.preferences || !app.preferences->hot_exit) {
+        if (!confirm_unsaved_documents(app, loop))
+            return;
+        // Nothing will bring the untitled documents back, nor their staged images.
+        for (auto& [_, window] : app.windows)
+            for (const EditorTab& tab : window.tabs)
+                discard_tab_staging(tab);
+        loop.exit();
         return;
-    // Nothing keeps untitled tabs' staged images past this run.
-    for (auto& [_, window] : app.windows)
-        for (EditorTab& tab : window.tabs)
-            discard_tab_staging(tab);
+    }
+    // Hot Exit keeps every unsaved document; only when that fails is each one asked about.
+    if (app.hot_exit.saver || !app.windows.empty())
+        if (auto saved = save_hot_exit_session(app, std::nullopt, true); !saved) {
+            show_error(app, std::nullopt,
+                       fmt::format("Could not save your Hot Exit session: {}\n\nYou will be asked about each unsaved "
+                                   "document instead.",
+                                   saved.error().text));
+            if (!confirm_unsaved_documents(app, loop))
+                return;
+        }
     loop.exit();
 }
 
@@ -184,7 +198,7 @@ void merge_all_windows(EditorApp& app, window::EventLoop& loop, std::optional<Wi
     bump_window_mru(app, *target_id);
     refresh_window(app, loop, *target_id);
     refresh_menu_state(app);
-    arm_hot_exit_deadline(app);
+    arm_hot_exit_deadline(app, loop.now());
 }
 
 }  // namespace
@@ -243,13 +257,16 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
         if (app.preferences && !app.preferences->remote_images)
             reset_all_remote_images(app);
         break;
-    case ToggleHotExit: toggle_preference(app, PreferenceFlag::HotExit); break;
+    case ToggleHotExit:
+        toggle_hot_exit(app, loop.now());
+        redraw_all(app);
+        break;
     case MoveTabToNewWindow:
         if (EditorWindow* window = source ? app.find(*source) : nullptr; window && window->tabs.size() >= 2) {
             if (auto ok = detach_tab_to_new_window(app, loop, *source, window->tabs.active_index(), std::nullopt); !ok)
                 show_error(app, source, ok.error().text);
             else
-                arm_hot_exit_deadline(app);
+                arm_hot_exit_deadline(app, loop.now());
         }
         break;
     case MergeAllWindows: merge_all_windows(app, loop, source); break;

@@ -5,6 +5,7 @@
 
 #include "app/custom_themes/theme_template.hpp"
 #include "app/shell/frame/idle.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/window/presentation.hpp"
@@ -221,6 +222,7 @@ void apply_setting_changes(EditorApp& app, WindowId id, const std::vector<ui::Se
     Preferences& preferences = *app.preferences;
     const bool remote_before = preferences.remote_images;
     const bool spellcheck_before = preferences.spellcheck;
+    const bool hot_exit_before = preferences.hot_exit;
     Touched touched;
     for (const ui::SettingChange& setting : changes) {
         auto change = preference_change(setting);
@@ -260,6 +262,9 @@ void apply_setting_changes(EditorApp& app, WindowId id, const std::vector<ui::Se
         update_window(app, shown, touched);
     if (preferences.spellcheck != spellcheck_before)
         set_spellcheck_everywhere(app, preferences.spellcheck);
+    // The settings window's switch does what the Hot Exit command does.
+    if (preferences.hot_exit != hot_exit_before)
+        hot_exit_switched(app, hot_exit_before, now);
     if (preferences.remote_images != remote_before) {
         // Automatic fetching stops at once; what was in flight goes back to not loaded.
         if (!preferences.remote_images)

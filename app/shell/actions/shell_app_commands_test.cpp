@@ -234,6 +234,10 @@ protected:
 
     void SetUp() override {
         ShellAppCommands::SetUp();
+        // A quit that Hot Exit does not cover.
+        Preferences preferences;
+        preferences.hot_exit = false;
+        env.headless_preferences = preferences;
         one = file("one.md", "one\n");
         three = file("three.md", "three\n");
     }

@@ -4,6 +4,7 @@
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/frame.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 
@@ -45,6 +46,8 @@ void close_tab(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t
         discard_tab_staging(*removed);
     }
     refresh_window(app, loop, id);
+    arm_hot_exit_deadline(app, loop.now());
+    update_hot_exit_session(app, std::nullopt);
 }
 
 }  // namespace morv

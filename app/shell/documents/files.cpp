@@ -11,6 +11,7 @@
 #include "app/preferences/paths.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/menu_bar.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "base/utf8.hpp"
 #include "core/markdown/read.hpp"
@@ -156,6 +157,8 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
                 replace_tab_widths(window);
             } else {
                 EditorTab tab = EditorTab::create(std::move(document), *window.settings);
+                if (auto bound = bind_tab_session(app, tab); !bound)
+                    return std::unexpected(bound.error());
                 tab.bind_file(path, stamp);
                 restore_table_widths(tab, window.table_widths_file);
                 apply_window_view_settings(app, window, tab);

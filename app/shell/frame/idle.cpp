@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
@@ -221,11 +222,12 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
 
 void idle_step(EditorApp& app, window::EventLoop& loop) {
     const Instant now = loop.now();
-    // Hot Exit staging and export slices join with their owners: without a session saver Hot
-    // Exit is never active, and no tab has an export job.
+    // Export slices join with their owner: no tab has an export job yet.
     Earliest earliest;
     for (auto& [id, window] : app.windows)
         earliest.consider(tick_window(window, now));
+    if (const std::optional<Instant> hot_exit = hot_exit_idle(app, now))
+        earliest.consider(std::max(*hot_exit, now + MIN_WAIT));
     if (const std::optional<Instant> spelling = schedule_spell_checks(app, now))
         earliest.consider(std::max(*spelling, now + MIN_WAIT));
     loop.set_control_flow(earliest.at ? window::ControlFlow::wait_until(*earliest.at) : window::ControlFlow::wait());

@@ -64,6 +64,10 @@ public:
     std::uint64_t document_generation() const { return document_generation_; }
     void renew_document_generation();
     TabId id() const { return id_; }
+    // The tab's Hot Exit id, which names its buffer files and its staging folder; none until the
+    // shell gives it one.
+    const std::optional<std::uint64_t>& session_id() const { return session_id_; }
+    void bind_session(std::uint64_t id) { session_id_ = id; }
 
     // ---- the file ----
 
@@ -156,6 +160,7 @@ private:
     EditorEngine engine_;
     EditorView view_;
     TabId id_;
+    std::optional<std::uint64_t> session_id_;
     std::uint64_t document_generation_ = 0;
     std::optional<std::filesystem::path> path_;
     std::optional<DiskStamp> disk_stamp_;

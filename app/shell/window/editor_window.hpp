@@ -22,6 +22,7 @@
 #include "app/shell/input/pointer/pointer_state.hpp"
 #include "app/shell/input/typed_text.hpp"
 #include "app/shell/native_dialogs.hpp"
+#include "app/shell/session/hot_exit_state.hpp"
 #include "app/shell/window/tab_strip.hpp"
 #include "app/surface.hpp"
 #include "app/ui/chrome/chrome.hpp"
@@ -31,12 +32,6 @@
 namespace morv {
 
 inline constexpr auto CARET_BLINK = std::chrono::milliseconds(530);
-
-// A window frame in points, as a Hot Exit session stores it.
-struct WindowFrame {
-    std::int32_t x = 0, y = 0;
-    std::uint32_t width = 0, height = 0;
-};
 
 class EditorWindow {
 public:

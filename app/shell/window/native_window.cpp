@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -30,7 +31,12 @@ double sane_scale(double scale) { return std::isfinite(scale) && scale > 0 ? sca
 }  // namespace
 
 Result<std::uint64_t> EditorApp::take_session_id(std::optional<std::uint64_t> given) {
-    return take_window_session_id(next_session_id_, given);
+    // A fresh id never names a staging folder left in the session folder by an earlier run.
+    for (;;) {
+        auto id = take_window_session_id(next_session_id_, given);
+        if (!id || given || !staged_images_exist(*this, *id))
+            return id;
+    }
 }
 
 Result<std::uint64_t> take_window_session_id(std::uint64_t& counter, std::optional<std::uint64_t> given) {

@@ -8,6 +8,7 @@
 #include "app/shell/documents/files.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/frame/frame.hpp"
+#include "app/shell/session/hot_exit.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/window/presentation.hpp"
@@ -107,6 +108,8 @@ Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Docume
                                  std::optional<WindowFrame> frame) {
     std::vector<EditorTab> tabs;
     tabs.push_back(EditorTab::create(std::move(document), *app.settings));
+    if (auto bound = bind_tab_session(app, tabs.back()); !bound)
+        return std::unexpected(bound.error());
     auto native = create_native_window(app, loop, frame, std::nullopt, std::nullopt);
     if (!native)
         return std::unexpected(native.error());
@@ -162,8 +165,15 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
         if (!window)
             return;  // closed meanwhile
     }
-    // Paths saved while it closed reach the recent list before the window goes.
+    // Paths saved while it closed reach the recent list before the window goes, and the
+    // session loses it now, so that a crash right after does not bring it back.
     flush_pending_recent(app, id);
+    update_hot_exit_session(app, id);
+    window = app.find(id);
+    if (!window)
+        return;
+    for (const EditorTab& tab : window->tabs)
+        discard_tab_staging(tab);
     const std::optional<WindowId> next = next_window_on_active_space(window_facts(app), id);
     auto os_window = window->window;
     if (window->trace)
