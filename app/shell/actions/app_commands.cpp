@@ -142,7 +142,7 @@ void quit(EditorApp& app, window::EventLoop& loop) {
             return;
         // Nothing will bring the untitled documents back, nor their staged images.
         for (auto& [_, window] : app.windows)
-            for (const EditorTab& tab : window.tabs)
+            for (EditorTab& tab : window.tabs)
                 discard_tab_staging(tab);
         loop.exit();
         return;

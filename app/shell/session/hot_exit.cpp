@@ -281,9 +281,4 @@ void toggle_hot_exit(EditorApp& app, Instant now) {
     hot_exit_switched(app, false, now);
 }
 
-void discard_tab_staging(const EditorTab& tab) {
-    if (!tab.path() && tab.staging_folder)
-        discard_staged_images(*tab.staging_folder);
-}
-
 }  // namespace morv

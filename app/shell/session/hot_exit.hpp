@@ -70,7 +70,4 @@ Result<void> restore_hot_exit_session(EditorApp& app, window::EventLoop& loop);
 // The alert of a session set aside at launch, in the active window; once.
 void show_hot_exit_launch_alert(EditorApp& app);
 
-// An untitled tab's staged images go with it.
-void discard_tab_staging(const EditorTab& tab);
-
 }  // namespace morv

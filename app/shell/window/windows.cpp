@@ -9,6 +9,7 @@
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/session/hot_exit.hpp"
+#include "app/shell/tab/image_insertion.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/window/presentation.hpp"
@@ -172,7 +173,7 @@ void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
     window = app.find(id);
     if (!window)
         return;
-    for (const EditorTab& tab : window->tabs)
+    for (EditorTab& tab : window->tabs)
         discard_tab_staging(tab);
     const std::optional<WindowId> next = next_window_on_active_space(window_facts(app), id);
     auto os_window = window->window;
