@@ -79,8 +79,14 @@ struct AppEvent {
         std::uint64_t tab = 0;
         std::uint64_t job = 0;
     };
+    // What a finished export tells: the images drawn as placeholders and the system fonts
+    // replaced by built-in ones, one note each.
+    struct ExportReport {
+        std::vector<std::string> placeholders;
+        std::vector<std::string> substitutions;
+    };
     struct ExportFinished {
-        std::optional<std::string> report;  // the report, or else the error text
+        std::optional<ExportReport> report;  // the report, or else the error text
         std::string error;
         std::uint64_t tab = 0;
         std::uint64_t job = 0;

@@ -144,6 +144,9 @@ public:
     std::optional<ImageWorker> image_worker;
     // The remote image worker; none when it was not started (developer modes).
     std::optional<RemoteImageWorker> remote_images;
+    // Where the remote image worker caches its pictures (exports take remote images only from
+    // there); none without a cache.
+    std::optional<std::filesystem::path> remote_cache_dir;
     // The session folder, under which untitled tabs keep their images until the first save;
     // none without a support folder of the run's own.
     std::optional<std::filesystem::path> staging_root;

@@ -111,6 +111,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         if (!env.headless)
             if (auto preferences_file = preferences_path())
                 cache = remote_image_cache_dir(preferences_file->parent_path());
+        app.remote_cache_dir = cache;
         auto worker = start_remote_image_worker(std::move(cache), app.proxy);
         if (!worker)
             return std::unexpected(worker.error());

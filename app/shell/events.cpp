@@ -11,6 +11,7 @@
 #include "app/shell/documents/files.hpp"
 #include "app/shell/frame/idle.hpp"
 #include "app/shell/input/typed_text.hpp"
+#include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/window/windows.hpp"
@@ -147,9 +148,10 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                     }
                 }
             },
-            // Export replies are matched to their job with the export jobs; no tab has one yet.
-            [&](AppEvent::ExportDestination&) {},
-            [&](AppEvent::ExportFinished&) {},
+            [&](AppEvent::ExportDestination& reply) {
+                export_destination_arrived(app, std::move(reply), loop.now());
+            },
+            [&](AppEvent::ExportFinished& reply) { export_finished(app, std::move(reply), loop.now()); },
             // Only the typing-cadence benchmark uses the ticks.
             [&](AppEvent::CadenceTick&) {},
         },

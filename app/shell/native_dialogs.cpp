@@ -109,17 +109,19 @@ public:
             return std::nullopt;
         auto extended = save_path_with_extension(*chosen, default_name);
         // The panel confirmed the name as typed; the added extension may name another file.
-        if (extended != *chosen && something_at(extended)) {
-            std::string name = utf8::repair(extended.filename().native());
-            dialogs::Alert question{dialogs::AlertLevel::Warning,
-                                    replace_file_title(name),
-                                    replace_file_text(name),
-                                    {std::string(REPLACE_BUTTON), std::string(CANCEL_BUTTON)},
-                                    1};
-            if (service_.alert(parent_, question) != 0u)
-                return std::nullopt;
-        }
+        if (extended != *chosen && something_at(extended) &&
+            !confirm_replace(utf8::repair(extended.filename().native())))
+            return std::nullopt;
         return extended;
+    }
+
+    bool confirm_replace(std::string_view name) override {
+        dialogs::Alert question{dialogs::AlertLevel::Warning,
+                                replace_file_title(name),
+                                replace_file_text(name),
+                                {std::string(REPLACE_BUTTON), std::string(CANCEL_BUTTON)},
+                                1};
+        return service_.alert(parent_, question) == 0u;
     }
 
     std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) override {

@@ -33,6 +33,9 @@ public:
     // cancelled or not replaced.
     virtual std::optional<std::filesystem::path> pick_save_path(std::string_view default_name,
                                                                 const std::optional<std::filesystem::path>& folder) = 0;
+    // Asked when a name the user confirmed without an extension gained one that names an
+    // existing file: true when it may be replaced.
+    virtual bool confirm_replace(std::string_view file_name) = 0;
     // The folder panel for the custom assets folder, opened in `folder` when there is one; none
     // when cancelled.
     virtual std::optional<std::filesystem::path> pick_assets_folder(const std::optional<std::filesystem::path>& folder) = 0;

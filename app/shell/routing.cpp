@@ -5,6 +5,7 @@
 #include "base/overloaded.hpp"
 #include "app/shell/input/typed_text.hpp"
 #include "app/shell/actions/app_commands.hpp"
+#include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/ui/chrome/input_routing.hpp"
 #include "base/utf8.hpp"
@@ -386,7 +387,9 @@ void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
 void app_loop_exiting(EditorApp& app, window::EventLoop&) {
     // An X11 selection ends with its owner: what was copied goes to a clipboard manager.
     store_clipboard_at_quit(app);
-    // Export jobs join this sequence with their part of the shell.
+    // Running exports stop and their threads are joined before anything is torn down; the
+    // file write's rename never happens for them, so no partial file remains.
+    end_all_exports(app);
     flush_hot_exit_session(app);
     for (auto& [id, window] : app.windows)
         if (window.trace)

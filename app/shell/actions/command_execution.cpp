@@ -5,9 +5,11 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/shell/window/presentation.hpp"
+#include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/app_commands.hpp"
 #include "app/shell/documents/files.hpp"
+#include "app/ui/chrome/openers.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/chrome/field_commands.hpp"
@@ -58,11 +60,7 @@ std::uint8_t choice_of_theme(Theme theme) {
     return std::uint8_t(ThemeChoice::PaperLight);
 }
 
-void select_theme(EditorView& view, ui::Chrome& chrome, std::uint8_t choice) {
-    chrome.sync_theme_palette(choice, chrome.custom_colors());
-    view.set_theme(theme_of_choice(choice, chrome.system_dark()));
-    chrome.bump();
-}
+void select_theme(EditorView& view, ui::Chrome& chrome, std::uint8_t choice) { ui::select_theme(chrome, view, choice); }
 
 using SettingKind = ui::SettingChange::Kind;
 using Which = ui::SettingChange::Which;
@@ -397,6 +395,8 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     case PasteMarkdown: start_clipboard_paste(app, window, PasteKind::PasteMarkdown); return;
     case Save: save_active_tab(window, now); return;
     case SaveAs: save_tab_as(window, now); return;
+    case ExportPdf: show_pdf_export_dialog(window); return;
+    case ExportDocx: show_docx_export_dialog(window); return;
     case Find:
         if (auto selection = ui::open_find_bar(chrome, tab.engine().document(), tab.engine().selection()))
             apply_edit_command(window, EditCommand::SetSelection{*selection}, true, true, now, DispatchMode::Plain);

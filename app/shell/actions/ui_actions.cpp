@@ -7,6 +7,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/actions/clipboard.hpp"
@@ -158,10 +159,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 [&](ui::UiAction::UseCustomTheme& a) { post_themes(window, Themes::Kind::Use, a.id); },
                 [&](ui::UiAction::OpenThemesFolder&) { post_themes(window, Themes::Kind::OpenFolder); },
                 [&](ui::UiAction::ExportThemeTemplate&) { post_themes(window, Themes::Kind::ExportTemplate); },
-                // Export jobs join the tabs with the export issue; until then no job exists.
-                [&](ui::UiAction::ExportPdf&) {},
-                [&](ui::UiAction::ExportDocx&) {},
-                [&](ui::UiAction::CancelExport&) {},
+                [&](ui::UiAction::ExportPdf& a) { request_export(window, ui::ExportKind::Pdf, a.options); },
+                [&](ui::UiAction::ExportDocx& a) { request_export(window, ui::ExportKind::Word, a.options); },
+                [&](ui::UiAction::CancelExport&) { cancel_export(window, now); },
                 [&](ui::UiAction::KeepMine&) { keep_mine(window); },
                 [&](ui::UiAction::ReloadFromDisk&) { reload_from_disk(window, now); },
                 [&](ui::UiAction::SwitchTab& a) { switch_tab(window, a.index, now); },

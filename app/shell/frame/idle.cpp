@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/session/hot_exit.hpp"
+#include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
@@ -222,10 +223,12 @@ std::optional<Instant> tick_window(EditorWindow& window, Instant now) {
 
 void idle_step(EditorApp& app, window::EventLoop& loop) {
     const Instant now = loop.now();
-    // Export slices join with their owner: no tab has an export job yet.
     Earliest earliest;
-    for (auto& [id, window] : app.windows)
+    for (auto& [id, window] : app.windows) {
         earliest.consider(tick_window(window, now));
+        if (const std::optional<Instant> slice = advance_export_jobs(app, window, now))
+            earliest.consider(std::max(*slice, now + MIN_WAIT));
+    }
     if (const std::optional<Instant> hot_exit = hot_exit_idle(app, now))
         earliest.consider(std::max(*hot_exit, now + MIN_WAIT));
     if (const std::optional<Instant> spelling = schedule_spell_checks(app, now))

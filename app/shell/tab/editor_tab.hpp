@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "app/remote_images/requests.hpp"
 #include "app/shell/documents/disk_stamp.hpp"
+#include "app/shell/tab/export_state.hpp"
 #include "app/shell/input/pointer/pointer_state.hpp"
 #include "app/spell/service.hpp"
 #include "app/tab_id.hpp"
@@ -23,6 +25,9 @@
 namespace morv {
 
 using window::Instant;
+
+// The process's one font context, made by the first tab; exports share it.
+const std::shared_ptr<const SharedFonts>& process_fonts();
 
 // The four flags of the preferences every window shares.
 struct SharedSettings {
@@ -133,6 +138,8 @@ public:
     };
     std::optional<Notice> notice;
     std::optional<Instant> notice_expires_at;
+    // The export under way, if any, with the job counter its replies are matched by.
+    TabExport exports;
     // An animated scroll: from `start` to `target` over 0.2 s.
     struct ScrollAnimation {
         double start = 0, target = 0;

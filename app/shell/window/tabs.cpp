@@ -47,6 +47,14 @@ public:
             presentation_->apply(tab.view(), tab.engine().document());
         if (window_.chrome)
             window_.chrome->take_panels(std::exchange(tab.ui_state, ui::DocumentPanels{}), tab.engine().document());
+        // The export card shows this tab's export notice.
+        if (window_.chrome) {
+            std::optional<ui::ExportProgress> card;
+            if (tab.notice)
+                card = ui::ExportProgress{tab.notice->title, tab.notice->detail, 0};
+            if (card != window_.chrome->export_progress())
+                window_.chrome->set_export_progress(tab.notice && tab.notice->busy, std::move(card));
+        }
         sync_conflict_flag(window_);
         show_active(window_, now_);
     }

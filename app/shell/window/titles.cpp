@@ -23,20 +23,15 @@ std::atomic<std::uint64_t> next_generation{1};
 
 }  // namespace
 
-namespace {
-
-// The process's one font context, made by the first tab.
-const SharedFonts& shared_fonts() {
-    static const SharedFonts fonts;
+const std::shared_ptr<const SharedFonts>& process_fonts() {
+    static const auto fonts = std::make_shared<const SharedFonts>();
     return fonts;
 }
-
-}  // namespace
 
 std::uint64_t take_document_generation() { return next_generation.fetch_add(1); }
 
 EditorTab::EditorTab(Document document)
-    : engine_(std::move(document)), view_(EditorView::with_layout(engine_.document(), TextLayout(shared_fonts()))) {}
+    : engine_(std::move(document)), view_(EditorView::with_layout(engine_.document(), TextLayout(*process_fonts()))) {}
 
 EditorTab EditorTab::create(Document document) {
     EditorTab tab(std::move(document));

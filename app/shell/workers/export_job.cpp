@@ -27,7 +27,7 @@ std::vector<const Block*> tables_of(const Document& document) {
     return tables;
 }
 
-Result<std::string> run_pdf(ExportJob& job, Document document, const std::vector<TableWidthsEntry>& widths) {
+Result<AppEvent::ExportReport> run_pdf(ExportJob& job, Document document, const std::vector<TableWidthsEntry>& widths) {
     ExportRequest request;
     const std::vector<const Block*> tables = tables_of(document);
     for (const TableWidthsEntry& entry : widths)
@@ -50,15 +50,10 @@ Result<std::string> run_pdf(ExportJob& job, Document document, const std::vector
     auto summary = run_pdf_export(std::move(request), *job.cancel, job.clock.get());
     if (!summary)
         return std::unexpected(summary.error());
-    std::string details;
-    for (const std::string& line : summary->warnings)
-        details += line + "\n";
-    for (const std::string& line : summary->substitutions)
-        details += line + "\n";
-    return details;
+    return AppEvent::ExportReport{std::move(summary->warnings), std::move(summary->substitutions)};
 }
 
-Result<std::string> run_word(ExportJob& job, Document document, const std::vector<TableWidthsEntry>& widths) {
+Result<AppEvent::ExportReport> run_word(ExportJob& job, Document document, const std::vector<TableWidthsEntry>& widths) {
     docx::DocxExportRequest request;
     const std::vector<const Block*> tables = tables_of(document);
     for (const TableWidthsEntry& entry : widths)
@@ -80,10 +75,7 @@ Result<std::string> run_word(ExportJob& job, Document document, const std::vecto
     auto report = docx::export_docx(std::move(request), *job.cancel, job.clock.get());
     if (!report)
         return std::unexpected(report.error());
-    std::string details;
-    for (const std::string& line : report->warnings)
-        details += line + "\n";
-    return details;
+    return AppEvent::ExportReport{std::move(report->warnings), {}};
 }
 
 }  // namespace
@@ -122,7 +114,7 @@ void run_export_job(ExportJob job) {
         job.cancel = std::make_shared<const std::atomic<bool>>(false);
     if (!job.fonts)
         job.fonts = std::make_shared<const SharedFonts>();
-    Result<std::string> result = job.kind == ExportKind::Word ? run_word(job, std::move(document), widths)
+    Result<AppEvent::ExportReport> result = job.kind == ExportKind::Word ? run_word(job, std::move(document), widths)
                                                               : run_pdf(job, std::move(document), widths);
     // From here a discard of the staging folder asked for meanwhile goes ahead.
     if (job.hold)

@@ -84,8 +84,8 @@ std::vector<TableWidthsEntry> collect_table_widths(const BlockList& blocks,
 std::vector<TableWidthsEntry> job_table_widths(const Document& document, const std::optional<RememberedWidths>& widths);
 
 // The thread body: export, release the hold, post the result (dropped when the loop is gone):
-// the report is the details, one line per image left out and per font substitution (empty when
-// none), or else the error text.
+// the report's notes (each image drawn as a placeholder, each font substitution), or else the
+// error text.
 void run_export_job(ExportJob job);
 
 // Starts the body on a joinable thread named for the kind; a job that cannot start is dropped,

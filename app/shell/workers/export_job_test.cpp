@@ -96,7 +96,7 @@ TEST(ExportJob, AClosedUntitledTabsStagedImagesAreEmbeddedAndTheFolderGoesAfterw
     for (const AppEvent::ExportFinished& f : handler.got) {
         EXPECT_EQ(f.tab, 3u);
         ASSERT_TRUE(f.report) << f.error;
-        EXPECT_EQ(*f.report, "") << "no image was left out";
+        EXPECT_TRUE(f.report->placeholders.empty()) << "no image was left out";
     }
     auto package = docx::verify_docx_package(read_bytes(folder / "out.docx"));
     ASSERT_TRUE(package) << package.error().text;
@@ -131,7 +131,7 @@ TEST(ExportJob, AJobThatFailsPostsItsErrorAndADroppedJobReleasesItsHold) {
     loop->run(handler);
     threads.clear();
     ASSERT_EQ(handler.got.size(), 1u);
-    EXPECT_EQ(handler.got[0].report, std::nullopt);
+    EXPECT_FALSE(handler.got[0].report.has_value());
     EXPECT_EQ(handler.got[0].error, "Choose a destination ending in .docx");
     EXPECT_EQ(handler.got[0].job, 11u);
 

@@ -1,5 +1,8 @@
 #include "app/ui/chrome/input_routing.hpp"
 
+#include "app/ui/chrome/link_apply.hpp"
+#include "app/ui/chrome/openers.hpp"
+
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/drawer/controls.hpp"
@@ -206,6 +209,8 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
     case Panel::SourcePopover:
     case Panel::MathPopover:
     case Panel::Settings:
+        if (*owner == Panel::ExportDialog && key.name == KeyName::Enter && !key.command)
+            return export_dialog_control(chrome, export_control::EXPORT, 0);
         if (key.name != KeyName::Escape)
             return unused(key);
         if (*owner == Panel::ExportDialog)
@@ -226,7 +231,8 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
             chrome.bump();
             return taken();
         }
-        // Applying the typed link comes with the selection pill.
+        if (key.name == KeyName::Enter)
+            return apply_link_field(chrome);
         switch (chrome.panels().link_field->field.handle_key(key)) {
         case FieldResult::Changed: return after_field_edit(chrome, document, selection);
         case FieldResult::Unchanged: chrome.bump(); return taken();
@@ -400,8 +406,11 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     chrome.record_press(blocker ? std::nullopt : target);
     chrome.panels().text_drag = TextDrag::None;
 
-    if (chrome.export_dialog)
-        return taken();  // its controls act with the dialog's widgets
+    if (chrome.export_dialog) {
+        if (target && target->kind == HitKind::ExportControl)
+            return export_dialog_control(chrome, target->a, target->b);
+        return taken();
+    }
     if (chrome.panels().source_popover)
         return taken();
     if (chrome.settings) {

@@ -12,6 +12,7 @@
 #include "app/ui/panels/table_picker/table_picker.hpp"
 #include "app/ui/panels/table_toolbar/table_toolbar.hpp"
 #include "app/ui/topbar/topbar.hpp"
+#include "app/ui/widgets/placeholder.hpp"
 #include "base/check.hpp"
 #include "view/editor/editor_view.hpp"
 
@@ -115,7 +116,8 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     // 5. The body, bottom to top.
     if (in.table)
         table_toolbar(p, in.table->rect, ColumnAlign(in.table->align), W, H);
-    // The empty-document placeholder has no painter yet.
+    if (in.placeholder)
+        empty_paragraph_button(p, in.placeholder->rect, in.placeholder->start_writing);
     if (chrome.panels().block_filter && in.slash_anchor) {
         auto [box, text] = layout_slash_menu(*chrome.panels().block_filter, p, *in.slash_anchor, W, H, in.caret_phase);
         w.filter_box = box;
