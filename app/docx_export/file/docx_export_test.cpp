@@ -295,6 +295,38 @@ TEST_F(WordExport, ACancelAtAnyCheckStopsTheBuildAndLeavesTheDestination) {
     EXPECT_EQ(read_bytes(path), before);
 }
 
+// The helpers that decode and encode ahead of the writer change nothing in the package: the
+// same media, names, drawings and warnings, byte for byte, whether they work at the writer's
+// side or another, and when the flag stops them before they begin (the writer then does it all).
+TEST_F(WordExport, WorkingAheadWritesTheSamePackage) {
+    const std::string markdown =
+        "![photo](photo.png)\n\n![Map](gone/map.png)\n\n![](small.png) ![](wide.png)\n\n"
+        "| a | b |\n|---|---|\n| ![i](icon.jpg) | ![c](clear.gif) |\n\n"
+        "Text[^n] with ![s](same.png) and ![](https://example.com/pic.png).\n\n[^n]: A note ![w](wide.png).\n\n"
+        "![again](photo.png)\n";
+    for (PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
+        SCOPED_TRACE(paper == PaperSize::A4 ? "A4" : "Letter");
+        DocxExportRequest r = request(markdown);
+        r.paper = paper;
+        auto alone = build_docx_parts(r, {}, export_image_loader(r));
+        ASSERT_TRUE(alone) << alone.error().text;
+        ASSERT_EQ(alone->report.warnings.size(), 2u);
+        const std::vector<std::string> sources{"photo.png", "gone/map.png", "small.png", "wide.png",
+                                               "icon.jpg",  "clear.gif",    "same.png",  "unused.png"};
+        for (bool stopped : {false, true}) {
+            for (std::uint32_t side : {DOCX_IMAGE_SIDE_A4, DOCX_IMAGE_SIDE_LETTER}) {
+                SCOPED_TRACE(::testing::Message() << (stopped ? "helpers stopped, " : "") << "side " << side);
+                std::atomic<bool> cancel{stopped};
+                auto ahead = build_docx_parts(r, {}, work_ahead_loader(r, sources, side, cancel));
+                ASSERT_TRUE(ahead) << ahead.error().text;
+                EXPECT_EQ(ahead->report.warnings, alone->report.warnings);
+                EXPECT_EQ(ahead->report.media_parts, alone->report.media_parts);
+                EXPECT_TRUE(ahead->bytes == alone->bytes);
+            }
+        }
+    }
+}
+
 TEST_F(WordExport, PartsPresentOnlyWhenUsedAndTheFirstThreeRelationships) {
     DocxExportRequest plain = request("Just words.\n");
     auto bare = build_docx_parts(plain, {});
