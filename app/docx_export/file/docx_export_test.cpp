@@ -19,6 +19,7 @@
 #include "platform/image/image.hpp"
 #include "platform/image/testing/fixtures.hpp"
 #include "platform/zip/testing/zip_testing.hpp"
+#include "platform/zip/zip.hpp"
 
 namespace morv::docx {
 namespace {
@@ -325,6 +326,34 @@ TEST_F(WordExport, WorkingAheadWritesTheSamePackage) {
             }
         }
     }
+}
+
+// A package past what ZIP can hold (the limit lowered so that a photograph passes it) is refused
+// with the writer's text: a new destination is not created, an existing one keeps its bytes and
+// mode, and no temporary stays behind.
+TEST_F(WordExport, APackageTooLargeForZipIsRefusedAndNothingIsWritten) {
+    const stdfs::path old_path = folder_ / "old.docx";
+    ASSERT_TRUE(export_to(old_path, "Old.\n"));
+    ASSERT_EQ(::chmod(old_path.c_str(), 0640), 0);
+    const std::string before = read_bytes(old_path);
+    write_bytes(folder_ / "copy.docx", before);
+    const std::size_t small_package = before.size();
+    struct Limit {
+        explicit Limit(std::uint64_t bytes) { zip::set_package_size_limit(bytes); }
+        ~Limit() { zip::set_package_size_limit(0); }
+    } limit(small_package + 20'000);
+    ASSERT_TRUE(export_to(folder_ / "fits.docx", "Old.\n")) << "a package below the limit is written";
+    for (const stdfs::path& path : {folder_ / "new.docx", old_path}) {
+        SCOPED_TRACE(path.filename().string());
+        auto refused = export_to(path, "# Photo\n\n![photo](photo.png)\n");
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text, "The Word document is too large for a ZIP package");
+    }
+    EXPECT_FALSE(stdfs::exists(folder_ / "new.docx"));
+    EXPECT_EQ(run({"cmp", old_path.string(), (folder_ / "copy.docx").string()}).status, 0);
+    EXPECT_EQ(run({"stat", "-c", "%a", old_path.string()}).text, "640\n");
+    for (const auto& entry : stdfs::directory_iterator(folder_.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".morv-tmp")) << entry.path();
 }
 
 TEST_F(WordExport, PartsPresentOnlyWhenUsedAndTheFirstThreeRelationships) {
