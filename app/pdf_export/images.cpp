@@ -90,8 +90,8 @@ std::optional<PdfImage> PdfImageCache::load(std::string_view source, std::uint32
         prepared = ahead_->take(item->second);
     if (!prepared)
         prepared = prepare_pdf_image(context_, source, max_pixels);
-    if (!prepared->failure.empty())
-        return fail(source, prepared->failure);
+    if (prepared->failure)
+        return fail(source, *prepared->failure);
 
     if (control_.cancelled())
         return fail(source, "PDF export cancelled");

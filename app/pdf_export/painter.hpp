@@ -46,7 +46,7 @@ inline constexpr int PDF_JPEG_QUALITY = 93;
 // (resolver's or decoder's text) or its pixel size and whether it is a JPEG, and the encoder's
 // result.
 struct PreparedPdfImage {
-    std::string failure;  // empty when decoded
+    std::optional<std::string> failure;  // none when decoded
     std::uint32_t width = 0, height = 0;
     bool jpeg = false;
     Result<pdf::EncodedImage> encoded;
