@@ -21,5 +21,8 @@ struct ImageSourceUse {
 // of every block (table cells and footnote definitions' children included), in ascending byte
 // order, with the number of places that use it.
 std::vector<ImageSourceUse> document_image_sources(const Document& document);
+// The same sources once each in the order the document first names them, for work done ahead;
+// those of image blocks alone unless `inline_images`.
+std::vector<std::string> document_image_order(const Document& document, bool inline_images);
 
 }  // namespace morv

@@ -72,12 +72,20 @@ struct DocxPicture {
     double width = 1, height = 1;
 };
 
+// The bytes of an image's media part and whether they are a PNG (else a JPEG).
+struct DocxEncodedMedia {
+    std::string bytes;
+    bool png = false;
+};
+
 // An image source decoded for the package: the pixels fitted to the export's budget and side,
 // the image's own size (upright, before fitting) and the format its link names ("png", "jpg" ...).
+// A loader that works ahead encodes the media too (`encode_image_media`) and drops the pixels.
 struct DocxSourceImage {
     DecodedImage image;
     std::uint32_t width = 0, height = 0;
     std::string format;
+    std::optional<Result<DocxEncodedMedia>> encoded;
 };
 // Resolves and decodes an image source, no side longer than `largest_side`; the error's text is
 // the reason the image is left out.

@@ -96,6 +96,27 @@ std::string register_media(DocxContext& c, std::string bytes, std::string_view e
     return name;
 }
 
+Result<DocxEncodedMedia> encode_image_media(const DocxSourceImage& source) {
+    const DecodedImage& image = source.image;
+    const bool transparent = has_transparency(image);
+    const bool png = transparent || (!is_jpeg(source.format) && std::uint64_t(image.width) * image.height < DOCX_PNG_PIXELS);
+    const image::PixelView pixels(image.width, image.height, image.pixels);
+    DocxEncodedMedia out;
+    out.png = png;
+    if (png) {
+        auto encoded = image::encode_png(pixels, {transparent ? image::PngChannels::Rgba : image::PngChannels::Rgb, 0});
+        if (!encoded)
+            return fail("Could not encode PNG");
+        out.bytes.assign(encoded->begin(), encoded->end());
+    } else {
+        auto encoded = image::encode_jpeg(pixels, DOCX_JPEG_QUALITY);
+        if (!encoded)
+            return std::unexpected(encoded.error());
+        out.bytes.assign(encoded->begin(), encoded->end());
+    }
+    return out;
+}
+
 std::optional<DocxPicture> image_media(DocxContext& c, std::string_view source) {
     if (auto cached = c.image_cache.find(source); cached != c.image_cache.end())
         return cached->second;
@@ -106,26 +127,13 @@ std::optional<DocxPicture> image_media(DocxContext& c, std::string_view source) 
     auto loaded = c.load_image(source, c.paper == PaperSize::Letter ? DOCX_IMAGE_SIDE_LETTER : DOCX_IMAGE_SIDE_A4);
     if (!loaded)
         return image_failed(c, source, loaded.error().text);
-    const DecodedImage& image = loaded->image;
-    const bool transparent = has_transparency(image);
     if (export_cancelled(c.cancel))
         return image_failed(c, source, "Word export cancelled");
-    const bool png = transparent || (!is_jpeg(loaded->format) && std::uint64_t(image.width) * image.height < DOCX_PNG_PIXELS);
-    const image::PixelView pixels(image.width, image.height, image.pixels);
-    std::string bytes;
-    if (png) {
-        auto encoded = image::encode_png(pixels, {transparent ? image::PngChannels::Rgba : image::PngChannels::Rgb, 0});
-        if (!encoded)
-            return image_failed(c, source, "Could not encode PNG");
-        bytes.assign(encoded->begin(), encoded->end());
-    } else {
-        auto encoded = image::encode_jpeg(pixels, DOCX_JPEG_QUALITY);
-        if (!encoded)
-            return image_failed(c, source, encoded.error().text);
-        bytes.assign(encoded->begin(), encoded->end());
-    }
-    DocxPicture picture{register_media(c, std::move(bytes), png ? "png" : "jpg"), double(std::max(loaded->width, 1u)),
-                        double(std::max(loaded->height, 1u))};
+    Result<DocxEncodedMedia> media = loaded->encoded ? std::move(*loaded->encoded) : encode_image_media(*loaded);
+    if (!media)
+        return image_failed(c, source, media.error().text);
+    DocxPicture picture{register_media(c, std::move(media->bytes), media->png ? "png" : "jpg"),
+                        double(std::max(loaded->width, 1u)), double(std::max(loaded->height, 1u))};
     c.image_cache.emplace(std::string(source), picture);
     return picture;
 }

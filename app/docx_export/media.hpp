@@ -36,6 +36,11 @@ FitBox picture_box(PaperSize paper);
 // "media/image{n}.{extension}".
 std::string register_media(DocxContext& context, std::string bytes, std::string_view extension);
 
+// The media of a decoded image: a PNG when a pixel is transparent or the image is not a JPEG and
+// below DOCX_PNG_PIXELS, else a JPEG at DOCX_JPEG_QUALITY. The error's text is the reason the
+// image is left out. Safe to call from several threads at once.
+Result<DocxEncodedMedia> encode_image_media(const DocxSourceImage& image);
+
 // The picture of an image source, or none after recording its warning.
 std::optional<DocxPicture> image_media(DocxContext& context, std::string_view source);
 // The picture of a chart block, or none; a cancelled check renders nothing and caches nothing.

@@ -29,6 +29,9 @@ public:
         return [this] { return check(); };
     }
     const std::atomic<bool>& flag() const { return cancel_; }
+    // For helper threads, which keep their own memory of typing.
+    const InputClock* clock() const { return clock_; }
+    const YieldHooks& yield_hooks() const { return hooks_; }
 
 private:
     const std::atomic<bool>& cancel_;

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "app/assets/sources.hpp"
 #include "app/pdf_export/control.hpp"
 #include "app/pdf_export/destination.hpp"
 #include "app/pdf_export/painter.hpp"
@@ -60,6 +61,8 @@ Result<PdfExportSummary> run_pdf_export(ExportRequest request, const std::atomic
     };
     hooks.largest_image = request.letter ? PDF_IMAGE_SIDE_LETTER : PDF_IMAGE_SIDE_A4;
     hooks.cancel = control.hook();
+    // Image blocks are loaded at the layout's side; inline images at their own, when painted.
+    images.work_ahead(document_image_order(request.document, false), hooks.largest_image);
 
     auto layout = build_export_layout(std::make_shared<const Document>(std::move(request.document)), *request.fonts,
                                       page, style, request.table_widths, hooks);

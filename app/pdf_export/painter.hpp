@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/pdf_export/control.hpp"
+#include "app/threads/work_ahead.hpp"
 #include "platform/pdf/pdf.hpp"
 #include "view/export/targets.hpp"
 #include "view/scene/sinks.hpp"
@@ -40,6 +42,17 @@ struct PdfImage {
 inline constexpr std::uint64_t PDF_JPEG_MIN_BYTES = 524'288;
 inline constexpr int PDF_JPEG_QUALITY = 93;
 
+// An image source resolved, decoded and encoded for a PDF, on any thread: the reason it failed
+// (resolver's or decoder's text) or its pixel size and whether it is a JPEG, and the encoder's
+// result.
+struct PreparedPdfImage {
+    std::optional<std::string> failure;  // none when decoded
+    std::uint32_t width = 0, height = 0;
+    bool jpeg = false;
+    Result<pdf::EncodedImage> encoded;
+};
+PreparedPdfImage prepare_pdf_image(const ExportImageContext& context, std::string_view source, std::uint32_t max_pixels);
+
 // Each image source of one export resolved, decoded and embedded once; failures are remembered
 // and warned about once, as "{source}: {reason}".
 class PdfImageCache {
@@ -54,6 +67,9 @@ public:
     std::optional<PdfImage> load(std::string_view source, std::uint32_t max_pixels);
     // The entry of a source already loaded; nothing when it was not or failed.
     std::optional<PdfImage> find(std::string_view source) const;
+    // Helper threads decode and encode `sources` (in the order given, at `max_pixels`) ahead of
+    // the loads that ask for them; what is embedded, and in which order, is unchanged.
+    void work_ahead(std::vector<std::string> sources, std::uint32_t max_pixels);
 
     const std::vector<std::string>& warnings() const { return warnings_; }
     std::vector<std::string> take_warnings() { return std::move(warnings_); }
@@ -66,6 +82,9 @@ private:
     ExportControl& control_;
     std::map<std::string, std::optional<PdfImage>, std::less<>> entries_;
     std::vector<std::string> warnings_;
+    std::map<std::string, std::size_t, std::less<>> ahead_items_;
+    std::uint32_t ahead_pixels_ = 0;
+    std::unique_ptr<WorkAhead<PreparedPdfImage>> ahead_;  // last: its helpers stop first
 };
 
 // The same lookup under the name the layout and the painter share.

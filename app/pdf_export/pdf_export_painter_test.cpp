@@ -189,6 +189,42 @@ TEST(PdfPainterImages, LargeJpegsStayJpegAndEverythingElseIsRawWithOneWarningPer
     EXPECT_EQ(fitted->height, 100u);
 }
 
+// Helpers that decode and encode ahead change nothing in the file: the same image objects in
+// the same order and the same warnings, whatever order the loads come in, at the side worked
+// ahead or another.
+TEST(PdfPainterImages, WorkingAheadEmbedsTheSameImagesInTheSameOrder) {
+    ScratchFolder folder;
+    write_image(folder / "exact.jpg", 512, 256, true);
+    write_image(folder / "big.png", 1024, 512, false);
+    write_image(folder / "alpha.png", 32, 16, false, true);
+    write_image(folder / "other.png", 64, 64, false);
+    write_bytes(folder / "broken.png", "not a PNG at all");
+    write_bytes(folder / "doc.md", "x\n");
+    const ExportImageContext context{folder / "doc.md", {}, {}, {}};
+    const std::vector<std::pair<std::string, std::uint32_t>> loads{
+        {"alpha.png", 1300}, {"missing.png", 1300}, {"exact.jpg", 1300}, {"big.png", 200},
+        {"broken.png", 1300}, {"other.png", 1300},  {"alpha.png", 1300}};
+    auto file_of = [&](bool ahead, std::vector<std::string>& warnings) {
+        PainterSetup s(context);
+        if (ahead)
+            s.images.work_ahead({"exact.jpg", "big.png", "missing.png", "alpha.png", "broken.png", "unused.png"}, 1300);
+        for (const auto& [source, side] : loads)
+            if (const auto image = load_pdf_image(s.images, source, side))
+                s.painter(ImageBySource{source, 0, 0, float(image->width), float(image->height)});
+        warnings = s.images.warnings();
+        s.document.finish_page();
+        auto bytes = s.document.finish();
+        return bytes ? *bytes : "failed: " + bytes.error().text;
+    };
+    std::vector<std::string> alone_warnings;
+    const std::string alone = file_of(false, alone_warnings);
+    ASSERT_EQ(alone_warnings.size(), 2u);
+    std::vector<std::string> warnings;
+    const std::string ahead = file_of(true, warnings);
+    EXPECT_EQ(warnings, alone_warnings);
+    EXPECT_TRUE(ahead == alone) << ahead.size() << " bytes against " << alone.size();
+}
+
 TEST(PdfPainterImages, ACancelledExportLoadsAndDrawsNoMoreImages) {
     ScratchFolder folder;
     write_image(folder / "a.png", 8, 8, false);

@@ -58,15 +58,17 @@ bool encode_jpeg(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t hei
 
 }  // namespace
 
-Result<ImageId> Document::add_image(const RgbImage& image, ImageEncoding encoding, int jpeg_quality) {
-    auto& impl = *impl_;
+Result<EncodedImage> encode_image(const RgbImage& image, ImageEncoding encoding, int jpeg_quality) {
     std::uint64_t pixels = std::uint64_t(image.width) * image.height;
     if (image.width == 0 || image.height == 0)
         return fail("an image needs pixels");
     if (image.rgb.size() != pixels * 3 || (!image.alpha.empty() && image.alpha.size() != pixels))
         return fail("the image's pixels do not match its size");
-    detail::ImageObject object{image.width, image.height, {}, encoding == ImageEncoding::Jpeg, {}};
-    if (object.jpeg) {
+    EncodedImage out;
+    out.width_ = image.width;
+    out.height_ = image.height;
+    out.jpeg_ = encoding == ImageEncoding::Jpeg;
+    if (out.jpeg_) {
         if (image.width > JPEG_MAX_DIMENSION || image.height > JPEG_MAX_DIMENSION)
             return fail("the image is too large for JPEG");
         unsigned char* bytes = nullptr;
@@ -74,18 +76,31 @@ Result<ImageId> Document::add_image(const RgbImage& image, ImageEncoding encodin
         bool done = encode_jpeg(image.rgb.data(), image.width, image.height, std::clamp(jpeg_quality, 1, 100),
                                 &bytes, &size);
         if (done && bytes != nullptr)
-            object.data.assign(reinterpret_cast<const char*>(bytes), size);
+            out.data_.assign(reinterpret_cast<const char*>(bytes), size);
         std::free(bytes);
         if (!done)
             return fail("the JPEG encoder failed");
     } else {
-        object.data = detail::deflate(
+        out.data_ = detail::deflate(
             std::string_view(reinterpret_cast<const char*>(image.rgb.data()), image.rgb.size()));
     }
     if (!image.alpha.empty())
-        object.mask = detail::deflate(
+        out.mask_ = detail::deflate(
             std::string_view(reinterpret_cast<const char*>(image.alpha.data()), image.alpha.size()));
-    impl.images.push_back(std::move(object));
+    return out;
+}
+
+Result<ImageId> Document::add_image(const RgbImage& image, ImageEncoding encoding, int jpeg_quality) {
+    auto encoded = encode_image(image, encoding, jpeg_quality);
+    if (!encoded)
+        return std::unexpected(encoded.error());
+    return add_image(std::move(*encoded));
+}
+
+ImageId Document::add_image(EncodedImage image) {
+    auto& impl = *impl_;
+    impl.images.push_back(detail::ImageObject{image.width_, image.height_, std::move(image.data_), image.jpeg_,
+                                              std::move(image.mask_)});
     return ImageId{std::uint32_t(impl.images.size() - 1)};
 }
 

@@ -135,6 +135,25 @@ enum class ImageEncoding : std::uint8_t {
     Jpeg,   // baseline JPEG at the given quality (the soft mask stays lossless)
 };
 
+// An image's stream made ready for a document: encoded on any thread, added on the document's.
+class EncodedImage {
+public:
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+
+private:
+    friend Result<EncodedImage> encode_image(const RgbImage&, ImageEncoding, int);
+    friend class Document;
+    std::uint32_t width_ = 0, height_ = 0;
+    std::string data_;  // as stored: Flate or DCT
+    bool jpeg_ = false;
+    std::string mask_;  // Flate-compressed alpha; empty without one
+};
+
+// Fails for dimensions that do not match the pixel data and for an encoder failure. Safe to call
+// from several threads at once.
+Result<EncodedImage> encode_image(const RgbImage& image, ImageEncoding encoding, int jpeg_quality = 93);
+
 // A place on a page in that page's drawing units; shown with its left and top edges.
 struct Destination {
     std::uint32_t page = 0;
@@ -182,6 +201,8 @@ public:
 
     // Fails for dimensions that do not match the pixel data and for an encoder failure.
     Result<ImageId> add_image(const RgbImage& image, ImageEncoding encoding, int jpeg_quality = 93);
+    // The same for an image encoded already; ids are given in the order images are added.
+    ImageId add_image(EncodedImage image);
 
     // Starts a page of `size` points with `scale` points per drawing unit. One page at a time.
     Page& begin_page(PageSize size, float scale = VIEW_PIXEL);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/zip/detail/deflate.hpp"
@@ -11,6 +13,10 @@ using namespace detail;
 namespace {
 
 constexpr std::string_view TOO_LARGE = "The Word document is too large for a ZIP package";
+
+std::atomic<std::uint64_t> size_limit{MAX_OFFSET};
+
+std::uint64_t max_offset() { return size_limit.load(std::memory_order_relaxed); }
 
 // The fields local and central headers share, from "version needed" to the name length.
 void put_common(std::string& out, const PackageEntry& e) {
@@ -64,7 +70,7 @@ Result<> add_package_part(ZipPackage& package, std::string_view name, std::strin
     entry.method = deflated ? 8 : 0;
     entry.compressed_size = static_cast<std::uint32_t>(stored.size());
 
-    if (package.bytes_.size() > MAX_OFFSET)
+    if (package.bytes_.size() > max_offset())
         return fail(std::string(TOO_LARGE));
     entry.offset = static_cast<std::uint32_t>(package.bytes_.size());
     std::string& out = package.bytes_;
@@ -74,7 +80,7 @@ Result<> add_package_part(ZipPackage& package, std::string_view name, std::strin
     put16(out, 0);  // extra field length
     out.append(name);
     out.append(stored);
-    if (out.size() > MAX_OFFSET)
+    if (out.size() > max_offset())
         return fail(std::string(TOO_LARGE));
     package.names_.insert(entry.name);
     package.entries_.push_back(std::move(entry));
@@ -86,7 +92,7 @@ Result<std::string> finish_package(ZipPackage&& package) {
     std::vector<PackageEntry> entries = std::move(package.entries_);
     package.names_.clear();
     std::uint64_t directory_at = out.size();
-    if (directory_at > MAX_OFFSET || entries.size() > MAX_PARTS)
+    if (directory_at > max_offset() || entries.size() > MAX_PARTS)
         return fail(std::string(TOO_LARGE));
     for (const PackageEntry& e : entries) {
         put32(out, CENTRAL_SIGNATURE);
@@ -100,7 +106,7 @@ Result<std::string> finish_package(ZipPackage&& package) {
         put32(out, e.offset);
         out.append(e.name);
     }
-    if (out.size() > MAX_OFFSET)
+    if (out.size() > max_offset())
         return fail(std::string(TOO_LARGE));
     std::uint64_t directory_size = out.size() - directory_at;
     put32(out, END_SIGNATURE);
@@ -112,6 +118,10 @@ Result<std::string> finish_package(ZipPackage&& package) {
     put32(out, static_cast<std::uint32_t>(directory_at));
     put16(out, 0);  // comment length
     return out;
+}
+
+void set_package_size_limit(std::uint64_t bytes) {
+    size_limit.store(bytes == 0 ? MAX_OFFSET : std::min(bytes, MAX_OFFSET), std::memory_order_relaxed);
 }
 
 }  // namespace morv::zip

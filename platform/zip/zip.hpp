@@ -61,6 +61,10 @@ Result<> add_package_part(ZipPackage& package, std::string_view name, std::strin
 // parts is exactly the 22-byte end record.
 Result<std::string> finish_package(ZipPackage&& package);
 
+// Tests lower the size a package may grow to (0xFFFFFFFE bytes) to reach the limit without
+// gigabytes; 0 restores it. Read by every writer of the process.
+void set_package_size_limit(std::uint64_t bytes);
+
 struct PackagePart {
     std::string name;
     std::string data;  // uncompressed

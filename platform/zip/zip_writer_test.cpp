@@ -72,6 +72,33 @@ TEST(Names, DuplicatesAndThe65536thPartAreRefused) {
     EXPECT_EQ(parts->back().name, "65534");
 }
 
+// The size limit lowered for a test and put back after it.
+struct SizeLimit {
+    explicit SizeLimit(std::uint64_t bytes) { set_package_size_limit(bytes); }
+    ~SizeLimit() { set_package_size_limit(0); }
+};
+
+TEST(Limits, APackageGrowingPastItsSizeIsTooLargeWhereverItCrosses) {
+    const std::string too_large = "The Word document is too large for a ZIP package";
+    SizeLimit limit(1000);
+    ZipPackage one;
+    auto big = add_package_part(one, "big.bin", std::string(1200, 'x'), true);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().text, too_large) << "a part that takes the package past the limit";
+
+    ZipPackage many;
+    ASSERT_TRUE(add_package_part(many, "a.bin", std::string(850, 'a'), true));
+    ASSERT_TRUE(add_package_part(many, "b.bin", std::string(40, 'b'), true));
+    auto finished = finish_package(std::move(many));
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().text, too_large) << "the central directory takes it past the limit";
+
+    set_package_size_limit(0);
+    ZipPackage fits;
+    ASSERT_TRUE(add_package_part(fits, "big.bin", std::string(1200, 'x'), true)) << "0 restores the ZIP limit";
+    EXPECT_TRUE(finish_package(std::move(fits)));
+}
+
 TEST(Methods, SmallPartsAreStoredRepetitiveOnesDeflated) {
     ZipPackage package;
     ASSERT_TRUE(add_package_part(package, "one", "x", false));

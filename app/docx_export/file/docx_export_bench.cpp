@@ -1,8 +1,9 @@
 // The Word export against its peers, ratios printed as counters:
 // - the large fixture with 40 images exported to Word against the same document exported to PDF
 //   (goal ≤ 1: no page layout, no font subsetting);
-// - the media step alone (resolve, decode, encode, register the 40 images) against resolving and
-//   decoding the same images (goal ≤ 1.5).
+// - the media step alone (resolve, decode, encode, register the 40 images, with the export's
+//   helpers working ahead) against resolving and decoding the same images on one thread
+//   (goal ≤ 1.5).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -91,16 +92,21 @@ void BM_WordExportAgainstPdfExport(benchmark::State& state) {
 }
 BENCHMARK(BM_WordExportAgainstPdfExport)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-double media_seconds() {
+// As the export makes them: decoded and encoded ahead of the writer by its helpers (helpers
+// started and joined inside the time), or all on this thread.
+double media_seconds(bool ahead) {
     Fixture& f = fixture();
     docx::DocxExportRequest request;
     request.source = f.folder / "fixture.md";
     docx::DocxContext context = docx::DocxContext::make(docx::PaperSize::A4, FontChoice::Inter, 1.0);
-    context.load_image = docx::export_image_loader(request);
+    std::atomic<bool> cancel{false};
     const auto t0 = Clock::now();
+    context.load_image = ahead ? docx::work_ahead_loader(request, f.sources, docx::DOCX_IMAGE_SIDE_A4, cancel)
+                               : docx::export_image_loader(request);
     for (const std::string& source : f.sources)
         if (!docx::image_media(context, source))
             std::abort();
+    context.load_image = {};
     return seconds(Clock::now() - t0);
 }
 
@@ -122,15 +128,17 @@ double decode_seconds() {
 }
 
 void BM_MediaStepAgainstDecoding(benchmark::State& state) {
-    double media = 0, decode = 0;
-    media_seconds();
+    double media = 0, alone = 0, decode = 0;
+    media_seconds(true);
     decode_seconds();
     for (auto _ : state) {
-        media += media_seconds();
+        media += media_seconds(true);
+        alone += media_seconds(false);
         decode += decode_seconds();
     }
     const double n = double(state.iterations());
     state.counters["media_ms"] = media * 1e3 / n;
+    state.counters["one_thread_ms"] = alone * 1e3 / n;
     state.counters["decode_ms"] = decode * 1e3 / n;
     state.counters["media_over_decode"] = decode > 0 ? media / decode : 0;
     state.counters["goal"] = 1.5;

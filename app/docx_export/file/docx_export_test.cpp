@@ -19,6 +19,7 @@
 #include "platform/image/image.hpp"
 #include "platform/image/testing/fixtures.hpp"
 #include "platform/zip/testing/zip_testing.hpp"
+#include "platform/zip/zip.hpp"
 
 namespace morv::docx {
 namespace {
@@ -293,6 +294,66 @@ TEST_F(WordExport, ACancelAtAnyCheckStopsTheBuildAndLeavesTheDestination) {
     EXPECT_EQ(result.error().text, "Word export cancelled");
     EXPECT_EQ(run({"cmp", path.string(), (folder_ / "old.docx").string()}).status, 0);
     EXPECT_EQ(read_bytes(path), before);
+}
+
+// The helpers that decode and encode ahead of the writer change nothing in the package: the
+// same media, names, drawings and warnings, byte for byte, whether they work at the writer's
+// side or another, and when the flag stops them before they begin (the writer then does it all).
+TEST_F(WordExport, WorkingAheadWritesTheSamePackage) {
+    const std::string markdown =
+        "![photo](photo.png)\n\n![Map](gone/map.png)\n\n![](small.png) ![](wide.png)\n\n"
+        "| a | b |\n|---|---|\n| ![i](icon.jpg) | ![c](clear.gif) |\n\n"
+        "Text[^n] with ![s](same.png) and ![](https://example.com/pic.png).\n\n[^n]: A note ![w](wide.png).\n\n"
+        "![again](photo.png)\n";
+    for (PaperSize paper : {PaperSize::A4, PaperSize::Letter}) {
+        SCOPED_TRACE(paper == PaperSize::A4 ? "A4" : "Letter");
+        DocxExportRequest r = request(markdown);
+        r.paper = paper;
+        auto alone = build_docx_parts(r, {}, export_image_loader(r));
+        ASSERT_TRUE(alone) << alone.error().text;
+        ASSERT_EQ(alone->report.warnings.size(), 2u);
+        const std::vector<std::string> sources{"photo.png", "gone/map.png", "small.png", "wide.png",
+                                               "icon.jpg",  "clear.gif",    "same.png",  "unused.png"};
+        for (bool stopped : {false, true}) {
+            for (std::uint32_t side : {DOCX_IMAGE_SIDE_A4, DOCX_IMAGE_SIDE_LETTER}) {
+                SCOPED_TRACE(::testing::Message() << (stopped ? "helpers stopped, " : "") << "side " << side);
+                std::atomic<bool> cancel{stopped};
+                auto ahead = build_docx_parts(r, {}, work_ahead_loader(r, sources, side, cancel));
+                ASSERT_TRUE(ahead) << ahead.error().text;
+                EXPECT_EQ(ahead->report.warnings, alone->report.warnings);
+                EXPECT_EQ(ahead->report.media_parts, alone->report.media_parts);
+                EXPECT_TRUE(ahead->bytes == alone->bytes);
+            }
+        }
+    }
+}
+
+// A package past what ZIP can hold (the limit lowered so that a photograph passes it) is refused
+// with the writer's text: a new destination is not created, an existing one keeps its bytes and
+// mode, and no temporary stays behind.
+TEST_F(WordExport, APackageTooLargeForZipIsRefusedAndNothingIsWritten) {
+    const stdfs::path old_path = folder_ / "old.docx";
+    ASSERT_TRUE(export_to(old_path, "Old.\n"));
+    ASSERT_EQ(::chmod(old_path.c_str(), 0640), 0);
+    const std::string before = read_bytes(old_path);
+    write_bytes(folder_ / "copy.docx", before);
+    const std::size_t small_package = before.size();
+    struct Limit {
+        explicit Limit(std::uint64_t bytes) { zip::set_package_size_limit(bytes); }
+        ~Limit() { zip::set_package_size_limit(0); }
+    } limit(small_package + 20'000);
+    ASSERT_TRUE(export_to(folder_ / "fits.docx", "Old.\n")) << "a package below the limit is written";
+    for (const stdfs::path& path : {folder_ / "new.docx", old_path}) {
+        SCOPED_TRACE(path.filename().string());
+        auto refused = export_to(path, "# Photo\n\n![photo](photo.png)\n");
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().text, "The Word document is too large for a ZIP package");
+    }
+    EXPECT_FALSE(stdfs::exists(folder_ / "new.docx"));
+    EXPECT_EQ(run({"cmp", old_path.string(), (folder_ / "copy.docx").string()}).status, 0);
+    EXPECT_EQ(run({"stat", "-c", "%a", old_path.string()}).text, "640\n");
+    for (const auto& entry : stdfs::directory_iterator(folder_.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".morv-tmp")) << entry.path();
 }
 
 TEST_F(WordExport, PartsPresentOnlyWhenUsedAndTheFirstThreeRelationships) {

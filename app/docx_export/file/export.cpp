@@ -1,12 +1,17 @@
 // The Word export job: destination, package, file.
 #include "app/docx_export/file/export.hpp"
 
+#include <map>
+#include <memory>
 #include <system_error>
 
+#include "app/assets/sources.hpp"
+#include "app/docx_export/media.hpp"
 #include "app/images.hpp"
 #include "app/pdf_export/control.hpp"
 #include "app/pdf_export/destination.hpp"
 #include "app/remote_images/export_image.hpp"
+#include "app/threads/work_ahead.hpp"
 #include "platform/fs/fs.hpp"
 #include "platform/zip/zip.hpp"
 
@@ -75,6 +80,33 @@ DocxImageLoader export_image_loader(const DocxExportRequest& request) {
     };
 }
 
+DocxImageLoader work_ahead_loader(const DocxExportRequest& request, std::vector<std::string> sources,
+                                  std::uint32_t largest_side, const std::atomic<bool>& cancel, const InputClock* clock,
+                                  const YieldHooks& hooks) {
+    DocxImageLoader load = export_image_loader(request);
+    std::map<std::string, std::size_t, std::less<>> items;
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        items.emplace(sources[i], i);
+    auto work = [load, sources = std::move(sources), largest_side](std::size_t item) -> Result<DocxSourceImage> {
+        auto loaded = load(sources[item], largest_side);
+        if (loaded) {
+            loaded->encoded = encode_image_media(*loaded);
+            loaded->image.pixels = {};  // the media is all the writer needs now
+        }
+        return loaded;
+    };
+    const std::size_t helpers = work_ahead_helpers(items.size());
+    auto ahead = std::make_shared<WorkAhead<Result<DocxSourceImage>>>("morv-docx-media", items.size(), helpers,
+                                                                      std::move(work), cancel, clock, hooks);
+    return [load = std::move(load), items = std::move(items), ahead = std::move(ahead),
+            largest_side](std::string_view source, std::uint32_t side) -> Result<DocxSourceImage> {
+        if (const auto item = items.find(source); item != items.end() && side == largest_side)
+            if (auto done = ahead->take(item->second))
+                return std::move(*done);
+        return load(source, side);
+    };
+}
+
 Result<DocxExportReport> export_docx(DocxExportRequest request, const std::atomic<bool>& cancel, const InputClock* clock,
                                      const YieldHooks& hooks) {
     ExportControl control(cancel, clock, hooks);
@@ -82,7 +114,10 @@ Result<DocxExportReport> export_docx(DocxExportRequest request, const std::atomi
         return fail(std::string(DOCX_CANCELLED));
     if (auto allowed = check_docx_destination(request.destination, request.source); !allowed)
         return std::unexpected(allowed.error());
-    auto package = build_docx_parts(request, control.hook(), export_image_loader(request));
+    const std::uint32_t side = request.paper == PaperSize::Letter ? DOCX_IMAGE_SIDE_LETTER : DOCX_IMAGE_SIDE_A4;
+    const DocxImageLoader images =
+        work_ahead_loader(request, document_image_order(request.document, true), side, cancel, clock, hooks);
+    auto package = build_docx_parts(request, control.hook(), images);
     if (!package)
         return std::unexpected(package.error());
     if (auto written = write_export_file(request.destination, package->bytes, cancel); !written) {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/docx_export/package.hpp"
 #include "app/threads/input_clock.hpp"
@@ -34,6 +36,12 @@ Result<void> check_docx_destination(const std::filesystem::path& destination,
 // The image loader of a request: links resolved by the export resolver (remote ones from the
 // cache only) and decoded within the export pixel budget.
 DocxImageLoader export_image_loader(const DocxExportRequest& request);
+// The same loader with `sources` decoded and encoded at `largest_side` on helper threads ahead
+// of the writer asking for them; other sources and sides load as above. The helpers make the
+// export's cancel check before each image and are joined when the last copy of the loader goes.
+DocxImageLoader work_ahead_loader(const DocxExportRequest& request, std::vector<std::string> sources,
+                                  std::uint32_t largest_side, const std::atomic<bool>& cancel,
+                                  const InputClock* clock = nullptr, const YieldHooks& hooks = {});
 
 // The whole export. Errors: "Word export cancelled", the destination's refusals, the package
 // writer's text, "Choose a regular export destination" or the system's text of a failed write.
