@@ -13,6 +13,7 @@
 #include "app/shell/input/typed_text.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/commands.hpp"
+#include "app/shell/actions/settings.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/workers/remote_images.hpp"
 
@@ -145,6 +146,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                     } else if (settings_open) {
                         request_window_redraw(window);
                     }
+                    sync_settings_cache_status(app, window);
                 }
             },
             // Export replies are matched to their job with the export jobs; no tab has one yet.

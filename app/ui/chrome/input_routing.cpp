@@ -4,6 +4,7 @@
 #include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/drawer/controls.hpp"
 #include "app/ui/panels/panel_ops.hpp"
+#include "app/ui/settings/settings.hpp"
 #include "base/utf8.hpp"
 
 namespace morv::ui {
@@ -404,14 +405,8 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         return taken();  // its controls act with the dialog's widgets
     if (chrome.panels().source_popover)
         return taken();
-    if (chrome.settings) {
-        // A press on the backdrop closes the window; its controls come with it.
-        if (target && target->kind == HitKind::PanelArea) {
-            chrome.settings.reset();
-            chrome.bump();
-        }
-        return taken();
-    }
+    if (chrome.settings)
+        return press_settings(chrome, target, x, y);
 
     // Close what the press does not belong to.
     if (chrome.panels().find_bar && !inside(chrome.widgets.find_box, x, y) &&
