@@ -155,6 +155,7 @@ int cursor_at(const Chrome& chrome, float x, float y) {
     case HitKind::WindowDrag:
     case HitKind::PanelArea: return 0;
     case HitKind::ExportControl: return target->a == 0 ? 0 : 1;
+    case HitKind::SettingsControl: return settings_inert(*target) ? 0 : 1;
     default: return 1;
     }
 }

@@ -76,6 +76,10 @@ std::optional<SettingsItem> settings_item_of(const HitTarget& target) {
     return item;
 }
 
+bool settings_inert(const HitTarget& target) {
+    return target.kind == HitKind::SettingsControl && target.control == std::uint32_t(Item::Inert);
+}
+
 SettingChange::Which setting_which(PreferenceFlag flag) {
     using W = SettingChange::Which;
     using F = PreferenceFlag;

@@ -74,6 +74,9 @@ struct SettingsItem {
 HitTarget settings_target(const SettingsItem& item);
 std::optional<SettingsItem> settings_item_of(const HitTarget& target);
 
+// A top-bar card that cannot be switched on: never hovered, the arrow pointer over it.
+bool settings_inert(const HitTarget& target);
+
 // The preference change an interface change stands for; none for a value that names nothing.
 std::optional<PreferenceChange> preference_change_of(const SettingChange& change);
 // The interface's name of a preference flag (the two enumerations list them alike).

@@ -277,6 +277,30 @@ TEST_F(SettingsWindow, TheWheelScrollsThePageOnlyInsideItsContent) {
     EXPECT_EQ(chrome.settings->scroll, 0);
 }
 
+TEST_F(SettingsWindow, InertCardsAreNeverHoveredOtherControlsAre) {
+    chrome.settings->scroll = 2000;
+    build();
+    const HitRegion* inert = region_of(SettingsItem::of(Item::Inert));
+    ASSERT_NE(inert, nullptr);
+    const float x = inert->rect.x + inert->rect.width / 2, y = inert->rect.y + inert->rect.height / 2;
+    chrome.tick_fade(clock.now(), x, y);
+    EXPECT_FALSE(chrome.hovered());
+    EXPECT_EQ(cursor_at(chrome, x, y), 0) << "the arrow";
+
+    const HitRegion* tab = region_of(SettingsItem::show(SettingsPage::General));
+    ASSERT_NE(tab, nullptr);
+    chrome.tick_fade(clock.now(), tab->rect.x + 5, tab->rect.y + 5);
+    ASSERT_TRUE(chrome.hovered());
+    EXPECT_EQ(cursor_at(chrome, tab->rect.x + 5, tab->rect.y + 5), 1);
+    build();
+    bool filled = false;
+    for (const Prim& prim : chrome.frame_overlay.prims())
+        if (auto* r = std::get_if<Prim::Rect>(&prim.value); r && r->x == tab->rect.x && r->y == tab->rect.y &&
+                                                             r->width == tab->rect.width && r->color == chrome.overlay_inputs()->colors.hover_fill)
+            filled = true;
+    EXPECT_TRUE(filled) << "the hovered tab";
+}
+
 TEST_F(SettingsWindow, EscapeClosesItAndOtherKeysAreConsumed) {
     build();
     ChromeKey key = ChromeKey::typed("a");
