@@ -156,7 +156,7 @@ TEST_F(SettingsChain, EveryKindOfControlReachesPreferencesConf) {
     });
 }
 
-TEST_F(SettingsChain, ACancelledFolderPanelLeavesTheCardAsItWas) {
+TEST_F(SettingsChain, ACancelledFolderPanelLeavesTheCardAsItWasAndAppearanceRescansThemes) {
     env.dialog_script->push(dialogs::ScriptedAnswer::path(std::nullopt));
     with_first_window([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, testing::letter(',', testing::CTRL));
@@ -165,6 +165,17 @@ TEST_F(SettingsChain, ACancelledFolderPanelLeavesTheCardAsItWas) {
         EXPECT_EQ(w.chrome->settings->preferences.asset_folder, AssetFolderMode::BesideDocument)
             << "the window shows what holds again";
         EXPECT_FALSE(stdfs::exists(preferences_file()));
+        // Selecting Appearance lists the themes folder again, and a custom card applies its theme.
+        stdfs::create_directories(themes());
+        std::ofstream(themes() / "harbour.toml") << "schema = 1\nname = \"Harbour\"\n";
+        click(app, loop, w, ui::SettingsPage::General, 0, ui::SettingsItem::show(ui::SettingsPage::Appearance));
+        ASSERT_TRUE(w.chrome->settings->custom_themes);
+        ASSERT_EQ(w.chrome->settings->custom_themes->size(), 1u);
+        EXPECT_EQ((*w.chrome->settings->custom_themes)[0].name, "Harbour");
+        click(app, loop, w, ui::SettingsPage::Appearance, 0, ui::SettingsItem::indexed(Item::CustomTheme, 0));
+        EXPECT_EQ(app.preferences->custom_theme, "harbour");
+        EXPECT_EQ(w.chrome->settings->preferences.custom_theme, "harbour");
+        expect_line("custom_theme = harbour");
         // Ctrl+, again closes it.
         key(app, loop, w, testing::letter(',', testing::CTRL));
         EXPECT_FALSE(w.chrome->settings);
