@@ -83,6 +83,55 @@ TEST(SettingsGeometry, PanelInWindowsOfEverySize) {
     }
 }
 
+TEST(SettingsTargets, EveryItemComesBackFromItsTarget) {
+    const SettingsItem items[] = {
+        SettingsItem::show(SettingsPage::FilesAssets),
+        SettingsItem::of(Item::Dismiss),
+        SettingsItem::preference(SettingChange::of(SettingChange::Kind::BulletStyle, SettingChange::FROM_THEME)),
+        SettingsItem::preference(SettingChange::toggle(SettingChange::Which::PageNumbers, true)),
+        SettingsItem::toggle(PreferenceFlag::TopbarLayout),
+        SettingsItem::of(Item::Inert),
+        SettingsItem::of(Item::TextScale),
+        SettingsItem::indexed(Item::StarterTheme, 4),
+        SettingsItem::indexed(Item::CustomTheme, 1u << 20),
+        SettingsItem::of(Item::ExportThemeTemplate),
+    };
+    for (const SettingsItem& item : items) {
+        const auto back = settings_item_of(settings_target(item));
+        ASSERT_TRUE(back) << int(item.kind);
+        EXPECT_TRUE(same_hit_target(settings_target(*back), settings_target(item))) << int(item.kind);
+    }
+    // Targets no control pushes: none.
+    HitTarget t = settings_target(SettingsItem::show(SettingsPage::General));
+    t.index = 4;
+    EXPECT_FALSE(settings_item_of(t));
+    t = settings_target(SettingsItem::toggle(PreferenceFlag::HotExit));
+    t.a = 14;
+    EXPECT_FALSE(settings_item_of(t));
+    EXPECT_FALSE(settings_item_of(HitTarget::of(HitKind::Drawer)));
+}
+
+TEST_F(SettingsWindow, WindowsSmallerThanThePanelDrawEveryPage) {
+    for (auto [w, h] : {std::pair{200.0f, 150.0f}, {0.0f, 0.0f}, {310.0f, 260.0f}}) {
+        width = w;
+        height = h;
+        for (SettingsPage page : {SettingsPage::General, SettingsPage::Appearance, SettingsPage::EditorCanvas,
+                                  SettingsPage::FilesAssets}) {
+            chrome.settings->page = page;
+            chrome.settings->scroll = 1e9f;
+            chrome.bump();
+            build();
+            ASSERT_TRUE(chrome.widgets.settings);
+            EXPECT_EQ(chrome.widgets.settings->width, std::max(w - 24, 280.0f));
+            EXPECT_EQ(chrome.settings->scroll, chrome.settings->max_scroll) << w << " page " << int(page);
+            for (const HitRegion& r : chrome.hit_regions) {
+                EXPECT_GE(r.rect.width, 0);
+                EXPECT_GE(r.rect.height, 0);
+            }
+        }
+    }
+}
+
 TEST_F(SettingsWindow, TabsStackBelow118PointsAndGoInlineFrom118) {
     for (auto [w, stacked] : {std::pair{540.0f, true}, {543.0f, false}}) {
         width = w;
