@@ -173,6 +173,7 @@ void toggle_preference(EditorApp& app, PreferenceFlag flag) {
     // Headless runs without a scratch HOME keep theirs in memory.
     if (apply_preference_change(*app.preferences, change) && uses_support_folder(app))
         save_preferences(*app.preferences);
+    sync_settings_all_windows(app);
     redraw_all(app);
 }
 
@@ -258,6 +259,7 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
         break;
     case ToggleHotExit:
         toggle_hot_exit(app, loop.now());
+        sync_settings_all_windows(app);
         redraw_all(app);
         break;
     case MoveTabToNewWindow:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/shell/actions/app_commands.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/testing/key_presses.hpp"
@@ -165,6 +166,12 @@ TEST_F(SettingsChain, ACancelledFolderPanelLeavesTheCardAsItWasAndAppearanceResc
         EXPECT_EQ(w.chrome->settings->preferences.asset_folder, AssetFolderMode::BesideDocument)
             << "the window shows what holds again";
         EXPECT_FALSE(stdfs::exists(preferences_file()));
+        // A menu command changes what the window shows as well.
+        handle_app_command(app, loop, w.window.id(), CommandKind::ToggleRemoteImages);
+        EXPECT_TRUE(w.chrome->settings->preferences.remote_images);
+        handle_app_command(app, loop, w.window.id(), CommandKind::ToggleHotExit);
+        EXPECT_EQ(w.chrome->settings->preferences.hot_exit, app.preferences->hot_exit);
+        EXPECT_FALSE(w.chrome->settings->preferences.hot_exit);
         // Selecting Appearance lists the themes folder again, and a custom card applies its theme.
         stdfs::create_directories(themes());
         std::ofstream(themes() / "harbour.toml") << "schema = 1\nname = \"Harbour\"\n";
