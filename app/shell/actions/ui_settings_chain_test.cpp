@@ -159,6 +159,7 @@ TEST_F(SettingsChain, EveryKindOfControlReachesPreferencesConf) {
 
 TEST_F(SettingsChain, ACancelledFolderPanelLeavesTheCardAsItWasAndAppearanceRescansThemes) {
     env.dialog_script->push(dialogs::ScriptedAnswer::path(std::nullopt));
+    env.dialog_script->push(dialogs::ScriptedAnswer::path(stdfs::path((dir_ / "pictures").native() + " ")));
     with_first_window([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
         key(app, loop, w, testing::letter(',', testing::CTRL));
         click(app, loop, w, ui::SettingsPage::FilesAssets, 0, pref(Kind::AssetFolder, 1));
@@ -166,6 +167,19 @@ TEST_F(SettingsChain, ACancelledFolderPanelLeavesTheCardAsItWasAndAppearanceResc
         EXPECT_EQ(w.chrome->settings->preferences.asset_folder, AssetFolderMode::BesideDocument)
             << "the window shows what holds again";
         EXPECT_FALSE(stdfs::exists(preferences_file()));
+
+        // A folder the file could not give back: refused, and the footer says why.
+        click(app, loop, w, ui::SettingsPage::FilesAssets, 0, ui::SettingsItem::of(Item::ChooseAssetFolder));
+        EXPECT_FALSE(app.preferences->custom_asset_folder);
+        const std::string why = "the folder path begins or ends with white space";
+        EXPECT_EQ(w.chrome->status_message(), why);
+        draw(app, loop, w);
+        const auto label = w.chrome->label_cache.find(why, LabelStyle{11, 450, 17});
+        bool footer = false;
+        for (const Prim& prim : w.chrome->frame_overlay.prims())
+            if (auto* t = std::get_if<Prim::Text>(&prim.value); t && label && t->label == label)
+                footer = true;
+        EXPECT_TRUE(footer) << "in place of \"Saved instantly\"";
         // A menu command changes what the window shows as well.
         handle_app_command(app, loop, w.window.id(), CommandKind::ToggleRemoteImages);
         EXPECT_TRUE(w.chrome->settings->preferences.remote_images);
