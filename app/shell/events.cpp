@@ -14,6 +14,7 @@
 #include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/commands.hpp"
+#include "app/shell/actions/settings.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/workers/remote_images.hpp"
 
@@ -146,6 +147,7 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                     } else if (settings_open) {
                         request_window_redraw(window);
                     }
+                    sync_settings_cache_status(app, window);
                 }
             },
             [&](AppEvent::ExportDestination& reply) {

@@ -9,6 +9,7 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/shell/documents/files.hpp"
+#include "app/shell/actions/settings.hpp"
 #include "app/shell/session/hot_exit.hpp"
 #include "base/utf8.hpp"
 #include "app/shell/window/tabs.hpp"
@@ -172,6 +173,7 @@ void toggle_preference(EditorApp& app, PreferenceFlag flag) {
     // Headless runs without a scratch HOME keep theirs in memory.
     if (apply_preference_change(*app.preferences, change) && uses_support_folder(app))
         save_preferences(*app.preferences);
+    sync_settings_all_windows(app);
     redraw_all(app);
 }
 
@@ -246,10 +248,8 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
         break;
     case Quit: quit(app, loop); break;
     case Settings:
-        // The settings window comes with the interface's settings page; until then only the
-        // window is drawn anew.
         if (source)
-            request_window_redraw(*app.find(*source));
+            toggle_settings_window(app, *app.find(*source));
         break;
     // Both are preferences like the settings window's switches: flipped and saved at once.
     case ToggleRemoteImages:
@@ -259,6 +259,7 @@ void handle_app_command(EditorApp& app, window::EventLoop& loop, std::optional<W
         break;
     case ToggleHotExit:
         toggle_hot_exit(app, loop.now());
+        sync_settings_all_windows(app);
         redraw_all(app);
         break;
     case MoveTabToNewWindow:

@@ -13,6 +13,8 @@
 #include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
 #include "app/shell/workers/remote_images.hpp"
+#include "app/shell/actions/commands.hpp"
+#include "app/ui/settings/settings.hpp"
 #include "base/utf8.hpp"
 
 namespace morv {
@@ -171,43 +173,29 @@ void export_theme_template(EditorApp& app, EditorWindow& window, Instant now) {
 
 }  // namespace
 
-std::optional<PreferenceChange> preference_change(const ui::SettingChange& c) {
-    switch (c.kind) {
-    case SettingKind::Theme:
-        if (c.value <= 3)
-            return PreferenceChange::Theme{ThemeChoice(c.value)};
-        return std::nullopt;
-    case SettingKind::BulletStyle:
-        if (c.value <= std::uint32_t(BulletStyle::Kind::Diamond))
-            return PreferenceChange::BulletStyle{BulletStyle::preset(BulletStyle::Kind(c.value))};
-        if (c.value == ui::SettingChange::FROM_THEME)
-            return PreferenceChange::BulletStyle{std::nullopt};
-        return std::nullopt;
-    case SettingKind::OrderedStyle:
-        if (c.value <= std::uint32_t(OrderedStyle::Outline))
-            return PreferenceChange::OrderedStyle{OrderedStyle(c.value)};
-        if (c.value == ui::SettingChange::FROM_THEME)
-            return PreferenceChange::OrderedStyle{std::nullopt};
-        return std::nullopt;
-    case SettingKind::Font:
-        if (c.value < FONT_CHOICE_COUNT)
-            return PreferenceChange::Font{FontChoice(c.value)};
-        return std::nullopt;
-    case SettingKind::Layout: return PreferenceChange::Layout{c.value ? LayoutMode::Classic : LayoutMode::Responsive};
-    case SettingKind::PaperSize: return PreferenceChange::Paper{c.value ? PaperSize::Letter : PaperSize::A4};
-    case SettingKind::FontScale: return PreferenceChange::FontScale{std::uint16_t(std::min<std::uint32_t>(c.value, 65535))};
-    case SettingKind::SelectionPillStyle:
-        return PreferenceChange::SelectionPillStyle{c.value ? SelectionPillStyle::Expanded : SelectionPillStyle::Compact};
-    case SettingKind::Switch:
-        if (std::size_t(c.which) < PREFERENCE_FLAG_COUNT)
-            return PreferenceChange::Toggle{PreferenceFlag(std::uint8_t(c.which)), c.value != 0};
-        return std::nullopt;
-    case SettingKind::AssetFolder:
-        return PreferenceChange::AssetFolder{c.value ? AssetFolderMode::Custom : AssetFolderMode::BesideDocument};
-    case SettingKind::WindowBehavior:
-        return PreferenceChange::WindowBehavior{c.value ? WindowBehavior::TabsInOneWindow : WindowBehavior::SeparateWindows};
+std::optional<PreferenceChange> preference_change(const ui::SettingChange& c) { return ui::preference_change_of(c); }
+
+void toggle_settings_window(EditorApp& app, EditorWindow& window) {
+    if (!window.chrome)
+        return;
+    const Preferences preferences = app.preferences ? *app.preferences : Preferences{};
+    if (ui::toggle_settings(*window.chrome, preferences)) {
+        window.chrome->set_settings_custom_themes(theme_rows(usable_themes_dir(app)));
+        sync_settings_cache_status(app, window);
     }
-    return std::nullopt;
+    request_window_redraw(window);
+}
+
+void sync_settings_cache_status(const EditorApp& app, EditorWindow& window) {
+    if (!window.chrome || !window.chrome->settings)
+        return;
+    std::optional<std::string> text = window.cache_message();
+    if (!text && app.remote_cache_status()) {
+        CacheStatusText status;
+        format_cache_status(status, app.remote_cache_status()->first, app.remote_cache_status()->second);
+        text = status.text;
+    }
+    ui::set_settings_cache_status(*window.chrome, std::move(text));
 }
 
 std::optional<std::filesystem::path> usable_themes_dir(const EditorApp& app) {
@@ -245,8 +233,11 @@ void apply_setting_changes(EditorApp& app, WindowId id, const std::vector<ui::Se
     }
     if (assets_folder_request)
         touched.any |= choose_custom_assets_folder(app, *window, now);
-    if (!touched.any)
+    if (!touched.any) {
+        // The settings window showed the change already: back to what holds.
+        sync_settings_all_windows(app);
         return;
+    }
     // Saved once for the whole gesture; a failed save is reported by it and the values stay
     // applied for this run.
     if (uses_support_folder(app))
@@ -289,10 +280,8 @@ void apply_theme_request(EditorApp& app, WindowId id, const ShellAction::Themes&
         return;
     case Kind::RefreshList:
         reload_custom_theme(app, id, now);
-        if ((window = app.find(id)) && window->chrome) {
-            window->chrome->set_custom_themes(theme_rows(usable_themes_dir(app)));
-            request_window_redraw(*window);
-        }
+        if ((window = app.find(id)))
+            refresh_custom_theme_rows(*window, usable_themes_dir(app));
         return;
     case Kind::Use: use_custom_theme(app, *window, request.id, now); return;
     case Kind::OpenFolder: {

@@ -21,6 +21,12 @@ std::optional<PreferenceChange> preference_change(const ui::SettingChange& chang
 void apply_setting_changes(EditorApp& app, WindowId id, const std::vector<ui::SettingChange>& changes,
                            bool assets_folder_request, Instant now);
 
+// The settings window of a window (Settings…, Ctrl+,): opens it with the application's
+// preferences, the themes folder's list and the cache status, or closes it.
+void toggle_settings_window(EditorApp& app, EditorWindow& window);
+// The settings window's cache row: the last clear's failure, else the cache's count and size.
+void sync_settings_cache_status(const EditorApp& app, EditorWindow& window);
+
 // A custom-theme request of the drawer or the settings window.
 void apply_theme_request(EditorApp& app, WindowId id, const ShellAction::Themes& request, Instant now);
 

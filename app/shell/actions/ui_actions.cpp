@@ -12,6 +12,8 @@
 #include "app/shell/documents/files.hpp"
 #include "app/shell/actions/clipboard.hpp"
 #include "app/shell/actions/commands.hpp"
+#include "app/shell/actions/settings.hpp"
+#include "app/shell/window/presentation.hpp"
 #include "app/shell/input/pointer.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/windows.hpp"
@@ -35,7 +37,18 @@ void settle_active(EditorWindow& window) {
     tab.view().settle(tab.engine().document());
 }
 
-void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
+// The markers the active view shows at once; the window-action step brings the other tabs.
+void apply_list_markers(const EditorApp& app, EditorWindow& window, const ui::SettingChange& change) {
+    Preferences next = app.preferences ? *app.preferences : Preferences{};
+    if (auto c = preference_change(change))
+        (void)apply_preference_change(next, *c);
+    const ThemeFile* custom = app.custom_theme && window.custom_theme_shown() ? &app.custom_theme->theme : nullptr;
+    const ListMarkers markers = effective_list_markers(next, custom);
+    if (!(markers == window.active().view().list_markers()))
+        window.active().view().set_list_markers(markers);
+}
+
+void apply_setting(const EditorApp& app, EditorWindow& window, const ui::SettingChange& change) {
     EditorTab& tab = window.active();
     const Document& document = tab.engine().document();
     ui::Chrome& chrome = *window.chrome;
@@ -86,7 +99,8 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
         tab.view().set_paper_size(document, change.value ? PaperSize::Letter : PaperSize::A4);
         break;
     case SettingKind::BulletStyle:
-    case SettingKind::OrderedStyle:
+    case SettingKind::OrderedStyle: apply_list_markers(app, window, change); break;
+    // The folder panel and the images that resolve elsewhere come with the window-action step.
     case SettingKind::AssetFolder: break;
     }
     settle_active(window);
@@ -147,9 +161,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                     const PaperSize paper = a.us_letter ? PaperSize::Letter : PaperSize::A4;
                     if (paper == tab.view().classic().page.paper)
                         return;
-                    apply_setting(window, ui::SettingChange::of(SettingKind::PaperSize, a.us_letter ? 1 : 0));
+                    apply_setting(app, window, ui::SettingChange::of(SettingKind::PaperSize, a.us_letter ? 1 : 0));
                 },
-                [&](ui::UiAction::ApplySetting& a) { apply_setting(window, a.change); },
+                [&](ui::UiAction::ApplySetting& a) { apply_setting(app, window, a.change); },
                 [&](ui::UiAction::ChooseAssetsFolder&) { window.actions.post({ShellAction::ChooseAssetsFolder{}}); },
                 [&](ui::UiAction::ClearRemoteImageCache&) {
                     window.actions.post({ShellAction::ClearRemoteImageCache{}});

@@ -2,6 +2,7 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/shell/events.hpp"
+#include "app/shell/actions/settings.hpp"
 #include "app/shell/window/windows.hpp"
 #include "base/overloaded.hpp"
 
@@ -78,6 +79,7 @@ void clear_remote_image_cache(EditorApp& app, EditorWindow& window) {
     if (!queued) {
         if (window.set_cache_message(std::string(CACHE_CLEAR_FAILED)) && window.chrome)
             window.chrome->bump();
+        sync_settings_cache_status(app, window);
         request_window_redraw(window);
         return;
     }

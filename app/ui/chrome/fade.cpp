@@ -6,6 +6,7 @@
 
 #include "app/commands/labels.hpp"
 #include "app/ui/chrome/chrome.hpp"
+#include "app/ui/settings/settings.hpp"
 
 namespace morv::ui {
 namespace {
@@ -170,6 +171,7 @@ bool hoverable_target(const Chrome& chrome, const HitTarget& target) {
         if (target.a == export_control::BACKDROP)
             return false;
         return !chrome.export_dialog || export_control_enabled(*chrome.export_dialog, target.a);
+    case HitKind::SettingsControl: return !settings_inert(target);
     default:
         return true;
     }

@@ -7,6 +7,7 @@
 #include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/drawer/controls.hpp"
 #include "app/ui/panels/panel_ops.hpp"
+#include "app/ui/settings/settings.hpp"
 #include "base/utf8.hpp"
 
 namespace morv::ui {
@@ -157,6 +158,7 @@ int cursor_at(const Chrome& chrome, float x, float y) {
     case HitKind::WindowDrag:
     case HitKind::PanelArea: return 0;
     case HitKind::ExportControl: return target->a == 0 ? 0 : 1;
+    case HitKind::SettingsControl: return settings_inert(*target) ? 0 : 1;
     default: return 1;
     }
 }
@@ -413,14 +415,8 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
     }
     if (chrome.panels().source_popover)
         return taken();
-    if (chrome.settings) {
-        // A press on the backdrop closes the window; its controls come with it.
-        if (target && target->kind == HitKind::PanelArea) {
-            chrome.settings.reset();
-            chrome.bump();
-        }
-        return taken();
-    }
+    if (chrome.settings)
+        return press_settings(chrome, target, x, y);
 
     // Close what the press does not belong to.
     if (chrome.panels().find_bar && !inside(chrome.widgets.find_box, x, y) &&

@@ -11,6 +11,7 @@
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
 #include "app/ui/panels/table_picker/table_picker.hpp"
 #include "app/ui/panels/table_toolbar/table_toolbar.hpp"
+#include "app/ui/settings/settings.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/widgets/placeholder.hpp"
 #include "base/check.hpp"
@@ -164,8 +165,10 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     }
     if (chrome.panels().table_popover)
         w.table_popover = draw_table_picker(p, *chrome.panels().table_popover, W, H);
-    // The settings window has no painter yet; while it is open the status waits for it.
-    if (!chrome.settings && chrome.status_message())
+    // While the settings window is open its footer shows the status.
+    if (chrome.settings)
+        w.settings = draw_settings_window(p, *chrome.settings, chrome.status_message(), W, H);
+    else if (chrome.status_message())
         draw_status_toast(p, f, *chrome.status_message());
     // The edit-source and math popovers and the export dialog have no painters yet.
     if (chrome.notice())

@@ -89,6 +89,7 @@ struct SettingsState {
     std::optional<std::string> cache_status;
     SettingsPage page = SettingsPage::Appearance;
     float scroll = 0;
+    float max_scroll = 0;  // the page's height past its viewport, from the last draw
 };
 
 

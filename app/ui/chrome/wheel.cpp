@@ -8,6 +8,7 @@
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/panels/popovers/popovers.hpp"
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
+#include "app/ui/settings/settings.hpp"
 #include "app/ui/topbar/topbar.hpp"
 
 namespace morv::ui {
@@ -85,8 +86,10 @@ bool scroll_wheel(Chrome& chrome, std::int64_t lines, float x, float y, float dx
         return true;
     if (chrome.export_dialog)
         return true;
-    if (chrome.settings)
-        return true;  // the page scrolls inside its content area once the settings window is drawn
+    if (chrome.settings) {
+        scroll_settings(chrome, x, y, dy);
+        return true;
+    }
     DocumentPanels& panels = chrome.panels();
     if (panels.source_popover) {
         if (inside(chrome.widgets.source_text, x, y)) {
