@@ -3,6 +3,8 @@
 // fills in its entry here.
 #include "app/diagnostics/self_test_run.hpp"
 
+#include "app/diagnostics/headless_stages.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,7 +18,7 @@ std::unexpected<Error> not_built(SelfTestStage stage) {
     return fail(fmt::format("{} is not built yet", stage_name(stage)));
 }
 
-using HeadlessRun = Result<void> (*)();
+using HeadlessRun = Result<void> (*)(std::FILE* out, const diagnostics::StageFixtures& fixtures);
 
 struct HeadlessStage {
     SelfTestStage stage;
@@ -24,12 +26,14 @@ struct HeadlessStage {
 };
 
 // The common suite, registered under "headless".
-constexpr HeadlessRun COMMON_SUITE = nullptr;
+constexpr Result<void> (*COMMON_SUITE)() = nullptr;
 
-constexpr std::array<HeadlessStage, 4> HEADLESS_STAGES = {{
-    {SelfTestStage::M12, nullptr},
+// The headless stages in the order they run, whatever the order of the list.
+constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
+    {SelfTestStage::M12, diagnostics::check_m12_footnotes},
     {SelfTestStage::M15, nullptr},
     {SelfTestStage::M19, nullptr},
+    {SelfTestStage::M20, nullptr},
     {SelfTestStage::M21, nullptr},
 }};
 
@@ -48,15 +52,19 @@ Result<void> run_self_test() {
     return COMMON_SUITE();
 }
 
-Result<void> run_headless_stages(std::span<const SelfTestStage> list) {
-    for (SelfTestStage stage : list) {
-        auto entry = std::find_if(HEADLESS_STAGES.begin(), HEADLESS_STAGES.end(),
-                                  [&](const HeadlessStage& s) { return s.stage == stage; });
-        if (entry == HEADLESS_STAGES.end())
-            continue;  // a marker or a native stage
-        if (!entry->run)
-            return not_built(stage);
-        if (auto done = entry->run(); !done)
+Result<void> run_headless_stages(std::span<const SelfTestStage> list, std::FILE* out) {
+    return diagnostics::run_headless_stages_with(list, out, diagnostics::StageFixtures{});
+}
+
+Result<void> diagnostics::run_headless_stages_with(std::span<const SelfTestStage> list, std::FILE* out,
+                                                   const StageFixtures& fixtures) {
+    // Each named stage once; markers and native stages are not ours.
+    for (const HeadlessStage& entry : HEADLESS_STAGES) {
+        if (std::find(list.begin(), list.end(), entry.stage) == list.end())
+            continue;
+        if (!entry.run)
+            return not_built(entry.stage);
+        if (auto done = entry.run(out, fixtures); !done)
             return done;
     }
     return {};

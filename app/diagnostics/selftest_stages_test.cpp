@@ -1,0 +1,141 @@
+// The headless stages and their runner: each stage passes on its built-in fixtures and prints
+// its line; the runner's order, repetitions and first failure; and the command line that runs
+// them without a window.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/diagnostics/headless_stages.hpp"
+#include "app/diagnostics/self_test_run.hpp"
+#include "app/diagnostics/testing/self_test_process.hpp"
+#include "bench/fixture/stage_fixtures.hpp"
+#include "core/engine/engine.hpp"
+#include "core/markdown/read.hpp"
+#include "core/markdown/write.hpp"
+
+namespace morv {
+namespace {
+
+namespace fs = std::filesystem;
+using S = SelfTestStage;
+
+const std::string M12_LINE = "M12 self-test: parsing, bottom projection, insert, undo, and Zero-Git-Diff passed\n";
+
+// What a runner call printed and returned, with TMPDIR an empty folder of its own that must be
+// empty again afterwards.
+struct Ran {
+    std::string out;
+    std::optional<std::string> error;
+};
+
+class StageRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* t = std::getenv("TMPDIR"))
+            kept_tmpdir_ = t;
+        tmp_ = fs::temp_directory_path() / fmt::format("selftest_stages_{}", ::getpid());
+        fs::create_directories(tmp_);
+        ::setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (kept_tmpdir_)
+            ::setenv("TMPDIR", kept_tmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        fs::remove_all(tmp_);
+    }
+
+    Ran run(std::vector<S> list, const diagnostics::StageFixtures& fixtures = {}) {
+        std::FILE* out = std::tmpfile();
+        Result<void> done = diagnostics::run_headless_stages_with(list, out, fixtures);
+        Ran ran;
+        std::rewind(out);
+        for (int c; (c = std::fgetc(out)) != EOF;)
+            ran.out += static_cast<char>(c);
+        std::fclose(out);
+        if (!done)
+            ran.error = done.error().text;
+        EXPECT_TRUE(fs::is_empty(tmp_)) << "a stage left a temporary folder behind";
+        return ran;
+    }
+
+    fs::path tmp_;
+    std::optional<std::string> kept_tmpdir_;
+};
+
+TEST_F(StageRunner, M12PassesAndPrintsItsLine) {
+    Ran ran = run({S::M12});
+    EXPECT_EQ(ran.error, std::nullopt);
+    EXPECT_EQ(ran.out, M12_LINE);
+}
+
+TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
+    // Markers and native stages are not the runner's: nothing runs, nothing is printed.
+    Ran none = run({S::NoHeadless, S::M7, S::M9, S::M17});
+    EXPECT_EQ(none.error, std::nullopt);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(run({}).out, "");
+    // m12 runs before m21 whatever the list's order, and once however often it is named.
+    Ran both = run({S::M21, S::M12, S::M12});
+    EXPECT_EQ(both.out, M12_LINE);
+    EXPECT_EQ(both.error, "m21 is not built yet");
+}
+
+TEST_F(StageRunner, AFailingStageStopsTheRest) {
+    // A planted m12 document whose note is gone: m12 fails with its own message and the later
+    // stage of the call (not built, so it would fail differently) never runs.
+    diagnostics::StageFixtures planted;
+    planted.m12 = "A body reference.[^note]\n\nThe last body paragraph.\n";
+    Ran ran = run({S::M12, S::M21}, planted);
+    EXPECT_EQ(ran.error, "missing M12 definition");
+    EXPECT_EQ(ran.out, "");
+    // A note called twice does not resolve to one call.
+    planted.m12 = "A body reference.[^note] Again.[^note]\n\n[^note]: A note.\n\nThe last body paragraph.\n";
+    EXPECT_EQ(run({S::M12}, planted).error, "M12 reference did not resolve to the parsed note");
+}
+
+// The undo of an inserted footnote, saved and compared with the fixture by cmp(1).
+TEST_F(StageRunner, UndoingTheFootnoteRestoresTheBomAndCrLf) {
+    EditorEngine engine(parse_markdown(fixture::M12_FOOTNOTES));
+    const Block& last = engine.document().blocks().back();
+    engine.dispatch(EditCommand::SetSelection{Selection::caret(TextPoint{last.id, SubTarget::body(), 0, Affinity::Downstream})});
+    ASSERT_TRUE(engine.dispatch(EditCommand::InsertFootnote{}).document_changed);
+    ASSERT_NE(serialize_markdown(engine.document()), fixture::M12_FOOTNOTES);
+    ASSERT_TRUE(engine.dispatch(EditCommand::Undo{}).document_changed);
+    const fs::path saved = tmp_ / "saved.md", expected = tmp_ / "fixture.md";
+    ASSERT_TRUE(save_file_atomic(saved, engine.document()));
+    {
+        std::FILE* f = std::fopen(expected.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(fixture::M12_FOOTNOTES.data(), 1, fixture::M12_FOOTNOTES.size(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(fixture::M12_FOOTNOTES.size(), 91u);
+    EXPECT_EQ(std::system(fmt::format("cmp -s '{}' '{}'", saved.string(), expected.string()).c_str()), 0);
+    fs::remove(saved);
+    fs::remove(expected);
+}
+
+class StageCommandLine : public testing::SelfTestProcess {};
+
+TEST_F(StageCommandLine, TheHeadlessStagesRunWithoutAWindow) {
+    testing::Outcome o = run({"--self-test", "--only", "no-headless,m12"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(std::regex_match(
+        o.out, std::regex(std::regex_replace(M12_LINE, std::regex(R"([().+])"), R"(\$&)") +
+                          R"(Self-test \(only no-headless,m12\) PASS \([0-9]+\.[0-9]{2}s\)\n)")))
+        << o.out;
+}
+
+}  // namespace
+}  // namespace morv
