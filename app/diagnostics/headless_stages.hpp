@@ -31,5 +31,6 @@ Result<void> run_headless_stages_with(std::span<const SelfTestStage> list, std::
                                       const StageFixtures& fixtures);
 
 Result<void> check_m12_footnotes(std::FILE* out, const StageFixtures& fixtures);
+Result<void> check_m20_sessions(std::FILE* out, const StageFixtures& fixtures);
 
 }  // namespace morv::diagnostics

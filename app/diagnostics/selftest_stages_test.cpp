@@ -78,9 +78,19 @@ TEST_F(StageRunner, M12PassesAndPrintsItsLine) {
     EXPECT_EQ(ran.out, M12_LINE);
 }
 
+// The headless half of m20 cannot be named alone on the command line (no-headless,m20 queues
+// the native m20 too), so it runs here.
+TEST_F(StageRunner, M20PassesAndPrintsItsLine) {
+    Ran ran = run({S::M20});
+    EXPECT_EQ(ran.error, std::nullopt);
+    EXPECT_EQ(ran.out, "M20 headless: morv-session 3 (v1/v2 compat + Zero-Git-Diff), Variant A geometry/hit-testing "
+                       "(1/5/12 tabs, 560\u20131040 pt) passed\n");
+    EXPECT_EQ(fixture::M20_KEPT_CLEAN.size(), 787u);
+}
+
 TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
     // Markers and native stages are not the runner's: nothing runs, nothing is printed.
-    Ran none = run({S::NoHeadless, S::M7, S::M9, S::M17});
+    Ran none = run({S::NoHeadless, S::M7, S::M9, S::M17, S::Headless});
     EXPECT_EQ(none.error, std::nullopt);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(run({}).out, "");
