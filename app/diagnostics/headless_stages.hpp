@@ -24,6 +24,7 @@ namespace morv::diagnostics {
 // a stage fail on purpose.
 struct StageFixtures {
     std::string_view m12 = fixture::M12_FOOTNOTES;
+    std::string_view m15 = fixture::M15_TABLES;
 };
 
 // run_headless_stages over `fixtures`.
@@ -31,6 +32,7 @@ Result<void> run_headless_stages_with(std::span<const SelfTestStage> list, std::
                                       const StageFixtures& fixtures);
 
 Result<void> check_m12_footnotes(std::FILE* out, const StageFixtures& fixtures);
+Result<void> check_m15_tables(std::FILE* out, const StageFixtures& fixtures);
 Result<void> check_m20_sessions(std::FILE* out, const StageFixtures& fixtures);
 
 }  // namespace morv::diagnostics

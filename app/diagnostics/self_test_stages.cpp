@@ -4,6 +4,7 @@
 #include "app/diagnostics/self_test_run.hpp"
 
 #include "app/diagnostics/headless_stages.hpp"
+#include "app/diagnostics/m15_pdf.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,7 +32,7 @@ constexpr Result<void> (*COMMON_SUITE)() = nullptr;
 // The headless stages in the order they run, whatever the order of the list.
 constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
     {SelfTestStage::M12, diagnostics::check_m12_footnotes},
-    {SelfTestStage::M15, nullptr},
+    {SelfTestStage::M15, diagnostics::check_m15_tables},
     {SelfTestStage::M19, nullptr},
     {SelfTestStage::M20, diagnostics::check_m20_sessions},
     {SelfTestStage::M21, nullptr},
@@ -40,9 +41,6 @@ constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
 // The native stages whose part of the native driver is built.
 constexpr std::array<SelfTestStage, 0> BUILT_NATIVE_STAGES = {};
 
-// The M15 PDF check: the page count written to the path, or its error.
-using M15PdfCheck = Result<std::size_t> (*)(const std::filesystem::path&);
-constexpr M15PdfCheck RUN_M15_PDF_CHECK = nullptr;
 
 }  // namespace
 
@@ -81,10 +79,8 @@ std::filesystem::path m15_pdf_path() {
 }
 
 Result<bool> run_m15_pdf_shortcut(std::FILE* out) {
-    if (!RUN_M15_PDF_CHECK)
-        return not_built(SelfTestStage::M15);
     std::filesystem::path path = m15_pdf_path();
-    auto pages = RUN_M15_PDF_CHECK(path);
+    auto pages = diagnostics::run_m15_pdf_check(path);
     if (!pages)
         return std::unexpected(pages.error());
     fmt::print(out, "M15 PDF: {} page(s) \u2192 {}\n", *pages, path.string());

@@ -126,11 +126,35 @@ TEST_F(SelfTestCli, BenchChecksTheFixtureFirst) {
     EXPECT_EQ(o.err, "morv: not built yet\n");
 }
 
-TEST_F(SelfTestCli, TheM15PdfShortcutIsItsStage) {
-    Outcome o = run({"--preview-m15", "pdf"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "morv: m15 is not built yet\n");
-    EXPECT_FALSE(fs::exists(dir_ / "m15-export.pdf"));
+// The M15 tables fixture as a PDF where MORV_M15_PDF says, else in the working folder; the text
+// is read back with pdftotext.
+TEST_F(SelfTestCli, TheM15PdfShortcutWritesTheTablesFixture) {
+    Outcome here = run({"--preview-m15", "pdf"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(here.out, "M15 PDF: 1 page(s) \u2192 m15-export.pdf\n");
+    ASSERT_TRUE(fs::exists(dir_ / "m15-export.pdf"));
+    EXPECT_TRUE(testing::read_all(dir_ / "m15-export.pdf").starts_with("%PDF-"));
+
+    const fs::path chosen = dir_ / "out dir" / "tables.pdf";
+    fs::create_directories(chosen.parent_path());
+    Outcome there = run({"--preview-m15", "pdf"}, {"MORV_M15_PDF=" + chosen.string()});
+    EXPECT_EQ(there.status, 0) << there.err;
+    EXPECT_EQ(there.out, fmt::format("M15 PDF: 1 page(s) \u2192 {}\n", chosen.string()));
+    const fs::path text = dir_ / "tables.txt";
+    ASSERT_EQ(std::system(fmt::format("pdftotext '{}' '{}'", chosen.string(), text.string()).c_str()), 0);
+    const std::string words = testing::read_all(text);
+    for (const char* word : {"Description", "T-104", "fenders", "Auto-Fit"})
+        EXPECT_NE(words.find(word), std::string::npos) << word;
+
+    // A folder that is not there: the export's own error, nothing on standard output.
+    Outcome missing = run({"--preview-m15", "pdf"}, {"MORV_M15_PDF=" + (dir_ / "no such" / "x.pdf").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.starts_with("morv: ")) << missing.err;
+    EXPECT_FALSE(fs::exists(dir_ / "no such"));
+    fs::remove(dir_ / "m15-export.pdf");
+    fs::remove_all(dir_ / "out dir");
+    fs::remove(text);
 }
 
 // In process.

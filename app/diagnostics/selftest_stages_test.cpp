@@ -29,6 +29,10 @@ namespace fs = std::filesystem;
 using S = SelfTestStage;
 
 const std::string M12_LINE = "M12 self-test: parsing, bottom projection, insert, undo, and Zero-Git-Diff passed\n";
+// The Auto-Fit widths of the built-in fonts at 900 points.
+const std::regex M15_LINE(
+    "M15 self-test: insert-above \\(\u2191 \\+ click\\) \\+ exact undo, Auto-Fit [0-9]+/[0-9]+/[0-9]+/[0-9]+ px, drag "
+    "pair-only \\(\\+1 layout\\), Classic == PDF widths \\(2/2\\), local persistence, Zero-Git-Diff passed\n");
 
 // What a runner call printed and returned, with TMPDIR an empty folder of its own that must be
 // empty again afterwards.
@@ -88,6 +92,20 @@ TEST_F(StageRunner, M20PassesAndPrintsItsLine) {
     EXPECT_EQ(fixture::M20_KEPT_CLEAN.size(), 787u);
 }
 
+TEST_F(StageRunner, M15PassesAndPrintsItsLine) {
+    Ran ran = run({S::M15});
+    EXPECT_EQ(ran.error, std::nullopt);
+    EXPECT_TRUE(std::regex_match(ran.out, M15_LINE)) << ran.out;
+    EXPECT_EQ(fixture::M15_TABLES.size(), 674u);
+}
+
+// A planted table of three columns is the stage's broken invariant, not a handled case.
+TEST_F(StageRunner, M15StopsOnATableOfThreeColumns) {
+    diagnostics::StageFixtures planted;
+    planted.m15 = "| A | B | C |\n| --- | --- | --- |\n| a | b | c |\n\nAfter.\n";
+    EXPECT_DEATH(run({S::M15}, planted), "four columns");
+}
+
 TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
     // Markers and native stages are not the runner's: nothing runs, nothing is printed.
     Ran none = run({S::NoHeadless, S::M7, S::M9, S::M17, S::Headless});
@@ -138,13 +156,18 @@ TEST_F(StageRunner, UndoingTheFootnoteRestoresTheBomAndCrLf) {
 class StageCommandLine : public testing::SelfTestProcess {};
 
 TEST_F(StageCommandLine, TheHeadlessStagesRunWithoutAWindow) {
-    testing::Outcome o = run({"--self-test", "--only", "no-headless,m12"});
+    testing::Outcome o = run({"--self-test", "--only", "no-headless,m15,m12"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    EXPECT_TRUE(std::regex_match(
-        o.out, std::regex(std::regex_replace(M12_LINE, std::regex(R"([().+])"), R"(\$&)") +
-                          R"(Self-test \(only no-headless,m12\) PASS \([0-9]+\.[0-9]{2}s\)\n)")))
-        << o.out;
+    // One line per stage in the fixed order, then the summary naming the list as given.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = o.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(o.out.substr(at, end + 1 - at));
+    ASSERT_EQ(lines.size(), 3u) << o.out;
+    EXPECT_EQ(lines[0], M12_LINE);
+    EXPECT_TRUE(std::regex_match(lines[1], M15_LINE)) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Self-test \(only no-headless,m15,m12\) PASS \([0-9]+\.[0-9]{2}s\)\n)")))
+        << lines[2];
 }
 
 }  // namespace
