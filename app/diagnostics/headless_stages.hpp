@@ -11,12 +11,18 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 #include <span>
 #include <string_view>
 
 #include "app/diagnostics/self_test_args.hpp"
 #include "base/error.hpp"
 #include "bench/fixture/stage_fixtures.hpp"
+#include "view/layout/fonts.hpp"
+#include "view/layout/settings.hpp"
 
 namespace morv::diagnostics {
 
@@ -33,6 +39,16 @@ Result<void> run_headless_stages_with(std::span<const SelfTestStage> list, std::
 
 Result<void> check_m12_footnotes(std::FILE* out, const StageFixtures& fixtures);
 Result<void> check_m15_tables(std::FILE* out, const StageFixtures& fixtures);
+Result<void> check_m19_themes(std::FILE* out, const StageFixtures& fixtures);
 Result<void> check_m20_sessions(std::FILE* out, const StageFixtures& fixtures);
+
+// m19's parts that its tests read from outside as well: the Word package of the list fixture
+// with "disc_circle_square" bullets and the given ordered style, built and verified; the first
+// `n` numbering formats of a numbering part other than "bullet"; whether the part names the
+// bullets of the three levels.
+Result<std::string> m19_word_package(OrderedStyle ordered, const std::filesystem::path& destination,
+                                     const std::shared_ptr<const SharedFonts>& fonts);
+std::vector<std::string> numbering_formats(std::string_view xml, std::size_t n);
+bool has_level_bullets(std::string_view xml);
 
 }  // namespace morv::diagnostics

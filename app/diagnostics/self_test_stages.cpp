@@ -33,7 +33,7 @@ constexpr Result<void> (*COMMON_SUITE)() = nullptr;
 constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
     {SelfTestStage::M12, diagnostics::check_m12_footnotes},
     {SelfTestStage::M15, diagnostics::check_m15_tables},
-    {SelfTestStage::M19, nullptr},
+    {SelfTestStage::M19, diagnostics::check_m19_themes},
     {SelfTestStage::M20, diagnostics::check_m20_sessions},
     {SelfTestStage::M21, nullptr},
 }};

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -18,6 +19,7 @@
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/diagnostics/testing/self_test_process.hpp"
 #include "bench/fixture/stage_fixtures.hpp"
+#include "view/layout/fonts.hpp"
 #include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
@@ -29,6 +31,8 @@ namespace fs = std::filesystem;
 using S = SelfTestStage;
 
 const std::string M12_LINE = "M12 self-test: parsing, bottom projection, insert, undo, and Zero-Git-Diff passed\n";
+const std::string M19_LINE = "M19 headless: theme derivation, contrast, bounded files, focus reload, 18 byte-identical "
+                            "saves and Word ZIP/XML numbering passed\n";
 // The Auto-Fit widths of the built-in fonts at 900 points.
 const std::regex M15_LINE(
     "M15 self-test: insert-above \\(\u2191 \\+ click\\) \\+ exact undo, Auto-Fit [0-9]+/[0-9]+/[0-9]+/[0-9]+ px, drag "
@@ -106,6 +110,77 @@ TEST_F(StageRunner, M15StopsOnATableOfThreeColumns) {
     EXPECT_DEATH(run({S::M15}, planted), "four columns");
 }
 
+TEST_F(StageRunner, M19PassesAndPrintsItsLine) {
+    Ran ran = run({S::M19});
+    EXPECT_EQ(ran.error, std::nullopt);
+    EXPECT_EQ(ran.out, M19_LINE);
+    EXPECT_EQ(fixture::M19_MINIMAL_THEME.size(), 82u);
+    EXPECT_EQ(fixture::M19_MINIMAL_THEME_EDITED.size(), 82u);
+    EXPECT_EQ(fixture::M19_NORD_THEME.size(), 722u);
+    EXPECT_EQ(fixture::M19_CONTRAST_THEME.size(), 66u);
+    EXPECT_EQ(fixture::M19_LISTS.size(), 158u);
+}
+
+// The numbering part read the stage's way, "bullet" values skipped, and by the tools outside:
+// xmllint's XPath over word/numbering.xml and pandoc's reading of the lists.
+TEST_F(StageRunner, M19WordNumberingAsTheToolsReadIt) {
+    EXPECT_EQ(diagnostics::numbering_formats(R"(<w:numFmt w:val="bullet"/><w:numFmt w:val="decimal"/><w:numFmt w:val="x)", 3),
+              (std::vector<std::string>{"decimal", "x"}));
+    EXPECT_FALSE(diagnostics::has_level_bullets("<w:lvlText w:val=\"\u2022\"/>"));
+    const auto fonts = std::make_shared<const SharedFonts>();
+    struct Pass {
+        OrderedStyle style;
+        const char* formats;   // the first three levels of the ordered list
+        const char* pandoc;    // pandoc's names for the same styles
+    };
+    for (const Pass& pass : {Pass{OrderedStyle::Academic, "decimal lowerLetter lowerRoman",
+                                  R"("Decimal".*"LowerAlpha".*"LowerRoman")"},
+                             Pass{OrderedStyle::Outline, "upperRoman upperLetter decimal",
+                                  R"("UpperRoman".*"UpperAlpha".*"Decimal")"}}) {
+        const fs::path docx = tmp_ / "list.docx", part = tmp_ / "numbering.xml";
+        auto bytes = diagnostics::m19_word_package(pass.style, docx, fonts);
+        ASSERT_TRUE(bytes) << bytes.error().text;
+        {
+            std::FILE* f = std::fopen(docx.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(bytes->data(), 1, bytes->size(), f);
+            std::fclose(f);
+        }
+        auto output = [](const std::string& command) {
+            std::string text;
+            if (std::FILE* p = ::popen(command.c_str(), "r")) {
+                char buffer[4096];
+                for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+                    text.append(buffer, n);
+                ::pclose(p);
+            }
+            return text;
+        };
+        ASSERT_EQ(std::system(fmt::format("unzip -p '{}' word/numbering.xml > '{}'", docx.string(), part.string()).c_str()), 0);
+        // The formats of the abstract numbering that has an ordered first level, level by level.
+        std::string formats;
+        for (int level = 0; level < 3; ++level) {
+            const std::string value = output(fmt::format(
+                "xmllint --xpath 'string((//*[local-name()=\"abstractNum\"][*[local-name()=\"lvl\"][@*[local-name()=\"ilvl\"]=\"0\"]"
+                "/*[local-name()=\"numFmt\"]/@*[local-name()=\"val\"]!=\"bullet\"])[1]/*[local-name()=\"lvl\"][@*[local-name()="
+                "\"ilvl\"]=\"{}\"]/*[local-name()=\"numFmt\"]/@*[local-name()=\"val\"])' '{}'",
+                level, part.string()));
+            formats += (formats.empty() ? "" : " ") + value.substr(0, value.find('\n'));
+        }
+        EXPECT_EQ(formats, pass.formats);
+        for (const char* bullet : {"\u2022", "\u25E6", "\u25AA"})
+            EXPECT_EQ(output(fmt::format("xmllint --xpath 'count(//*[local-name()=\"lvlText\"][@*[local-name()=\"val\"]=\"{}\"])' '{}'",
+                                         bullet, part.string())) != "0",
+                      true)
+                << bullet;
+        const std::string json = output(fmt::format("pandoc -f docx -t json '{}'", docx.string()));
+        EXPECT_TRUE(std::regex_search(json, std::regex(pass.pandoc))) << json.substr(0, 2000);
+        EXPECT_NE(json.find(R"({"t":"Str","c":"correction."})"), std::string::npos) << "the third level's words";
+        fs::remove(docx);
+        fs::remove(part);
+    }
+}
+
 TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
     // Markers and native stages are not the runner's: nothing runs, nothing is printed.
     Ran none = run({S::NoHeadless, S::M7, S::M9, S::M17, S::Headless});
@@ -156,18 +231,20 @@ TEST_F(StageRunner, UndoingTheFootnoteRestoresTheBomAndCrLf) {
 class StageCommandLine : public testing::SelfTestProcess {};
 
 TEST_F(StageCommandLine, TheHeadlessStagesRunWithoutAWindow) {
-    testing::Outcome o = run({"--self-test", "--only", "no-headless,m15,m12"});
+    testing::Outcome o = run({"--self-test", "--only", "no-headless,m15,m19,m12"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     // One line per stage in the fixed order, then the summary naming the list as given.
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; (end = o.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(o.out.substr(at, end + 1 - at));
-    ASSERT_EQ(lines.size(), 3u) << o.out;
+    ASSERT_EQ(lines.size(), 4u) << o.out;
     EXPECT_EQ(lines[0], M12_LINE);
     EXPECT_TRUE(std::regex_match(lines[1], M15_LINE)) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(Self-test \(only no-headless,m15,m12\) PASS \([0-9]+\.[0-9]{2}s\)\n)")))
-        << lines[2];
+    EXPECT_EQ(lines[2], M19_LINE);
+    EXPECT_TRUE(
+        std::regex_match(lines[3], std::regex(R"(Self-test \(only no-headless,m15,m19,m12\) PASS \([0-9]+\.[0-9]{2}s\)\n)")))
+        << lines[3];
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // a column border dragged, Classic Page against the export layout, and column widths kept
 // beside the document without touching its Markdown.
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <numeric>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -60,24 +58,6 @@ std::vector<BlockId> changed_layouts(const EditorView& view,
 }
 
 float sum(const std::vector<float>& widths) { return std::accumulate(widths.begin(), widths.end(), 0.f); }
-
-Result<std::string> read_text(const stdfs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof())
-        return fail(fmt::format("cannot read {}", path.string()));
-    return text.str();
-}
-
-Result<void> write_text(const stdfs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        return fail(fmt::format("cannot write {}", path.string()));
-    return {};
-}
 
 struct Measured {
     std::vector<float> auto_fit;

@@ -2,7 +2,6 @@
 // windows and three tabs through the saver and back, session files of versions 1 and 2, and the
 // tab strip of the top bar at four window widths with 1, 5 and 12 tabs.
 #include <cmath>
-#include <fstream>
 #include <map>
 
 #include <fmt/format.h>
@@ -30,15 +29,6 @@ namespace stdfs = std::filesystem;
 
 // The window controls' inset of the stage's top bar.
 constexpr float LEFT_INSET = 80;
-
-Result<void> write_text(const stdfs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        return fail(fmt::format("cannot write {}", path.string()));
-    return {};
-}
 
 std::unexpected<Error> session_failure(const SessionError& error) { return fail(error.text); }
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -27,6 +29,26 @@ Result<float> caret_top_in_viewport(EditorView& view, const Document& document, 
     if (!caret)
         return fail("missing M12 projected caret");
     return caret->y;
+}
+
+Result<std::string> read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return fail(fmt::format("cannot read {}", path.string()));
+    return text.str();
+}
+
+Result<void> write_text(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out)
+        return fail(fmt::format("cannot write {}", path.string()));
+    return {};
 }
 
 Result<TempFolder> TempFolder::create() {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "core/engine/engine.hpp"
@@ -17,6 +19,11 @@ bool apply_edit(EditorEngine& engine, EditorView& view, EditCommand command);
 // The top of the caret rectangle of `point` clipped to the viewport, or "missing M12 projected
 // caret" when nothing of it is inside.
 Result<float> caret_top_in_viewport(EditorView& view, const Document& document, const TextPoint& point);
+
+// The whole file as bytes, or the reason it could not be read.
+Result<std::string> read_text(const std::filesystem::path& path);
+// Creates or truncates the file and writes `text`, or the reason it could not.
+Result<void> write_text(const std::filesystem::path& path, std::string_view text);
 
 // A fresh folder ".tmp" and six random characters in the system's temporary folder, removed
 // with everything in it when the guard goes, however the stage ends.
