@@ -18,7 +18,7 @@
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/report_lines.hpp"
 #include "app/diagnostics/self_test_run.hpp"
-#include "app/diagnostics/testing/self_test_process.hpp"
+#include "testing/app_process.hpp"
 #include "app/usage.hpp"
 
 namespace morv {

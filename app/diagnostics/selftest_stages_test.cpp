@@ -17,7 +17,7 @@
 
 #include "app/diagnostics/headless_stages.hpp"
 #include "app/diagnostics/self_test_run.hpp"
-#include "app/diagnostics/testing/self_test_process.hpp"
+#include "testing/app_process.hpp"
 #include "bench/fixture/stage_fixtures.hpp"
 #include "view/layout/fonts.hpp"
 #include "core/engine/engine.hpp"

@@ -1,4 +1,4 @@
-// morv-app run as a process of its own for the self-test modes: the gate profile "report", no
+// The built program run as a process of its own, for its developer modes: the gate profile "report", no
 // display, and HOME, the XDG folders and TMPDIR empty folders of the test's own that must stay
 // empty (nothing of the user's is read or written, every temporary folder is removed).
 #pragma once
@@ -35,8 +35,8 @@ struct Outcome {
     std::string out, err;
 };
 
-// morv-app with `args`, the gate profile "report", no display, HOME an empty folder of its own
-// that must stay empty, and `extra` added to the environment.
+// A test that runs the program with `args` in a folder of its own, the gate profile "report",
+// `extra` added to the environment.
 class SelfTestProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,7 +46,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Outcome run(std::vector<std::string> args, std::vector<std::string> extra = {}) {
+    // `program`: the binary to run, the built morv-app unless another build of it is given.
+    Outcome run(std::vector<std::string> args, std::vector<std::string> extra = {}, std::string program = MORV_APP_BINARY) {
         std::vector<std::string> env = extra;  // first: the first of a name is the one read
         for (char** e = environ; *e; ++e) {
             std::string_view v(*e);
@@ -64,7 +65,7 @@ protected:
         for (auto& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        args.insert(args.begin(), MORV_APP_BINARY);
+        args.insert(args.begin(), program);
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
