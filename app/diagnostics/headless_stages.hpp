@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/diagnostics/self_test_args.hpp"
 #include "base/error.hpp"

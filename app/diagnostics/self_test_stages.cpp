@@ -1,15 +1,15 @@
 // Where each self-test stage registers its runner. A stage without one is accepted on the
-// command line and fails the run with "{name} is not built yet"; the issue that builds a stage
-// fills in its entry here.
+// command line and fails the run with "{name} is not built yet"; building a stage fills in its
+// entry here, one line.
 #include "app/diagnostics/self_test_run.hpp"
-
-#include "app/diagnostics/headless_stages.hpp"
-#include "app/diagnostics/m15_pdf.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
+
+#include "app/diagnostics/headless_stages.hpp"
+#include "app/diagnostics/m15_pdf.hpp"
 
 namespace morv {
 
@@ -40,7 +40,6 @@ constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
 
 // The native stages whose part of the native driver is built.
 constexpr std::array<SelfTestStage, 0> BUILT_NATIVE_STAGES = {};
-
 
 }  // namespace
 
