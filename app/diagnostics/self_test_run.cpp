@@ -9,11 +9,11 @@ namespace morv {
 
 namespace {
 
-Result<bool> run_parts(const SelfTestSelection& selection, const NativeSelfTestRun& run_native) {
+Result<bool> run_parts(const SelfTestSelection& selection, std::FILE* out, const NativeSelfTestRun& run_native) {
     // The profile is read before any check, so that a bad value fails the run at once.
     if (auto profile = gate_profile(); !profile)
         return std::unexpected(profile.error());
-    Result<void> headless = selection.skips_common_suite() ? run_headless_stages(selection.list) : run_self_test();
+    Result<void> headless = selection.skips_common_suite() ? run_headless_stages(selection.list, out) : run_self_test();
     if (!headless)
         return std::unexpected(headless.error());
     std::vector<SelfTestStage> queue = native_queue(selection);
@@ -43,7 +43,7 @@ std::string self_test_summary(const SelfTestSelection& selection, bool passed, d
 
 Result<bool> run_self_test_selection(const SelfTestSelection& selection, std::chrono::steady_clock::time_point start,
                                      std::FILE* out, const NativeSelfTestRun& run_native) {
-    Result<bool> outcome = run_parts(selection, run_native);
+    Result<bool> outcome = run_parts(selection, out, run_native);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fmt::print(out, "{}", self_test_summary(selection, outcome && *outcome, seconds));
     return outcome;

@@ -27,8 +27,10 @@ namespace morv {
 
 // The common headless suite.
 Result<void> run_self_test();
-// The headless stages of `list` (m12, m15, m19, m21) in its order; the other names are skipped.
-Result<void> run_headless_stages(std::span<const SelfTestStage> list);
+// The headless stages named in `list`, each once, in their fixed order m12, m15, m19, m20, m21,
+// whatever the list's order; the other names are skipped. The first failure ends the run with
+// its message. The stages print their lines on `out`.
+Result<void> run_headless_stages(std::span<const SelfTestStage> list, std::FILE* out = stdout);
 // Whether a native stage has its part in the native driver.
 bool native_stage_built(SelfTestStage stage);
 

@@ -1,12 +1,15 @@
 // Where each self-test stage registers its runner. A stage without one is accepted on the
-// command line and fails the run with "{name} is not built yet"; the issue that builds a stage
-// fills in its entry here.
+// command line and fails the run with "{name} is not built yet"; building a stage fills in its
+// entry here, one line.
 #include "app/diagnostics/self_test_run.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
+
+#include "app/diagnostics/headless_stages.hpp"
+#include "app/diagnostics/m15_pdf.hpp"
 
 namespace morv {
 
@@ -16,7 +19,7 @@ std::unexpected<Error> not_built(SelfTestStage stage) {
     return fail(fmt::format("{} is not built yet", stage_name(stage)));
 }
 
-using HeadlessRun = Result<void> (*)();
+using HeadlessRun = Result<void> (*)(std::FILE* out, const diagnostics::StageFixtures& fixtures);
 
 struct HeadlessStage {
     SelfTestStage stage;
@@ -24,21 +27,19 @@ struct HeadlessStage {
 };
 
 // The common suite, registered under "headless".
-constexpr HeadlessRun COMMON_SUITE = nullptr;
+constexpr Result<void> (*COMMON_SUITE)() = nullptr;
 
-constexpr std::array<HeadlessStage, 4> HEADLESS_STAGES = {{
-    {SelfTestStage::M12, nullptr},
-    {SelfTestStage::M15, nullptr},
-    {SelfTestStage::M19, nullptr},
+// The headless stages in the order they run, whatever the order of the list.
+constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
+    {SelfTestStage::M12, diagnostics::check_m12_footnotes},
+    {SelfTestStage::M15, diagnostics::check_m15_tables},
+    {SelfTestStage::M19, diagnostics::check_m19_themes},
+    {SelfTestStage::M20, diagnostics::check_m20_sessions},
     {SelfTestStage::M21, nullptr},
 }};
 
 // The native stages whose part of the native driver is built.
 constexpr std::array<SelfTestStage, 0> BUILT_NATIVE_STAGES = {};
-
-// The M15 PDF check: the page count written to the path, or its error.
-using M15PdfCheck = Result<std::size_t> (*)(const std::filesystem::path&);
-constexpr M15PdfCheck RUN_M15_PDF_CHECK = nullptr;
 
 }  // namespace
 
@@ -48,15 +49,19 @@ Result<void> run_self_test() {
     return COMMON_SUITE();
 }
 
-Result<void> run_headless_stages(std::span<const SelfTestStage> list) {
-    for (SelfTestStage stage : list) {
-        auto entry = std::find_if(HEADLESS_STAGES.begin(), HEADLESS_STAGES.end(),
-                                  [&](const HeadlessStage& s) { return s.stage == stage; });
-        if (entry == HEADLESS_STAGES.end())
-            continue;  // a marker or a native stage
-        if (!entry->run)
-            return not_built(stage);
-        if (auto done = entry->run(); !done)
+Result<void> run_headless_stages(std::span<const SelfTestStage> list, std::FILE* out) {
+    return diagnostics::run_headless_stages_with(list, out, diagnostics::StageFixtures{});
+}
+
+Result<void> diagnostics::run_headless_stages_with(std::span<const SelfTestStage> list, std::FILE* out,
+                                                   const StageFixtures& fixtures) {
+    // Each named stage once; markers and native stages are not ours.
+    for (const HeadlessStage& entry : HEADLESS_STAGES) {
+        if (std::find(list.begin(), list.end(), entry.stage) == list.end())
+            continue;
+        if (!entry.run)
+            return not_built(entry.stage);
+        if (auto done = entry.run(out, fixtures); !done)
             return done;
     }
     return {};
@@ -73,10 +78,8 @@ std::filesystem::path m15_pdf_path() {
 }
 
 Result<bool> run_m15_pdf_shortcut(std::FILE* out) {
-    if (!RUN_M15_PDF_CHECK)
-        return not_built(SelfTestStage::M15);
     std::filesystem::path path = m15_pdf_path();
-    auto pages = RUN_M15_PDF_CHECK(path);
+    auto pages = diagnostics::run_m15_pdf_check(path);
     if (!pages)
         return std::unexpected(pages.error());
     fmt::print(out, "M15 PDF: {} page(s) \u2192 {}\n", *pages, path.string());

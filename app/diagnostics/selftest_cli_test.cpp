@@ -3,17 +3,12 @@
 // the gate profile and the M15 PDF path in process.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +18,8 @@
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/report_lines.hpp"
 #include "app/diagnostics/self_test_run.hpp"
+#include "testing/app_process.hpp"
 #include "app/usage.hpp"
-
-extern char** environ;
 
 namespace morv {
 namespace {
@@ -37,71 +31,9 @@ const std::string UNKNOWN = "morv: Unknown self-test stage. Valid stages: headle
 const std::string ONLY = "morv: --only expects comma-separated stages: headless, m7, m9, m11, m12, m13a, m13b, m14, "
                          "m15, m16, m17, m19, m20, m21 (add no-headless to skip the common suite)\n";
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing::Outcome;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// morv-app with `args`, the gate profile "report", no display, HOME an empty folder of its own
-// that must stay empty, and `extra` added to the environment.
-class SelfTestCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / fmt::format("selftest_cli_{}_{}", ::getpid(), counter_++);
-        fs::create_directories(dir_ / "home");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome run(std::vector<std::string> args, std::vector<std::string> extra = {}) {
-        std::vector<std::string> env = extra;  // first: the first of a name is the one read
-        for (char** e = environ; *e; ++e) {
-            std::string_view v(*e);
-            if (v.starts_with("DISPLAY=") || v.starts_with("HOME=") || v.starts_with("MORV_"))
-                continue;
-            env.emplace_back(v);
-        }
-        env.push_back("MORV_GATE_PROFILE=report");
-        env.push_back("HOME=" + (dir_ / "home").string());
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        args.insert(args.begin(), MORV_APP_BINARY);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        const fs::path out = dir_ / "out", err = dir_ / "err";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&files, dir_.c_str());
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&files);
-        outcome.out = read_all(out);
-        outcome.err = read_all(err);
-        EXPECT_TRUE(fs::is_empty(dir_ / "home")) << "a self-test wrote into HOME";
-        return outcome;
-    }
-
-    fs::path dir_;
-    static inline int counter_ = 0;
-};
+class SelfTestCli : public testing::SelfTestProcess {};
 
 struct Case {
     std::vector<std::string> args;
@@ -157,10 +89,9 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
     };
     const std::vector<Run> runs = {
         // The headless stages of the list, without the common suite.
-        {"no-headless,m12", "no-headless,m12", "m12 is not built yet"},
-        {"no-headless,m21,m12", "no-headless,m21,m12", "m21 is not built yet"},
+        {"no-headless,m21", "no-headless,m21", "m21 is not built yet"},
         // Native stages in their fixed order, not the list's.
-        {"no-headless,m20,m7", "no-headless,m20,m7", "m7 is not built yet"},
+        {"no-headless,m13b,m7", "no-headless,m13b,m7", "m7 is not built yet"},
         {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
         // Any list without no-headless runs the common suite first.
         {"m20,m7", "m20,m7", "headless is not built yet"},
@@ -195,11 +126,35 @@ TEST_F(SelfTestCli, BenchChecksTheFixtureFirst) {
     EXPECT_EQ(o.err, "morv: not built yet\n");
 }
 
-TEST_F(SelfTestCli, TheM15PdfShortcutIsItsStage) {
-    Outcome o = run({"--preview-m15", "pdf"});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "morv: m15 is not built yet\n");
-    EXPECT_FALSE(fs::exists(dir_ / "m15-export.pdf"));
+// The M15 tables fixture as a PDF where MORV_M15_PDF says, else in the working folder; the text
+// is read back with pdftotext.
+TEST_F(SelfTestCli, TheM15PdfShortcutWritesTheTablesFixture) {
+    Outcome here = run({"--preview-m15", "pdf"});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_EQ(here.out, "M15 PDF: 1 page(s) \u2192 m15-export.pdf\n");
+    ASSERT_TRUE(fs::exists(dir_ / "m15-export.pdf"));
+    EXPECT_TRUE(testing::read_all(dir_ / "m15-export.pdf").starts_with("%PDF-"));
+
+    const fs::path chosen = dir_ / "out dir" / "tables.pdf";
+    fs::create_directories(chosen.parent_path());
+    Outcome there = run({"--preview-m15", "pdf"}, {"MORV_M15_PDF=" + chosen.string()});
+    EXPECT_EQ(there.status, 0) << there.err;
+    EXPECT_EQ(there.out, fmt::format("M15 PDF: 1 page(s) \u2192 {}\n", chosen.string()));
+    const fs::path text = dir_ / "tables.txt";
+    ASSERT_EQ(std::system(fmt::format("pdftotext '{}' '{}'", chosen.string(), text.string()).c_str()), 0);
+    const std::string words = testing::read_all(text);
+    for (const char* word : {"Description", "T-104", "fenders", "Auto-Fit"})
+        EXPECT_NE(words.find(word), std::string::npos) << word;
+
+    // A folder that is not there: the export's own error, nothing on standard output.
+    Outcome missing = run({"--preview-m15", "pdf"}, {"MORV_M15_PDF=" + (dir_ / "no such" / "x.pdf").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.starts_with("morv: ")) << missing.err;
+    EXPECT_FALSE(fs::exists(dir_ / "no such"));
+    fs::remove(dir_ / "m15-export.pdf");
+    fs::remove_all(dir_ / "out dir");
+    fs::remove(text);
 }
 
 // In process.
