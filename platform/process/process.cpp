@@ -58,7 +58,7 @@ void reap(pid_t pid) {
     const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds};
     const rlimit core{0, 0};
     if ((limits.address_space_bytes != 0 && ::setrlimit(RLIMIT_AS, &address) != 0) ||
-        ::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &core) != 0)
+        (limits.cpu_seconds != 0 && ::setrlimit(RLIMIT_CPU, &cpu) != 0) || ::setrlimit(RLIMIT_CORE, &core) != 0)
         die(errno);
     // Everything above the standard three closes at exec, the report pipe included.
     if (::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0)

@@ -21,7 +21,7 @@ namespace morv::process {
 
 struct ChildLimits {
     std::uint64_t address_space_bytes = 0;  // RLIMIT_AS; 0 leaves it as it is
-    std::uint32_t cpu_seconds = 0;          // RLIMIT_CPU
+    std::uint32_t cpu_seconds = 0;          // RLIMIT_CPU; 0 leaves it as it is
 };
 
 class Child {

@@ -57,6 +57,15 @@ TEST(ProcessSpawn, ExitStatusesAndSignals) {
     expect_no_children();
 }
 
+TEST(ProcessSpawn, LimitsLeftAtZeroAreNotImposed) {
+    // A zero CPU limit would end the child at its first second of work, or at once.
+    const std::string args[] = {"-c", "i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done; exit 7"};
+    auto child = spawn_confined("/bin/sh", args, -1, ChildLimits{});
+    ASSERT_TRUE(child) << child.error().text;
+    EXPECT_EQ(wait_for(*child), 7);
+    expect_no_children();
+}
+
 TEST(ProcessSpawn, StartFailuresGiveTheSystemText) {
     fs::ScratchFolder dir;
     auto missing = spawn_confined(dir / "missing", {}, -1, LIMITS);
