@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/capture/capture_png.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/actions/settings.hpp"
@@ -190,7 +191,13 @@ int app_main(std::span<const std::string> args, const AppEnvironment& env) {
             },
             [&](const CommandLine::Bench&) { return bench_run(env); },
             // capture_png and the numbered captures run without the loop
-            [&](const CommandLine::Capture&) -> Result<bool> { return not_built(); },
+            [&](const CommandLine::Capture& capture) -> Result<bool> {
+                if (capture.option != "--capture")
+                    return not_built();
+                if (auto ok = capture_png(capture.value, env.out, env.gpu_options); !ok)
+                    return std::unexpected(ok.error());
+                return true;
+            },
             // the stage's scene parser, then run_app with the preview; the M15 scene "pdf" exports
             [&](const CommandLine::PreviewScene& preview) -> Result<bool> {
                 if (preview.stage == PreviewStage::M15 && preview.scene == "pdf")
