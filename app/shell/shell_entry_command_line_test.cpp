@@ -191,7 +191,7 @@ TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
 }
 
 TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
-    for (auto args : std::vector<std::vector<std::string>>{{"--capture", "x.png"},
+    for (auto args : std::vector<std::vector<std::string>>{{"--capture-m3", "dir"},
                                                              {"--capture-m9", "dir"},
                                                              {"--preview-m15", "scene"}}) {
         auto r = run(args);

@@ -97,7 +97,7 @@ Result<void> capture_png(const std::filesystem::path& path, std::FILE* out, cons
     // 1. The fixture in an engine and a view of its own; there is no interface.
     EditorEngine engine(parse_markdown(release_plan_fixture()));
     const Document& document = engine.document();
-    EditorView view = EditorView::create(document);
+    EditorView view = EditorView::with_layout(document, TextLayout(capture_fonts()));
     // 2.
     auto gpu = open_offscreen_gpu(out, options);
     if (!gpu)

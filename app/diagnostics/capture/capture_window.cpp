@@ -43,7 +43,7 @@ std::uint8_t theme_choice(Theme theme) {
 }
 
 EditorView settled_view(const Document& document, float width, float height) {
-    EditorView view = EditorView::create(document);
+    EditorView view = EditorView::with_layout(document, TextLayout(capture_fonts()));
     view.set_geometry(document, Rect{0, 0, width, height}, 2);
     view.invalidate_layout(document);
     view.scroll_to(view.scroll());
@@ -52,6 +52,11 @@ EditorView settled_view(const Document& document, float width, float height) {
 }
 
 }  // namespace
+
+const SharedFonts& capture_fonts() {
+    static const SharedFonts fonts;
+    return fonts;
+}
 
 CaptureWindow::CaptureWindow(Document document, Theme theme, float width, float height)
     : engine(std::move(document)),

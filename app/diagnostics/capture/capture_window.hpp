@@ -24,13 +24,14 @@
 #include "core/model/document.hpp"
 #include "core/model/text_point.hpp"
 #include "view/editor/editor_view.hpp"
+#include "view/layout/fonts.hpp"
 #include "view/theme.hpp"
 
 namespace morv {
 
 class CaptureWindow {
 public:
-    // The view over the built-in fonts at `width` × `height` points (negative sizes count as 0),
+    // The view over capture_fonts() at `width` × `height` points (negative sizes count as 0),
     // settled; the interface in `theme`'s built-in choice, titled "Release plan.md", edited.
     CaptureWindow(Document document, Theme theme, float width, float height);
 
@@ -47,6 +48,10 @@ public:
 private:
     float width_, height_;
 };
+
+// The built-in faces first, then the installed fonts for characters they lack (the captures'
+// Japanese and Chinese compositions), shared by every capture view of the process.
+const SharedFonts& capture_fonts();
 
 // Keeps the drawer's room at the view's right, settles the view and updates the interface for
 // one frame.

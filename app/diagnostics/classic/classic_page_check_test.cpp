@@ -3,6 +3,7 @@
 // touches the document, bytes that change on save) fail it with their messages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,12 @@ TEST(ClassicPageCheck, EachThemeShowsTheMatteBetweenSheetsAndPaintsPageTwo) {
         SheetFrame frame(c.theme);
         const Palette palette = frame.view.palette();
         ASSERT_TRUE(check_sheet_samples(frame.pixels, 2160, palette, c.name)) << c.name;
+        // For a person to look at: the end of page 1, the gap and the top of page 2.
+        const fs::path folder = fs::absolute("classic_page_captures");
+        fs::create_directories(folder);
+        const fs::path png = folder / (std::string(c.name) + ".png");
+        ASSERT_TRUE(gpu::save_png(png, 2160, 1712, frame.pixels));
+        std::printf("picture: %s\n", png.c_str());
 
         // The gap painted in the sheet colour, at the edge or in the middle.
         for (auto [x, y] : {std::pair{4u, 776u}, {1080u, 776u}}) {
