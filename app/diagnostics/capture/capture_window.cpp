@@ -5,10 +5,9 @@
 #include <limits>
 
 #include "app/preferences/preferences.hpp"
-#include "app/shell/actions/commands.hpp"
-#include "app/shell/frame/frame.hpp"
-#include "app/shell/frame/idle.hpp"
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/chrome/modal_stack.hpp"
+#include "app/ui/drawer/drawer.hpp"
 #include "base/check.hpp"
 #include "base/overloaded.hpp"
 #include "base/utf8.hpp"
@@ -42,6 +41,14 @@ std::uint8_t theme_choice(Theme theme) {
     return std::uint8_t(ThemeChoice::PaperLight);
 }
 
+ViewCommandStep& view_command_step() {
+    static ViewCommandStep step;
+    return step;
+}
+
+// The room an open drawer takes at the right of a window this wide.
+float drawer_room(float width, bool open) { return open && width >= ui::DRAWER_SCRIM_BELOW ? ui::drawer_width(width) : 0; }
+
 EditorView settled_view(const Document& document, float width, float height) {
     EditorView view = EditorView::with_layout(document, TextLayout(capture_fonts()));
     view.set_geometry(document, Rect{0, 0, width, height}, 2);
@@ -74,7 +81,7 @@ std::uint32_t CaptureWindow::pixel_height() const { return pixels_of(height_); }
 
 void refresh(CaptureWindow& window) {
     const Document& document = window.engine.document();
-    const float inset = drawer_inset(window.width(), window.chrome.drawer.open);
+    const float inset = drawer_room(window.width(), window.chrome.drawer.open);
     if (window.view.side_inset() != inset)
         window.view.set_side_inset(document, inset);
     const EditorSnapshot snapshot = snapshot::editor(window.engine);
@@ -91,7 +98,8 @@ void refresh(CaptureWindow& window) {
 
 Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, CaptureWindow& window) {
     refresh(window);
-    const bool caret = !caret_in_interface(window.chrome);
+    // hidden while a panel of the interface holds the keyboard
+    const bool caret = !ui::ModalStack::of(window.chrome).key_owner().has_value();
     return render_offscreen(gpu, window.view, window.engine, window.pixel_width(), window.pixel_height(), caret,
                             &window.chrome.frame_overlay);
 }
@@ -115,14 +123,16 @@ void type_text(CaptureWindow& window, std::string_view text) {
     }
 }
 
+void install_view_command_step(ViewCommandStep step) { view_command_step() = std::move(step); }
+
 void run_view_command(CaptureWindow& window, const Command& command) {
-    const auto result = execute_view_command(command, window.view, window.chrome, window.engine,
-                                             ui::steady_clock().now());
-    switch (result) {
-    case ViewCommandResult::Interface: return;
-    // Opening the source popover joins with the scenes that use it.
-    case ViewCommandResult::NotView: return;
-    case ViewCommandResult::View:
+    const ViewCommandStep& step = view_command_step();
+    check(static_cast<bool>(step), "capture window without the shell's view commands");
+    switch (step(command, window.view, window.chrome, window.engine, ui::steady_clock().now())) {
+    case 0: return;
+    // 2: opening the source popover joins with the scenes that use it; nothing else needs more.
+    case 2: return;
+    default:
         window.view.settle(window.engine.document());
         window.view.ensure_caret_visible(window.engine.document(), window.engine.selection());
         return;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,14 @@ public:
 private:
     float width_, height_;
 };
+
+// The shell's step that runs a view command for a window (its execute_view_command): 0 when only
+// the interface changed, 1 when the view changed, 2 when the command needs the window. The shell
+// installs it once, before any capture window runs a command; run_view_command without one is
+// a programming error that stops the program.
+using ViewCommandStep =
+    std::function<std::uint8_t(const Command&, EditorView&, ui::Chrome&, const EditorEngine&, ui::Instant)>;
+void install_view_command_step(ViewCommandStep step);
 
 // The built-in faces first, then the installed fonts for characters they lack (the captures'
 // Japanese and Chinese compositions), shared by every capture view of the process.

@@ -7,23 +7,13 @@
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/diagnostics/capture/offscreen_gpu.hpp"
 #include "core/markdown/read.hpp"
+#include "app/diagnostics/capture/testing/validated_gpu.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 
 namespace morv {
 namespace {
 
-// One validated GPU for the whole program; the validation log must stay empty.
-OffscreenGpu& shared_gpu() {
-    static OffscreenGpu* gpu = [] {
-        auto opened = open_offscreen_gpu(stdout, gpu::validated_options());
-        if (!opened) {
-            ADD_FAILURE() << opened.error().text;
-            std::abort();
-        }
-        return new OffscreenGpu(std::move(*opened));
-    }();
-    return *gpu;
-}
+OffscreenGpu& shared_gpu() { return testing::validated_offscreen_gpu(); }
 
 class CaptureWindowTest : public ::testing::Test {
 protected:
@@ -108,8 +98,15 @@ TEST_F(CaptureWindowTest, APressOnATopBarButtonRunsItsCommandAndLeavesNoHover) {
     const float x = button->x + button->width / 2, y = button->y + button->height / 2;
     window.chrome.tick_fade(ui::steady_clock().now(), x, y);
     ASSERT_TRUE(window.chrome.hovered());
+    // This folder sits below the shell, whose step it cannot name: this one records what reaches it.
+    std::vector<Command> ran;
+    install_view_command_step([&](const Command& command, EditorView&, ui::Chrome&, const EditorEngine&, ui::Instant) {
+        ran.push_back(command);
+        return std::uint8_t{0};
+    });
     press_chrome_at(window, 1, x, y);
-    EXPECT_EQ(window.view.theme(), Theme::QuietDark);
+    install_view_command_step({});
+    EXPECT_EQ(ran, std::vector<Command>{Command(CommandKind::ToggleDarkMode)});
     EXPECT_FALSE(window.chrome.hovered());
     EXPECT_FALSE(window.chrome.pressed());
 }

@@ -13,6 +13,7 @@
 #include "app/diagnostics/classic/classic_page_check.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
+#include "app/diagnostics/capture/testing/validated_gpu.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 #include "view/pagination/pagination.hpp"
 
@@ -21,17 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-OffscreenGpu& shared_gpu() {
-    static OffscreenGpu* gpu = [] {
-        auto opened = open_offscreen_gpu(stdout, gpu::validated_options());
-        if (!opened) {
-            ADD_FAILURE() << opened.error().text;
-            std::abort();
-        }
-        return new OffscreenGpu(std::move(*opened));
-    }();
-    return *gpu;
-}
+OffscreenGpu& shared_gpu() { return testing::validated_offscreen_gpu(); }
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
