@@ -16,57 +16,47 @@
 #include "app/diagnostics/capture/capture_window.hpp"
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "core/markdown/read.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 
 namespace morv {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 struct Outcome {
     int status = -1;
     std::string out, err;
 };
 
-std::string slurp(const fs::path& path) {
+std::string slurp(const stdfs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // Runs a shell command with its standard output and error kept apart.
-Outcome run(const std::string& command, const fs::path& scratch) {
-    const fs::path out = scratch / ".out", err = scratch / ".err";
+Outcome run(const std::string& command, const stdfs::path& scratch) {
+    const stdfs::path out = scratch / ".out", err = scratch / ".err";
     Outcome r;
     const int raw = std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "'").c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = slurp(out);
     r.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
+    stdfs::remove(out);
+    stdfs::remove(err);
     return r;
 }
 
-class Scratch {
+// A fresh folder and the names of the files in it.
+class Scratch : public fs::ScratchFolder {
 public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "morv-capture-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path_ = pattern;
-    }
-    ~Scratch() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    // The files in it, by name.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(path_))
+        for (const auto& entry : stdfs::directory_iterator(path()))
             out.push_back(entry.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
-
-private:
-    fs::path path_;
 };
 
 const std::string APP = MORV_APP_BINARY;
@@ -81,7 +71,7 @@ std::string compact(const std::string& text) {
 
 TEST(CapturePng, WritesTheFivePicturesAndReportsEach) {
     Scratch scratch;
-    const fs::path shot = scratch.path() / "shot.png";
+    const stdfs::path shot = scratch.path() / "shot.png";
     const Outcome r = run(APP + " --capture '" + shot.string() + "'", scratch.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -112,7 +102,7 @@ TEST(CapturePng, WritesTheFivePicturesAndReportsEach) {
     EXPECT_EQ(first_h % 2, 0u) << "twice a whole number of points";
 
     const std::string dims = "(1840×" + std::to_string(first_h) + ", 2×, ";
-    const fs::path d = scratch.path();
+    const stdfs::path d = scratch.path();
     const std::string expected =
         "Capture: " + shot.string() + " " + dims + "PaperLight, multi-block selection)\n" +
         "Capture: " + (d / "shot-dark.png").string() + " " + dims + "QuietDark, multi-block selection)\n" +
@@ -124,8 +114,8 @@ TEST(CapturePng, WritesTheFivePicturesAndReportsEach) {
 
     // The heading reads back in both themes.
     for (const char* name : {"shot.png", "shot-dark.png"}) {
-        const fs::path png = d / name;
-        const fs::path band = d / (std::string("band-") + name);
+        const stdfs::path png = d / name;
+        const stdfs::path band = d / (std::string("band-") + name);
         run("convert '" + png.string() + "' -crop 1840x500+0+0 -background white -flatten '" + band.string() + "'", d);
         const std::string ocr = run("OMP_THREAD_LIMIT=1 tesseract '" + band.string() + "' -", d).out;
         EXPECT_NE(compact(ocr).find("Release plan"), std::string::npos) << name << ": " << ocr;
@@ -153,7 +143,7 @@ TEST(CapturePng, AMissingValuePrintsTheUsage) {
 
 TEST(CapturePng, WithoutAGpuDriverTheCommandFails) {
     Scratch scratch;
-    const fs::path icd = scratch.path() / "none.json";
+    const stdfs::path icd = scratch.path() / "none.json";
     const Outcome r = run("VK_ICD_FILENAMES='" + icd.string() + "' VK_DRIVER_FILES='" + icd.string() + "' " + APP +
                           " --capture '" + (scratch.path() / "shot.png").string() + "'",
                       scratch.path());
@@ -164,17 +154,17 @@ TEST(CapturePng, WithoutAGpuDriverTheCommandFails) {
 
 TEST(CapturePng, AnUnwritableFolderFailsWithTheFileNamed) {
     Scratch scratch;
-    const fs::path shot = scratch.path() / "missing" / "shot.png";
+    const stdfs::path shot = scratch.path() / "missing" / "shot.png";
     const Outcome r = run(APP + " --capture '" + shot.string() + "'", scratch.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("morv: " + shot.string() + ": ", 0), 0u) << r.err;
 }
 
 TEST(CapturePng, SiblingNamesFollowTheStem) {
-    EXPECT_EQ(*capture_sibling("/a/shot.png", "dark"), fs::path("/a/shot-dark.png"));
-    EXPECT_EQ(*capture_sibling("/a/shot.v2.png", "table"), fs::path("/a/shot.v2-table.png"));
-    EXPECT_EQ(*capture_sibling("/a/.hidden", "dark"), fs::path("/a/.hidden-dark.png"));
-    EXPECT_EQ(*capture_sibling("shot", "dark"), fs::path("shot-dark.png"));
+    EXPECT_EQ(*capture_sibling("/a/shot.png", "dark"), stdfs::path("/a/shot-dark.png"));
+    EXPECT_EQ(*capture_sibling("/a/shot.v2.png", "table"), stdfs::path("/a/shot.v2-table.png"));
+    EXPECT_EQ(*capture_sibling("/a/.hidden", "dark"), stdfs::path("/a/.hidden-dark.png"));
+    EXPECT_EQ(*capture_sibling("shot", "dark"), stdfs::path("shot-dark.png"));
     EXPECT_FALSE(capture_sibling("/a/..", "dark"));
 }
 
@@ -185,7 +175,7 @@ TEST(CapturePng, APngReadBackByImageMagickIsTheRenderedBuffer) {
     auto pixels = render_capture_window(*opened, window);
     ASSERT_TRUE(pixels) << pixels.error().text;
     Scratch scratch;
-    const fs::path png = scratch.path() / "frame.png", raw = scratch.path() / "frame.rgba";
+    const stdfs::path png = scratch.path() / "frame.png", raw = scratch.path() / "frame.rgba";
     ASSERT_TRUE(gpu::save_png(png, window.pixel_width(), window.pixel_height(), *pixels));
     run("convert '" + png.string() + "' -depth 8 'rgba:" + raw.string() + "'", scratch.path());
     const std::string back = slurp(raw);

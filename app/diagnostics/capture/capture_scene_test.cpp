@@ -11,23 +11,13 @@
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/diagnostics/capture/testing/validated_gpu.hpp"
 #include "core/markdown/read.hpp"
+#include "platform/fs/testing/scratch_folder.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 
 namespace morv {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "morv-scenes-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path = pattern;
-    }
-    ~Folder() { fs::remove_all(path); }
-};
+namespace stdfs = std::filesystem;
 
 // The printed lines, read back from a temporary file.
 struct Lines {
@@ -45,7 +35,7 @@ struct Lines {
 };
 
 // ImageMagick's "width height" of a picture.
-std::string identify(const fs::path& png) {
+std::string identify(const stdfs::path& png) {
     std::string out;
     FILE* p = popen(("identify -format '%w %h' '" + png.string() + "'").c_str(), "r");
     if (!p)
@@ -58,32 +48,32 @@ std::string identify(const fs::path& png) {
 }
 
 TEST(CaptureScene, ScenesAreSavedUnderTheirNameAtTwiceTheWindowSize) {
-    Folder folder;
+    fs::ScratchFolder folder;
     Lines lines;
-    CaptureSet set{testing::validated_offscreen_gpu(), folder.path, std::nullopt, lines.file};
+    CaptureSet set{testing::validated_offscreen_gpu(), folder.path(), std::nullopt, lines.file};
     CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::WarmSepia, 320.6f, 240);
     ASSERT_TRUE(capture_scene(set, window, "sepia-small"));
-    const fs::path png = folder.path / "sepia-small.png";
+    const stdfs::path png = folder.path() / "sepia-small.png";
     EXPECT_EQ(lines.text(), "Capture: " + png.string() + " (641×480, 2×)\n");
     EXPECT_EQ(identify(png), "641 480");
     gpu::expect_no_validation_messages();
 }
 
 TEST(CaptureScene, AFixedSizeMustBeTheFramesSize) {
-    Folder folder;
+    fs::ScratchFolder folder;
     Lines lines;
     CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, 300, 200);
-    CaptureSet matching{testing::validated_offscreen_gpu(), folder.path, CaptureSize{600, 400}, lines.file};
+    CaptureSet matching{testing::validated_offscreen_gpu(), folder.path(), CaptureSize{600, 400}, lines.file};
     ASSERT_TRUE(capture_scene_fixed(matching, window, "fixed"));
-    EXPECT_TRUE(fs::exists(folder.path / "fixed.png"));
+    EXPECT_TRUE(stdfs::exists(folder.path() / "fixed.png"));
 
     for (auto size : {std::optional<CaptureSize>{CaptureSize{640, 400}}, std::optional<CaptureSize>{}}) {
-        CaptureSet other{testing::validated_offscreen_gpu(), folder.path, size, lines.file};
+        CaptureSet other{testing::validated_offscreen_gpu(), folder.path(), size, lines.file};
         auto refused = capture_scene_fixed(other, window, "wrong");
         EXPECT_FALSE(refused);
-        EXPECT_FALSE(fs::exists(folder.path / "wrong.png"));
+        EXPECT_FALSE(stdfs::exists(folder.path() / "wrong.png"));
     }
-    EXPECT_EQ(lines.text(), "Capture: " + (folder.path / "fixed.png").string() + " (600×400, 2×)\n");
+    EXPECT_EQ(lines.text(), "Capture: " + (folder.path() / "fixed.png").string() + " (600×400, 2×)\n");
     gpu::expect_no_validation_messages();
 }
 
