@@ -8,8 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/capture/capture_png.hpp"
+#include "app/diagnostics/capture/capture_window.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
+#include "app/shell/actions/commands.hpp"
 #include "app/shell/actions/settings.hpp"
 #include "app/session/session.hpp"
 #include "app/shell/session/hot_exit.hpp"
@@ -161,6 +164,11 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
 
 int app_main(std::span<const std::string> args, const AppEnvironment& env) {
     auto start = window::Clock::now();
+    // The developer modes' capture windows run view commands as a window does.
+    install_view_command_step([](const Command& command, EditorView& view, ui::Chrome& chrome,
+                                 const EditorEngine& engine, ui::Instant now) {
+        return std::uint8_t(execute_view_command(command, view, chrome, engine, now));
+    });
     auto command = parse_command_line(args);
     if (command.notice)
         fmt::print(env.err, "{}", *command.notice);
@@ -191,7 +199,13 @@ int app_main(std::span<const std::string> args, const AppEnvironment& env) {
             },
             [&](const CommandLine::Bench&) { return bench_run(env); },
             // capture_png and the numbered captures run without the loop
-            [&](const CommandLine::Capture&) -> Result<bool> { return not_built(); },
+            [&](const CommandLine::Capture& capture) -> Result<bool> {
+                if (capture.option != "--capture")
+                    return not_built();
+                if (auto ok = capture_png(capture.value, env.out, env.gpu_options); !ok)
+                    return std::unexpected(ok.error());
+                return true;
+            },
             // the stage's scene parser, then run_app with the preview; the M15 scene "pdf" exports
             [&](const CommandLine::PreviewScene& preview) -> Result<bool> {
                 if (preview.stage == PreviewStage::M15 && preview.scene == "pdf")

@@ -9,7 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/capture/capture_window.hpp"
+#include "app/preferences/preferences.hpp"
 #include "base/overloaded.hpp"
+#include "core/markdown/read.hpp"
 #include "app/shell/command_line.hpp"
 #include "app/shell/entry.hpp"
 #include "app/usage.hpp"
@@ -170,6 +173,18 @@ TEST(Entry, HelpPrintsTheUsageOnStandardOutput) {
     }
 }
 
+TEST(Entry, CaptureWindowsRunViewCommandsThroughTheShell) {
+    // The entry installs the shell's view-command step for the developer modes.
+    ASSERT_EQ(run({"--help"}).status, 0);
+    CaptureWindow window(parse_markdown("# Title\n\nText.\n"), Theme::PaperLight, 800, 600);
+    run_view_command(window, Command(CommandKind::ToggleDarkMode));
+    EXPECT_EQ(window.view.theme(), Theme::QuietDark);
+    EXPECT_EQ(window.chrome.theme_choice(), std::uint8_t(ThemeChoice::QuietDark));
+    run_view_command(window, Command(CommandKind::LayoutClassic));
+    EXPECT_EQ(window.view.layout_mode(), LayoutMode::Classic);
+    EXPECT_TRUE(window.view.settled()) << "a view change settles the view";
+}
+
 TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
     for (auto args : std::vector<std::vector<std::string>>{
              {"--no-such-option"}, {"-h", "x"}, {"--capture"}, {"--bench", "x"}, {"a.md", "-x"}}) {
@@ -191,7 +206,7 @@ TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
 }
 
 TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
-    for (auto args : std::vector<std::vector<std::string>>{{"--capture", "x.png"},
+    for (auto args : std::vector<std::vector<std::string>>{{"--capture-m3", "dir"},
                                                              {"--capture-m9", "dir"},
                                                              {"--preview-m15", "scene"}}) {
         auto r = run(args);

@@ -42,6 +42,8 @@ std::unexpected<Error> vk_fail(std::string_view what, VkResult result) {
 }
 
 GpuCore::~GpuCore() {
+    if (hung)
+        return;
     if (device) {
         vkDeviceWaitIdle(device);
         for (auto& d : deferred)

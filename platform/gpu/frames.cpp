@@ -1,5 +1,6 @@
 // Frames: recording begins, submission with the frame's queue writes first, and waiting for
 // frames in flight.
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -118,7 +119,9 @@ Result<GpuSubmission> GpuDevice::submit(GpuEncoder&& encoder) {
     submit.pWaitDstStageMask = state.wait_stages.data();
     submit.signalSemaphoreCount = static_cast<std::uint32_t>(state.signal_semaphores.size());
     submit.pSignalSemaphores = state.signal_semaphores.data();
-    if (auto r = vkQueueSubmit(core.queue, 1, &submit, slot.fence); r != VK_SUCCESS) {
+    if (core.hold_submissions) {
+        // held back: the fence stays unsignalled
+    } else if (auto r = vkQueueSubmit(core.queue, 1, &submit, slot.fence); r != VK_SUCCESS) {
         // The slot's state is unknown after a failed submission; nothing more is drawn.
         core.lost = true;
         return core.failed("submit a frame", r);
@@ -153,6 +156,35 @@ Result<void> GpuDevice::wait(GpuSubmission submission) {
         }
     return fail("no such frame in flight");
 }
+
+Result<bool> GpuDevice::wait_for(GpuSubmission submission, std::chrono::nanoseconds limit) {
+    auto& core = *core_;
+    if (submission.serial <= core.completed)
+        return true;
+    if (auto ok = core.check_alive(); !ok)
+        return std::unexpected(ok.error());
+    for (auto& slot : core.slots)
+        if (slot.submitted && slot.serial == submission.serial) {
+            const auto ns = static_cast<std::uint64_t>(std::max<std::chrono::nanoseconds::rep>(limit.count(), 0));
+            auto r = vkWaitForFences(core.device, 1, &slot.fence, VK_TRUE, ns);
+            if (r == VK_TIMEOUT) {
+                core.lost = true;
+                core.hung = true;
+                return false;
+            }
+            if (r != VK_SUCCESS) {
+                if (r != VK_ERROR_DEVICE_LOST)
+                    core.lost = true;
+                return core.failed("wait for a frame", r);
+            }
+            core.completed = std::max(core.completed, slot.serial);
+            core.collect();
+            return true;
+        }
+    return fail("no such frame in flight");
+}
+
+void GpuDevice::hold_submissions(bool held) { core_->hold_submissions = held; }
 
 Result<void> GpuDevice::wait_idle() {
     auto& core = *core_;

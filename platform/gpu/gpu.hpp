@@ -18,6 +18,7 @@
 // window. Everything under detail/ is the layer's own.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -309,6 +310,10 @@ public:
     Result<GpuSubmission> submit(GpuEncoder&& encoder);
     // Blocks until the frame has finished on the GPU.
     Result<void> wait(GpuSubmission submission);
+    // As wait, but gives up after `limit`: false when the frame had not finished by then. Such a
+    // frame is taken as never finishing: the device is lost from then on, and at its end its
+    // objects are left to the process instead of waiting for the GPU once more.
+    Result<bool> wait_for(GpuSubmission submission, std::chrono::nanoseconds limit);
     Result<void> wait_idle();
     // The first `size` bytes of a GpuMapRead buffer, once the frames that wrote it have finished.
     Result<std::vector<std::byte>> read_buffer(const GpuBuffer& buffer, std::uint64_t size);
@@ -318,6 +323,10 @@ public:
     std::uint64_t completed_serial() const;
     // How many released objects still wait for their frame to finish.
     std::size_t pending_releases() const;
+
+    // Test hook: while held, frames are recorded and taken as submitted but never reach the
+    // queue, so their fences never signal, as with a driver that hangs.
+    void hold_submissions(bool held);
 
 private:
     friend class GpuSurface;

@@ -5,7 +5,8 @@ namespace morv {
 
 Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
                                         EditorView& view, const Document& document, const Selection& selection,
-                                        bool document_focused, const Overlay* overlay, bool read_back) {
+                                        bool document_focused, const Overlay* overlay, bool read_back,
+                                        std::chrono::nanoseconds wait_limit) {
     auto encoder = device.begin_frame();
     if (!encoder)
         return std::unexpected(encoder.error());
@@ -30,8 +31,11 @@ Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& ren
     frame.submission = *done;
     if (!read_back)
         return frame;
-    if (auto ok = device.wait(*done); !ok)
-        return std::unexpected(ok.error());
+    auto finished = device.wait_for(*done, wait_limit);
+    if (!finished)
+        return std::unexpected(finished.error());
+    if (!*finished)
+        return fail("GPU readback timed out");
     auto pixels = gpu::read_pixels(device, target);
     if (!pixels)
         return std::unexpected(pixels.error());

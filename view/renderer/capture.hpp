@@ -2,6 +2,7 @@
 // transparent black, and read back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -17,11 +18,16 @@ struct OffscreenFrame {
     gpu::GpuSubmission submission;
 };
 
+// How long a read-back waits for the GPU before it takes the frame as never finishing.
+inline constexpr std::chrono::nanoseconds READBACK_LIMIT = std::chrono::seconds(30);
+
 // One whole frame: prepare, the pass, and with `read_back` the copy into the target's readback
-// buffer, waited for and returned. Without it the frame is submitted and not waited for.
+// buffer, waited for and returned. Without it the frame is submitted and not waited for. A frame
+// not finished within `wait_limit` fails with "GPU readback timed out" and leaves the device lost.
 Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
                                         EditorView& view, const Document& document, const Selection& selection,
-                                        bool document_focused, const Overlay* overlay, bool read_back = true);
+                                        bool document_focused, const Overlay* overlay, bool read_back = true,
+                                        std::chrono::nanoseconds wait_limit = READBACK_LIMIT);
 
 // The target a view fills: its viewport's right and bottom edges in device pixels.
 struct TargetSize {

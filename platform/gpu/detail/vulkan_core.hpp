@@ -61,6 +61,10 @@ struct GpuCore {
     std::uint64_t budget = 0;
     std::uint64_t allocated = 0;
     bool lost = false;
+    // A frame overstayed a bounded wait: the GPU may still be using everything, so nothing is
+    // waited for or freed at the end.
+    bool hung = false;
+    bool hold_submissions = false;  // test hook, see GpuDevice::hold_submissions
     // The instance has the surface extensions and the device the swapchain extension.
     bool presentation = false;
     // The device has VK_KHR_incremental_present enabled: presents may name what changed.

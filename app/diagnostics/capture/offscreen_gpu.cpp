@@ -1,0 +1,70 @@
+// The command's GPU and its frames.
+#include "app/diagnostics/capture/offscreen_gpu.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace morv {
+
+namespace {
+
+constexpr std::size_t KEPT_TARGETS = 4;
+
+}  // namespace
+
+OffscreenGpu::OffscreenGpu(gpu::GpuDevice device, GpuRenderer renderer)
+    : device_(std::move(device)), renderer_(std::move(renderer)) {}
+
+Result<gpu::OffscreenTarget*> OffscreenGpu::target(std::uint32_t width, std::uint32_t height) {
+    auto found = std::find_if(targets_.begin(), targets_.end(),
+                              [&](const gpu::OffscreenTarget& t) { return t.width == width && t.height == height; });
+    if (found != targets_.end()) {
+        std::rotate(found, found + 1, targets_.end());
+        return &targets_.back();
+    }
+    auto made = gpu::create_offscreen_target(device_, width, height);
+    if (!made)
+        return std::unexpected(made.error());
+    if (targets_.size() == KEPT_TARGETS)
+        targets_.erase(targets_.begin());  // released once its last frame has finished
+    targets_.push_back(std::move(*made));
+    return &targets_.back();
+}
+
+Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options) {
+    auto device = gpu::GpuDevice::open(options);
+    if (!device)
+        return std::unexpected(device.error());
+    auto pipeline = GpuRenderer::create_pipeline(*device, gpu::GpuFormat::Rgba8Unorm);
+    if (!pipeline)
+        return std::unexpected(pipeline.error());
+    auto renderer = GpuRenderer::with_pipeline(*device, *pipeline);
+    if (!renderer)
+        return std::unexpected(renderer.error());
+    fmt::print(out, "Offscreen GPU: {} ({})\n", device->info().name, device->info().backend);
+    return OffscreenGpu(std::move(*device), std::move(*renderer));
+}
+
+Result<std::vector<std::uint8_t>> render_offscreen(OffscreenGpu& gpu, EditorView& view, const EditorEngine& engine,
+                                                   std::uint32_t width, std::uint32_t height, bool show_caret,
+                                                   const Overlay* overlay) {
+    if (width == 0 || height == 0)
+        return fail(fmt::format("cannot render a frame of {}×{} pixels", width, height));
+    const std::uint32_t largest = gpu.device().info().max_texture_side;
+    if (width > largest || height > largest)
+        return fail(fmt::format("a frame of {}×{} pixels exceeds the GPU's largest image ({} pixels a side)", width,
+                                height, largest));
+    auto target = gpu.target(width, height);
+    if (!target)
+        return std::unexpected(target.error());
+    auto frame = morv::render_offscreen(gpu.device(), gpu.renderer(), **target, view, engine.document(),
+                                        engine.selection(), show_caret, overlay, true, gpu.readback_limit);
+    if (!frame)
+        return std::unexpected(frame.error());
+    if (frame->outcome == FrameOutcome::Skipped)
+        return fail("the frame could not be drawn: " + gpu.renderer().last_skip());
+    return std::move(frame->pixels);
+}
+
+}  // namespace morv

@@ -1,0 +1,60 @@
+// The GPU of a command that renders without a window: one device and one renderer over the
+// RGBA8 (not sRGB) pipeline for all of the command's frames, and frames of a view, optionally
+// with the interface's overlay, read back as packed RGBA rows.
+//
+// Pixels are exactly width × height × 4 bytes, rows top to bottom with no padding, each pixel
+// R, G, B, A as the shader wrote them; where nothing is drawn a pixel stays (0, 0, 0, 0). A
+// frame waits at most `readback_limit` for the GPU: a frame that takes longer fails with "GPU
+// readback timed out" and the device is lost from then on.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "base/error.hpp"
+#include "core/engine/engine.hpp"
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/offscreen.hpp"
+#include "view/editor/editor_view.hpp"
+#include "view/overlay.hpp"
+#include "view/renderer/capture.hpp"
+#include "view/renderer/renderer.hpp"
+
+namespace morv {
+
+class OffscreenGpu {
+public:
+    OffscreenGpu(gpu::GpuDevice device, GpuRenderer renderer);
+
+    gpu::GpuDevice& device() { return device_; }
+    GpuRenderer& renderer() { return renderer_; }
+    // Tests shorten it to reach the timeout quickly.
+    std::chrono::nanoseconds readback_limit = READBACK_LIMIT;
+
+    // The reused target of a frame size; made on first use. A few sizes are kept.
+    Result<gpu::OffscreenTarget*> target(std::uint32_t width, std::uint32_t height);
+
+private:
+    gpu::GpuDevice device_;
+    GpuRenderer renderer_;
+    std::vector<gpu::OffscreenTarget> targets_;  // most recently used last
+};
+
+// Opens the device (no window), builds the pipeline and the renderer and prints "Offscreen GPU:
+// {name} ({backend})\n" on `out`.
+Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options = {});
+
+// One frame of the view (settled by the caller) with the engine's document and selection,
+// `width` × `height` pixels. Fails for an empty size, a side beyond the device's largest image,
+// a frame the renderer skipped and any GPU failure; nothing is returned for a failed frame.
+Result<std::vector<std::uint8_t>> render_offscreen(OffscreenGpu& gpu, EditorView& view, const EditorEngine& engine,
+                                                   std::uint32_t width, std::uint32_t height, bool show_caret,
+                                                   const Overlay* overlay);
+
+// The continuation check that never stops, and the cancellation check that never cancels.
+inline bool keep_going() { return true; }
+inline bool never_cancelled() { return false; }
+
+}  // namespace morv
