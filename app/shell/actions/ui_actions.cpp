@@ -7,6 +7,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/frame/idle.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/actions/clipboard.hpp"
@@ -174,6 +175,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 },
                 [&](ui::UiAction::LearnWord& a) {
                     window.actions.post({ShellAction::Spelling{true, a.word}});
+                },
+                [&](ui::UiAction::ShowStatus& a) {
+                    show_status_message(app.env ? app.env->err : stderr, window, std::move(a.text), now);
                 },
             },
             action.value);

@@ -2,6 +2,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
+#include "app/ui/chrome/popover_routing.hpp"
 #include "app/ui/drawer/controls.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "base/utf8.hpp"
@@ -201,19 +202,15 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
     if (!owner)
         return document_interface_key(chrome, key, selection, snapshot);
     switch (*owner) {
+    case Panel::SourcePopover: return source_popover_handle_key(chrome, key, document);
+    case Panel::MathPopover: return math_popover_handle_key(chrome, key, document);
     // The modal panels: their own controls come with them; Escape closes.
     case Panel::ExportDialog:
-    case Panel::SourcePopover:
-    case Panel::MathPopover:
     case Panel::Settings:
         if (key.name != KeyName::Escape)
             return unused(key);
         if (*owner == Panel::ExportDialog)
             chrome.export_dialog.reset();
-        else if (*owner == Panel::SourcePopover)
-            chrome.panels().source_popover.reset();
-        else if (*owner == Panel::MathPopover)
-            chrome.panels().math_popover.reset();
         else
             chrome.settings.reset();
         chrome.bump();
@@ -283,9 +280,8 @@ UiResponse after_field_edit(Chrome& chrome, const Document& document, const Sele
 
 UiResponse insert_field_text(Chrome& chrome, std::string_view text, const Document& document,
                              const Selection& selection) {
-    if (chrome.panels().source_popover || chrome.panels().math_popover) {
-        // The popovers' text areas take text with the popovers' own editing.
-        chrome.bump();
+    if (open_popover_area(chrome)) {
+        insert_popover_text(chrome, text);
         return taken();
     }
     InputField* field = focused_field(chrome);
@@ -319,6 +315,11 @@ void select_all_in_field(Chrome& chrome) {
 }
 
 UiResponse field_undo_redo(Chrome& chrome, bool redo, const Document& document, const Selection& selection) {
+    if (TextArea* area = open_popover_area(chrome)) {
+        if (redo ? area->redo() : area->undo())
+            after_popover_edit(chrome);
+        return taken();
+    }
     if (InputField* field = focused_field(chrome)) {
         const bool changed = redo ? field->redo() : field->undo();
         if (changed)
@@ -391,7 +392,6 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
 
 UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document& document, const Selection& selection,
                     const EditorSnapshot& snapshot, float x, float y) {
-    (void)clicks;
     chrome.panels().pending_spell_request.reset();
     auto target = hit_test(chrome.hit_regions, x, y);
     const bool blocker = !target || target->kind == HitKind::Bar || target->kind == HitKind::WindowDrag ||
@@ -402,8 +402,16 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
 
     if (chrome.export_dialog)
         return taken();  // its controls act with the dialog's widgets
-    if (chrome.panels().source_popover)
+    if (chrome.panels().source_popover) {
+        switch (target ? target->kind : HitKind::PanelArea) {
+        case HitKind::SourceText: press_popover_text(chrome, HitKind::SourceText, shift, clicks, x, y); break;
+        case HitKind::SourceApply: return apply_source_sheet(chrome, document);
+        case HitKind::SourceCancel:
+        case HitKind::SourceClose: return close_source_sheet(chrome);
+        default: break;  // the scrim and the sheet take the rest
+        }
         return taken();
+    }
     if (chrome.settings) {
         // A press on the backdrop closes the window; its controls come with it.
         if (target && target->kind == HitKind::PanelArea) {
@@ -430,8 +438,13 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
             return taken();
     }
     if (chrome.panels().math_popover) {
-        if (inside(chrome.widgets.math_text, x, y))
+        if (inside(chrome.widgets.math_box, x, y)) {
+            if (target && target->kind == HitKind::MathApply)
+                return commit_math_popover(chrome, document);
+            if (target && target->kind == HitKind::MathText)
+                press_popover_text(chrome, HitKind::MathText, shift, clicks, x, y);
             return taken();
+        }
         chrome.panels().math_popover.reset();
         chrome.bump();
     }
@@ -543,11 +556,13 @@ void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
     chrome.bump();
 }
 
-UiResponse drag_pointer(Chrome& chrome, float x, float) {
+UiResponse drag_pointer(Chrome& chrome, float x, float y) {
     if (chrome.panels().text_drag == TextDrag::None && !chrome.slider)
         return passed();
-    if (!chrome.slider)
+    if (!chrome.slider) {
+        drag_popover_text(chrome, x, y);
         return taken();
+    }
     SliderDrag& drag = *chrome.slider;
     const std::uint16_t value = scale_value_at(x, drag.track_x, drag.track_width);
     if (value == drag.value)

@@ -113,6 +113,8 @@ struct ExportProgress {
     std::string title;
     std::optional<std::string> detail;
     std::uint64_t count = 0;
+    bool running = false;  // the notice offers Cancel while the export runs
+    ExportKind kind = ExportKind::Pdf;
     friend bool operator==(const ExportProgress&, const ExportProgress&) = default;
 };
 
@@ -121,6 +123,7 @@ struct WidgetRects {
     std::optional<Rect> link_box, link_text, palette_box, palette_text, filter_box, filter_text, find_box, find_text,
         drawer, source_text, math_text, settings, table_popover, spell_menu;
     std::optional<Rect> math_preview;
+    std::optional<Rect> math_box;  // the whole math popover
 };
 
 struct SliderDrag {
