@@ -306,6 +306,11 @@ std::optional<std::string> copy_field_selection(Chrome& chrome) {
 }
 
 void select_all_in_field(Chrome& chrome) {
+    if (TextArea* area = open_popover_area(chrome)) {
+        area->handle_key(ChromeKey::typed("a", true));
+        chrome.bump();
+        return;
+    }
     InputField* field = focused_field(chrome);
     if (!field)
         return;
@@ -337,6 +342,10 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
     if (chrome.panels().source_popover || chrome.panels().math_popover) {
         if (kind == Undo || kind == Redo)
             return field_undo_redo(chrome, kind == Redo, document, selection);
+        if (kind == SelectAll) {
+            select_all_in_field(chrome);
+            return taken();
+        }
         if (kind == Quit)
             return std::nullopt;
         if (chrome.panels().math_popover && (kind == CloseTab || kind == NextTab || kind == PrevTab || kind == SwitchTab))

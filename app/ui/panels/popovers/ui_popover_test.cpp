@@ -7,10 +7,12 @@
 
 #include "app/ui/chrome/field_commands.hpp"
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/chrome/overlay.hpp"
 #include "app/ui/chrome/popover_routing.hpp"
 #include "app/ui/panels/popovers/math_popover.hpp"
 #include "app/ui/panels/popovers/source_popover.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
+#include "view/editor/testing/view_fixture.hpp"
 
 namespace morv::ui {
 namespace {
@@ -381,6 +383,56 @@ TEST_F(Popovers, SheetPressesOutsideFallOnTheScrim) {
     press_at(chrome, false, 1, doc.document(), doc.selection(), doc.snapshot(), cancel[0].rect.x + 2,
              cancel[0].rect.y + 2);
     EXPECT_FALSE(chrome.panels().source_popover);
+}
+
+// The chrome's own overlay build draws the popovers, the dialog and the notice in their slots.
+TEST_F(Popovers, TheOverlayBuildDrawsThePanelsInItsSlots) {
+    EditorView view = morv::testing::view_of(doc.document());
+    auto build = [&] {
+        clock.advance(std::chrono::seconds(1));
+        chrome.update(view, doc.engine, doc.snapshot(), ChromeFrameInputs{clock.now(), 900, 700, 0, false, true});
+    };
+    auto has = [&](HitKind kind) {
+        return std::any_of(chrome.hit_regions.begin(), chrome.hit_regions.end(),
+                           [&](const HitRegion& r) { return r.target.kind == kind; });
+    };
+    open_block();
+    build();
+    EXPECT_TRUE(has(HitKind::MathApply));
+    ASSERT_TRUE(chrome.widgets.math_box && chrome.widgets.math_text);
+    EXPECT_GE(chrome.widgets.math_box->width, MATH_POPOVER_MIN_WIDTH);
+    // A press on the drawn chip commits; typing first makes it an edit.
+    type("+1");
+    build();
+    const auto chip = std::find_if(chrome.hit_regions.begin(), chrome.hit_regions.end(),
+                                   [](const HitRegion& r) { return r.target.kind == HitKind::MathApply; });
+    ASSERT_NE(chip, chrome.hit_regions.end());
+    const UiResponse r = press_at(chrome, false, 1, doc.document(), doc.selection(), doc.snapshot(),
+                                  chip->rect.x + 2, chip->rect.y + 2);
+    ASSERT_TRUE(edit_of(r));
+    EXPECT_FALSE(chrome.panels().math_popover);
+
+    chrome.set_export_progress(false, ExportProgress{"Exporting PDF…", std::nullopt, 0, true, ExportKind::Pdf});
+    build();
+    EXPECT_TRUE(has(HitKind::ExportCancel));
+    chrome.set_export_progress(false, ExportProgress{"Exported", std::nullopt, 0, false, ExportKind::Pdf});
+    build();
+    EXPECT_FALSE(has(HitKind::ExportCancel));
+
+    chrome.export_dialog = ExportDialog{"notes.md · 3 words", std::nullopt, {}, ExportKind::Pdf, std::nullopt};
+    chrome.bump();
+    build();
+    const auto top = hit_test(chrome.hit_regions, 3, 690);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->kind, HitKind::ExportControl) << "the scrim lies over everything below";
+    EXPECT_EQ(top->a, export_control::BACKDROP);
+}
+
+TEST_F(Popovers, SelectAllReachesThePopoverArea) {
+    open_block();
+    const auto r = field_command(chrome, Command(CommandKind::SelectAll), doc.document(), doc.selection());
+    ASSERT_TRUE(r && r->taken);
+    EXPECT_EQ(math().area.selected_text(), "x^2");
 }
 
 }  // namespace
