@@ -47,10 +47,13 @@ struct Frame {
         chrome.update(view, engine, snapshot, inputs());
     }
     ChromeFrameInputs inputs() const { return {clock.now(), 1100, 800, 0, false, false}; }
-    // Types a character or takes it back, then builds the frame; false when nothing rebuilt.
-    bool keystroke(std::size_t i) {
+    // Types a character or takes it back (the edit and the preview's relayout)...
+    void edit(std::size_t i) {
         const ChromeKey key = i % 2 == 0 ? ChromeKey::typed("1") : ChromeKey::named(KeyName::Backspace);
         handle_key(chrome, key, engine.document(), engine.selection(), snapshot);
+    }
+    // ...then builds the frame; false when nothing rebuilt.
+    bool rebuild() {
         clock.advance(16ms);
         return chrome.update(view, engine, snapshot, inputs());
     }
@@ -58,21 +61,26 @@ struct Frame {
 
 void BM_MathPopoverKeystroke(benchmark::State& state) {
     Frame f;
-    std::vector<double> key_us, peer_us;
+    std::vector<double> key_us, edit_us, peer_us;
     std::size_t i = 0, missed = 0;
+    auto us = [](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        missed += !f.keystroke(i++);
+        f.edit(i++);
         const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(layout_formula(f.chrome.panels().math_popover->area.text(), 16.5f, true));
+        missed += !f.rebuild();
         const auto t2 = Clock::now();
-        key_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        peer_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        benchmark::DoNotOptimize(layout_formula(f.chrome.panels().math_popover->area.text(), 16.5f, true));
+        const auto t3 = Clock::now();
+        key_us.push_back(us(t0, t2));
+        edit_us.push_back(us(t0, t1));
+        peer_us.push_back(us(t2, t3));
     }
     if (missed)
         state.SkipWithError("a keystroke did not rebuild the overlay");
     const double k = p95(key_us), p = p95(peer_us);
     state.counters["keystroke_p95_us"] = k;
+    state.counters["edit_and_relayout_p95_us"] = p95(edit_us);
     state.counters["layout_formula_p95_us"] = p;
     state.counters["ratio"] = p > 0 ? k / p : 0;
     state.counters["ratio_goal_1_2"] = p > 0 && k / p <= 1.2 ? 1 : 0;
