@@ -1,7 +1,7 @@
 #include "app/ui/chrome/field_commands.hpp"
 
 #include "app/ui/chrome/input_routing.hpp"
-#include "app/ui/chrome/popover_routing.hpp"
+#include "app/ui/panels/popover_ops.hpp"
 #include "app/ui/panels/link_field/link_field.hpp"
 #include "app/ui/panels/popovers/popovers.hpp"
 

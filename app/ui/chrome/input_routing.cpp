@@ -2,7 +2,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
-#include "app/ui/chrome/popover_routing.hpp"
+#include "app/ui/panels/popover_ops.hpp"
 #include "app/ui/drawer/controls.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "base/utf8.hpp"

@@ -15,6 +15,7 @@
 #include "app/preferences/preferences.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/export_options.hpp"
+#include "app/ui/panels/export_dialog/export_dialog_state.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/fields/text_area.hpp"
 #include "app/ui/panels/link_field/link_field.hpp"
@@ -91,23 +92,6 @@ struct SettingsState {
     float scroll = 0;
 };
 
-
-// The export dialog's controls (the ExportControl target's first byte).
-namespace export_control {
-inline constexpr std::uint8_t BACKDROP = 0, CANCEL = 1, CLOSE = 2, EXPORT = 3, PAPER_DROPDOWN = 4,
-                              THEME_DROPDOWN = 5, PAGE_NUMBERS = 6, PAPER_CHOICE = 7, THEME_CHOICE = 8;
-}
-
-struct ExportDialog {
-    std::string subtitle;
-    std::optional<std::string> note;
-    ExportOptions options;
-    ExportKind kind = ExportKind::Pdf;
-    std::optional<std::uint8_t> dropdown;  // 0 paper, 1 theme
-};
-
-// Whether a control of the dialog responds: the Word dialog has no theme controls.
-bool export_control_enabled(const ExportDialog& dialog, std::uint8_t control);
 
 struct ExportProgress {
     std::string title;

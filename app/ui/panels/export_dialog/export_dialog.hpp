@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/ui/chrome/panels.hpp"
+#include "app/ui/panels/export_dialog/export_dialog_state.hpp"
 #include "app/ui/paint/painter.hpp"
 #include "view/theme.hpp"
 

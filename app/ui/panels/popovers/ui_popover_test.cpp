@@ -8,7 +8,7 @@
 #include "app/ui/chrome/field_commands.hpp"
 #include "app/ui/chrome/input_routing.hpp"
 #include "app/ui/chrome/overlay.hpp"
-#include "app/ui/chrome/popover_routing.hpp"
+#include "app/ui/panels/popover_ops.hpp"
 #include "app/ui/panels/popovers/math_popover.hpp"
 #include "app/ui/panels/popovers/source_popover.hpp"
 #include "app/ui/testing/panels_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "app/ui/chrome/popover_routing.hpp"
+#include "app/ui/panels/popover_ops.hpp"
 
 #include "app/ui/panels/popovers/math_popover.hpp"
 #include "app/ui/panels/popovers/source_popover.hpp"
