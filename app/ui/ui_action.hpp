@@ -89,15 +89,17 @@ struct UiAction {
     struct CorrectSpelling { SpellingCorrection correction; };
     struct IgnoreWord { std::string word; };
     struct LearnWord { std::string word; };
+    // A status message for the active tab (an edit the interface had to drop).
+    struct ShowStatus { std::string text; };
 
     using Value = std::variant<RunCommand, EditThenOpenMath, Edit, CopyText, SetFontScale, SetPaperSize, ApplySetting,
                                ChooseAssetsFolder, ClearRemoteImageCache, ReloadCustomTheme, RefreshThemeList,
                                UseCustomTheme, OpenThemesFolder, ExportThemeTemplate, ExportPdf, ExportDocx,
                                CancelExport, KeepMine, ReloadFromDisk, SwitchTab, CloseTabAt, CorrectSpelling,
-                               IgnoreWord, LearnWord>;
+                               IgnoreWord, LearnWord, ShowStatus>;
     Value value;
 };
-static_assert(std::variant_size_v<UiAction::Value> == 24);
+static_assert(std::variant_size_v<UiAction::Value> == 25);
 
 struct UiResponse {
     bool taken = false;

@@ -8,6 +8,7 @@
 #include "base/overloaded.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/tab/export_jobs.hpp"
+#include "app/shell/frame/idle.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/shell/actions/clipboard.hpp"
@@ -188,6 +189,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 },
                 [&](ui::UiAction::LearnWord& a) {
                     window.actions.post({ShellAction::Spelling{true, a.word}});
+                },
+                [&](ui::UiAction::ShowStatus& a) {
+                    show_status_message(app.env ? app.env->err : stderr, window, std::move(a.text), now);
                 },
             },
             action.value);

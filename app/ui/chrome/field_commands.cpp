@@ -1,6 +1,7 @@
 #include "app/ui/chrome/field_commands.hpp"
 
 #include "app/ui/chrome/input_routing.hpp"
+#include "app/ui/panels/popover_ops.hpp"
 #include "app/ui/panels/link_field/link_field.hpp"
 #include "app/ui/panels/popovers/popovers.hpp"
 
@@ -20,13 +21,9 @@ void open_link_field(Chrome& chrome, const EditorSnapshot& snapshot) {
 }
 
 FieldCut cut_field_selection(Chrome& chrome, const Document& document, const Selection& selection) {
-    DocumentPanels& panels = chrome.panels();
-    TextArea* area = panels.source_popover ? &panels.source_popover->area
-                     : panels.math_popover ? &panels.math_popover->area
-                                           : nullptr;
-    if (area) {
+    if (TextArea* area = open_popover_area(chrome)) {
         FieldCut out{area->cut(), UiResponse::none(), true};
-        chrome.bump();
+        after_popover_edit(chrome);  // the math preview follows the cut
         return out;
     }
     InputField* field = focused_field(chrome);

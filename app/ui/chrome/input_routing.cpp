@@ -5,6 +5,7 @@
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
+#include "app/ui/panels/popover_ops.hpp"
 #include "app/ui/drawer/controls.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "app/ui/settings/settings.hpp"
@@ -206,10 +207,10 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
     if (!owner)
         return document_interface_key(chrome, key, selection, snapshot);
     switch (*owner) {
+    case Panel::SourcePopover: return source_popover_handle_key(chrome, key, document);
+    case Panel::MathPopover: return math_popover_handle_key(chrome, key, document);
     // The modal panels: their own controls come with them; Escape closes.
     case Panel::ExportDialog:
-    case Panel::SourcePopover:
-    case Panel::MathPopover:
     case Panel::Settings:
         if (*owner == Panel::ExportDialog && key.name == KeyName::Enter && !key.command)
             return export_dialog_control(chrome, export_control::EXPORT, 0);
@@ -217,10 +218,6 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
             return unused(key);
         if (*owner == Panel::ExportDialog)
             chrome.export_dialog.reset();
-        else if (*owner == Panel::SourcePopover)
-            chrome.panels().source_popover.reset();
-        else if (*owner == Panel::MathPopover)
-            chrome.panels().math_popover.reset();
         else
             chrome.settings.reset();
         chrome.bump();
@@ -291,9 +288,8 @@ UiResponse after_field_edit(Chrome& chrome, const Document& document, const Sele
 
 UiResponse insert_field_text(Chrome& chrome, std::string_view text, const Document& document,
                              const Selection& selection) {
-    if (chrome.panels().source_popover || chrome.panels().math_popover) {
-        // The popovers' text areas take text with the popovers' own editing.
-        chrome.bump();
+    if (open_popover_area(chrome)) {
+        insert_popover_text(chrome, text);
         return taken();
     }
     InputField* field = focused_field(chrome);
@@ -318,6 +314,11 @@ std::optional<std::string> copy_field_selection(Chrome& chrome) {
 }
 
 void select_all_in_field(Chrome& chrome) {
+    if (TextArea* area = open_popover_area(chrome)) {
+        area->handle_key(ChromeKey::typed("a", true));
+        chrome.bump();
+        return;
+    }
     InputField* field = focused_field(chrome);
     if (!field)
         return;
@@ -327,6 +328,11 @@ void select_all_in_field(Chrome& chrome) {
 }
 
 UiResponse field_undo_redo(Chrome& chrome, bool redo, const Document& document, const Selection& selection) {
+    if (TextArea* area = open_popover_area(chrome)) {
+        if (redo ? area->redo() : area->undo())
+            after_popover_edit(chrome);
+        return taken();
+    }
     if (InputField* field = focused_field(chrome)) {
         const bool changed = redo ? field->redo() : field->undo();
         if (changed)
@@ -344,6 +350,10 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
     if (chrome.panels().source_popover || chrome.panels().math_popover) {
         if (kind == Undo || kind == Redo)
             return field_undo_redo(chrome, kind == Redo, document, selection);
+        if (kind == SelectAll) {
+            select_all_in_field(chrome);
+            return taken();
+        }
         if (kind == Quit)
             return std::nullopt;
         if (chrome.panels().math_popover && (kind == CloseTab || kind == NextTab || kind == PrevTab || kind == SwitchTab))
@@ -399,7 +409,6 @@ std::optional<UiResponse> field_command(Chrome& chrome, const Command& command, 
 
 UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document& document, const Selection& selection,
                     const EditorSnapshot& snapshot, float x, float y) {
-    (void)clicks;
     chrome.panels().pending_spell_request.reset();
     auto target = hit_test(chrome.hit_regions, x, y);
     const bool blocker = !target || target->kind == HitKind::Bar || target->kind == HitKind::WindowDrag ||
@@ -413,8 +422,16 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
             return export_dialog_control(chrome, target->a, target->b);
         return taken();
     }
-    if (chrome.panels().source_popover)
+    if (chrome.panels().source_popover) {
+        switch (target ? target->kind : HitKind::PanelArea) {
+        case HitKind::SourceText: press_popover_text(chrome, HitKind::SourceText, shift, clicks, x, y); break;
+        case HitKind::SourceApply: return apply_source_sheet(chrome, document);
+        case HitKind::SourceCancel:
+        case HitKind::SourceClose: return close_source_sheet(chrome);
+        default: break;  // the scrim and the sheet take the rest
+        }
         return taken();
+    }
     if (chrome.settings)
         return press_settings(chrome, target, x, y);
 
@@ -435,8 +452,13 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
             return taken();
     }
     if (chrome.panels().math_popover) {
-        if (inside(chrome.widgets.math_text, x, y))
+        if (inside(chrome.widgets.math_box, x, y)) {
+            if (target && target->kind == HitKind::MathApply)
+                return commit_math_popover(chrome, document);
+            if (target && target->kind == HitKind::MathText)
+                press_popover_text(chrome, HitKind::MathText, shift, clicks, x, y);
             return taken();
+        }
         chrome.panels().math_popover.reset();
         chrome.bump();
     }
@@ -548,11 +570,13 @@ void place_field_caret(Chrome& chrome, FieldKind kind, bool extend, float x) {
     chrome.bump();
 }
 
-UiResponse drag_pointer(Chrome& chrome, float x, float) {
+UiResponse drag_pointer(Chrome& chrome, float x, float y) {
     if (chrome.panels().text_drag == TextDrag::None && !chrome.slider)
         return passed();
-    if (!chrome.slider)
+    if (!chrome.slider) {
+        drag_popover_text(chrome, x, y);
         return taken();
+    }
     SliderDrag& drag = *chrome.slider;
     const std::uint16_t value = scale_value_at(x, drag.track_x, drag.track_width);
     if (value == drag.value)

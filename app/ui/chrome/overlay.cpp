@@ -6,6 +6,10 @@
 #include <cmath>
 
 #include "app/ui/drawer/bodies.hpp"
+#include "app/ui/panels/export_dialog/export_dialog.hpp"
+#include "app/ui/panels/export_dialog/export_widgets.hpp"
+#include "app/ui/panels/popovers/math_popover.hpp"
+#include "app/ui/panels/popovers/source_popover.hpp"
 #include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/panels/palette/palette.hpp"
 #include "app/ui/panels/slash_menu/slash_menu.hpp"
@@ -157,7 +161,11 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         draw_hover_card(p, f, chrome.panels().hover_status->first, chrome.panels().hover_status->second, *in.hover_anchor);
     if (chrome.panels().menu && menu_rect)
         draw_spelling_menu(p, *chrome.panels().menu, *menu_rect);
-    // The export progress panel has no painter yet.
+    if (const auto& progress = chrome.export_progress()) {
+        const float content = f.content_width > 0 ? f.content_width : W;
+        draw_export_notice(p, Rect{0, 0, content, H}, progress->title, progress->detail, progress->running,
+                           progress->kind);
+    }
     if (chrome.window_panels().command_palette) {
         auto [box, text] = layout_command_palette(*chrome.window_panels().command_palette, p, W, H, in.caret_phase);
         w.palette_box = box;
@@ -170,7 +178,16 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         w.settings = draw_settings_window(p, *chrome.settings, chrome.status_message(), W, H);
     else if (chrome.status_message())
         draw_status_toast(p, f, *chrome.status_message());
-    // The edit-source and math popovers and the export dialog have no painters yet.
+    if (auto& math = chrome.panels().math_popover) {
+        const Rect anchor = in.math_anchor.value_or(math->anchor.value_or(Rect{W * 0.5f, 45, 0, 0}));
+        const MathPopoverRects r = draw_math_popover(p, anchor, *math, in.caret_phase, W, H);
+        w.math_box = r.popover;
+        w.math_text = r.editor;
+    }
+    if (auto& source = chrome.panels().source_popover)
+        w.source_text = draw_source_popover(p, *source, in.caret_phase, W, H);
+    if (chrome.export_dialog)
+        export_dialog_build(*chrome.export_dialog, p, Rect{0, 0, W, H}, in.theme);
     if (chrome.notice())
         draw_notice_toast(p, f, *chrome.notice());
     if (in.tooltip)

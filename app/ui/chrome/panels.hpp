@@ -15,6 +15,7 @@
 #include "app/preferences/preferences.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/export_options.hpp"
+#include "app/ui/panels/export_dialog/export_dialog_state.hpp"
 #include "app/ui/fields/input_field.hpp"
 #include "app/ui/fields/text_area.hpp"
 #include "app/ui/panels/link_field/link_field.hpp"
@@ -93,27 +94,12 @@ struct SettingsState {
 };
 
 
-// The export dialog's controls (the ExportControl target's first byte).
-namespace export_control {
-inline constexpr std::uint8_t BACKDROP = 0, CANCEL = 1, CLOSE = 2, EXPORT = 3, PAPER_DROPDOWN = 4,
-                              THEME_DROPDOWN = 5, PAGE_NUMBERS = 6, PAPER_CHOICE = 7, THEME_CHOICE = 8;
-}
-
-struct ExportDialog {
-    std::string subtitle;
-    std::optional<std::string> note;
-    ExportOptions options;
-    ExportKind kind = ExportKind::Pdf;
-    std::optional<std::uint8_t> dropdown;  // 0 paper, 1 theme
-};
-
-// Whether a control of the dialog responds: the Word dialog has no theme controls.
-bool export_control_enabled(const ExportDialog& dialog, std::uint8_t control);
-
 struct ExportProgress {
     std::string title;
     std::optional<std::string> detail;
     std::uint64_t count = 0;
+    bool running = false;  // the notice offers Cancel while the export runs
+    ExportKind kind = ExportKind::Pdf;
     friend bool operator==(const ExportProgress&, const ExportProgress&) = default;
 };
 
@@ -122,6 +108,7 @@ struct WidgetRects {
     std::optional<Rect> link_box, link_text, palette_box, palette_text, filter_box, filter_text, find_box, find_text,
         drawer, source_text, math_text, settings, table_popover, spell_menu;
     std::optional<Rect> math_preview;
+    std::optional<Rect> math_box;  // the whole math popover
 };
 
 struct SliderDrag {

@@ -221,7 +221,8 @@ FieldResult TextArea::handle_key(const ChromeKey& key) {
     return FieldResult::NotHandled;
 }
 
-void TextArea::place_caret(TextLayout& view, LabelCache& labels, const Rect& rect, bool extend, float x, float y) {
+template <typename LineLabel>
+void TextArea::place_caret_with(const LineLabel& line_label, const Rect& rect, bool extend, float x, float y) {
     typing_run_ = false;
     goal_column_.reset();
     const std::size_t lines = line_count(text_);
@@ -232,22 +233,31 @@ void TextArea::place_caret(TextLayout& view, LabelCache& labels, const Rect& rec
     line = std::min(line, lines - 1);
     const std::size_t start = line_start(text_, line);
     const std::size_t end = line_end_at(text_, start);
-    auto label = labels.get(view, std::string_view(text_).substr(start, end - start), TEXT_AREA_STYLE);
-    float hx = x - rect.x - TEXT_AREA_INSET + scroll_x_;
-    if (std::isnan(hx))
-        hx = 0;
-    std::size_t at = start + std::min(label->hit(hx, label->height() * 0.5f).offset, end - start);
-    if (!utf8::is_boundary(text_, at))
-        at = end;
+    std::size_t at = end;
+    if (auto label = line_label(std::string_view(text_).substr(start, end - start))) {
+        float hx = x - rect.x - TEXT_AREA_INSET + scroll_x_;
+        if (std::isnan(hx))
+            hx = 0;
+        at = start + std::min(label->hit(hx, label->height() * 0.5f).offset, end - start);
+        if (!utf8::is_boundary(text_, at))
+            at = end;
+    }
     caret_ = at;
     if (!extend)
         anchor_ = at;
     reveal_caret_ = true;
 }
 
-void TextArea::select_at(TextLayout& view, LabelCache& labels, const Rect& rect, unsigned clicks, float x,
-                         float y) {
-    place_caret(view, labels, rect, false, x, y);
+void TextArea::place_caret(TextLayout& view, LabelCache& labels, const Rect& rect, bool extend, float x, float y) {
+    place_caret_with([&](std::string_view line) { return labels.get(view, line, TEXT_AREA_STYLE); }, rect, extend, x,
+                     y);
+}
+
+void TextArea::place_caret(const LabelCache& labels, const Rect& rect, bool extend, float x, float y) {
+    place_caret_with([&](std::string_view line) { return labels.find(line, TEXT_AREA_STYLE); }, rect, extend, x, y);
+}
+
+void TextArea::widen_to_clicks(unsigned clicks) {
     if (clicks < 2)
         return;
     const std::size_t start = line_start_at(text_, caret_);
@@ -260,6 +270,17 @@ void TextArea::select_at(TextLayout& view, LabelCache& labels, const Rect& rect,
         anchor_ = start;
         caret_ = end < text_.size() ? end + 1 : end;
     }
+}
+
+void TextArea::select_at(TextLayout& view, LabelCache& labels, const Rect& rect, unsigned clicks, float x,
+                         float y) {
+    place_caret(view, labels, rect, false, x, y);
+    widen_to_clicks(clicks);
+}
+
+void TextArea::select_at(const LabelCache& labels, const Rect& rect, unsigned clicks, float x, float y) {
+    place_caret(labels, rect, false, x, y);
+    widen_to_clicks(clicks);
 }
 
 void TextArea::scroll_lines(std::int64_t n) {

@@ -66,6 +66,10 @@ public:
     // A double click selects the word segment there, three or more the whole line with its
     // line feed; a single click places the caret.
     void select_at(TextLayout& view, LabelCache& labels, const Rect& rect, unsigned clicks, float x, float y);
+    // The same from the labels the last paint shaped (a line never drawn puts the caret at its
+    // end), for presses handled where no text layout is at hand.
+    void place_caret(const LabelCache& labels, const Rect& rect, bool extend, float x, float y);
+    void select_at(const LabelCache& labels, const Rect& rect, unsigned clicks, float x, float y);
     // Wheel scrolling by whole lines, kept within the text.
     void scroll_lines(std::int64_t n);
 
@@ -73,6 +77,9 @@ private:
     friend void paint_text_area(TextArea&, Painter&, const Rect&, bool);
 
     void move_caret(std::size_t to, bool extend);
+    template <typename LineLabel>
+    void place_caret_with(const LineLabel& line_label, const Rect& rect, bool extend, float x, float y);
+    void widen_to_clicks(unsigned clicks);
     FieldResult delete_range(std::size_t from, std::size_t to);
     void snapshot();
     void restore(FieldSnapshot s);

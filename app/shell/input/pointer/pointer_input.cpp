@@ -570,6 +570,7 @@ void end_pointer_drags(EditorWindow& window) {
             window.chrome->bump();
         } else if (std::holds_alternative<PointerDrag::ChromeDrag>(p.drag->value)) {
             window.chrome->slider.reset();
+            window.chrome->panels().text_drag = ui::TextDrag::None;
             window.chrome->release_press();
         }
     }
