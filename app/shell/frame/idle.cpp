@@ -260,7 +260,8 @@ void show_export_notice(EditorWindow& window, std::size_t index, std::string tit
     tab.notice = EditorTab::Notice{title, detail, false};
     tab.notice_expires_at = expires;
     if (index == window.tabs.active_index() && window.chrome)
-        window.chrome->set_export_progress(false, ui::ExportProgress{std::move(title), std::move(detail), 0});
+        window.chrome->set_export_progress(
+            false, ui::ExportProgress{std::move(title), std::move(detail), 0, false, tab.exports.kind()});
     request_window_redraw(window);
 }
 

@@ -35,7 +35,8 @@ void show_busy_notice(EditorWindow& window, std::size_t index, std::string title
     tab.notice = EditorTab::Notice{title, std::nullopt, true};
     tab.notice_expires_at.reset();
     if (is_active(window, index) && window.chrome)
-        window.chrome->set_export_progress(true, ui::ExportProgress{std::move(title), std::nullopt, 0});
+        window.chrome->set_export_progress(
+            true, ui::ExportProgress{std::move(title), std::nullopt, 0, true, tab.exports.kind()});
     request_window_redraw(window);
 }
 
@@ -229,7 +230,8 @@ void cancel_export(EditorWindow& window, Instant now) {
         tab.notice = notice;
         tab.notice_expires_at.reset();
         if (window.chrome)
-            window.chrome->set_export_progress(false, ui::ExportProgress{notice.title, std::nullopt, 0});
+            window.chrome->set_export_progress(
+                false, ui::ExportProgress{notice.title, std::nullopt, 0, false, tab.exports.kind()});
         request_window_redraw(window);
     }
     // A request or an open panel waits for the panel's answer.

@@ -51,7 +51,7 @@ public:
         if (window_.chrome) {
             std::optional<ui::ExportProgress> card;
             if (tab.notice)
-                card = ui::ExportProgress{tab.notice->title, tab.notice->detail, 0};
+                card = ui::ExportProgress{tab.notice->title, tab.notice->detail, 0, tab.notice->busy, tab.exports.kind()};
             if (card != window_.chrome->export_progress())
                 window_.chrome->set_export_progress(tab.notice && tab.notice->busy, std::move(card));
         }
