@@ -61,8 +61,22 @@ protected:
         });
         return found;
     }
+    // The word once two readings in a row put it in the same place (a resized window settles
+    // its layout after the resize).
     std::optional<Word> find_word(const std::string& text, Clock::duration limit = 60s) {
-        return find_word([&](const Word& w) { return w.text.find(text) != std::string::npos; }, limit);
+        const auto match = [&](const Word& w) { return w.text.find(text) != std::string::npos; };
+        std::optional<Word> last;
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            std::optional<Word> now = find_word(match, end - Clock::now());
+            if (!now)
+                return std::nullopt;
+            if (last && last->left == now->left && last->top == now->top && last->width == now->width)
+                return now;
+            last = now;
+            std::this_thread::sleep_for(300ms);
+        }
+        return std::nullopt;
     }
 
     // Pixels in the light palette's spelling colour (or a mix of it and the paper holding at
