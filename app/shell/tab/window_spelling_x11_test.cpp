@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "testing/x_session.hpp"
-#include "view/theme.hpp"
+#include "app/spell/testing/wave_pixels.hpp"
 
 namespace morv {
 namespace {
@@ -79,32 +79,14 @@ protected:
         return std::nullopt;
     }
 
-    // Pixels in the light palette's spelling colour (or a mix of it and the paper holding at
-    // least a third of it: the thin wave is smoothed) under the word: from its middle to a box
+    // Pixels in the light palette's spelling colour under the word: from its middle to a box
     // height below it.
     std::size_t wave_under(const Word& w) {
         const Geometry crop{std::max(0, w.left - 2), w.top + w.height / 2, w.width + 4, w.height + w.height / 2};
         const auto shot = screenshot(window_, crop);
         if (!shot)
             return 0;
-        const Palette palette = effective_palette(Theme::PaperLight, std::nullopt);
-        const Color c = palette.spell_error, paper = palette.paper;
-        const int d[3] = {c.r - paper.r, c.g - paper.g, c.b - paper.b};
-        int k = 0;
-        for (int i = 1; i < 3; ++i)
-            if (std::abs(d[i]) > std::abs(d[k]))
-                k = i;
-        std::size_t n = 0;
-        for (std::size_t i = 0; i + 2 < shot->rgb.size(); i += 3) {
-            const auto px = reinterpret_cast<const unsigned char*>(shot->rgb.data() + i);
-            const int p[3] = {px[0] - paper.r, px[1] - paper.g, px[2] - paper.b};
-            const float a = static_cast<float>(p[k]) / static_cast<float>(d[k]);
-            bool mix = a >= 0.33f;
-            for (int j = 0; j < 3 && mix; ++j)
-                mix = std::abs(p[j] - a * static_cast<float>(d[j])) <= 12;
-            n += mix;
-        }
-        return n;
+        return testing::spelling_colour_pixels(shot->rgb);
     }
     bool underlined(const Word& w) { return wave_under(w) > 3; }
     bool underlined_within(const Word& w, Clock::duration limit) {
