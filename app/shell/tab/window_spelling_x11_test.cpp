@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
-#include "testing/x_session.hpp"
 #include "app/spell/testing/wave_pixels.hpp"
+#include "testing/x_session.hpp"
 
 namespace morv {
 namespace {
