@@ -3,10 +3,8 @@
 // and loses it while the caret sits inside the word; screenshots are polled up to a time-out.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "testing/x_session.hpp"
-#include "view/theme.hpp"
+#include "app/spell/testing/wave_pixels.hpp"
 
 namespace morv {
 namespace {
@@ -29,26 +27,7 @@ protected:
         const auto shot = screenshot(a->id);
         if (!shot)
             return 0;
-        std::size_t n = 0;
-        // A pixel counts when it is a mix of the paper and the spelling colour holding at least a
-        // third of the colour: the 1-pixel wave is smoothed, so few pixels reach it whole.
-        const Palette palette = effective_palette(Theme::PaperLight, std::nullopt);
-        const Color c = palette.spell_error, paper = palette.paper;
-        const int d[3] = {c.r - paper.r, c.g - paper.g, c.b - paper.b};
-        int k = 0;
-        for (int i = 1; i < 3; ++i)
-            if (std::abs(d[i]) > std::abs(d[k]))
-                k = i;
-        for (std::size_t i = 0; i + 2 < shot->rgb.size(); i += 3) {
-            const auto px = reinterpret_cast<const unsigned char*>(shot->rgb.data() + i);
-            const int p[3] = {px[0] - paper.r, px[1] - paper.g, px[2] - paper.b};
-            const float a = static_cast<float>(p[k]) / static_cast<float>(d[k]);
-            bool mix = a >= 0.33f;
-            for (int j = 0; j < 3 && mix; ++j)
-                mix = std::abs(p[j] - a * static_cast<float>(d[j])) <= 12;
-            n += mix;
-        }
-        return n;
+        return testing::spelling_colour_pixels(shot->rgb);
     }
 };
 

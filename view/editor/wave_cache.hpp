@@ -32,9 +32,10 @@ struct RangeBand {
 // the wave's line.
 using WaveSegment = RangeBand;
 
+// One range of a field's waves: its bytes and its pieces, [first, last) of the field's segments.
 struct WaveRun {
-    std::vector<WaveSegment> segments;
     std::size_t start = 0, end = 0;
+    std::size_t first = 0, last = 0;
 };
 
 // The waves of one field over a window of its lines, for the serial of its FieldSpell.
@@ -43,6 +44,7 @@ struct FieldWaves {
     SubTarget sub;
     std::vector<WaveLineKey> lines;
     std::vector<WaveRun> runs;
+    std::vector<WaveSegment> segments;  // every run's pieces, run after run
     std::uint64_t serial = 0;
     std::size_t first_line = 0, end_line = 0;
     float origin_x = 0, origin_y = 0;
@@ -57,6 +59,8 @@ struct WaveProjection {
 
 struct WaveCache {
     std::unordered_map<BlockId, std::vector<WaveProjection>, IdHasher> projections;
+    // The bands of one build, kept so that building allocates only what the cache keeps.
+    std::vector<std::vector<RangeBand>> scratch;
     std::uint64_t tick = 0;
     bool busy = false;
 };

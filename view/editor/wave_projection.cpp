@@ -33,7 +33,8 @@ bool matches_layout(const Field& field, const FieldWaves& w) {
     return true;
 }
 
-FieldWaves build_field_waves(const Field& field, const FieldSpell& spell, std::size_t first, std::size_t last) {
+FieldWaves build_field_waves(const Field& field, const FieldSpell& spell, std::size_t first, std::size_t last,
+                             std::vector<std::vector<RangeBand>>& bands) {
     const auto lines = field.layout.lines();
     const std::size_t n = last + 1 > first ? last + 1 - first : 0;
     const std::size_t margin = std::max(n, MIN_MARGIN_LINES);
@@ -52,12 +53,19 @@ FieldWaves build_field_waves(const Field& field, const FieldSpell& spell, std::s
     const std::size_t text_len = field.layout.text().size();
     const auto fits = std::partition_point(begin, end, [&](const auto& r) { return r.second <= text_len; });
     const std::span<const std::pair<std::size_t, std::size_t>> kept(begin, fits);
-    std::vector<std::vector<RangeBand>> bands;
+    for (std::vector<RangeBand>& b : bands)
+        b.clear();
     EditorView::range_rects(field, w.first_line, w.end_line, kept, bands);
-    w.runs.reserve(kept.size());
+    std::size_t pieces = 0;
     for (std::size_t i = 0; i < kept.size(); ++i)
-        w.runs.push_back(WaveRun{i < bands.size() ? std::move(bands[i]) : std::vector<WaveSegment>{}, kept[i].first,
-                                 kept[i].second});
+        pieces += bands[i].size();
+    w.runs.reserve(kept.size());
+    w.segments.reserve(pieces);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::size_t from = w.segments.size();
+        w.segments.insert(w.segments.end(), bands[i].begin(), bands[i].end());
+        w.runs.push_back(WaveRun{kept[i].first, kept[i].second, from, w.segments.size()});
+    }
     w.layout_id = field.key_hash;
     w.sub = spell.sub;
     w.serial = spell.revision;
@@ -143,16 +151,12 @@ void project_block_waves(const SpellingState& state, BlockId block, const Cached
             return w.sub == spell.sub && w.first_line <= first && last < w.end_line;
         });
         if (chosen == waves.end()) {
-            FieldWaves built = build_field_waves(*field, spell, first, last);
-            std::vector<std::size_t> same;
+            FieldWaves built = build_field_waves(*field, spell, first, last, cache.scratch);
+            std::size_t same = 0, oldest = 0;
             for (std::size_t i = 0; i < waves.size(); ++i)
-                if (waves[i].sub == spell.sub)
-                    same.push_back(i);
-            if (same.size() >= MAX_WINDOWS) {
-                std::size_t oldest = same.front();
-                for (std::size_t i : same)
-                    if (waves[i].tick < waves[oldest].tick)
-                        oldest = i;
+                if (waves[i].sub == spell.sub && (same++ == 0 || waves[i].tick < waves[oldest].tick))
+                    oldest = i;
+            if (same >= MAX_WINDOWS) {
                 waves[oldest] = std::move(built);
                 chosen = waves.begin() + static_cast<std::ptrdiff_t>(oldest);
             } else {
@@ -167,8 +171,8 @@ void project_block_waves(const SpellingState& state, BlockId block, const Cached
             });
             if (touched)
                 continue;
-            for (const WaveSegment& g : run.segments)
-                if (g.line >= first && g.line <= last)
+            for (std::size_t i = run.first; i < run.last; ++i)
+                if (const WaveSegment& g = chosen->segments[i]; g.line >= first && g.line <= last)
                     out.push_back(g);
         }
     }

@@ -64,18 +64,27 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 void BM_ProjectionAgainstRangeRects(benchmark::State& state) {
     double first = 0, repeated = 0, peer = 0;
+    bool peer_first = false;
     for (auto _ : state) {
         Screen s;
+        // Whichever runs first meets the fresh layout in cold caches: the order alternates.
+        auto time_peer = [&] {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(s.bands());
+            peer += seconds(Clock::now() - t0);
+        };
+        if (peer_first)
+            time_peer();
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(s.view.visible_spelling_rects(s.doc, s.caret));
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(s.view.visible_spelling_rects(s.doc, s.caret));
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(s.bands());
-        const auto t3 = Clock::now();
+        if (!peer_first)
+            time_peer();
+        peer_first = !peer_first;
         first += seconds(t1 - t0);
         repeated += seconds(t2 - t1);
-        peer += seconds(t3 - t2);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["first_us"] = first / n * 1e6;
@@ -84,7 +93,7 @@ void BM_ProjectionAgainstRangeRects(benchmark::State& state) {
     state.counters["first_over_range_rects"] = first / peer;  // goal: at most 1.2
     state.counters["repeated_over_first"] = repeated / first;  // goal: at most 0.1
 }
-BENCHMARK(BM_ProjectionAgainstRangeRects)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_ProjectionAgainstRangeRects)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
 }  // namespace morv
