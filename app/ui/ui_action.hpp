@@ -89,15 +89,17 @@ struct UiAction {
     struct CorrectSpelling { SpellingCorrection correction; };
     struct IgnoreWord { std::string word; };
     struct LearnWord { std::string word; };
+    // The link field's text, to be checked and set on the selection (the pill's Apply).
+    struct ApplyLinkField {};
 
     using Value = std::variant<RunCommand, EditThenOpenMath, Edit, CopyText, SetFontScale, SetPaperSize, ApplySetting,
                                ChooseAssetsFolder, ClearRemoteImageCache, ReloadCustomTheme, RefreshThemeList,
                                UseCustomTheme, OpenThemesFolder, ExportThemeTemplate, ExportPdf, ExportDocx,
                                CancelExport, KeepMine, ReloadFromDisk, SwitchTab, CloseTabAt, CorrectSpelling,
-                               IgnoreWord, LearnWord>;
+                               IgnoreWord, LearnWord, ApplyLinkField>;
     Value value;
 };
-static_assert(std::variant_size_v<UiAction::Value> == 24);
+static_assert(std::variant_size_v<UiAction::Value> == 25);
 
 struct UiResponse {
     bool taken = false;

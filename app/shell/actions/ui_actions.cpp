@@ -56,7 +56,7 @@ void apply_setting(EditorWindow& window, const ui::SettingChange& change) {
     case SettingKind::FontScale: tab.view().set_zoom(document, font_scale_of(change.value)); break;
     case SettingKind::SelectionPillStyle:
         chrome.close_pill_menu();
-        chrome.bump();
+        chrome.set_pill_expanded(change.value != 0);
         break;
     case SettingKind::Switch:
         switch (change.which) {
@@ -175,6 +175,8 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 [&](ui::UiAction::LearnWord& a) {
                     window.actions.post({ShellAction::Spelling{true, a.word}});
                 },
+                // Checking and setting the typed link comes with the link normalisation.
+                [&](ui::UiAction::ApplyLinkField&) {},
             },
             action.value);
     }
