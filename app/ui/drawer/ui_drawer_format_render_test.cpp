@@ -4,7 +4,6 @@
 // by Tesseract.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 
@@ -24,13 +23,6 @@ using namespace std::chrono_literals;
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new gpu::ValidatedGpu);
 
 constexpr float W = 900, H = 900, S = 2;
-
-std::string read_png(const std::filesystem::path& png) {
-    std::string out = testing::command_output("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - 2>/dev/null");
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 struct Shot {
     const char* name;
@@ -65,16 +57,10 @@ TEST(FormatTabPictures, ParagraphTableAndChartInEachTheme) {
             clock.advance(1s);
             chrome.update(rig.view, engine, snapshot::editor(engine), {clock.now(), W, H, 0, false, true});
 
-            auto frame = rig.frame(&chrome.frame_overlay, true, false);
-            ASSERT_TRUE(frame) << frame.error().text;
-            gpu::expect_no_validation_messages();
-            const std::filesystem::path dir = std::filesystem::absolute("drawer_format");
-            std::filesystem::create_directories(dir);
-            const std::filesystem::path png = dir / (std::string(theme_name) + "_" + shot.name + ".png");
-            auto ok = gpu::save_png(png, rig.target.width, rig.target.height, frame->pixels);
-            ASSERT_TRUE(ok) << ok.error().text;
-            std::printf("picture: %s\n", png.c_str());
-            const std::string read = read_png(png);
+            const auto png = testing::save_overlay_picture(rig, chrome.frame_overlay, "drawer_format",
+                                                           std::string(theme_name) + "_" + shot.name + ".png");
+            ASSERT_TRUE(png);
+            const std::string read = testing::read_picture(*png);
             for (const char* word : shot.words)
                 EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;
         }

@@ -180,15 +180,7 @@ struct FormatPaint : ::testing::Test {
         paint_format_tab(c, ctx, FontChoice::HelveticaNeue, rich);
         return c.y;
     }
-    bool drew(std::string_view text, const LabelStyle& style) const {
-        const auto label = canvas.cache.find(text, style);
-        if (!label)
-            return false;
-        for (const Prim::Text* t : canvas.texts())
-            if (t->label == label)
-                return true;
-        return false;
-    }
+    bool drew(std::string_view text, const LabelStyle& style) const { return canvas.drew(text, style); }
     std::vector<DrawerAction> actions() const {
         std::vector<DrawerAction> out;
         for (const HitRegion& r : canvas.regions)

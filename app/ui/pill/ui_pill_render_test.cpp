@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -27,27 +26,16 @@ using namespace std::chrono_literals;
 
 constexpr float W = 900, H = 700, S = 2;
 
-std::string lower(std::string out) {
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string read_png(const std::filesystem::path& png) {
-    return lower(testing::command_output("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - 2>/dev/null"));
-}
-
 // A part of the frame (with a margin), doubled and read as one line: a small button label next
 // to its chevron reads reliably only so.
-std::string read_part(const std::filesystem::path& png, const Rect& pill) {
+std::string read_part(const std::filesystem::path& png, const Rect& part) {
     const std::filesystem::path crop = png.parent_path() / ("crop_" + png.filename().string());
-    const int x = std::max(int(pill.x * S) - 8, 0), y = std::max(int(pill.y * S) - 8, 0);
-    const std::string geometry = std::to_string(int(pill.width * S) + 16) + "x" + std::to_string(int(pill.height * S) + 16) +
+    const int x = std::max(int(part.x * S) - 8, 0), y = std::max(int(part.y * S) - 8, 0);
+    const std::string geometry = std::to_string(int(part.width * S) + 16) + "x" + std::to_string(int(part.height * S) + 16) +
                                  "+" + std::to_string(x) + "+" + std::to_string(y);
     testing::command_output("convert '" + png.string() + "' -crop " + geometry + " +repage -resize 200% '" +
                             crop.string() + "'");
-    const std::string read =
-        lower(testing::command_output("OMP_THREAD_LIMIT=1 tesseract '" + crop.string() + "' - --psm 7 2>/dev/null"));
+    const std::string read = testing::read_picture(crop, "--psm 7");
     std::filesystem::remove(crop);
     return read;
 }
@@ -94,16 +82,10 @@ TEST(PillPictures, CompactExpandedAndMenuInEachTheme) {
             chrome.update(rig.view, engine, snapshot::editor(engine), {clock.now(), W, H, 0, false, true});
             ASSERT_TRUE(chrome.widgets.link_box) << "the pill is drawn";
 
-            auto frame = rig.frame(&chrome.frame_overlay, true, false);
-            ASSERT_TRUE(frame) << frame.error().text;
-            gpu::expect_no_validation_messages();
-            const std::filesystem::path dir = std::filesystem::absolute("pill");
-            std::filesystem::create_directories(dir);
-            const std::filesystem::path png = dir / (std::string(theme_name) + "_" + shot.name + ".png");
-            auto ok = gpu::save_png(png, rig.target.width, rig.target.height, frame->pixels);
-            ASSERT_TRUE(ok) << ok.error().text;
-            std::printf("picture: %s\n", png.c_str());
-            const std::string read = read_png(png);
+            const auto png = testing::save_overlay_picture(rig, chrome.frame_overlay, "pill",
+                                                           std::string(theme_name) + "_" + shot.name + ".png");
+            ASSERT_TRUE(png);
+            const std::string read = testing::read_picture(*png);
             for (const char* word : shot.words)
                 EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;
             if (shot.label_words.empty())
@@ -113,7 +95,7 @@ TEST(PillPictures, CompactExpandedAndMenuInEachTheme) {
                 if (r.target.kind == HitKind::StyleMenuToggle)
                     button = r.rect;
             ASSERT_TRUE(button);
-            const std::string label = read_part(png, {button->x, button->y, button->width - 12, button->height});
+            const std::string label = read_part(*png, {button->x, button->y, button->width - 12, button->height});
             for (const char* word : shot.label_words)
                 EXPECT_NE(label.find(word), std::string::npos) << word << " in the button:\n" << label;
         }

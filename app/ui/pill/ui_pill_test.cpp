@@ -30,15 +30,7 @@ struct PillCanvas : ::testing::Test {
         tree.clear();
         return draw_selection_pill(canvas.p, tree, anchor, s, usable, height);
     }
-    bool drew(std::string_view text, const LabelStyle& style) const {
-        const auto label = canvas.cache.find(text, style);
-        if (!label)
-            return false;
-        for (const Prim::Text* t : canvas.texts())
-            if (t->label == label)
-                return true;
-        return false;
-    }
+    bool drew(std::string_view text, const LabelStyle& style) const { return canvas.drew(text, style); }
     std::vector<HitRegion> regions(HitKind kind) const { return canvas.regions_of(kind); }
     // Whether a fill of `color` covers exactly `r` (the tool button's active look).
     bool filled(const Rect& r, Color color) const {

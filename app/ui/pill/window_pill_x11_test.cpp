@@ -36,10 +36,7 @@ protected:
         start_app({path_.string()}, "Morv — " + name);
         ASSERT_TRUE(tool({"xdotool", "windowfocus", "--sync", window_})) << last_tool_error_;
     }
-    void xdo(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        ASSERT_TRUE(tool(args)) << last_tool_error_;
-    }
+    void xdo(std::vector<std::string> args) { ASSERT_TRUE(xdotool(std::move(args))) << last_tool_error_; }
     std::optional<Word> find_word(const std::string& text) {
         std::optional<Word> found;
         eventually(60s, [&] {
