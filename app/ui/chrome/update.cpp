@@ -33,6 +33,13 @@ std::optional<Rect> usable(std::optional<Rect> r) {
     return std::nullopt;
 }
 
+// The pixel size of the image at the caret, once the view has decoded it.
+std::optional<ImageSize> caret_image_size(const EditorView& view, const EditorSnapshot& snap) {
+    if (auto* image = snap.caret_kind.as<CaretKind::Image>())
+        return view.image_dimensions(image->src);
+    return std::nullopt;
+}
+
 std::uint16_t zoom_percent(float scale) {
     if (std::isnan(scale))
         return 100;
@@ -188,7 +195,7 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
         model.outline_serial = drawer.outline_serial;
         model.custom_theme_count = drawer.custom_themes ? drawer.custom_themes->size() : 0;
         if (drawer.tab == DrawerTab::Format)
-            model.caret = caret_context(snap, document, std::nullopt, drawer.chart_summary);
+            model.caret = caret_context(snap, document, caret_image_size(view, snap), drawer.chart_summary);
         out.drawer = std::move(model);
     }
 
@@ -256,7 +263,8 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
         settings.focus_mode = view.focus_mode();
         settings.spelling = view.spelling().enabled;
         metrics_->drawer_view = build_drawer_view(drawer, settings, next.colors, snapshot, engine.document(),
-                                                  std::nullopt, hovered_, pressed_, next.width, next.height);
+                                                  caret_image_size(view, snapshot), hovered_, pressed_, next.width,
+                                                  next.height);
     }
     overlay_inputs_ = build_chrome_overlay(*this, view, next, header);
     ++overlay_generation_;

@@ -13,6 +13,7 @@
 #include "core/model/block_kind.hpp"
 #include "core/model/marks.hpp"
 #include "core/snapshot/snapshot.hpp"
+#include "view/images/image_state.hpp"
 
 namespace morv {
 class Document;
@@ -20,10 +21,8 @@ class Document;
 
 namespace morv::ui {
 
-struct ImageSize {
-    std::uint32_t width = 0, height = 0;
-    friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
+// An image's pixel size, as the view learnt it from decoding.
+using ImageSize = morv::ImageSize;
 
 // The parsed facts of the last chart embed that held the caret.
 struct ChartSummary {

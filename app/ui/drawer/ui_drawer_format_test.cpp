@@ -358,5 +358,20 @@ TEST_F(FormatDrawer, AChipPressRestylesTheCaretBlock) {
     EXPECT_EQ(doc.markdown(), "## First words\n\nSecond words\n\n# Title\n");
 }
 
+TEST(FormatDrawerImage, TheViewsPixelSizeReachesTheImageCard) {
+    VirtualClock clock;
+    PanelEngine doc{"![a cat](pics/cat.png)\n"};
+    EditorView view = EditorView::with_layout(doc.document(), TextLayout::from_fonts(morv::testing::builtin_fonts()));
+    view.set_geometry(doc.document(), Rect{0, 0, 1000, 700}, 1);
+    view.set_image_dimensions(doc.document(), "pics/cat.png", 640, 480);
+    view.settle(doc.document());
+    doc.caret(0, 0);
+    Chrome chrome{false, clock};
+    show_drawer_tab(chrome.drawer, DrawerTab::Format, doc.document());
+    chrome.update(view, doc.engine, doc.snapshot(), {clock.now(), 1000, 700, 0, false, false});
+    ASSERT_TRUE(chrome.drawer.painted_view);
+    EXPECT_EQ(chrome.drawer.painted_view->caret, (C{C::Image{"cat.png", ImageSize{640, 480}}}));
+}
+
 }  // namespace
 }  // namespace morv::ui
