@@ -17,8 +17,11 @@ Actions edit(EditCommand command) { return {UiAction{UiAction::Edit{std::move(co
 Actions block_style(const EditorSnapshot& snap, std::uint64_t row) {
     if (snap.plain || row >= BLOCK_STYLE_COUNT)
         return {};
-    // A second press on the block's own style turns it back into a paragraph; a callout stays.
-    const bool same = block_style_row_of(snap.caret_kind) == row && row != STYLE_CALLOUT;
+    // A second press on the block's own style turns it back into a paragraph; a callout stays
+    // as it is, whatever its kind.
+    const bool same = block_style_row_of(snap.caret_kind) == row;
+    if (same && row == STYLE_CALLOUT)
+        return {};
     return edit(*block_style_edit(same ? STYLE_PARAGRAPH : std::size_t(row)));
 }
 

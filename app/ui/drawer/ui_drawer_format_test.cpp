@@ -285,7 +285,8 @@ TEST(FormatActions, StylesLanguagesChartsAndCallouts) {
     EXPECT_EQ(result("Words\n", A::SetBlockStyle{2}), "## Words\n");
     EXPECT_EQ(result("## Words\n", A::SetBlockStyle{2}), "Words\n") << "the same style again gives a paragraph";
     EXPECT_EQ(result("- item\n", A::SetBlockStyle{9}), "item\n");
-    EXPECT_EQ(result("> [!NOTE]\n> Words\n", A::SetBlockStyle{8}), "> [!NOTE]\n> Words\n") << "a callout stays";
+    EXPECT_TRUE(edits(at("> [!WARNING]\n> Words\n"), A::SetBlockStyle{8}).empty()) << "a callout stays as it is";
+    EXPECT_EQ(result("Words\n", A::SetBlockStyle{8}), "> [!NOTE]\n> Words\n");
     EXPECT_EQ(result("> [!NOTE]\n> Words\n", A::SetCalloutKind{CalloutKind::Tip}), "> [!TIP]\n> Words\n");
     EXPECT_EQ(result("```\nx = 1\n```\n", A::SetCodeLanguage{4}), "```python\nx = 1\n```\n");
     EXPECT_EQ(result("```chart\ndata: [1, 2]\n```\n", A::SetChartType{1}), "```chart\ntype: line\ndata: [1, 2]\n```\n");
