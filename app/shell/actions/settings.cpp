@@ -74,6 +74,7 @@ void update_window(EditorApp& app, EditorWindow& window, const Touched& touched)
     if (window.chrome) {
         ui::Chrome& chrome = *window.chrome;
         chrome.set_pill_flag(preferences.selection_pill);
+        chrome.set_pill_expanded(preferences.selection_pill_style == SelectionPillStyle::Expanded);
         if (touched.pill_style)
             chrome.close_pill_menu();
         if (!(chrome.topbar_buttons == preferences.topbar)) {

@@ -71,7 +71,7 @@ void apply_setting(const EditorApp& app, EditorWindow& window, const ui::Setting
     case SettingKind::FontScale: tab.view().set_zoom(document, font_scale_of(change.value)); break;
     case SettingKind::SelectionPillStyle:
         chrome.close_pill_menu();
-        chrome.bump();
+        chrome.set_pill_expanded(change.value != 0);
         break;
     case SettingKind::Switch:
         switch (change.which) {

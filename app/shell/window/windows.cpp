@@ -88,6 +88,10 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     // The desktop's appearance and the saved theme, font, scale, layout and list markers from
     // the first frame on.
     apply_new_window_theme(app, window);
+    if (app.preferences) {
+        window.chrome->set_pill_flag(app.preferences->selection_pill);
+        window.chrome->set_pill_expanded(app.preferences->selection_pill_style == SelectionPillStyle::Expanded);
+    }
     window.restart_caret(loop.now());
     if (app.preferences)
         window.set_always_show_tabs(app.preferences->window_behavior == WindowBehavior::TabsInOneWindow);

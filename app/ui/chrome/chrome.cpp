@@ -215,6 +215,13 @@ void Chrome::set_pill_flag(bool on) {
     bump();
 }
 
+void Chrome::set_pill_expanded(bool on) {
+    if (pill_expanded_ == on)
+        return;
+    pill_expanded_ = on;
+    bump();
+}
+
 void Chrome::open_pill_menu(std::uint8_t menu) {
     pill_menu_ = menu;
     bump();

@@ -189,6 +189,9 @@ public:
     bool pill_enabled() const { return pill_enabled_; }
     void set_pill_flag(bool on);
     bool pill_flag() const { return pill_flag_; }
+    // The expanded pill (a tray of style buttons) rather than the compact one (one Style menu).
+    void set_pill_expanded(bool on);
+    bool pill_expanded() const { return pill_expanded_; }
     // The pill's open menu, by the pill's own numbering; none when closed.
     void open_pill_menu(std::uint8_t menu);
     // True when a menu was open.
@@ -239,6 +242,7 @@ private:
     bool conflict_banner_ = false;
     bool pill_enabled_ = true;
     bool pill_flag_ = true;
+    bool pill_expanded_ = true;
     std::optional<std::uint8_t> pill_menu_;
     std::uint64_t overlay_generation_ = 0;
 

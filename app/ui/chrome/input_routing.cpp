@@ -7,8 +7,10 @@
 #include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/panels/popover_ops.hpp"
 #include "app/ui/drawer/controls.hpp"
+#include "app/ui/drawer/format_actions.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "app/ui/settings/settings.hpp"
+#include "app/ui/pill/chrome_pill.hpp"
 #include "base/utf8.hpp"
 
 namespace morv::ui {
@@ -67,11 +69,23 @@ const HitRegion* region_at(const Chrome& chrome, float x, float y) {
 // the drawer and the shell.
 // `lists_open`: the font and theme lists were open before the press closed them, so that their
 // own drop-down closes a list instead of opening it again.
-UiResponse press_drawer(Chrome& chrome, const Document& document, const HitTarget& target, float x, float y,
-                        std::pair<bool, bool> lists_open) {
+UiResponse press_drawer(Chrome& chrome, const Document& document, const EditorSnapshot& snapshot,
+                        const HitTarget& target, float x, float y, std::pair<bool, bool> lists_open) {
     const std::optional<DrawerAction> action = drawer_action_of(target);
     if (!action)
         return taken();
+    if (auto edits = format_actions(*action, document, snapshot))
+        return UiResponse::taken_with(std::move(*edits));
+    if (std::holds_alternative<drawer_action::OpenTablePicker>(*action)) {
+        if (snapshot.plain)
+            return taken();
+        // The picker opens beside the drawer's body, level with the chip.
+        const HitRegion* region = region_at(chrome, x, y);
+        const float left = chrome.widgets.drawer ? chrome.widgets.drawer->x + 1 : region ? region->rect.x : x;
+        const Rect anchor = region ? Rect{left, region->rect.y, 1, region->rect.height} : Rect{left, y, 1, 1};
+        open_table_picker(chrome, anchor);
+        return taken();
+    }
     if ((std::holds_alternative<drawer_action::ToggleFontList>(*action) && lists_open.first) ||
         (std::holds_alternative<drawer_action::ToggleThemeList>(*action) && lists_open.second)) {
         chrome.drawer.font_list_open = chrome.drawer.theme_list_open = false;
@@ -489,12 +503,16 @@ UiResponse press_at(Chrome& chrome, bool shift, unsigned clicks, const Document&
         close_lists_outside(chrome.drawer, x, y);
         chrome.bump();
     }
+    if (chrome.pill_menu() && !(target && keeps_pill_menu(*target)))
+        chrome.close_pill_menu();
     if (!target)
         return passed();
 
     chrome.bump();
+    if (auto pill = press_pill(chrome, *target, snapshot))
+        return *pill;
     switch (target->kind) {
-    case HitKind::Drawer: return press_drawer(chrome, document, *target, x, y, lists_open);
+    case HitKind::Drawer: return press_drawer(chrome, document, snapshot, *target, x, y, lists_open);
     case HitKind::Tab: return UiResponse::taken_with({UiAction{UiAction::SwitchTab{std::size_t(target->index)}}});
     case HitKind::CloseTab: return UiResponse::taken_with({UiAction{UiAction::CloseTabAt{std::size_t(target->index)}}});
     case HitKind::RunCommand:

@@ -16,6 +16,7 @@
 #include "app/ui/panels/table_picker/table_picker.hpp"
 #include "app/ui/panels/table_toolbar/table_toolbar.hpp"
 #include "app/ui/settings/settings.hpp"
+#include "app/ui/pill/chrome_pill.hpp"
 #include "app/ui/topbar/topbar.hpp"
 #include "app/ui/widgets/placeholder.hpp"
 #include "base/check.hpp"
@@ -148,9 +149,11 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         w.find_box = box;
         w.find_text = text;
     }
-    // The selection pill has no painter yet; the lengths before it are where it would start.
+    // The selection pill; the lengths before it are where the spelling menu may cut it off.
     f.pill_prims = frame.prims().size();
     f.pill_regions = chrome.hit_regions.size();
+    if (in.pill)
+        draw_chrome_pill(chrome, p, *in.pill, std::min(W, f.content_width), H, in.caret_phase);
     std::optional<Rect> menu_rect;
     if (const auto& menu = chrome.panels().menu)
         menu_rect = place_spelling_menu(chrome, p, f, spell_menu_box(p, *menu, f.width, f.content_width, f.height),

@@ -77,6 +77,7 @@ struct DrawerModel {
     std::optional<DocumentStats> stats;
     std::uint64_t outline_serial = 0;
     std::size_t custom_theme_count = 0;
+    std::optional<CaretContext> caret;  // on the Format tab
     friend bool operator==(const DrawerModel&, const DrawerModel&) = default;
 };
 

@@ -3,6 +3,11 @@
 // its p95 against the 100 µs gate; a rebuild after the pointer moved between two tabs repaints
 // the top bar as well. Both run beside the same peer, the per-frame decision alone (an update
 // where nothing changed), and print their ratio to it.
+//
+// The rebuild per keystroke with the selection pill (its heading menu open) and the drawer's
+// Format tab showing runs beside the same rebuild of a window without them: each keystroke
+// moves the selection's end by one character, so the pill is placed and drawn afresh and the
+// Format tab's context derived again. It reports both p95s, their ratio and the 100 µs gate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,6 +121,77 @@ void BM_HoverRebuild(benchmark::State& state) {
     against_peer(state, f, [&](std::size_t i) { return f.hover_rebuild(i); }, nullptr);
 }
 BENCHMARK(BM_HoverRebuild)->Unit(benchmark::kMicrosecond);
+
+struct Window {
+    VirtualClock clock;
+    EditorEngine engine{prose()};
+    EditorView view = EditorView::with_layout(engine.document(), TextLayout::from_fonts(morv::testing::builtin_fonts()));
+    Chrome chrome{true, clock};
+    bool pill = false;
+    std::size_t step_count = 0;
+
+    explicit Window(bool with_pill) : pill(with_pill) {
+        view.set_geometry(engine.document(), Rect{0, 0, 1100, 800}, 2);
+        view.settle(engine.document());
+        chrome.set_tabs(true, {{"notes.md", false, true}, {"draft.md", true, false}});
+        chrome.set_title("notes.md", false);
+        if (pill) {
+            chrome.set_pill_expanded(true);
+            chrome.open_pill_menu(1);
+            toggle_drawer(chrome.drawer, engine.document());
+            show_drawer_tab(chrome.drawer, DrawerTab::Format, engine.document());
+        }
+        select(9);
+        clock.advance(1s);
+        update();
+    }
+    void select(std::size_t end) {
+        const BlockId block = engine.document().blocks()[3].id;
+        const std::size_t start = pill ? 4 : end;
+        engine.dispatch(EditCommand::SetSelection{Selection{TextPoint{block, SubTarget::body(), start, Affinity::Downstream},
+                                                            TextPoint{block, SubTarget::body(), end, Affinity::Downstream},
+                                                            std::nullopt, std::nullopt}});
+    }
+    bool update() {
+        clock.advance(16ms);
+        return chrome.update(view, engine, snapshot::editor(engine), {clock.now(), 1100, 800, 0, false, false});
+    }
+    // One keystroke: the selection grows or shrinks by a character, then the frame's update.
+    bool keystroke() {
+        select(9 + (++step_count % 8));
+        chrome.bump();
+        return update();
+    }
+    bool shows_pill() const { return chrome.widgets.link_box.has_value(); }
+};
+
+void BM_RebuildWithPillAndFormatTab(benchmark::State& state) {
+    Window with(true), without(false);
+    if (!with.shows_pill() || !with.chrome.drawer.open) {
+        state.SkipWithError("the pill or the Format tab is not drawn");
+        return;
+    }
+    std::vector<double> with_us, without_us;
+    std::size_t missed = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        missed += !with.keystroke();
+        const auto t1 = Clock::now();
+        missed += !without.keystroke();
+        const auto t2 = Clock::now();
+        with_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        without_us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    }
+    if (missed)
+        state.SkipWithError("a keystroke that should rebuild did not");
+    const double a = p95(with_us), b = p95(without_us);
+    state.counters["with_pill_p95_us"] = a;
+    state.counters["without_p95_us"] = b;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+    state.counters["gate_ratio"] = a / 100;
+    state.counters["within_100us_gate"] = a <= 100 ? 1 : 0;
+}
+BENCHMARK(BM_RebuildWithPillAndFormatTab)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morv::ui

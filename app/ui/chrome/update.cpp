@@ -7,6 +7,7 @@
 #include "app/ui/chrome/chrome.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/chrome/overlay.hpp"
+#include "app/ui/pill/block_styles.hpp"
 #include "core/engine/engine.hpp"
 #include "view/editor/editor_view.hpp"
 
@@ -23,30 +24,19 @@ ChromeFrameInputs sanitised(ChromeFrameInputs in) {
     return in;
 }
 
-// The block-kind row of the pill's menu for the caret's block; 255 when it has none.
-std::uint8_t kind_row(const CaretKind& kind) {
-    if (kind.is<CaretKind::Paragraph>())
-        return 0;
-    if (auto* h = kind.as<CaretKind::Heading>())
-        return std::clamp<std::uint8_t>(h->level, 1, 6);
-    if (kind.is<CaretKind::BlockQuote>())
-        return 7;
-    if (kind.is<CaretKind::Callout>())
-        return 8;
-    if (kind.is<CaretKind::BulletList>())
-        return 9;
-    if (kind.is<CaretKind::OrderedList>())
-        return 10;
-    if (kind.is<CaretKind::TaskList>())
-        return 11;
-    if (kind.is<CaretKind::CodeBlock>())
-        return 12;
-    return 255;
-}
+// The block-style row of the pill for the caret's block; 255 when it has none.
+std::uint8_t kind_row(const CaretKind& kind) { return block_style_row_of(kind).value_or(255); }
 
 std::optional<Rect> usable(std::optional<Rect> r) {
     if (r && r->width > 0 && r->height > 0)
         return r;
+    return std::nullopt;
+}
+
+// The pixel size of the image at the caret, once the view has decoded it.
+std::optional<ImageSize> caret_image_size(const EditorView& view, const EditorSnapshot& snap) {
+    if (auto* image = snap.caret_kind.as<CaretKind::Image>())
+        return view.image_dimensions(image->src);
     return std::nullopt;
 }
 
@@ -139,7 +129,7 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
 
     // 7. The selection pill, which also carries the link field.
     const bool considered = !snap.plain && !in.selection_drag && !panel_open(false) && !find_focused;
-    const bool wanted = (snap.has_selection && pill_enabled_) || panels_.link_field.has_value();
+    const bool wanted = (snap.has_selection && pill_enabled_ && pill_flag_) || panels_.link_field.has_value();
     const bool dismissed = panels_.pill_dismissed_for && *panels_.pill_dismissed_for == selection;
     if (considered && wanted && !dismissed) {
         std::optional<Rect> rect = view.selection_viewport_rect(document, selection);
@@ -204,6 +194,8 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
         }
         model.outline_serial = drawer.outline_serial;
         model.custom_theme_count = drawer.custom_themes ? drawer.custom_themes->size() : 0;
+        if (drawer.tab == DrawerTab::Format)
+            model.caret = caret_context(snap, document, caret_image_size(view, snap), drawer.chart_summary);
         out.drawer = std::move(model);
     }
 
@@ -271,7 +263,8 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
         settings.focus_mode = view.focus_mode();
         settings.spelling = view.spelling().enabled;
         metrics_->drawer_view = build_drawer_view(drawer, settings, next.colors, snapshot, engine.document(),
-                                                  std::nullopt, hovered_, pressed_, next.width, next.height);
+                                                  caret_image_size(view, snapshot), hovered_, pressed_, next.width,
+                                                  next.height);
     }
     overlay_inputs_ = build_chrome_overlay(*this, view, next, header);
     ++overlay_generation_;

@@ -19,6 +19,7 @@
 #include "app/commands/command.hpp"
 #include "app/custom_themes/theme_file.hpp"
 #include "app/preferences/preferences.hpp"
+#include "app/ui/drawer/caret_context.hpp"
 #include "app/ui/drawer/cursor.hpp"
 #include "app/ui/clock.hpp"
 #include "app/ui/paint/painter.hpp"
@@ -60,14 +61,6 @@ struct OutlineEntry {
 };
 using OutlineList = std::shared_ptr<const std::vector<OutlineEntry>>;
 
-struct ChartSummary {
-    BlockId block;
-    std::uint64_t revision = 0;
-    bool line = false;
-    std::optional<std::uint64_t> points;
-    friend bool operator==(const ChartSummary&, const ChartSummary&) = default;
-};
-
 // The active custom theme as the drawer names it.
 struct CustomThemeRef {
     std::shared_ptr<const std::string> id, name;
@@ -92,7 +85,7 @@ struct DrawerView {
     std::uint64_t outline_serial = 0;          // Outline tab
     std::optional<std::size_t> current_heading;  // Outline tab
     // The Format tab's view of the caret block; the card painters read it.
-    std::optional<CaretKind> caret;
+    std::optional<CaretContext> caret;
     DrawerSettings settings;
     std::optional<HitTarget> hovered, pressed;  // drawer targets only
     float window_width = 0, window_height = 0;
@@ -214,11 +207,9 @@ void clamp_drawer_scroll(DrawerState& state, float delta);
 // The theme list's scroll limit for a panel `list_height` tall.
 float theme_list_scroll_limit(const DrawerState& state, float list_height);
 
-// The view of this update; none while the drawer is closed.
-struct ImageSize {
-    std::uint32_t width = 0, height = 0;
-};
-std::optional<DrawerView> build_drawer_view(const DrawerState& state, const DrawerSettings& settings,
+// The view of this update; none while the drawer is closed. On the Format tab it derives the
+// caret's context, which may store a new chart summary.
+std::optional<DrawerView> build_drawer_view(DrawerState& state, const DrawerSettings& settings,
                                             const ChromeColors& colors, const EditorSnapshot& snapshot,
                                             const Document& document, std::optional<ImageSize> image_size,
                                             const std::optional<HitTarget>& hovered,

@@ -4,6 +4,7 @@
 
 #include "app/ui/drawer/bodies.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/drawer/format_tab.hpp"
 
 namespace morv::ui {
 namespace {
@@ -131,6 +132,9 @@ DrawerBodies standard_drawer_bodies() {
     DrawerBodies bodies;
     bodies.window = [](DrawerCursor& c, const DrawerView& v, const OutlineList&) { paint_window_tab(c, v); };
     bodies.outline = paint_outline_tab;
+    bodies.format = [](DrawerCursor& c, const DrawerView& v, const OutlineList&) {
+        paint_format_tab(c, v.caret, v.settings.font, v.caret_in_rich_text);
+    };
     return bodies;
 }
 

@@ -172,9 +172,9 @@ void clamp_drawer_scroll(DrawerState& s, float delta) {
     s.theme_list_scroll = v;
 }
 
-std::optional<DrawerView> build_drawer_view(const DrawerState& s, const DrawerSettings& settings,
+std::optional<DrawerView> build_drawer_view(DrawerState& s, const DrawerSettings& settings,
                                             const ChromeColors& colors, const EditorSnapshot& snapshot,
-                                            const Document& document, std::optional<ImageSize> /*image_size*/,
+                                            const Document& document, std::optional<ImageSize> image_size,
                                             const std::optional<HitTarget>& hovered,
                                             const std::optional<HitTarget>& pressed, float window_width,
                                             float window_height) {
@@ -214,7 +214,7 @@ std::optional<DrawerView> build_drawer_view(const DrawerState& s, const DrawerSe
         }
         break;
     case DrawerTab::Format:
-        v.caret = snapshot.caret_kind;
+        v.caret = caret_context(snapshot, document, image_size, s.chart_summary);
         break;
     }
     return v;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,35 @@ inline std::string command_output(const std::string& command) {
         out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// Tesseract's reading of a picture, lower-cased; `options` go to the tool as they are.
+inline std::string read_picture(const std::filesystem::path& png, const std::string& options = "") {
+    std::string out =
+        command_output("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - " + options + " 2>/dev/null");
+    for (char& c : out)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The rig's document under `overlay`, drawn without focus and written as `folder`/`name` (beside
+// the test's working folder); the PNG's path, or none when the frame failed.
+inline std::optional<std::filesystem::path> save_overlay_picture(morv::testing::RendererRig& rig, const Overlay& overlay,
+                                                                 const std::string& folder, const std::string& name) {
+    auto frame = rig.frame(&overlay, true, false);
+    EXPECT_TRUE(frame) << frame.error().text;
+    if (!frame)
+        return std::nullopt;
+    gpu::expect_no_validation_messages();
+    const std::filesystem::path dir = std::filesystem::absolute(folder);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path png = dir / name;
+    auto ok = gpu::save_png(png, rig.target.width, rig.target.height, frame->pixels);
+    EXPECT_TRUE(ok) << ok.error().text;
+    if (!ok)
+        return std::nullopt;
+    std::printf("picture: %s\n", png.c_str());
+    return png;
 }
 
 }  // namespace morv::ui::testing

@@ -56,6 +56,16 @@ struct Canvas {
                 out.push_back(r);
         return out;
     }
+    // Whether a label of this text and style was drawn.
+    bool drew(std::string_view text, const LabelStyle& style) const {
+        const auto label = cache.find(text, style);
+        if (!label)
+            return false;
+        for (const Prim& prim : overlay.prims())
+            if (auto* t = std::get_if<Prim::Text>(&prim.value); t && t->label == label)
+                return true;
+        return false;
+    }
     // The texts drawn, by byte length and colour.
     std::vector<const Prim::Text*> texts() const {
         std::vector<const Prim::Text*> out;

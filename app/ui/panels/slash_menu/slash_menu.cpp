@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ui/pill/block_styles.hpp"
 #include "base/utf8.hpp"
 #include "core/model/document.hpp"
 #include "core/snapshot/snapshot.hpp"
@@ -81,39 +82,9 @@ std::vector<std::string_view> words_of(std::string_view q) {
 }
 
 // The block-kind rows' edit: (kind, extra) of SetBlockType.
-std::optional<EditCommand::SetBlockType> kind_row(std::size_t row) {
-    if (row == 0)
-        return EditCommand::SetBlockType::of(BlockType::Paragraph);
-    if (row <= 6)
-        return EditCommand::SetBlockType::of(BlockType::Heading, std::uint8_t(row));
-    switch (row) {
-    case 7: return EditCommand::SetBlockType::of(BlockType::BlockQuote);
-    case 8: return EditCommand::SetBlockType::of(BlockType::Callout, std::uint8_t(CalloutKind::Note));
-    case 9: return EditCommand::SetBlockType::of(BlockType::BulletList);
-    case 10: return EditCommand::SetBlockType::of(BlockType::OrderedList);
-    case 11: return EditCommand::SetBlockType::of(BlockType::TaskList);
-    case 12: return EditCommand::SetBlockType::of(BlockType::CodeBlock);
-    default: return std::nullopt;
-    }
-}
+std::optional<EditCommand::SetBlockType> kind_row(std::size_t row) { return block_style_edit(row); }
 
-bool caret_has_row_kind(const CaretKind& k, std::size_t row) {
-    if (row == 0)
-        return k.is<CaretKind::Paragraph>();
-    if (row <= 6) {
-        auto* h = k.as<CaretKind::Heading>();
-        return h && h->level == row;
-    }
-    switch (row) {
-    case 7: return k.is<CaretKind::BlockQuote>();
-    case 8: return k.is<CaretKind::Callout>();
-    case 9: return k.is<CaretKind::BulletList>();
-    case 10: return k.is<CaretKind::OrderedList>();
-    case 11: return k.is<CaretKind::TaskList>();
-    case 12: return k.is<CaretKind::CodeBlock>();
-    default: return false;
-    }
-}
+bool caret_has_row_kind(const CaretKind& k, std::size_t row) { return block_style_row_of(k) == row; }
 
 UiResponse close_filter(std::optional<BlockFilter>& slot, Redraw& redraw) {
     slot.reset();

@@ -20,6 +20,7 @@
 #include "app/ui/icons/icons.hpp"
 #include "app/ui/panels/list_window.hpp"
 #include "app/ui/panels/redraw.hpp"
+#include "app/ui/pill/block_styles.hpp"
 #include "core/engine/edit_command.hpp"
 #include "core/model/block_id.hpp"
 #include "core/selection/selection.hpp"
@@ -96,9 +97,6 @@ std::pair<Rect, Rect> layout_slash_menu(BlockFilter& filter, Painter& p, const R
                                         float height, bool caret_phase);
 
 // ---- the block menu ----
-
-inline constexpr std::array<std::string_view, 11> CODE_LANGUAGES{
-    "Plain text", "rust", "typescript", "javascript", "python", "json", "bash", "css", "html", "sql", "yaml"};
 
 struct CodeLanguageRow {
     std::uint8_t index = 0;  // the CodeLanguage target's payload
