@@ -380,10 +380,15 @@ TEST_F(ShellExport, RepliesForAnotherJobOrAGoneTabAreDropped) {
 
 TEST_F(ShellExport, LeavingTheLoopMidExportJoinsEveryThreadAndLeavesNoFile) {
     answer(path("never.docx"));
-    const int status = run_on(paragraphs(3000), {
+    const int status = run_on(paragraphs(6000), {
         export_docx(),
-        until_stage<Running>(),
-        now([](EditorApp&, window::EventLoop& loop, EditorWindow&) { loop.exit(); }),
+        // Leave the loop in the same step that sees the export running.
+        [](EditorApp&, window::EventLoop& loop, EditorWindow& w) {
+            if (!stage_of<Running>(w.active()))
+                return false;
+            loop.exit();
+            return true;
+        },
     });
     EXPECT_EQ(status, 0) << err.text();
     EXPECT_EQ(kept_export_threads(), 0u);
