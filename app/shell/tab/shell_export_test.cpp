@@ -283,12 +283,15 @@ TEST_F(ShellExport, ACancelledWordExportSaysSoForFourSecondsAndWritesNothing) {
     std::string cancelling;
     const int status = run_on(paragraphs(3000), {
         export_docx(),
-        until_stage<Running>(),
-        now([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        // Cancel in the same step that sees the export running.
+        [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+            if (!stage_of<Running>(w.active()))
+                return false;
             cancel(app, w, loop.now());
             cancelling = notice_title(w);
             EXPECT_FALSE(w.active().notice_expires_at);
-        }),
+            return true;
+        },
         until_no_job(),
         now([](EditorApp&, window::EventLoop& loop, EditorWindow& w) {
             EXPECT_EQ(notice_title(w), "Word export cancelled");
@@ -331,13 +334,15 @@ TEST_F(ShellExport, AClosedTabCancelsItsExportAndABackgroundTabsResultShowsAsThe
             ASSERT_EQ(w.tabs.size(), 2u);
         }),
         export_pdf(),
-        until_stage<Running>(1),
-        now([&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+        [&](EditorApp& app, window::EventLoop& loop, EditorWindow& w) {
+            if (!stage_of<Running>(w.tabs[1]))
+                return false;
             flag = stage_of<Running>(w.tabs[1])->cancel;
             menu(app, loop, CommandKind::CloseTab);
             EXPECT_EQ(w.tabs.size(), 1u);
             EXPECT_TRUE(flag->load()) << "closing the tab cancels its export";
-        }),
+            return true;
+        },
         // Then tab 0 exports and another tab is active when the result arrives.
         export_pdf(),
         until_stage<Running>(0),
