@@ -8,6 +8,7 @@
 #include "app/shell/tab/export_jobs.hpp"
 #include "app/shell/tab/spelling.hpp"
 #include "app/shell/actions/app_commands.hpp"
+#include "app/shell/actions/math_editor.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/ui/chrome/openers.hpp"
 #include "app/ui/drawer/drawer.hpp"
@@ -395,6 +396,12 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     case PasteMarkdown: start_clipboard_paste(app, window, PasteKind::PasteMarkdown); return;
     case Save: save_active_tab(window, now); return;
     case SaveAs: save_tab_as(window, now); return;
+    case EditMath: edit_math(window); return;
+    case EditSource:
+    case EditImage:
+        if (ui::open_source_editor(chrome, tab.engine().document(), tab.engine().selection().focus.block))
+            request_window_redraw(window);
+        return;
     case ExportPdf: show_pdf_export_dialog(window); return;
     case ExportDocx: show_docx_export_dialog(window); return;
     case Find:
@@ -454,8 +461,12 @@ void execute_command(EditorApp& app, EditorWindow& window, Command command, Inst
     }
     default: break;
     }
-    if (auto edit = table_edit(command, tab.engine()))
+    if (auto edit = table_edit(command, tab.engine())) {
+        const EditCommand applied = *edit;
         apply_edit_command(window, std::move(*edit), true, true, now, DispatchMode::Plain);
+        // An inserted formula opens its editor.
+        open_math_after(window, applied);
+    }
 }
 
 }  // namespace morv

@@ -13,6 +13,7 @@
 #include "app/shell/documents/files.hpp"
 #include "app/shell/actions/clipboard.hpp"
 #include "app/shell/actions/commands.hpp"
+#include "app/shell/actions/math_editor.hpp"
 #include "app/shell/actions/settings.hpp"
 #include "app/shell/window/presentation.hpp"
 #include "app/shell/input/pointer.hpp"
@@ -141,8 +142,9 @@ void execute_ui_action(EditorApp& app, EditorWindow& window, ui::UiResponse resp
                 // the interface answer it raises never call each other.
                 [&](ui::UiAction::RunCommand& a) { window.actions.post({ShellAction::RunCommand{a.command}}); },
                 [&](ui::UiAction::EditThenOpenMath& a) {
-                    // The math editor opens once its popover exists.
+                    EditCommand edit = a.edit;
                     apply_edit_command(window, std::move(a.edit), true, true, now, DispatchMode::Plain);
+                    open_math_after(window, edit);
                 },
                 [&](ui::UiAction::Edit& a) {
                     apply_edit_command(window, std::move(a.edit), true, true, now, DispatchMode::Plain);

@@ -29,14 +29,15 @@ UiResponse unused(const ChromeKey& key) { return key.command ? passed() : taken(
 bool find_focused(const Chrome& chrome) { return chrome.panels().find_bar && chrome.panels().find_bar->focused; }
 
 // Nothing of the interface open: the slash key, Return on a chart or formula, Escape.
-UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Selection& selection,
-                                  const EditorSnapshot& snapshot) {
+UiResponse document_interface_key(Chrome& chrome, const ChromeKey& key, const Document& document,
+                                  const Selection& selection, const EditorSnapshot& snapshot) {
     if (slash_opens_block_filter(key, snapshot, selection)) {
         open_block_filter(chrome, snapshot);
         return taken();
     }
     if (key.name == KeyName::Enter && !key.command && !key.shift && selection.is_collapsed()) {
-        // The chart's source editor opens with the popovers.
+        if (snapshot.caret_kind.is<CaretKind::FencedEmbed>())
+            return open_source_editor(chrome, document, selection.focus.block) ? taken() : passed();
         if (snapshot.caret_kind.is<CaretKind::MathBlock>())
             return UiResponse::taken_with({UiAction{UiAction::RunCommand{CommandKind::EditMath}}});
         return passed();
@@ -219,7 +220,7 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
 
     const std::optional<Panel> owner = ModalStack::of(chrome).key_owner();
     if (!owner)
-        return document_interface_key(chrome, key, selection, snapshot);
+        return document_interface_key(chrome, key, document, selection, snapshot);
     switch (*owner) {
     case Panel::SourcePopover: return source_popover_handle_key(chrome, key, document);
     case Panel::MathPopover: return math_popover_handle_key(chrome, key, document);
@@ -258,7 +259,7 @@ UiResponse handle_key(Chrome& chrome, const ChromeKey& key, const Document& docu
     case Panel::PillMenu:
     case Panel::DrawerList: break;
     }
-    return document_interface_key(chrome, key, selection, snapshot);
+    return document_interface_key(chrome, key, document, selection, snapshot);
 }
 
 InputField* focused_field(Chrome& chrome) {

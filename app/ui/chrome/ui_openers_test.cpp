@@ -260,5 +260,82 @@ TEST_F(Openers, TheOverlayDrawsTheButtonInAnEmptyParagraph) {
     EXPECT_TRUE(chrome.label_cache.find(START_WRITING_TEXT, {13, 450, 19})) << "the placeholder of a one-block document";
 }
 
+TEST(PopoverOpeners, TheMathEditorsOpenOnTheirTargetsAndNotInPlainText) {
+    VirtualClock clock;
+    Chrome chrome{true, clock};
+    morv::ui::testing::PanelEngine doc{Document::from_kinds(
+        false, {BlockKind::Paragraph{RichText::plain("Intro.")}, BlockKind::MathBlock{"x^2\r\n+ y"}})};
+    ASSERT_TRUE(doc.document().blocks()[1].kind.is<BlockKind::MathBlock>());
+    open_link_field(chrome, doc.snapshot());
+    EXPECT_FALSE(open_math_block_editor(chrome, doc.document(), doc.block(0), {10, 10, 100, 20}))
+        << "not a math block";
+    EXPECT_TRUE(chrome.panels().link_field) << "nothing closed when nothing opened";
+    ASSERT_TRUE(open_math_block_editor(chrome, doc.document(), doc.block(1), {10, 10, 100, 20}));
+    EXPECT_FALSE(chrome.panels().link_field);
+    ASSERT_TRUE(chrome.panels().math_popover);
+    EXPECT_EQ(chrome.panels().math_popover->opened_tex.find('\r'), std::string::npos);
+    EXPECT_TRUE(chrome.panels().math_popover->preview);
+
+    open_inline_math_editor(chrome, TextPoint{doc.block(0), SubTarget{}, 2}, "a+b", false, {1, 2, 3, 4});
+    ASSERT_TRUE(chrome.panels().math_popover);
+    EXPECT_EQ(chrome.panels().math_popover->opened_tex, "a+b");
+    EXPECT_FALSE(chrome.panels().math_popover->display);
+
+    EditorEngine plain{Document::from_kinds(true, {BlockKind::Paragraph{RichText::plain("$$x$$")}})};
+    chrome.panels().math_popover.reset();
+    EXPECT_FALSE(open_math_block_editor(chrome, plain.document(), plain.document().blocks()[0].id, {}));
+    EXPECT_FALSE(open_source_editor(chrome, plain.document(), plain.document().blocks()[0].id));
+    EXPECT_FALSE(chrome.panels().math_popover);
+}
+
+TEST(PopoverOpeners, TheSourceSheetOpensForImagesAndEmbedsAndAppliesOnlyWhatParses) {
+    VirtualClock clock;
+    Chrome chrome{true, clock};
+    morv::ui::testing::PanelEngine doc{"Text.\n\n![a cat](cat.png \"Cat\")\n"};
+    EXPECT_FALSE(open_source_editor(chrome, doc.document(), doc.block(0))) << "a paragraph has no source sheet";
+    (void)open_find_bar(chrome, doc.document(), doc.selection());
+    ASSERT_TRUE(open_source_editor(chrome, doc.document(), doc.block(1)));
+    EXPECT_FALSE(chrome.panels().find_bar);
+    SourcePopover& sheet = *chrome.panels().source_popover;
+    EXPECT_EQ(sheet.area.text(), "![a cat](cat.png \"Cat\")");
+    EXPECT_EQ(sheet.kind, SourceKind::Image);
+
+    // Unchanged: closes without an edit.
+    ChromeKey apply;
+    apply.name = KeyName::Enter;
+    apply.command = true;
+    UiResponse r = handle_key(chrome, apply, doc.document(), doc.selection(), doc.snapshot());
+    EXPECT_TRUE(r.actions.empty());
+    EXPECT_FALSE(chrome.panels().source_popover);
+
+    // Not one image: stays open.
+    ASSERT_TRUE(open_source_editor(chrome, doc.document(), doc.block(1)));
+    chrome.panels().source_popover->area = TextArea("just words", 10);
+    r = handle_key(chrome, apply, doc.document(), doc.selection(), doc.snapshot());
+    EXPECT_TRUE(r.actions.empty());
+    EXPECT_TRUE(chrome.panels().source_popover) << "an unparsable image text keeps the sheet open";
+
+    chrome.panels().source_popover->area = TextArea("![a dog](dog.png)", 17);
+    r = handle_key(chrome, apply, doc.document(), doc.selection(), doc.snapshot());
+    doc.apply(r);
+    EXPECT_FALSE(chrome.panels().source_popover);
+    EXPECT_EQ(doc.document().blocks()[1].kind.as<BlockKind::Image>()->src, "dog.png");
+}
+
+TEST(PopoverOpeners, ReturnOnAChartOpensItsSource) {
+    VirtualClock clock;
+    Chrome chrome{true, clock};
+    morv::ui::testing::PanelEngine doc{"```chart bar\nA,1\n```\n"};
+    ASSERT_TRUE(doc.document().blocks()[0].kind.is<BlockKind::FencedEmbed>());
+    doc.caret(0, 0);
+    ChromeKey enter;
+    enter.name = KeyName::Enter;
+    const UiResponse r = handle_key(chrome, enter, doc.document(), doc.selection(), doc.snapshot());
+    EXPECT_TRUE(r.taken);
+    ASSERT_TRUE(chrome.panels().source_popover);
+    EXPECT_EQ(chrome.panels().source_popover->kind, SourceKind::FencedEmbed);
+    EXPECT_EQ(chrome.panels().source_popover->kind_label, std::optional<std::string>("chart bar"));
+}
+
 }  // namespace
 }  // namespace morv::ui
