@@ -479,5 +479,32 @@ TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
     }
 }
 
+// With link definitions about, a line holding characters beyond ASCII is settled from its source
+// only when none of them can be in a link label, where the parser's keys and the reader's could
+// fold apart: labels behind an escaped "]", a code span holding "]", a tag holding "]" or an
+// escaped character, and those outside every label.
+TEST(ReadSettle, WideCharactersOutsideLabelsLeaveTheLineToSettle) {
+    const std::vector<std::string> cases = {
+        "*a* [\xC5\xBF] b\n\n[S]: /u\n",
+        "*a* [x\\]\xC5\xBF] b\n\n[x\\]s]: /u\n",
+        "*a* [x`]`\xC5\xBF] b\n\n[x`]`s]: /u\n",
+        "*a* [x`\xC5\xBF`] b\n\n[x`s`]: /u\n",
+        "*a* [x``]`\xC5\xBF``] b\n\n[x``]`s``]: /u\n",
+        "*a* [x<b c=\">]\">\xC5\xBF] b\n\n[x<b c=\">]\">s]: /u\n",
+        "*a* [x\\\xC5\xBF] b\n\n[x\\s]: /u\n",
+        "*a* [x] \xC5\xBF b\n\n[x]: /u\n",
+        "*a* \xC3\xA9 [x] b\n\n[X]: /u\n",
+        "\\[[`a`](u)] - **b** \xC3\xA9 [#1](v) [c]\n\n[c]: /w\n",
+        "*a* `\xC3\xA9` [x`y`] b\n\n[x`y`]: /u\n",
+        "*a* ` [\xC3\xA9 ` [x] b\n\n[x]: /u\n",
+        "*a* [\xC3\xA9 b\n\n[x]: /u\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        expect_shortcuts_agree(text);
+        EXPECT_GT(expect_settled(text), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace morv
