@@ -378,7 +378,8 @@ TEST(ReadSettle, NeedlessEscapesAreSettledFromTheSourceLineWhereTheyReadAlike) {
         "\\[[`a`](u)] - **b** c\n", "x \\[[a](u)] *b*\n", "\\[[a](u) *b*\n", "\\[[a][r] *b*\n\n[r]: /u\n",
         "[c \\[[a](u)] *b*\n", "[c \\[[a](u)] *b*\n\n[c \\[[a](u)]: /v\n", "\\[![i](j)](u) *b*\n",
         "\\[<http://a.b>] *b*\n", "\\[[a](u)](v) *b*\n", "\\[[a](u)]: *b*\n", "*x \\[*[a](u)] b\n",
-        "\\[**[a](u)**] b\n", "\\\\\\[[a](u)] *b*\n",
+        "\\[**[a](u)**] b\n", "\\\\\\[[a](u)] *b*\n", "**a**: b\\_c\n", "**a** x:y\\_z\n", "**a** x://y\\_z\n",
+        "**a** mailto:y\\_z@w\n", "**a** ftp://x\\_y b\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -386,7 +387,7 @@ TEST(ReadSettle, NeedlessEscapesAreSettledFromTheSourceLineWhereTheyReadAlike) {
         EXPECT_GT(expect_settled(text), 0u);
     }
     for (std::string_view line : {"`a` {b\\[]|c\\[]} d", "**ESM\\_RESOLVE**(*x*)", "`a` 512 \\* 1024",
-                                  "\\[[`a`](u)] - **b** c"}) {
+                                  "\\[[`a`](u)] - **b** c", "**a**: b\\_c"}) {
         SCOPED_TRACE(line);
         Document document = parse_markdown(std::string(line) + "\n");
         const auto& runs = document.blocks().front().kind.as<BlockKind::Paragraph>()->text.runs;

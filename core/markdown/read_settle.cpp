@@ -210,7 +210,9 @@ struct RunMatcher {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         };
         std::optional<bool> brackets_clear;  // no_bracket_before(i), asked once
-        bool may_autolink = t.find("www.") != std::string_view::npos || t.find(':') != std::string_view::npos ||
+        // An extended autolink begins with "www." or a scheme's "://", or holds an address's "@"
+        // ("mailto:" and "xmpp:" ones too).
+        bool may_autolink = t.find("www.") != std::string_view::npos || t.find("://") != std::string_view::npos ||
                             t.find('@') != std::string_view::npos;
         std::size_t a = line.at;
         bool open = false;  // a bracket of the text before, which a pair could close on the line
