@@ -4,7 +4,6 @@
 #include <array>
 #include <memory>
 #include <bit>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -20,18 +19,6 @@
 #include "core/model/document.hpp"
 #include "platform/unicode/grapheme.hpp"
 #include "platform/unicode/search_fold.hpp"
-
-// Sanitizers see a read past a text's end, however safe, as a fault.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define MORV_SANITIZED 1
-#endif
-#endif
-#ifndef MORV_SANITIZED
-#define MORV_SANITIZED 0
-#endif
 
 namespace morv::search {
 namespace {
@@ -134,24 +121,6 @@ public:
                 mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
             return mask >> (base - at);
         }
-#if !MORV_SANITIZED
-        if (n_ > 0) {
-            // A text shorter than a block (most runs): sixteen bytes read within the page that
-            // holds it, which is mapped, from its start or ending at its end; the bytes beyond the
-            // text are masked off, never looked at.
-            const auto address = reinterpret_cast<std::uintptr_t>(p_);
-            const bool from_start = address % 4096 <= 4096 - BLOCK;
-            const __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_start ? address : address + n_ - BLOCK));
-            unsigned mask = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va_), _mm_cmpeq_epi8(v, vb_))));
-            if (high_)
-                mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-            if (!from_start)
-                mask >>= BLOCK - n_;
-            return (mask & ((1u << n_) - 1)) >> base;
-        }
-#endif
 #endif
         unsigned mask = 0;
         for (std::size_t i = base; i < n_ && i < base + BLOCK; ++i) {
@@ -329,78 +298,40 @@ struct Searcher {
         return unicode::is_grapheme_boundary(field_runs(), at);
     }
 
-    // A one-byte pattern in one piece of a field without atoms (the whole text, or one run of
-    // it at `base`): the byte itself (in either case when case-insensitive, with the characters
-    // whose whole fold it is), each hit kept when both its ends are grapheme boundaries. A hit
-    // with ASCII on both sides (`before` and `after` are the bytes around the piece, -1 at the
-    // field's ends) always stands; other ends ask `boundary` with field offsets. Returns where
-    // the next piece's hits may start.
-    template <typename Boundary>
-    std::size_t find_one_byte(const SearchMatch& proto, std::string_view piece, std::size_t base, int before,
-                              int after, std::size_t min_start, Boundary&& boundary) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
-        const std::size_t n = piece.size();
+    // A one-byte pattern in a field without atoms: the byte itself (in either case when
+    // case-insensitive, with the characters whose whole fold it is), each hit kept when both its
+    // ends are grapheme boundaries. Next to ASCII on both sides a hit always stands.
+    void find_one_byte(const SearchMatch& proto, std::string_view text, bool one_run, std::size_t min_start) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
         const auto lower = static_cast<unsigned char>(query.pattern()[0]);
         const unsigned char upper = !case_sensitive && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
-        // Bytes beyond ASCII are looked at only when case-insensitive, for the characters that fold
-        // to the byte; ASCII text has none, so it costs nothing there.
-        const ByteScan scan(piece, lower, upper, !case_sensitive);
-        std::size_t skip_to = min_start > base ? min_start - base : 0;  // hits start here or later
-        auto ascii_at = [&](std::size_t i) {  // the byte at `i` of the piece, or beyond its ends
-            const int b = i < n ? bytes[i] : i == n ? after : before;
-            return b < 0x80;
-        };
+        // In ASCII text (most fields) every hit stands and no byte beyond ASCII is looked for.
+        const bool ascii = unicode::is_ascii(text);
+        const ByteScan scan(text, lower, upper, !case_sensitive && !ascii);
+        std::size_t skip_to = min_start;  // hits start here or later
         const std::size_t whole_end = scan.whole_end();
-        for (std::size_t block = 0; block < n; block += ByteScan::BLOCK) {
-            unsigned mask = block < whole_end ? scan.whole_mask(block) : scan.mask_at(block);
+        for (std::size_t base = 0; base < n; base += ByteScan::BLOCK) {
+            unsigned mask = base < whole_end ? scan.whole_mask(base) : scan.mask_at(base);
             for (; mask != 0; mask &= mask - 1) {
-                const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
+                const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(mask));
                 if (at < skip_to)
                     continue;
                 if (bytes[at] < 0x80) {
                     const std::size_t end = at + 1;
-                    if ((at == 0 ? before < 0x80 : bytes[at - 1] < 0x80) && ascii_at(end)) {
-                        out.push(proto, base + at, base + end);
-                    } else if (boundary(base + at) && boundary(base + end)) {
-                        out.push(proto, base + at, base + end);
-                    }
+                    if (ascii || ((at == 0 || bytes[at - 1] < 0x80) && (end == n || bytes[end] < 0x80)) ||
+                        (is_boundary(text, one_run, at) && is_boundary(text, one_run, end)))
+                        out.push(proto, at, end);
                     continue;
                 }
                 // A character beyond ASCII (only asked when case-insensitive): its other bytes
                 // are passed over.
-                const utf8::Decoded d = utf8::decode(piece, at);
+                const utf8::Decoded d = utf8::decode(text, at);
                 const std::size_t end = at + d.size;
                 skip_to = end;
-                if (folds(d.cp) && boundary(base + at) && boundary(base + end))
-                    out.push(proto, base + at, base + end);
+                if (folds(d.cp) && is_boundary(text, one_run, at) && is_boundary(text, one_run, end))
+                    out.push(proto, at, end);
             }
-        }
-        return std::max(min_start, base + n);
-    }
-
-    // The same over every run of a field without atoms, in place: joining the runs first would
-    // cost more than the search.
-    void find_one_byte_in_runs(const SearchMatch& proto, const std::vector<InlineRun>& field, std::size_t min_start) {
-        // The walk over the runs is set up only when a hit next to a character beyond ASCII asks.
-        std::optional<BoundaryWalk> walk;
-        auto boundary = [&](std::size_t at) {
-            if (!walk)
-                walk.emplace(BoundaryWalk{field_runs()});
-            return walk->is_boundary(at);
-        };
-        std::size_t base = 0;
-        for (std::size_t r = 0; r < field.size(); ++r) {
-            const std::string& text = field[r].text;
-            if (text.empty())
-                continue;
-            // The bytes around the run, from its neighbours; an empty neighbour leaves it to the walk.
-            int before = -1, after = -1;
-            if (r > 0)
-                before = field[r - 1].text.empty() ? 0xFF : static_cast<unsigned char>(field[r - 1].text.back());
-            if (r + 1 < field.size())
-                after = field[r + 1].text.empty() ? 0xFF : static_cast<unsigned char>(field[r + 1].text.front());
-            min_start = find_one_byte(proto, text, base, before, after, min_start, boundary);
-            base += text.size();
         }
     }
 
@@ -416,13 +347,6 @@ struct Searcher {
             for (const InlineRun& run : rt->runs)
                 atoms = atoms || run.atom.has_value();
             one_run = rt->runs.size() == 1;
-            if (!atoms && !one_run && one_byte) {
-                if (const std::optional<std::size_t> before = last_end_in(block, sub))
-                    find_one_byte_in_runs(SearchMatch{block, sub, {}}, rt->runs, *before);
-                else
-                    find_one_byte_in_runs(SearchMatch{block, sub, {}}, rt->runs, 0);
-                return;
-            }
             if (!atoms && one_run) {
                 text = rt->runs[0].text;
             } else if (!atoms) {
@@ -467,8 +391,7 @@ struct Searcher {
         std::size_t last_end = before.value_or(0);
         const SearchMatch proto{block, sub, {}};
         if (spans.empty() && one_byte) {
-            find_one_byte(proto, text, 0, -1, -1, last_end,
-                          [&](std::size_t at) { return is_boundary(text, one_run, at); });
+            find_one_byte(proto, text, one_run, last_end);
             return;
         }
 
