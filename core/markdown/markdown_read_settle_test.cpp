@@ -227,6 +227,10 @@ std::vector<testing::SuiteInput> first_text_inputs() {
              "`a` [b] \\[] c\n", "`a` \\[]\n", "*a \\[] b*\n", "`a` \\[\\] b\n", "`a` !\\[] b\n",
              "**A\\_B**(_x_)\n", "`a` foo\\_bar_ b\n", "_foo\\_bar `a`\n", "`a` www.x\\_y.com b\n", "`a` 512 \\* 1024\n",
              "\\* a `b`\n", "`a` \\* b*\n", "*a \\* b*\n", "`a` b\\_\\_c\n",
+             // "\[" before a link, and where a bracket around it could still pair.
+             "\\[[`a`](u)] - **b** c\n", "x \\[[a](u)] *b*\n", "\\[[a](u) *b*\n", "\\[[a][r] *b*\n\n[r]: /u\n",
+             "[c \\[[a](u)] *b*\n", "![c \\[[a](u)] *b*](i)\n", "\\[![i](j)](u) *b*\n", "\\[<http://a.b>] *b*\n",
+             "\\[[a](u)](v) *b*\n", "\\[[a](u)]: *b*\n", "*x \\[*[a](u)] b\n", "\\[**[a](u)**] b\n",
          })
         inputs.push_back({text, text});
     return inputs;
@@ -371,13 +375,19 @@ TEST(ReadSettle, NeedlessEscapesAreSettledFromTheSourceLineWhereTheyReadAlike) {
         "**ESM\\_RESOLVE**(_x_)\n", "`a` foo\\_bar_ b\n", "_foo\\_bar `a`\n", "`a` \\_b\n", "`a` b\\_\n",
         "`a` www.x\\_y.com b\n", "`a` http://x\\_y.com b\n", "`a` x\\_y@z.com b\n", "`a` b\\_\\_c\n", "`a` \xC3\xA9\\_b\n",
         "`a` 512 \\* 1024\n", "\\* a `b`\n", "`a` \\* b*\n", "`a` b \\*c\n", "*a \\* b*\n", "`a` \\\\\\* b\n",
+        "\\[[`a`](u)] - **b** c\n", "x \\[[a](u)] *b*\n", "\\[[a](u) *b*\n", "\\[[a][r] *b*\n\n[r]: /u\n",
+        "[c \\[[a](u)] *b*\n", "[c \\[[a](u)] *b*\n\n[c \\[[a](u)]: /v\n", "\\[![i](j)](u) *b*\n",
+        "\\[<http://a.b>] *b*\n", "\\[[a](u)](v) *b*\n", "\\[[a](u)]: *b*\n", "*x \\[*[a](u)] b\n",
+        "\\[**[a](u)**] b\n", "\\\\\\[[a](u)] *b*\n", "**a**: b\\_c\n", "**a** x:y\\_z\n", "**a** x://y\\_z\n",
+        "**a** mailto:y\\_z@w\n", "**a** ftp://x\\_y b\n",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
         expect_shortcuts_agree(text);
         EXPECT_GT(expect_settled(text), 0u);
     }
-    for (std::string_view line : {"`a` {b\\[]|c\\[]} d", "**ESM\\_RESOLVE**(*x*)", "`a` 512 \\* 1024"}) {
+    for (std::string_view line : {"`a` {b\\[]|c\\[]} d", "**ESM\\_RESOLVE**(*x*)", "`a` 512 \\* 1024",
+                                  "\\[[`a`](u)] - **b** c", "**a**: b\\_c"}) {
         SCOPED_TRACE(line);
         Document document = parse_markdown(std::string(line) + "\n");
         const auto& runs = document.blocks().front().kind.as<BlockKind::Paragraph>()->text.runs;
@@ -466,6 +476,33 @@ TEST(ReadSettle, SourcesThatOneLineCouldReadOtherwiseAreSettledByReadingBack) {
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
+        EXPECT_GT(expect_settled(text), 0u);
+    }
+}
+
+// With link definitions about, a line holding characters beyond ASCII is settled from its source
+// only when none of them can be in a link label, where the parser's keys and the reader's could
+// fold apart: labels behind an escaped "]", a code span holding "]", a tag holding "]" or an
+// escaped character, and those outside every label.
+TEST(ReadSettle, WideCharactersOutsideLabelsLeaveTheLineToSettle) {
+    const std::vector<std::string> cases = {
+        "*a* [\xC5\xBF] b\n\n[S]: /u\n",
+        "*a* [x\\]\xC5\xBF] b\n\n[x\\]s]: /u\n",
+        "*a* [x`]`\xC5\xBF] b\n\n[x`]`s]: /u\n",
+        "*a* [x`\xC5\xBF`] b\n\n[x`s`]: /u\n",
+        "*a* [x``]`\xC5\xBF``] b\n\n[x``]`s``]: /u\n",
+        "*a* [x<b c=\">]\">\xC5\xBF] b\n\n[x<b c=\">]\">s]: /u\n",
+        "*a* [x\\\xC5\xBF] b\n\n[x\\s]: /u\n",
+        "*a* [x] \xC5\xBF b\n\n[x]: /u\n",
+        "*a* \xC3\xA9 [x] b\n\n[X]: /u\n",
+        "\\[[`a`](u)] - **b** \xC3\xA9 [#1](v) [c]\n\n[c]: /w\n",
+        "*a* `\xC3\xA9` [x`y`] b\n\n[x`y`]: /u\n",
+        "*a* ` [\xC3\xA9 ` [x] b\n\n[x]: /u\n",
+        "*a* [\xC3\xA9 b\n\n[x]: /u\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        expect_shortcuts_agree(text);
         EXPECT_GT(expect_settled(text), 0u);
     }
 }

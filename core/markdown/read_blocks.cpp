@@ -82,6 +82,61 @@ bool is_plain_destination(std::string_view url) {
     return !url.empty() && std::ranges::all_of(url, [](char c) { return PLAIN[static_cast<unsigned char>(c)]; });
 }
 
+// Whether every text between brackets of the line that could be a link label is ASCII, where the
+// parser's keys and the reader's agree: from each "[" to the first "]" after it that is neither
+// escaped nor inside a code span, or to the line's end past a "<" (an autolink or a tag, whose
+// end a quoted ">" can move, may hide a "]").
+bool ascii_label_texts(std::string_view line) {
+    auto wide = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    for (std::size_t open = line.find('['); open != std::string_view::npos;) {
+        std::size_t at = open + 1;
+        while (at < line.size()) {
+            const char c = line[at];
+            if (wide(c))
+                return false;
+            if (c == '\\') {
+                if (at + 1 < line.size() && wide(line[at + 1]))
+                    return false;
+                at += 2;
+                continue;
+            }
+            if (c == '<')
+                return std::ranges::none_of(line.substr(at), wide);
+            if (c == ']')
+                break;
+            if (c != '`') {
+                ++at;
+                continue;
+            }
+            // A code span, its text part of the label, runs to the next run of as many backticks.
+            std::size_t run_end = line.find_first_not_of('`', at);
+            if (run_end == std::string_view::npos)
+                break;
+            const std::size_t run = run_end - at;
+            std::size_t close = run_end;
+            for (;;) {
+                close = line.find('`', close);
+                if (close == std::string_view::npos)
+                    break;
+                std::size_t close_end = std::min(line.find_first_not_of('`', close), line.size());
+                if (close_end - close == run)
+                    break;
+                close = close_end;
+            }
+            if (close == std::string_view::npos) {
+                at = run_end;  // no closer: the backticks are text
+                continue;
+            }
+            if (std::ranges::any_of(line.substr(run_end, close - run_end), wide))
+                return false;
+            at = close + run;
+        }
+        // A "[" inside the text just seen has its text inside it.
+        open = at < line.size() ? line.find('[', at) : std::string_view::npos;
+    }
+    return true;
+}
+
 // The field's source as one line: from its first event to its last, every soft break with the
 // blanks and container prefixes around it made one space, every hard break (in body text)
 // spelt "\" and a line feed with the next line going on where its text began, and every
@@ -184,7 +239,8 @@ bool source_line(std::string& line, LineScan& scan, std::string_view text, Event
         return false;
     if (context == InlineContext::Heading && line.ends_with('#'))
         return false;
-    if (scan.bracket && settling.chain_links && (!settling.te.ascii_link_labels || scan.non_ascii))
+    if (scan.bracket && settling.chain_links &&
+        (!settling.te.ascii_link_labels || (scan.non_ascii && !ascii_label_texts(line))))
         return false;
     // Every footnote label the scope knows must be a reference here, and no label may span a join.
     std::size_t known = 0;

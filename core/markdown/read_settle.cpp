@@ -196,6 +196,7 @@ struct RunMatcher {
     // often do, each where the two spellings read alike:
     // - "\[]" for "[]", when no bracket is open before it and no "(", "[" or ":" follows, so that
     //   the pair is no link, reference or definition and leaves what is open as it was;
+    // - "\[" for a "[" that ends the text, just before a link in brackets;
     // - "\_" for a "_" between two ASCII letters or digits, which can neither open nor close
     //   emphasis, in a text with nothing an extended autolink could begin with;
     // - "\*" for a "*" between two spaces, which can neither open nor close either, past the
@@ -209,7 +210,9 @@ struct RunMatcher {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         };
         std::optional<bool> brackets_clear;  // no_bracket_before(i), asked once
-        bool may_autolink = t.find("www.") != std::string_view::npos || t.find(':') != std::string_view::npos ||
+        // An extended autolink begins with "www." or a scheme's "://", or holds an address's "@"
+        // ("mailto:" and "xmpp:" ones too).
+        bool may_autolink = t.find("www.") != std::string_view::npos || t.find("://") != std::string_view::npos ||
                             t.find('@') != std::string_view::npos;
         std::size_t a = line.at;
         bool open = false;  // a bracket of the text before, which a pair could close on the line
@@ -224,6 +227,19 @@ struct RunMatcher {
                     return false;
                 a += 3;
                 j += 2;
+                continue;
+            }
+            // "\[" just before a link written in brackets: the link, once closed, leaves every "["
+            // before it literal, so the bare "[" the writer writes reads alike, and the "]" that
+            // may follow the link finds no opener either way.
+            if (escaped && c == '[' && !in_link && !open && j + 1 == t.size() && i + 1 < runs.size() &&
+                runs[i + 1].link && !runs[i + 1].atom && a + 2 < l.size() && l[a + 2] == '[') {
+                if (!brackets_clear)
+                    brackets_clear = no_bracket_before(i);
+                if (!*brackets_clear)
+                    return false;
+                a += 2;
+                ++j;
                 continue;
             }
             if (escaped && c == '_' && !may_autolink && j > 0 && j + 1 < t.size() && alnum(t[j - 1]) &&
