@@ -278,6 +278,46 @@ void place_at(Layout::Data& d, std::size_t at) {
         g += at;
 }
 
+constexpr std::size_t SPARE_LAYOUTS = 2;
+
+// Data for a layout put together from pieces, in the arrays of one that went before: a text laid
+// out again on every keystroke then fills memory in use instead of fresh pages, which the system
+// would map one by one each time.
+std::shared_ptr<Layout::Data> recycled_data(const std::shared_ptr<Recycler>& recycler) {
+    std::unique_ptr<Layout::Data> d;
+    {
+        std::lock_guard lock(recycler->mutex);
+        if (!recycler->spare.empty()) {
+            d = std::move(recycler->spare.back());
+            recycler->spare.pop_back();
+        }
+    }
+    if (!d)
+        d = std::make_unique<Layout::Data>();
+    return std::shared_ptr<Layout::Data>(d.release(), [recycler](Layout::Data* p) {
+        std::unique_ptr<Layout::Data> data(p);
+        Layout::Data& e = *data;
+        e.text.clear();
+        e.lines.clear();
+        e.items.clear();
+        e.runs.clear();
+        e.glyphs.clear();
+        e.clusters.clear();
+        e.coords.clear();
+        e.variations.clear();
+        e.boxes.clear();
+        e.unresolved.clear();
+        e.graphemes.clear();
+        e.pieces.clear();
+        e.piece_starts.clear();
+        e.piece_shifts.clear();
+        e.width = e.height = 0;
+        std::lock_guard lock(recycler->mutex);
+        if (recycler->spare.size() < SPARE_LAYOUTS)
+            recycler->spare.push_back(std::move(data));
+    });
+}
+
 // The pieces' kept lines put together. Runs point into the pieces' own glyphs and clusters (the
 // layout holds the pieces), those of a piece that the text before it moved reading their offsets
 // moved; grapheme boundaries stay in the pieces. Line items are linked once every piece is in,
@@ -499,7 +539,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         }
     };
 
-    auto out = std::make_shared<Layout::Data>();
+    auto out = keep ? recycled_data(cache.recycler) : std::make_shared<Layout::Data>();
     Assembly assembly(*out);
     // Kept pieces are put together once all are known, in arrays made to size; pieces of a text
     // too long to keep go in as they are built, so that only one is held at a time.
@@ -547,7 +587,13 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             assembly.append(seg->data, seg->base, at);
     }
     assembly.link();
-    out->text = std::move(whole);
+    if (keep) {
+        // The builder keeps the room of the text for the next one.
+        out->text.assign(whole);
+        text = std::move(whole);
+    } else {
+        out->text = std::move(whole);
+    }
     return out;
 }
 
