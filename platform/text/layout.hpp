@@ -18,8 +18,10 @@
 // stack's first face draws .notdef and the character is reported in unresolved().
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -116,6 +118,64 @@ struct Cluster {
     std::uint32_t glyph_start, glyph_count;  // into the run's glyphs
 };
 
+// The clusters of a run, read as values. A layout put together from pieces shares the clusters
+// of a piece that the text before it moved; their offsets are moved as they are read, so that an
+// edit costs no copy of the clusters after it.
+class ClusterSpan {
+public:
+    class iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Cluster;
+        using difference_type = std::ptrdiff_t;
+        using reference = const Cluster;
+        using pointer = void;
+        iterator() = default;
+        iterator(const Cluster* at, std::ptrdiff_t shift) : at_(at), shift_(shift) {}
+        const Cluster operator*() const { return moved(*at_, shift_); }
+        const Cluster operator[](difference_type n) const { return moved(at_[n], shift_); }
+        iterator& operator++() { ++at_; return *this; }
+        iterator operator++(int) { iterator t = *this; ++at_; return t; }
+        iterator& operator--() { --at_; return *this; }
+        iterator operator--(int) { iterator t = *this; --at_; return t; }
+        iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend iterator operator+(iterator i, difference_type n) { return i += n; }
+        friend iterator operator+(difference_type n, iterator i) { return i += n; }
+        friend iterator operator-(iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        const Cluster* at_ = nullptr;
+        std::ptrdiff_t shift_ = 0;
+    };
+
+    ClusterSpan() = default;
+    ClusterSpan(std::span<const Cluster> stored, std::ptrdiff_t shift = 0) : stored_(stored), shift_(shift) {}
+    std::size_t size() const { return stored_.size(); }
+    bool empty() const { return stored_.empty(); }
+    const Cluster operator[](std::size_t i) const { return moved(stored_[i], shift_); }
+    const Cluster front() const { return moved(stored_.front(), shift_); }
+    const Cluster back() const { return moved(stored_.back(), shift_); }
+    iterator begin() const { return {stored_.data(), shift_}; }
+    iterator end() const { return {stored_.data() + stored_.size(), shift_}; }
+    // The clusters as stored, and what reading adds to their offsets.
+    std::span<const Cluster> stored() const { return stored_; }
+    std::ptrdiff_t shift() const { return shift_; }
+
+private:
+    static Cluster moved(Cluster c, std::ptrdiff_t shift) {
+        c.start = std::size_t(std::ptrdiff_t(c.start) + shift);
+        c.end = std::size_t(std::ptrdiff_t(c.end) + shift);
+        return c;
+    }
+    std::span<const Cluster> stored_;
+    std::ptrdiff_t shift_ = 0;
+};
+
 struct FontMetrics {
     float ascent, descent, leading;  // ascent and descent positive
     float underline_offset, underline_thickness;  // offset positive upwards from the baseline
@@ -139,7 +199,7 @@ struct GlyphRun {
     std::uint32_t brush;
     LineDecoration underline, strikethrough;
     std::span<const Glyph> glyphs;      // visual order
-    std::span<const Cluster> clusters;  // visual order
+    ClusterSpan clusters;               // visual order
     std::uint8_t bidi_level;
     std::size_t start, end;  // byte range
     bool rtl() const { return bidi_level & 1; }

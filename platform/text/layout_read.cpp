@@ -43,6 +43,25 @@ bool soft(BreakKind k) { return k == BreakKind::Soft || k == BreakKind::Emergenc
 
 }  // namespace
 
+std::size_t Layout::Data::grapheme_floor(std::size_t offset) const {
+    auto floor_in = [](const std::vector<std::size_t>& bounds, std::size_t off) -> std::size_t {
+        auto g = std::upper_bound(bounds.begin(), bounds.end(), off);
+        return g == bounds.begin() ? 0 : *std::prev(g);
+    };
+    if (pieces.empty())
+        return floor_in(graphemes, offset);
+    auto p = std::upper_bound(piece_starts.begin(), piece_starts.end(), offset);
+    if (p == piece_starts.begin())
+        return 0;
+    const std::size_t i = std::size_t(p - piece_starts.begin()) - 1;
+    const std::ptrdiff_t shift = piece_shifts[i];
+    const auto& bounds = pieces[i]->graphemes;
+    if (bounds.empty())
+        return piece_starts[i];
+    const std::size_t built = std::size_t(std::ptrdiff_t(offset) - shift);
+    return std::max(piece_starts[i], std::size_t(std::ptrdiff_t(floor_in(bounds, built)) + shift));
+}
+
 Layout::Layout() : data_(std::shared_ptr<const Data>(&empty_data(), [](const Data*) {})) {}
 
 std::string_view Layout::text() const { return data_->text; }
@@ -147,10 +166,7 @@ CaretGeometry Layout::caret(Cursor cursor) const {
     if (d.lines.empty())
         return {0, 0, 0, 0};
     std::size_t off = std::min(cursor.offset, d.text.size());
-    if (!std::binary_search(d.graphemes.begin(), d.graphemes.end(), off)) {
-        auto g = std::upper_bound(d.graphemes.begin(), d.graphemes.end(), off);
-        off = g == d.graphemes.begin() ? 0 : *std::prev(g);
-    }
+    off = d.grapheme_floor(off);
     std::size_t li = line_of({off, cursor.affinity});
     auto& line = d.lines[li];
     auto vcs = visual_clusters(d, li);

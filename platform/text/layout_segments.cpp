@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/text/detail/segments.hpp"
@@ -73,6 +74,11 @@ std::size_t boundary_from(std::string_view t, std::size_t from) {
 // the explicit controls.
 bool needs_bidi(std::string_view t) {
     for (std::size_t at = 0; at < t.size();) {
+        // ASCII is left-to-right or neutral: skipped a word at a time.
+        if (std::uint64_t w; at + 8 <= t.size() && (std::memcpy(&w, t.data() + at, 8), (w & 0x8080808080808080u) == 0)) {
+            at += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(t[at]) < 0x80) {
             ++at;
             continue;
@@ -145,6 +151,17 @@ void whole_levels(UBiDi* bidi, std::string_view t, std::vector<std::uint8_t>& le
 
 using Ranged = LayoutBuilder::Scratch::Ranged;
 
+// The cache key of a piece's text: its length and the bytes at both of its ends. Pieces whose
+// keys meet are compared whole, so the key only has to spread them, and costs the same for every
+// piece however long the text.
+std::uint64_t piece_key(std::string_view piece) {
+    constexpr std::size_t EDGE = 64;
+    const std::size_t n = piece.size();
+    const std::uint64_t head = std::hash<std::string_view>{}(piece.substr(0, EDGE));
+    const std::uint64_t tail = n > EDGE ? std::hash<std::string_view>{}(piece.substr(n - EDGE)) : 0;
+    return head ^ (tail * 0x9e3779b97f4a7c15u) ^ (std::uint64_t(n) << 40);
+}
+
 std::vector<Ranged> clip(std::span<const Ranged> all, std::size_t a, std::size_t b) {
     std::vector<Ranged> out;
     for (const Ranged& r : all) {
@@ -175,7 +192,8 @@ void shrink(Layout::Data& d) {
     std::vector<Offsets> runs;
     runs.reserve(d.runs.size());
     for (const GlyphRun& r : d.runs)
-        runs.push_back({std::size_t(r.glyphs.data() - d.glyphs.data()), std::size_t(r.clusters.data() - d.clusters.data()),
+        runs.push_back({std::size_t(r.glyphs.data() - d.glyphs.data()),
+                        std::size_t(r.clusters.stored().data() - d.clusters.data()),
                         std::size_t(r.coords.data() - d.coords.data()),
                         std::size_t(r.variations.data() - d.variations.data())});
     std::vector<std::size_t> lines;
@@ -194,7 +212,7 @@ void shrink(Layout::Data& d) {
     for (std::size_t i = 0; i < d.runs.size(); ++i) {
         GlyphRun& r = d.runs[i];
         r.glyphs = {d.glyphs.data() + runs[i].glyph, r.glyphs.size()};
-        r.clusters = {d.clusters.data() + runs[i].cluster, r.clusters.size()};
+        r.clusters = ClusterSpan({d.clusters.data() + runs[i].cluster, r.clusters.size()}, r.clusters.shift());
         r.coords = {d.coords.data() + runs[i].coord, r.coords.size()};
         r.variations = {d.variations.data() + runs[i].variation, r.variations.size()};
     }
@@ -216,7 +234,7 @@ void keep_lines(Layout::Data& d, std::size_t line, std::size_t cut) {
     if (run < d.runs.size()) {
         const GlyphRun& r = d.runs[run];
         d.glyphs.resize(std::size_t(r.glyphs.data() - d.glyphs.data()));
-        d.clusters.resize(std::size_t(r.clusters.data() - d.clusters.data()));
+        d.clusters.resize(std::size_t(r.clusters.stored().data() - d.clusters.data()));
         d.coords.resize(std::size_t(r.coords.data() - d.coords.data()));
         d.variations.resize(std::size_t(r.variations.data() - d.variations.data()));
     }
@@ -260,58 +278,92 @@ void place_at(Layout::Data& d, std::size_t at) {
         g += at;
 }
 
-// The pieces' kept lines put together. Runs point into the pieces' own glyphs (the layout holds
-// the pieces), and into their clusters too where a piece stands where it was built; the clusters
-// of a piece the text before it moved are copied with their offsets moved. Copied spans are
-// linked once every piece is in, the arrays growing until then.
+constexpr std::size_t SPARE_LAYOUTS = 2;
+
+// Data for a layout put together from pieces, in the arrays of one that went before: a text laid
+// out again on every keystroke then fills memory in use instead of fresh pages, which the system
+// would map one by one each time.
+std::shared_ptr<Layout::Data> recycled_data(const std::shared_ptr<Recycler>& recycler) {
+    std::unique_ptr<Layout::Data> d;
+    {
+        std::lock_guard lock(recycler->mutex);
+        if (!recycler->spare.empty()) {
+            d = std::move(recycler->spare.back());
+            recycler->spare.pop_back();
+        }
+    }
+    if (!d)
+        d = std::make_unique<Layout::Data>();
+    return std::shared_ptr<Layout::Data>(d.release(), [recycler](Layout::Data* p) {
+        std::unique_ptr<Layout::Data> data(p);
+        Layout::Data& e = *data;
+        e.text.clear();
+        e.lines.clear();
+        e.items.clear();
+        e.runs.clear();
+        e.glyphs.clear();
+        e.clusters.clear();
+        e.coords.clear();
+        e.variations.clear();
+        e.boxes.clear();
+        e.unresolved.clear();
+        e.graphemes.clear();
+        e.pieces.clear();
+        e.piece_starts.clear();
+        e.piece_shifts.clear();
+        e.width = e.height = 0;
+        std::lock_guard lock(recycler->mutex);
+        if (recycler->spare.size() < SPARE_LAYOUTS)
+            recycler->spare.push_back(std::move(data));
+    });
+}
+
+// The pieces' kept lines put together. Runs point into the pieces' own glyphs and clusters (the
+// layout holds the pieces), those of a piece that the text before it moved reading their offsets
+// moved; grapheme boundaries stay in the pieces. Line items are linked once every piece is in,
+// the array growing until then.
 class Assembly {
 public:
     explicit Assembly(Layout::Data& out) : out_(out) {}
 
     void reserve(std::span<const std::shared_ptr<Segment>> pieces) {
-        std::size_t lines = 0, runs = 0, items = 0, graphemes = 0;
+        std::size_t lines = 0, runs = 0, items = 0;
         for (const auto& seg : pieces) {
             const Layout::Data& d = *seg->data;
             lines += d.lines.size();
             runs += d.runs.size();
             items += d.items.size();
-            graphemes += d.graphemes.size();
         }
         out_.lines.reserve(lines);
         line_items_.reserve(lines);
         out_.runs.reserve(runs);
-        copied_.reserve(runs);
         out_.items.reserve(items);
-        out_.graphemes.reserve(graphemes);
         out_.pieces.reserve(pieces.size());
+        out_.piece_starts.reserve(pieces.size());
+        out_.piece_shifts.reserve(pieces.size());
     }
 
     // A piece's kept lines, built at byte `base`, moved to byte `at` and below the lines in.
     void append(const std::shared_ptr<const Layout::Data>& piece, std::size_t base, std::size_t at) {
         const Layout::Data& d = *piece;
+        const std::ptrdiff_t shift = std::ptrdiff_t(at) - std::ptrdiff_t(base);
         out_.pieces.push_back(piece);
+        out_.piece_starts.push_back(at);
+        out_.piece_shifts.push_back(shift);
         const float y = out_.height;
         const std::size_t line0 = out_.lines.size(), run0 = out_.runs.size(), box0 = out_.boxes.size(),
-                          item0 = out_.items.size(), cluster0 = out_.clusters.size();
+                          item0 = out_.items.size();
         auto shifted = [&](std::size_t offset) { return offset - base + at; };
-        const bool moved = at != base;
-        if (moved) {
-            out_.clusters.insert(out_.clusters.end(), d.clusters.begin(), d.clusters.end());
-            for (auto c = out_.clusters.begin() + std::ptrdiff_t(cluster0); c != out_.clusters.end(); ++c) {
-                c->start = shifted(c->start);
-                c->end = shifted(c->end);
-            }
-        }
         for (LineItem item : d.items) {
             item.index += std::uint32_t(item.kind == LineItem::Kind::Run ? run0 : box0);
             out_.items.push_back(item);
         }
         for (GlyphRun r : d.runs) {
-            copied_.push_back(moved ? cluster0 + std::size_t(r.clusters.data() - d.clusters.data()) : NOT_COPIED);
+            r.clusters = ClusterSpan(r.clusters.stored(), r.clusters.shift() + shift);
             r.baseline += y;
             r.start = shifted(r.start);
             r.end = shifted(r.end);
-            out_.runs.push_back(r);
+            out_.runs.push_back(std::move(r));
         }
         for (PlacedBox b : d.boxes) {
             b.position = shifted(b.position);
@@ -334,36 +386,24 @@ public:
             u.end = shifted(u.end);
             out_.unresolved.push_back(u);
         }
-        // The piece's first boundary is the last one's end.
-        const std::size_t g0 = out_.graphemes.size();
-        const auto from = d.graphemes.begin() + (g0 > 0 && !d.graphemes.empty() ? 1 : 0);
-        out_.graphemes.insert(out_.graphemes.end(), from, d.graphemes.end());
-        if (moved)
-            for (auto g = out_.graphemes.begin() + std::ptrdiff_t(g0); g != out_.graphemes.end(); ++g)
-                *g = shifted(*g);
         out_.width = std::max(out_.width, d.width);
         out_.height = y + d.height;
     }
 
     void link() {
-        for (std::size_t r = 0; r < out_.runs.size(); ++r)
-            if (copied_[r] != NOT_COPIED)
-                out_.runs[r].clusters = {out_.clusters.data() + copied_[r], out_.runs[r].clusters.size()};
         for (std::size_t l = 0; l < out_.lines.size(); ++l)
             out_.lines[l].items = {out_.items.data() + line_items_[l], out_.lines[l].items.size()};
     }
 
 private:
-    static constexpr std::size_t NOT_COPIED = SIZE_MAX;
     Layout::Data& out_;
-    std::vector<std::size_t> copied_;  // per run: where its clusters were copied to
     std::vector<std::size_t> line_items_;
 };
 
 }  // namespace
 
 std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float width, Alignment alignment) {
-    const std::string whole = std::move(text);
+    std::string whole = std::move(text);
     const std::vector<Ranged> all_ranged = std::move(ranged);
     const std::vector<InlineBox> all_boxes = std::move(boxes);
     if (!segments)
@@ -397,7 +437,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     // The cached piece that starts at `at` with this text and context, if any.
     auto cached = [&](std::size_t at, std::size_t end, const ScriptState& state) -> std::shared_ptr<Segment> {
         const std::string_view rest = std::string_view(whole).substr(at);
-        auto [lo, hi] = cache.pieces.equal_range(std::hash<std::string_view>{}(rest.substr(0, end - at)));
+        auto [lo, hi] = cache.pieces.equal_range(piece_key(rest.substr(0, end - at)));
         for (auto it = lo; it != hi; ++it) {
             const Segment& seg = *it->second;
             const std::size_t n = seg.text.size();
@@ -499,7 +539,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         }
     };
 
-    auto out = std::make_shared<Layout::Data>();
+    auto out = keep ? recycled_data(cache.recycler) : std::make_shared<Layout::Data>();
     Assembly assembly(*out);
     // Kept pieces are put together once all are known, in arrays made to size; pieces of a text
     // too long to keep go in as they are built, so that only one is held at a time.
@@ -513,7 +553,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             seg = build_piece(at, anchor, end, state);
             ++last_pieces.shaped;
             if (keep)
-                cache.pieces.emplace(std::hash<std::string_view>{}(std::string_view(whole).substr(at, end - at)), seg);
+                cache.pieces.emplace(piece_key(std::string_view(whole).substr(at, end - at)), seg);
         }
         seg->used = build;
         ++last_pieces.pieces;
@@ -521,12 +561,8 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         const std::size_t next = at + seg->kept;
         if (keep)
             pieces.emplace_back(at, std::move(seg));
-        else {
+        else
             assembly.append(seg->data, seg->base, at);
-            // Kept by nobody else: the layout shares its glyphs and clusters, not its boundaries.
-            seg->data->graphemes.clear();
-            seg->data->graphemes.shrink_to_fit();
-        }
         at = next;
     }
     given_levels = {};
@@ -551,7 +587,13 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             assembly.append(seg->data, seg->base, at);
     }
     assembly.link();
-    out->text = whole;
+    if (keep) {
+        // The builder keeps the room of the text for the next one.
+        out->text.assign(whole);
+        text = std::move(whole);
+    } else {
+        out->text = std::move(whole);
+    }
     return out;
 }
 

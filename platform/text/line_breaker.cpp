@@ -521,7 +521,7 @@ void LineBreaker::link_spans(Layout::Data& out) const {
         auto& f = run_spans_[r];
         auto& run = out.runs[r];
         run.glyphs = std::span<const Glyph>(out.glyphs.data() + f.glyph_off, f.glyph_n);
-        run.clusters = std::span<const Cluster>(out.clusters.data() + f.cluster_off, f.cluster_n);
+        run.clusters = ClusterSpan(std::span<const Cluster>(out.clusters.data() + f.cluster_off, f.cluster_n));
         run.coords = std::span<const std::int16_t>(out.coords.data() + f.coord_off, f.coord_n);
         run.variations = std::span<const FontSetting>(out.variations.data() + f.var_off, f.var_n);
     }

@@ -5,6 +5,7 @@
 // only the pieces around it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/text/testing/layout_difference.hpp"
@@ -160,6 +161,34 @@ TEST_F(Pieces, AnEditReshapesOnlyThePiecesAroundIt) {
         build(pieces_, text, 420, marks);
         EXPECT_EQ(pieces_.last_pieces().shaped, 0u) << s.name;
     }
+}
+
+TEST_F(Pieces, LayoutsThatGoLendTheirRoomOnlyToLaterBuilds) {
+    // Layouts kept, dropped and built again in turn, as a view does on every keystroke: each
+    // live one stays what it was, each new one equals a whole build, and one outlives its builder.
+    const std::string text = samples()[0].text;
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < 6; ++k)
+        texts.push_back(text.substr(0, 3 * text.size() / 4) + std::string(k + 1, 'x') + text.substr(3 * text.size() / 4));
+    std::vector<Layout> wholes;
+    for (const std::string& t : texts)
+        wholes.push_back(build(whole_, t, 420, {}));
+    std::optional<Layout> kept;
+    {
+        LayoutBuilder builder(fonts_);
+        std::vector<std::optional<Layout>> live(texts.size());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            live[k] = build(builder, texts[k], 420, {});
+            if (k >= 2)
+                live[k - 2].reset();
+            for (std::size_t j = 0; j <= k; ++j)
+                if (live[j]) {
+                    EXPECT_EQ(morv::text::testing::difference(*live[j], wholes[j]), "") << "build " << k << ", layout " << j;
+                }
+        }
+        kept = live.back();
+    }
+    EXPECT_EQ(morv::text::testing::difference(*kept, wholes.back()), "");
 }
 
 TEST_F(Pieces, AWidthChangeOrAShortTextBuildsAnew) {

@@ -3,7 +3,9 @@
 // BM_KeystrokeByParagraphLength: one letter typed in the middle of a paragraph of 200 B, 17 KB
 // and 190 KB, through engine dispatch + sync_dirty + settle, the three sizes alternated in one
 // run; the 200 B paragraph is the peer. Goal: the 190 KB median at most 2× the 200 B one, and at
-// most 1 ms.
+// most 1 ms. The same letter is typed and taken back each time, so the pieces it touches are met
+// again; BM_KeystrokeNewLetterByParagraphLength types a letter after another, so that they are
+// shaped every time.
 //
 // BM_PlainTextFirstScreen: the first screen (parse_plain_text, a new view, settle) of a 10 MB
 // .txt that is one line, beside a 10 MB .txt of 80-byte lines (the peer), each in a child
@@ -54,9 +56,9 @@ struct Typing {
         view.ensure_caret_visible(engine.document(), engine.selection());
     }
     // One keystroke, timed; the letter is taken back untimed.
-    double type() {
+    double type(char letter = 'a') {
         const auto t0 = Clock::now();
-        const DispatchOutcome out = engine.dispatch(EditCommand::InsertText{"a"});
+        const DispatchOutcome out = engine.dispatch(EditCommand::InsertText{std::string(1, letter)});
         view.sync_dirty(engine.document(), out);
         view.settle(engine.document());
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
@@ -71,12 +73,15 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void BM_KeystrokeByParagraphLength(benchmark::State& state) {
+void keystrokes(benchmark::State& state, bool new_letters) {
     std::array<Typing, 3> sizes{Typing(200), Typing(17'000), Typing(190'000)};
     std::array<std::vector<double>, 3> us;
-    for (auto _ : state)
+    std::size_t n = 0;
+    for (auto _ : state) {
+        const char letter = new_letters ? char('a' + n++ % 26) : 'a';
         for (std::size_t i = 0; i < sizes.size(); ++i)
-            us[i].push_back(sizes[i].type());
+            us[i].push_back(sizes[i].type(letter));
+    }
     const double small = median(us[0]);
     state.counters["us_200B"] = small;
     state.counters["us_17KB"] = median(us[1]);
@@ -84,7 +89,10 @@ void BM_KeystrokeByParagraphLength(benchmark::State& state) {
     state.counters["ratio_17KB"] = median(us[1]) / small;
     state.counters["ratio_190KB"] = median(us[2]) / small;
 }
+void BM_KeystrokeByParagraphLength(benchmark::State& state) { keystrokes(state, false); }
+void BM_KeystrokeNewLetterByParagraphLength(benchmark::State& state) { keystrokes(state, true); }
 BENCHMARK(BM_KeystrokeByParagraphLength)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeNewLetterByParagraphLength)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 struct FirstScreen {
     double seconds = 0;

@@ -1,6 +1,7 @@
 // Field shaping with inline chips, and the two kinds of label.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::uint8_t LABEL_KIND = 2;
 constexpr std::size_t LINE_LABEL_CHARS = 180;
+constexpr std::size_t HASHED_UP_TO = 4096;
+std::atomic<std::uint64_t> g_unhashed_layouts{0};
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
@@ -172,24 +175,35 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     const float line = std::round(s * style.line_height);
     const std::uint32_t packed = pack_style(document_font, style.family, style.color, style.italic, style.strike);
 
-    SipHash13 h(0, 0);
-    h.update_u64(rich.runs.size());
-    for (const InlineRun& run : rich.runs)
-        hash_run(h, run);
-    h.update_u64((std::uint64_t(bits(w)) << 32) | bits(f));
-    h.update_u64((std::uint64_t(bits(line)) << 32) | bits(style.weight));
-    h.update_u64((std::uint64_t(packed) << 8) | std::uint8_t(context.alignment));
-    // The per-chip part of the hash, known before shaping for footnotes and math.
-    for (const InlineRun& run : rich.runs) {
-        if (!run.atom)
-            continue;
-        if (auto* ref = std::get_if<FootnoteRef>(&*run.atom)) {
-            const NoteShown shown = note_shown(context.notes, ref->key);
-            h.update_u64(shown.number ? *shown.number + 1 : 0);
-            h.update_byte(shown.resolved ? 1 : 0);
+    const bool reuse = field_reuse && !policy_;
+    auto key = [&] {
+        // A long text that is never reused is not hashed, which would cost in proportion to its
+        // length on every keystroke: its key only tells this layout from others (spelling waves).
+        if (!reuse && rich.size() > HASHED_UP_TO) {
+            SipHash13 h(0, 1);
+            h.update_u64(g_unhashed_layouts.fetch_add(1, std::memory_order_relaxed));
+            return h.finish();
         }
-    }
-    const std::uint64_t hash = h.finish();
+        SipHash13 h(0, 0);
+        h.update_u64(rich.runs.size());
+        for (const InlineRun& run : rich.runs)
+            hash_run(h, run);
+        h.update_u64((std::uint64_t(bits(w)) << 32) | bits(f));
+        h.update_u64((std::uint64_t(bits(line)) << 32) | bits(style.weight));
+        h.update_u64((std::uint64_t(packed) << 8) | std::uint8_t(context.alignment));
+        // The per-chip part of the hash, known before shaping for footnotes and math.
+        for (const InlineRun& run : rich.runs) {
+            if (!run.atom)
+                continue;
+            if (auto* ref = std::get_if<FootnoteRef>(&*run.atom)) {
+                const NoteShown shown = note_shown(context.notes, ref->key);
+                h.update_u64(shown.number ? *shown.number + 1 : 0);
+                h.update_byte(shown.resolved ? 1 : 0);
+            }
+        }
+        return h.finish();
+    };
+    const std::uint64_t hash = key();
 
     auto place = [&](Field field) {
         // A reused field may have stood at another place in the block (an item inserted above).
@@ -200,7 +214,6 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
         return field;
     };
 
-    const bool reuse = field_reuse && !policy_;
     if (reuse) {
         auto matches = [&](const Field& old) {
             if (!old.reuse_key)

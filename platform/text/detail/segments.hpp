@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,13 @@ struct Segment {
     std::uint64_t used = 0;
 };
 
+// The arrays of layouts put together from pieces, given back as those layouts go, for the next
+// build to fill (layout_segments.cpp).
+struct Recycler {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Layout::Data>> spare;
+};
+
 struct SegmentCache {
     // What every cached piece was built with besides its own text and context.
     std::vector<Property> defaults;
@@ -45,6 +53,7 @@ struct SegmentCache {
     bool emergency = false;
     std::unordered_multimap<std::uint64_t, std::shared_ptr<Segment>> pieces;
     std::uint64_t build = 0;
+    std::shared_ptr<Recycler> recycler = std::make_shared<Recycler>();
 };
 
 }  // namespace morv::text::detail

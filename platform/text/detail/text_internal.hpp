@@ -107,10 +107,16 @@ struct morv::text::Layout::Data {
     std::vector<FontSetting> variations;
     std::vector<PlacedBox> boxes;
     std::vector<Unresolved> unresolved;
-    std::vector<std::size_t> graphemes;  // boundaries, 0 and the end included
+    std::vector<std::size_t> graphemes;  // boundaries, 0 and the end included; empty in pieces
     float width = 0, height = 0;
-    // A layout put together from pieces: the pieces whose glyphs (and clusters) its runs share.
+    // A layout put together from pieces: the pieces whose glyphs and clusters its runs share, and
+    // whose grapheme boundaries it reads; each starts at `piece_starts` in this layout's text and
+    // was built where its offsets are `piece_shifts` lower (or higher).
     std::vector<std::shared_ptr<const Data>> pieces;
+    std::vector<std::size_t> piece_starts;
+    std::vector<std::ptrdiff_t> piece_shifts;
+    // The last grapheme boundary at or before `offset` (0 when none).
+    std::size_t grapheme_floor(std::size_t offset) const;
 };
 
 namespace morv::text::detail {

@@ -1,6 +1,6 @@
 // The first difference between two layouts of one text, for tests and fuzzers that lay a text
 // out two ways: lines, runs with their glyphs and clusters, boxes, unresolved characters, the
-// caret at every grapheme boundary with both affinities and the offset a click gives on a grid
+// caret at every grapheme boundary with both affinities and inside graphemes, and the offset a click gives on a grid
 // of points. Empty when they agree.
 #pragma once
 
@@ -63,11 +63,19 @@ inline std::string difference(const Layout& a, const Layout& b) {
     }
     if (a.unresolved().size() != b.unresolved().size())
         return "unresolved";
-    for (std::size_t off : grapheme_boundaries(a.text()))
+    const std::vector<std::size_t> bounds = grapheme_boundaries(a.text());
+    for (std::size_t off : bounds)
         for (Affinity aff : {Affinity::Downstream, Affinity::Upstream}) {
             const CaretGeometry p = a.caret({off, aff}), q = b.caret({off, aff});
             if (p.x != q.x || p.top != q.top || p.line != q.line)
                 return "caret at " + std::to_string(off);
+        }
+    // Offsets inside a grapheme go to its start in both.
+    for (std::size_t g = 0; g + 1 < bounds.size(); ++g)
+        for (std::size_t off = bounds[g] + 1; off < bounds[g + 1]; ++off) {
+            const CaretGeometry p = a.caret({off, Affinity::Downstream}), q = b.caret({off, Affinity::Downstream});
+            if (p.x != q.x || p.top != q.top || p.line != q.line)
+                return "caret inside a grapheme at " + std::to_string(off);
         }
     for (std::size_t i = 0; i < a.lines().size(); i += 3) {
         const Line& line = a.lines()[i];
