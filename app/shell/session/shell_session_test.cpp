@@ -2,7 +2,11 @@
 // the saver writes, runs that save and runs that restore, and the deadline on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <fstream>
+#include <cstring>
 #include <optional>
 
 #include "app/session/restore.hpp"
@@ -126,6 +130,44 @@ const EditorTab* untitled_tab(const EditorApp& app) {
             if (!tab.path())
                 return &tab;
     return nullptr;
+}
+
+// A session folder that became read-only: Quit says it could not keep the session, then asks
+// about the unsaved document as a Quit without Hot Exit does, and the answer decides. The folder
+// is made read-only by a bind mount in a mount namespace of the test's own (skipped where the
+// system does not allow one).
+TEST_F(ShellSession, AReadOnlySessionFolderOnQuitAlertsThenAsksAboutEachUnsavedDocument) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    bool read_only = false;
+    std::size_t shown_before_quit = 0;
+    const int status = run_steps({}, {[&](EditorApp& app, window::EventLoop& loop) {
+        EditorWindow& w = app.windows.begin()->second;
+        type(w, "Nobody saved this.", loop.now());
+        EXPECT_TRUE(save_hot_exit_session(app, std::nullopt, true)) << "the folder works before";
+        const std::string folder = session().string();
+        read_only = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                    ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        EXPECT_TRUE(read_only) << std::strerror(errno);
+        // The error's OK, then "Close without Saving" (the first button) for the document.
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));
+        env.dialog_script->push(dialogs::ScriptedAnswer::button(0));
+        shown_before_quit = env.dialog_script->shown().size();
+        handle_app_command(app, loop, std::nullopt, CommandKind::Quit);
+        EXPECT_TRUE(loop.exiting()) << "the answer let the Quit go on";
+        return true;
+    }});
+    if (read_only)
+        ::umount2(session().c_str(), MNT_DETACH);
+    EXPECT_EQ(status, 0) << err.text();
+    const auto& shown = env.dialog_script->shown();
+    ASSERT_EQ(shown.size(), shown_before_quit + 2) << err.text();
+    const auto& error = std::get<dialogs::Alert>(shown[shown_before_quit].dialog);
+    EXPECT_NE(error.message.find("Could not save your Hot Exit session"), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("You will be asked about each unsaved document instead."), std::string::npos);
+    const auto& question = std::get<dialogs::Alert>(shown[shown_before_quit + 1].dialog);
+    EXPECT_EQ(question.title, UNSAVED_CHANGES_TITLE);
+    EXPECT_NE(err.text().find("morv: Could not save your Hot Exit session"), std::string::npos);
 }
 
 // Quit with Hot Exit on asks nothing; the next launch brings back every kind of tab: untitled
