@@ -1,5 +1,11 @@
 #include "app/threads/threads.hpp"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -65,6 +71,15 @@ std::string kernel_thread_name(std::string_view name) {
 void set_thread_spawn_fault(std::function<bool(std::string_view)> hook) {
     std::lock_guard guard(fault_lock);
     fault_hook = std::move(hook);
+}
+
+void lower_thread_priority() {
+    // On Linux a thread's nice value is its own: PRIO_PROCESS with the thread id.
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0)
+        (void)::setpriority(PRIO_PROCESS, tid, std::min(now + 10, 19));
 }
 
 Result<NamedThread> spawn_thread(std::optional<std::string_view> name, std::function<void()> body) {

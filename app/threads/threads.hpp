@@ -47,6 +47,10 @@ Result<NamedThread> spawn_thread(std::optional<std::string_view> name, std::func
 NamedThread spawn_thread_or_fatal(std::optional<std::string_view> name, std::function<void()> body,
                                   std::string_view fatal_text);
 
+// Background work that must never slow typing (exports): the calling thread runs at a lower
+// scheduling priority (nice + 10), so the main thread wins on a busy machine. Best effort.
+void lower_thread_priority();
+
 // Tests make spawning fail: while set, a spawn whose name the hook answers true for fails.
 void set_thread_spawn_fault(std::function<bool(std::string_view)> hook);
 

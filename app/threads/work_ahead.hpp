@@ -114,6 +114,7 @@ private:
     }
 
     void help() {
+        lower_thread_priority();
         TypingYield typing;
         for (;;) {
             if (export_cancel_check(cancel_, clock_, typing, hooks_))

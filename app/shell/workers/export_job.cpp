@@ -108,6 +108,7 @@ std::vector<TableWidthsEntry> job_table_widths(const Document& document, const s
 }
 
 void run_export_job(ExportJob job) {
+    lower_thread_priority();
     Document document = Document::from_kinds(job.plain, std::move(job.blocks));
     const std::vector<TableWidthsEntry> widths = job_table_widths(document, job.widths);
     if (!job.cancel)
