@@ -1,0 +1,39 @@
+// The export self-tests: the showcase document exported to PDF (light and dark) and to Word, and
+// the math check, each a function that the stage runner and the common suite call. Each works in
+// fresh temporary folders that it removes however it ends, and returns the message of its first
+// failed check, or the text of a failed file, tool or export step.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/pdf_export/export.hpp"
+#include "base/error.hpp"
+
+namespace morv::diagnostics {
+
+// "Field notes on attention": head, the 35 session rows and tail.
+std::string showcase_markdown();
+// The showcase followed by the Word check's section.
+std::string m16_markdown();
+
+// Writes the showcase (or `markdown`) with its fixture images into a temporary folder, opens it,
+// makes it dirty with "current draft " at the start of its first paragraph and exports it twice
+// into `folder`: "showcase-paper-light.pdf" (PaperLight) and then "showcase-quiet-dark.pdf"
+// (QuietDark, match_theme). Each file is checked, and one line printed on `out`, before the next.
+Result<void> check_m13b_showcase_pdfs(const std::filesystem::path& folder, std::FILE* out);
+
+// The byte checks of one showcase PDF, in order: "M13B PDF header/trailer" ("%PDF-" first and
+// "%%EOF" exactly once), "M13B showcase must exercise three or more pages", "M13B missing
+// embedded searchable fonts", "M13B missing outline or footnote destinations", "M13B missing
+// links including footnote round trip", "M13B missing local images or remote placeholder report".
+Result<void> check_showcase_pdf_bytes(std::string_view bytes, const PdfExportSummary& summary);
+
+// How many times `needle` starts in `haystack`, overlaps included.
+std::size_t count_occurrences(std::string_view haystack, std::string_view needle);
+
+}  // namespace morv::diagnostics
