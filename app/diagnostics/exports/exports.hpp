@@ -33,6 +33,27 @@ Result<void> check_m13b_showcase_pdfs(const std::filesystem::path& folder, std::
 // links including footnote round trip", "M13B missing local images or remote placeholder report".
 Result<void> check_showcase_pdf_bytes(std::string_view bytes, const PdfExportSummary& summary);
 
+// What the Word showcase export reported and wrote.
+struct M16ShowcaseReport {
+    std::vector<std::vector<long>> table_grids;  // per table of the package, its w:gridCol twips
+    std::size_t bytes = 0;
+    std::size_t media_parts = 0;
+    std::size_t charts = 0;
+    std::size_t footnotes = 0;
+    std::size_t placeholders = 0;
+};
+
+// The M16 document (m16_markdown, or `markdown`) written and opened as a dirty draft, exported
+// to `destination` as Word and its package checked part by part; the first failed check's
+// message, or the export's, verifier's or file system's text.
+Result<M16ShowcaseReport> export_m16_showcase_docx(const std::filesystem::path& destination);
+Result<M16ShowcaseReport> export_m16_showcase_docx(const std::filesystem::path& destination,
+                                                   std::string_view markdown);
+
+// export_m16_showcase_docx into a temporary "showcase.docx", judged by validate_docx_with_tools
+// and its text checked: the summary line, or the first failure.
+Result<std::string> check_m16_word_showcase();
+
 // How many times `needle` starts in `haystack`, overlaps included.
 std::size_t count_occurrences(std::string_view haystack, std::string_view needle);
 
