@@ -12,6 +12,34 @@ namespace morv::diagnostics {
 
 namespace stdfs = std::filesystem;
 
+namespace {
+
+// Pandoc's plain-text writer says so when it cannot spell a formula out in Unicode and keeps its
+// TeX: a limit of the stand-in's output, not an objection to the package. Every other line on
+// its standard error still fails the step.
+std::string without_math_notices(std::string_view err) {
+    constexpr std::string_view NOTICE = "[WARNING] Could not convert TeX math ";
+    std::string kept;
+    bool skipping = false;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        end = end == std::string_view::npos ? err.size() : end + 1;
+        const std::string_view line = err.substr(start, end - start);
+        // A notice may go on over indented lines (the formula's own line breaks).
+        if (line.starts_with(NOTICE))
+            skipping = true;
+        else if (!(skipping && line.starts_with(" ")))
+            skipping = false;
+        if (!skipping)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+}  // namespace
+
 Result<std::string> validate_docx_with_tools(const stdfs::path& path) {
     return validate_docx_with_tools(path, tool_paths());
 }
@@ -62,6 +90,7 @@ Result<std::string> validate_docx_with_tools(const stdfs::path& path, const Tool
     auto text = run_tool(tools.pandoc, read);
     if (!text)
         return std::unexpected(text.error());
+    text->err = without_math_notices(text->err);
     if (!tool_clean(*text))
         return fail("M16 textutil could not read the .docx");
     return utf8::repair(text->out);

@@ -187,10 +187,10 @@ TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
     EXPECT_EQ(none.error, std::nullopt);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(run({}).out, "");
-    // m12 runs before m21 whatever the list's order, and once however often it is named.
-    Ran both = run({S::M21, S::M12, S::M12});
-    EXPECT_EQ(both.out, M12_LINE);
-    EXPECT_EQ(both.error, "m21 is not built yet");
+    // m12 runs before m19 whatever the list's order, and once however often it is named.
+    Ran both = run({S::M19, S::M12, S::M12});
+    EXPECT_EQ(both.out, M12_LINE + M19_LINE);
+    EXPECT_EQ(both.error, std::nullopt);
 }
 
 TEST_F(StageRunner, AFailingStageStopsTheRest) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/diagnostics/headless_stages.hpp"
 #include "app/pdf_export/export.hpp"
 #include "base/error.hpp"
 
@@ -53,6 +54,25 @@ Result<M16ShowcaseReport> export_m16_showcase_docx(const std::filesystem::path& 
 // export_m16_showcase_docx into a temporary "showcase.docx", judged by validate_docx_with_tools
 // and its text checked: the summary line, or the first failure.
 Result<std::string> check_m16_word_showcase();
+
+// The math check: round trip, accessible text, Find, currency and code spans, math in table
+// cells, hostile TeX and its cost, edit latency of a math-heavy document, spelling, PDF with the
+// math font and Word as Office Math with a raster fallback. The summary line, or the first
+// failure. The timing gates follow the gate profile.
+Result<std::string> check_m21_math();
+// check_m21_math as a stage of the runner: the line printed on `out`.
+Result<void> run_m21_stage(std::FILE* out, const StageFixtures& fixtures);
+
+// The math-heavy document: a heading and forty paragraphs, each with three inline formulas and
+// a display quadratic formula after it.
+std::string math_heavy_markdown();
+// The four hostile formulas, in order: 20000 bytes of "x + ", 64 nested groups, 64 nested
+// fractions and a sum of 2601 terms.
+std::vector<std::string> hostile_formulas();
+
+// The text of `part` in the package at `path`, through "unzip -p": "unzip -p {} {} failed" on a
+// failed exit status, the runner's text when it cannot run, the decoding error for non-UTF-8.
+Result<std::string> extract_docx_part(const std::filesystem::path& path, std::string_view part);
 
 // How many times `needle` starts in `haystack`, overlaps included.
 std::size_t count_occurrences(std::string_view haystack, std::string_view needle);

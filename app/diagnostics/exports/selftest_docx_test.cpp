@@ -158,6 +158,14 @@ TEST_F(WordShowcase, ToolsThatComplainOrAreMissingFailTheirStep) {
         ASSERT_FALSE(validated) << c.what;
         EXPECT_EQ(validated.error().text, c.message) << c.what;
     }
+    // Pandoc's notice that it keeps a formula as TeX in plain text is no objection to the file.
+    ToolPaths math_notice;
+    math_notice.pandoc = fake_tool(folder->path(), "pandoc-math",
+                                   "echo 'Field notes'\necho '[WARNING] Could not convert TeX math \\frac{a}{b}, "
+                                   "rendering as TeX' >&2");
+    auto kept = validate_docx_with_tools(docx_, math_notice);
+    ASSERT_TRUE(kept) << kept.error().text;
+    EXPECT_EQ(*kept, "Field notes\n");
     EXPECT_EQ(temp_->leftovers(docx_).size(), 1u);  // the fake tools' own folder only
 }
 
