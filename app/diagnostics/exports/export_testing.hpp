@@ -2,7 +2,10 @@
 // create (so that a test can see it emptied), printed lines caught in a file, and outside tools.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -67,6 +70,15 @@ public:
 private:
     std::FILE* file_;
 };
+
+// An executable shell script `name` in `folder` running `body`.
+inline std::filesystem::path fake_tool(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& body) {
+    const std::filesystem::path path = folder / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0700);
+    return path;
+}
 
 // The tool's standard output when it ran clean; a test failure otherwise.
 inline std::string tool_text(const std::filesystem::path& program, std::vector<std::string> arguments) {

@@ -69,6 +69,12 @@ std::string math_heavy_markdown();
 // The four hostile formulas, in order: 20000 bytes of "x + ", 64 nested groups, 64 nested
 // fractions and a sum of 2601 terms.
 std::vector<std::string> hostile_formulas();
+// The milliseconds the four take to be refused, or "huge payload test size" or "M21 hostile TeX
+// did not hit safety cap".
+Result<double> hostile_tex_ms();
+// Forty letters typed into the math-heavy document (960 × 720 at scale 2, caret at the start of
+// the second block), the view synced and settled after each: the 95th percentile in ms.
+double math_heavy_edit_p95();
 
 // The text of `part` in the package at `path`, through "unzip -p": "unzip -p {} {} failed" on a
 // failed exit status, the runner's text when it cannot run, the decoding error for non-UTF-8.

@@ -123,39 +123,16 @@ Result<void> check_table_math() {
 }
 
 Result<double> check_hostile_tex(const Gates& gates) {
-    const std::vector<std::string> inputs = hostile_formulas();
-    if (inputs[0].size() <= 16384)
-        return fail("huge payload test size");
-    const auto start = Clock::now();
-    for (const std::string& tex : inputs) {
-        auto laid = layout_formula(tex, 16, true);
-        if (!laid || !laid->error)
-            return fail("M21 hostile TeX did not hit safety cap");
-    }
-    const double elapsed = ms_since(start);
-    if (!gates.timing(elapsed < 25.0))
-        return fail(fmt::format("M21 hostile TeX suite took {:.2} ms", elapsed));
+    auto elapsed = hostile_tex_ms();
+    if (!elapsed)
+        return elapsed;
+    if (!gates.timing(*elapsed < 25.0))
+        return fail(fmt::format("M21 hostile TeX suite took {:.2} ms", *elapsed));
     return elapsed;
 }
 
 Result<double> check_edit_latency(const Gates& gates) {
-    EditorEngine engine(parse_markdown(math_heavy_markdown()));
-    EditorView view = EditorView::create(engine.document());
-    view.set_geometry(engine.document(), Rect{0, 0, 960, 720}, 2.f);
-    view.settle(engine.document());
-    const BlockId second = engine.document().blocks()[1].id;
-    engine.dispatch(
-        EditCommand::SetSelection{Selection::caret(TextPoint{second, SubTarget::body(), 0, Affinity::Downstream})});
-    std::vector<double> samples;
-    for (int i = 0; i < 40; ++i) {
-        const auto start = Clock::now();
-        const DispatchOutcome outcome = engine.dispatch(EditCommand::InsertText{"a"});
-        view.sync_dirty(engine.document(), outcome);
-        view.settle(engine.document());
-        samples.push_back(ms_since(start));
-    }
-    std::sort(samples.begin(), samples.end());
-    const double p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+    const double p95 = math_heavy_edit_p95();
     if (!std::isfinite(p95) || !gates.timing(p95 < 2.0))
         return fail(fmt::format("M21 math-heavy editLayout p95 {:.3} ms >= 2.0 ms", p95));
     return p95;
@@ -279,6 +256,39 @@ std::string math_heavy_markdown() {
                             "$$\nx = \\frac{{-b \\pm \\sqrt{{b^2 - 4ac}}}}{{2a}}\n$$\n\n",
                             n);
     return text;
+}
+
+Result<double> hostile_tex_ms() {
+    const std::vector<std::string> inputs = hostile_formulas();
+    if (inputs[0].size() <= 16384)
+        return fail("huge payload test size");
+    const auto start = Clock::now();
+    for (const std::string& tex : inputs) {
+        auto laid = layout_formula(tex, 16, true);
+        if (!laid || !laid->error)
+            return fail("M21 hostile TeX did not hit safety cap");
+    }
+    return ms_since(start);
+}
+
+double math_heavy_edit_p95() {
+    EditorEngine engine(parse_markdown(math_heavy_markdown()));
+    EditorView view = EditorView::create(engine.document());
+    view.set_geometry(engine.document(), Rect{0, 0, 960, 720}, 2.f);
+    view.settle(engine.document());
+    const BlockId second = engine.document().blocks()[1].id;
+    engine.dispatch(
+        EditCommand::SetSelection{Selection::caret(TextPoint{second, SubTarget::body(), 0, Affinity::Downstream})});
+    std::vector<double> samples;
+    for (int i = 0; i < 40; ++i) {
+        const auto start = Clock::now();
+        const DispatchOutcome outcome = engine.dispatch(EditCommand::InsertText{"a"});
+        view.sync_dirty(engine.document(), outcome);
+        view.settle(engine.document());
+        samples.push_back(ms_since(start));
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
 }
 
 std::vector<std::string> hostile_formulas() {

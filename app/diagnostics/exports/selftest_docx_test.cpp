@@ -18,6 +18,7 @@ namespace morv::diagnostics {
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing::fake_tool;
 using testing::tool_text;
 
 std::string part_named(const std::vector<zip::PackagePart>& parts, std::string_view name) {
@@ -126,12 +127,6 @@ TEST_F(WordShowcase, NineXmlPartsFailTheXmllintStep) {
     stdfs::remove(nine);
 }
 
-stdfs::path fake_tool(const stdfs::path& folder, const std::string& name, const std::string& body) {
-    const stdfs::path path = folder / name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    ::chmod(path.c_str(), 0700);
-    return path;
-}
 
 TEST_F(WordShowcase, ToolsThatComplainOrAreMissingFailTheirStep) {
     ASSERT_TRUE(*report_) << report_->error().text;

@@ -20,10 +20,7 @@
 #include "app/diagnostics/stage_support.hpp"
 #include "app/docx_export/file/export.hpp"
 #include "app/image_fixtures.hpp"
-#include "core/engine/engine.hpp"
 #include "core/markdown/read.hpp"
-#include "view/editor/editor_view.hpp"
-#include "view/math/layout.hpp"
 
 namespace {
 
@@ -46,13 +43,14 @@ void gate(benchmark::State& state, double figure, double bound, const char* what
 }
 
 void BM_HostileTex(benchmark::State& state) {
-    const auto inputs = diagnostics::hostile_formulas();
     double worst = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (const std::string& tex : inputs)
-            benchmark::DoNotOptimize(layout_formula(tex, 16, true));
-        worst = std::max(worst, ms_since(start));
+        auto elapsed = diagnostics::hostile_tex_ms();
+        if (!elapsed) {
+            state.SkipWithError(elapsed.error().text.c_str());
+            return;
+        }
+        worst = std::max(worst, *elapsed);
     }
     state.counters["worst_ms"] = worst;
     gate(state, worst, 25.0, "hostile TeX");
@@ -61,27 +59,8 @@ BENCHMARK(BM_HostileTex)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_MathHeavyEditP95(benchmark::State& state) {
     double p95 = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        EditorEngine engine(parse_markdown(diagnostics::math_heavy_markdown()));
-        EditorView view = EditorView::create(engine.document());
-        view.set_geometry(engine.document(), Rect{0, 0, 960, 720}, 2.f);
-        view.settle(engine.document());
-        const BlockId second = engine.document().blocks()[1].id;
-        engine.dispatch(EditCommand::SetSelection{
-            Selection::caret(TextPoint{second, SubTarget::body(), 0, Affinity::Downstream})});
-        state.ResumeTiming();
-        std::vector<double> samples;
-        for (int i = 0; i < 40; ++i) {
-            const auto start = Clock::now();
-            const DispatchOutcome outcome = engine.dispatch(EditCommand::InsertText{"a"});
-            view.sync_dirty(engine.document(), outcome);
-            view.settle(engine.document());
-            samples.push_back(ms_since(start));
-        }
-        std::sort(samples.begin(), samples.end());
-        p95 = std::max(p95, samples[std::min(samples.size() - 1, samples.size() * 95 / 100)]);
-    }
+    for (auto _ : state)
+        p95 = std::max(p95, diagnostics::math_heavy_edit_p95());
     state.counters["p95_ms"] = p95;
     gate(state, p95, 2.0, "math-heavy edit p95");
 }

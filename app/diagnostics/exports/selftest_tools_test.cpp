@@ -1,5 +1,6 @@
 // The tool runner against fake tools: one that hangs, one that complains on standard error, one
 // that is missing and one that floods its output.
+#include "app/diagnostics/exports/export_testing.hpp"
 #include "app/diagnostics/exports/tool_run.hpp"
 
 #include <signal.h>
@@ -18,13 +19,8 @@ namespace morv::diagnostics {
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing::fake_tool;
 
-stdfs::path fake_tool(const stdfs::path& folder, const std::string& name, const std::string& body) {
-    const stdfs::path path = folder / name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    ::chmod(path.c_str(), 0700);
-    return path;
-}
 
 
 // Gone or a zombie: an orphan killed with its group waits for whoever adopted it to reap it.
