@@ -151,6 +151,16 @@ TEST_F(ShowcasePdfs, ByteChecksFollowTheWriterAndCatchAnIncrementalUpdate) {
     EXPECT_EQ(count_occurrences("aaa", "aa"), 2u);
 }
 
+TEST(ShowcasePdfFailures, AMissingOutputFolderFailsWithTheSystemsTextAndLeavesNothing) {
+    testing::PrivateTemp temp;
+    testing::Caught caught;
+    auto done = check_m13b_showcase_pdfs(temp.path() / "no such", caught.get());
+    ASSERT_FALSE(done);
+    EXPECT_NE(done.error().text.find("No such file or directory"), std::string::npos) << done.error().text;
+    EXPECT_EQ(caught.text(), "");
+    EXPECT_EQ(temp.leftovers(), std::vector<std::string>{});
+}
+
 TEST(M15Pdf, PageCountAgreesWithPdfinfoAndAMissingFolderFails) {
     testing::PrivateTemp temp;
     const stdfs::path pdf = temp.path() / "m15.pdf";
