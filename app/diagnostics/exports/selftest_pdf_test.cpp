@@ -9,6 +9,7 @@
 #include "app/diagnostics/exports/exports.hpp"
 #include "app/diagnostics/m15_pdf.hpp"
 #include "app/diagnostics/stage_support.hpp"
+#include "bench/fixture/export_fixtures.hpp"
 
 namespace morv::diagnostics {
 namespace {
@@ -149,6 +150,18 @@ TEST_F(ShowcasePdfs, ByteChecksFollowTheWriterAndCatchAnIncrementalUpdate) {
         EXPECT_EQ(checked.error().text, c.message);
     }
     EXPECT_EQ(count_occurrences("aaa", "aa"), 2u);
+}
+
+TEST(ShowcaseFixture, PiecesKeepTheirSizesAndTheRowsTheirPattern) {
+    EXPECT_EQ(fixture::SHOWCASE_HEAD.size(), 738u);
+    EXPECT_EQ(fixture::SHOWCASE_TAIL.size(), 452u);
+    EXPECT_EQ(fixture::M16_SECTION.size(), 969u);
+    const std::string text = showcase_markdown();
+    EXPECT_TRUE(text.starts_with("# Field notes on attention\n"));
+    EXPECT_NE(text.find("| F-01 | Evening \u2014 shared | 23 |\n| F-02 | Morning \u2014 quiet | 24 |\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("| F-35 | Evening \u2014 shared | 24 |\n\n## Measuring progress"), std::string::npos);
+    EXPECT_EQ(m16_markdown(), text + std::string(fixture::M16_SECTION));
 }
 
 TEST(ShowcasePdfFailures, AMissingOutputFolderFailsWithTheSystemsTextAndLeavesNothing) {
