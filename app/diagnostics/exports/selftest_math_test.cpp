@@ -39,6 +39,18 @@ TEST_F(MathCheck, PassesWithItsSummaryLineAndCleansUp) {
     EXPECT_EQ(temp.leftovers(), std::vector<std::string>{});
 }
 
+// The m21 stage through the real command line: its line on standard output, status 0.
+TEST_F(MathCheck, TheStageRunsFromTheCommandLine) {
+    testing::PrivateTemp temp;
+    const std::vector<std::string> arguments = {"MORV_GATE_PROFILE=report", "TMPDIR=" + temp.path().string(),
+                                                MORV_APP_BINARY, "--self-test", "--only", "no-headless,m21"};
+    auto run = run_tool("/usr/bin/env", arguments);
+    ASSERT_TRUE(run) << run.error().text;
+    EXPECT_EQ(run->status, 0) << run->err;
+    EXPECT_NE(run->out.find("M21 self-test: Zero-Git-Diff"), std::string::npos) << run->out;
+    EXPECT_EQ(temp.leftovers(), std::vector<std::string>{});
+}
+
 TEST_F(MathCheck, WordOutputIsStandardOfficeMathWithAValidRasterFallback) {
     testing::PrivateTemp temp;
     docx::DocxExportRequest request;
