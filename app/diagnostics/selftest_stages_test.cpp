@@ -195,7 +195,7 @@ TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
 
 TEST_F(StageRunner, AFailingStageStopsTheRest) {
     // A planted m12 document whose note is gone: m12 fails with its own message and the later
-    // stage of the call (not built, so it would fail differently) never runs.
+    // stage of the call (m21, which would print its own line) never runs.
     diagnostics::StageFixtures planted;
     planted.m12 = "A body reference.[^note]\n\nThe last body paragraph.\n";
     Ran ran = run({S::M12, S::M21}, planted);
