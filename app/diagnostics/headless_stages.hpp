@@ -6,6 +6,7 @@
 //   m15  tables: insert above a first-block table, Auto-Fit, border drag, Classic == export
 //   m19  theme files, list markers and Word numbering
 //   m20  the window-behaviour preference, Hot Exit sessions and the tab strip
+//   m21  TeX math end to end (exports/m21_math.cpp)
 //
 // run_headless_stages (self_test_run.hpp) runs them in that order.
 #pragma once

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/exports/exports.hpp"
 #include "app/diagnostics/headless_stages.hpp"
 #include "app/diagnostics/m15_pdf.hpp"
 
@@ -35,7 +36,7 @@ constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
     {SelfTestStage::M15, diagnostics::check_m15_tables},
     {SelfTestStage::M19, diagnostics::check_m19_themes},
     {SelfTestStage::M20, diagnostics::check_m20_sessions},
-    {SelfTestStage::M21, nullptr},
+    {SelfTestStage::M21, diagnostics::run_m21_stage},
 }};
 
 // The native stages whose part of the native driver is built.

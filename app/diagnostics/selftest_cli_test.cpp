@@ -88,8 +88,6 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
         std::string list, names, err;
     };
     const std::vector<Run> runs = {
-        // The headless stages of the list, without the common suite.
-        {"no-headless,m21", "no-headless,m21", "m21 is not built yet"},
         // Native stages in their fixed order, not the list's.
         {"no-headless,m13b,m7", "no-headless,m13b,m7", "m7 is not built yet"},
         {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},

@@ -187,15 +187,15 @@ TEST_F(StageRunner, OrderRepetitionsAndOtherNames) {
     EXPECT_EQ(none.error, std::nullopt);
     EXPECT_EQ(none.out, "");
     EXPECT_EQ(run({}).out, "");
-    // m12 runs before m21 whatever the list's order, and once however often it is named.
-    Ran both = run({S::M21, S::M12, S::M12});
-    EXPECT_EQ(both.out, M12_LINE);
-    EXPECT_EQ(both.error, "m21 is not built yet");
+    // m12 runs before m19 whatever the list's order, and once however often it is named.
+    Ran both = run({S::M19, S::M12, S::M12});
+    EXPECT_EQ(both.out, M12_LINE + M19_LINE);
+    EXPECT_EQ(both.error, std::nullopt);
 }
 
 TEST_F(StageRunner, AFailingStageStopsTheRest) {
     // A planted m12 document whose note is gone: m12 fails with its own message and the later
-    // stage of the call (not built, so it would fail differently) never runs.
+    // stage of the call (m21, which would print its own line) never runs.
     diagnostics::StageFixtures planted;
     planted.m12 = "A body reference.[^note]\n\nThe last body paragraph.\n";
     Ran ran = run({S::M12, S::M21}, planted);

@@ -213,7 +213,7 @@ Result<void> check_word_numbering(const stdfs::path& folder) {
             return std::unexpected(bytes.error());
         if (auto written = write_text(docx, *bytes); !written)
             return written;
-        auto text = validate_docx_with_tools(docx);
+        auto text = validate_docx_with_tools(docx, tool_paths(), 1);  // a list package has few parts
         if (!text)
             return std::unexpected(text.error());
         if (text->find("Log the correction.") == std::string::npos)

@@ -35,8 +35,8 @@ void reap(pid_t pid) {
 }
 
 // The child's side; never returns.
-[[noreturn]] void start_child(const char* program, char* const* argv, int null_fd, int out_fd, int report_fd,
-                              pid_t parent, const ChildLimits& limits) {
+[[noreturn]] void start_child(const char* program, char* const* argv, int null_fd, int out_fd, int err_fd,
+                              int report_fd, pid_t parent, const ChildLimits& limits) {
     auto die = [report_fd](int error) {
         [[maybe_unused]] ssize_t n = ::write(report_fd, &error, sizeof error);
         ::_exit(127);
@@ -52,7 +52,7 @@ void reap(pid_t pid) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &default_action, nullptr);  // an ignored signal stays ignored across exec
-    if (::dup2(null_fd, 0) < 0 || ::dup2(out_fd >= 0 ? out_fd : null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)
+    if (::dup2(null_fd, 0) < 0 || ::dup2(out_fd >= 0 ? out_fd : null_fd, 1) < 0 || ::dup2(err_fd >= 0 ? err_fd : null_fd, 2) < 0)
         die(errno);
     const rlimit address{limits.address_space_bytes, limits.address_space_bytes};
     const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds};
@@ -119,6 +119,11 @@ void Child::kill_and_reap() {
 
 Result<Child> spawn_confined(const std::filesystem::path& program, std::span<const std::string> arguments,
                              int standard_output, const ChildLimits& limits) {
+    return spawn_confined(program, arguments, standard_output, -1, limits);
+}
+
+Result<Child> spawn_confined(const std::filesystem::path& program, std::span<const std::string> arguments,
+                             int standard_output, int standard_error, const ChildLimits& limits) {
     if (!program.is_absolute())
         return fail("The helper program's path is not absolute");
     std::vector<std::string> texts;
@@ -142,7 +147,8 @@ Result<Child> spawn_confined(const std::filesystem::path& program, std::span<con
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        start_child(texts[0].c_str(), argv.data(), null_fd, standard_output, report[1], parent, limits);
+        start_child(texts[0].c_str(), argv.data(), null_fd, standard_output, standard_error, report[1], parent,
+                    limits);
     const int fork_error = errno;
     ::close(report[1]);
     ::close(null_fd);

@@ -1,10 +1,10 @@
 // Child processes for running helper programs on untrusted input.
 //
 // A confined child is started from an absolute path (never looked up on PATH, never through a
-// shell) with an empty environment, in a process group of its own, with standard input and
-// error on the null device, resource limits, no core file, and the promise of SIGKILL when the
-// thread that started it ends. It is always reaped: a `Child` that is dropped while the program
-// still runs kills its group and waits for it.
+// shell) with an empty environment, in a process group of its own, with standard input (and
+// error, unless the caller gives it a descriptor) on the null device, resource limits, no core
+// file, and the promise of SIGKILL when the thread that started it ends. It is always reaped: a
+// `Child` that is dropped while the program still runs kills its group and waits for it.
 #pragma once
 
 #include "base/error.hpp"
@@ -54,6 +54,9 @@ private:
 // start, the program's exec included, gives the system's error text.
 Result<Child> spawn_confined(const std::filesystem::path& program, std::span<const std::string> arguments,
                              int standard_output, const ChildLimits& limits);
+// The same with standard error going to `standard_error` when it is a descriptor.
+Result<Child> spawn_confined(const std::filesystem::path& program, std::span<const std::string> arguments,
+                             int standard_output, int standard_error, const ChildLimits& limits);
 
 // The folder that holds the running executable.
 Result<std::filesystem::path> executable_folder();
