@@ -1,0 +1,25 @@
+// The parts of the common suite, each in its own file: three sub-suites that return the text of
+// their summary, and the headless stages that the suite runs after them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "app/diagnostics/common/common_suite.hpp"
+#include "app/diagnostics/common/suite_gpu.hpp"
+#include "base/error.hpp"
+
+namespace morv::diagnostics {
+
+// Table rectangles, the clipboard and the input method, on the large fixture.
+Result<std::string> check_tables_clipboard_ime(SuiteGpu& gpu, const SuiteFaults& faults);
+// Still to come, each registered in the suite's list when built: interface upkeep while typing,
+// find highlights, the palette scrim and the hostile table paste (check_chrome_costs); view
+// settings keep the file byte-identical, the drawer's docking cost, Classic Page with the
+// drawer, chart editing (check_view_settings_drawer_charts). Both drive a capture window.
+
+// m12; the Classic Page check; the M13B PDF checks; m15, m19, m20, m21; the Word package
+// checks; M17. The first failure ends them.
+Result<void> run_suite_stages(SuiteGpu& gpu, std::FILE* out);
+
+}  // namespace morv::diagnostics
