@@ -15,7 +15,7 @@
 #include "app/remote_images/cache.hpp"
 #include "app/remote_images/fetch.hpp"
 #include "app/remote_images/requests.hpp"
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
 #include "platform/net/net.hpp"

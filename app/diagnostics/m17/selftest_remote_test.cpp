@@ -10,7 +10,7 @@
 #include "app/diagnostics/m17/m17_remote_images.hpp"
 #include "app/diagnostics/stage_support.hpp"
 #include "app/remote_images/cache.hpp"
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 #include "core/markdown/read.hpp"
 #include "platform/fs/testing/scratch_folder.hpp"
 #include "platform/net/net.hpp"

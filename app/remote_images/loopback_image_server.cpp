@@ -1,4 +1,4 @@
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
