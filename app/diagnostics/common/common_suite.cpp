@@ -6,6 +6,7 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/diagnostics/common/suite_parts.hpp"
 #include "app/diagnostics/stage_support.hpp"
@@ -145,9 +146,10 @@ struct SubSuiteEntry {
     SubSuite run;  // none: not built yet
 };
 // The sub-suites in the order they run; their texts go into the summary line.
-constexpr std::array<SubSuiteEntry, 3> SUB_SUITES = {{
+constexpr std::array<SubSuiteEntry, 4> SUB_SUITES = {{
     {"tables, clipboard and input method", check_tables_clipboard_ime},
     {"interface costs", nullptr},
+    {"hostile table paste", check_hostile_table_paste},
     {"view settings, drawer and charts", nullptr},
 }};
 
@@ -244,8 +246,8 @@ Result<void> run_common_suite(std::FILE* out, const SuiteFaults& faults) {
         return frames;
     fmt::print(out,
                "Self-test: dirty layout (+{}), hit testing, multi-block drag, sticky navigation, marks, undo/redo, {}, "
-               "{}, {}, and three GPU themes/fonts passed\n",
-               large.typed_shapings, parts[0], parts[1], parts[2]);
+               "and three GPU themes/fonts passed\n",
+               large.typed_shapings, fmt::join(parts, ", "));
     return {};
 }
 

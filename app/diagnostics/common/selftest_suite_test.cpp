@@ -21,6 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using morv::testing::Outcome;
 
+// In-process runs read timing gates as CTest runs do: report only.
+[[maybe_unused]] const bool report_profile = ::setenv("MORV_GATE_PROFILE", "report", 1) == 0;
+
 SuiteGpu& gpu() {
     static auto opened = SuiteGpu::open();
     if (!opened) {

@@ -13,8 +13,13 @@ namespace morv::diagnostics {
 
 // Table rectangles, the clipboard and the input method, on the large fixture.
 Result<std::string> check_tables_clipboard_ime(SuiteGpu& gpu, const SuiteFaults& faults);
+// The hostile 3,000-cell HTML table pasted five times: at most 10,000 cells, the slowest run
+// under 50 ms (a timing gate).
+Result<std::string> check_hostile_table_paste(SuiteGpu& gpu, const SuiteFaults& faults);
+
 // Still to come, each registered in the suite's list when built: interface upkeep while typing,
-// find highlights, the palette scrim and the hostile table paste (check_chrome_costs); view
+// find highlights and the palette scrim (check_chrome_costs, which then takes in the hostile
+// paste); view
 // settings keep the file byte-identical, the drawer's docking cost, Classic Page with the
 // drawer, chart editing (check_view_settings_drawer_charts). Both drive a capture window.
 
