@@ -146,11 +146,12 @@ struct SubSuiteEntry {
     SubSuite run;  // none: not built yet
 };
 // The sub-suites in the order they run; their texts go into the summary line.
-constexpr std::array<SubSuiteEntry, 4> SUB_SUITES = {{
+constexpr std::array<SubSuiteEntry, 5> SUB_SUITES = {{
     {"tables, clipboard and input method", check_tables_clipboard_ime},
     {"interface costs", nullptr},
     {"hostile table paste", check_hostile_table_paste},
-    {"view settings, drawer and charts", nullptr},
+    {"view settings and drawer", check_view_settings_drawer},
+    {"chart editing", nullptr},
 }};
 
 bool same_rgba(const std::uint8_t* pixel, Color colour) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/diagnostics/common/common_suite.hpp"
+#include "app/diagnostics/common/hostile_paste.hpp"
+#include "app/diagnostics/common/suite_parts.hpp"
 #include "app/diagnostics/stage_support.hpp"
 #include "core/markdown/read.hpp"
 #include "testing/app_process.hpp"
@@ -62,6 +64,8 @@ TEST(Suite, PlantedFaultsFailWithTheirMessage) {
         apply_edit(engine, view, EditCommand::InsertText{"Pasted"});
         apply_edit(engine, view, EditCommand::SplitBlock{});
     };
+    SuiteFaults dirtying_setting;
+    dirtying_setting.after_view_settings = [](EditorEngine& engine) { engine.dispatch(EditCommand::InsertText{"x"}); };
     SuiteFaults paper_clear;
     paper_clear.theme_frame = [](RgbaFrame& frame, Color paper) {
         for (std::size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
@@ -76,6 +80,7 @@ TEST(Suite, PlantedFaultsFailWithTheirMessage) {
         const char* message;
     } cases[] = {
         {two_step_paste, "HTML paste was not a clean single step"},
+        {dirtying_setting, "a view setting dirtied the document"},
         {paper_clear, "renderer painted outside the supplied subviewport"},
     };
     for (const auto& c : cases) {
@@ -121,6 +126,30 @@ TEST(Suite, ThemeFrameChecksNameWhatIsWrong) {
     paint(699, 684, paper);
     paint(700, 684, Color::rgb(0xE0E0E0));  // just outside it
     EXPECT_FALSE(reading_column_has_ink(frame, paper));
+}
+
+// Six docks over the 1,160-block fixture may reshape 57 blocks each (57 × 20 = 1,140), not 58.
+TEST(Suite, DockingMayReshapeLessThanATwentiethPerDock) {
+    EXPECT_TRUE(docking_within_budget(57, 1160));
+    auto over = docking_within_budget(58, 1160);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().text, "docking the sidebar reshaped more than the visible blocks");
+    EXPECT_TRUE(docking_within_budget(0, 1));
+}
+
+// The unclosed 3,000-cell table is capped; scripts and javascript: links never reach the document.
+TEST(Suite, TheHostileTablePasteIsCapped) {
+    const std::string html = hostile_html_table();
+    EXPECT_EQ(html.size(), 36011u);
+    auto pasted = hostile_html_paste_check(html);
+    ASSERT_TRUE(pasted) << pasted.error().text;
+    EXPECT_GE(pasted->cells, 1u);
+    EXPECT_LE(pasted->cells, 10000u);
+    auto plain = hostile_html_paste_check("<p>only <b>words</b></p>");
+    ASSERT_TRUE(plain) << plain.error().text;
+    EXPECT_EQ(plain->cells, 0u);
+    auto nothing = hostile_html_paste_check("");
+    EXPECT_FALSE(nothing) << "nothing to paste is an error, not an empty success";
 }
 
 TEST(Suite, ParagraphPointsCountParagraphsOnly) {

@@ -17,6 +17,12 @@ Result<std::string> check_tables_clipboard_ime(SuiteGpu& gpu, const SuiteFaults&
 // under 50 ms (a timing gate).
 Result<std::string> check_hostile_table_paste(SuiteGpu& gpu, const SuiteFaults& faults);
 
+// View settings keep the file byte-identical, the drawer's docking cost in Responsive and
+// Classic Page layouts.
+Result<std::string> check_view_settings_drawer(SuiteGpu& gpu, const SuiteFaults& faults);
+// Docking the drawer reshaped fewer than 1/20 of the document's blocks per dock.
+Result<void> docking_within_budget(std::uint64_t per_dock, std::size_t blocks);
+
 // Still to come, each registered in the suite's list when built: interface upkeep while typing,
 // find highlights and the palette scrim (check_chrome_costs, which then takes in the hostile
 // paste); view
