@@ -146,9 +146,10 @@ struct SubSuiteEntry {
     SubSuite run;  // none: not built yet
 };
 // The sub-suites in the order they run; their texts go into the summary line.
-constexpr std::array<SubSuiteEntry, 5> SUB_SUITES = {{
+constexpr std::array<SubSuiteEntry, 6> SUB_SUITES = {{
     {"tables, clipboard and input method", check_tables_clipboard_ime},
-    {"interface costs", nullptr},
+    {"interface upkeep while typing", check_typing_upkeep},
+    {"find highlights and palette scrim", nullptr},
     {"hostile table paste", check_hostile_table_paste},
     {"view settings and drawer", check_view_settings_drawer},
     {"chart editing", nullptr},

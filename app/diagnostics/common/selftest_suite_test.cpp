@@ -12,6 +12,7 @@
 #include "app/diagnostics/common/common_suite.hpp"
 #include "app/diagnostics/common/hostile_paste.hpp"
 #include "app/diagnostics/common/suite_parts.hpp"
+#include "app/diagnostics/common/typing_upkeep.hpp"
 #include "app/diagnostics/stage_support.hpp"
 #include "core/markdown/read.hpp"
 #include "testing/app_process.hpp"
@@ -150,6 +151,16 @@ TEST(Suite, TheHostileTablePasteIsCapped) {
     EXPECT_EQ(plain->cells, 0u);
     auto nothing = hostile_html_paste_check("");
     EXPECT_FALSE(nothing) << "nothing to paste is an error, not an empty success";
+}
+
+// Typing redraws the top bar once (the title turns edited) however many keys follow.
+TEST(Suite, TypingRebuildsTheTopBarOnce) {
+    for (std::size_t keys : {1u, 300u}) {
+        auto upkeep = measure_typing_upkeep(keys);
+        ASSERT_TRUE(upkeep) << upkeep.error().text;
+        EXPECT_EQ(upkeep->refreshes.size(), keys);
+        EXPECT_EQ(upkeep->header_rebuilds, 1u) << keys;
+    }
 }
 
 TEST(Suite, ParagraphPointsCountParagraphsOnly) {

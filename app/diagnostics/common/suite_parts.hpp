@@ -13,6 +13,9 @@ namespace morv::diagnostics {
 
 // Table rectangles, the clipboard and the input method, on the large fixture.
 Result<std::string> check_tables_clipboard_ime(SuiteGpu& gpu, const SuiteFaults& faults);
+// 300 keys typed with the interface refreshed after each: one top-bar rebuild (the header
+// fade), the 95th percentile of the refreshes under 0.1 ms (a timing gate).
+Result<std::string> check_typing_upkeep(SuiteGpu& gpu, const SuiteFaults& faults);
 // The hostile 3,000-cell HTML table pasted five times: at most 10,000 cells, the slowest run
 // under 50 ms (a timing gate).
 Result<std::string> check_hostile_table_paste(SuiteGpu& gpu, const SuiteFaults& faults);
@@ -23,11 +26,10 @@ Result<std::string> check_view_settings_drawer(SuiteGpu& gpu, const SuiteFaults&
 // Docking the drawer reshaped fewer than 1/20 of the document's blocks per dock.
 Result<void> docking_within_budget(std::uint64_t per_dock, std::size_t blocks);
 
-// Still to come, each registered in the suite's list when built: interface upkeep while typing,
-// find highlights and the palette scrim (check_chrome_costs, which then takes in the hostile
-// paste); view
-// settings keep the file byte-identical, the drawer's docking cost, Classic Page with the
-// drawer, chart editing (check_view_settings_drawer_charts). Both drive a capture window.
+// Still to come, each registered in the suite's list when built, both with a capture window: find
+// highlights and the palette scrim (check_chrome_costs, which then takes in the typing upkeep
+// and the hostile paste); the drawer sheet's pixels and chart editing through the source editor
+// (check_view_settings_drawer_charts, which then takes in check_view_settings_drawer).
 
 // m12; the Classic Page check; the M13B PDF checks; m15, m19, m20, m21; the Word package
 // checks; M17. The first failure ends them.
