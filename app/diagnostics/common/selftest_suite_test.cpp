@@ -13,6 +13,7 @@
 #include "app/diagnostics/common/hostile_paste.hpp"
 #include "app/diagnostics/common/suite_parts.hpp"
 #include "app/diagnostics/common/typing_upkeep.hpp"
+#include "app/diagnostics/common/testing/shared_gpu.hpp"
 #include "app/diagnostics/stage_support.hpp"
 #include "core/markdown/read.hpp"
 #include "testing/app_process.hpp"
@@ -27,14 +28,7 @@ using morv::testing::Outcome;
 // In-process runs read timing gates as CTest runs do: report only.
 [[maybe_unused]] const bool report_profile = ::setenv("MORV_GATE_PROFILE", "report", 1) == 0;
 
-SuiteGpu& gpu() {
-    static auto opened = SuiteGpu::open();
-    if (!opened) {
-        ADD_FAILURE() << opened.error().text;
-        std::abort();
-    }
-    return *opened;
-}
+SuiteGpu& gpu() { return testing::shared_gpu(); }
 
 // The suite run in this process with `faults`, its output dropped.
 Result<void> suite_with(const SuiteFaults& faults) {

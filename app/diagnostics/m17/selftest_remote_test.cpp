@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/diagnostics/m17/m17_remote_images.hpp"
+#include "app/diagnostics/common/testing/shared_gpu.hpp"
 #include "app/diagnostics/stage_support.hpp"
 #include "app/remote_images/cache.hpp"
 #include "app/remote_images/loopback_image_server.hpp"
@@ -20,14 +21,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-SuiteGpu& gpu() {
-    static auto opened = SuiteGpu::open();
-    if (!opened) {
-        ADD_FAILURE() << opened.error().text;
-        std::abort();
-    }
-    return *opened;
-}
+SuiteGpu& gpu() { return testing::shared_gpu(); }
 
 // The standard output of a shell command.
 std::string run(const std::string& command) {
