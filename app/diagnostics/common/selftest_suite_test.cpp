@@ -132,6 +132,17 @@ TEST(Suite, DockingMayReshapeLessThanATwentiethPerDock) {
     EXPECT_TRUE(docking_within_budget(0, 1));
 }
 
+// The drawer's sheet at row 1,200, column 2,140 of a 2,200-pixel frame, not the paper.
+TEST(Suite, TheDrawerSheetPixelIsTheInterfaceWell) {
+    RgbaFrame frame{2200, 1600, std::vector<std::uint8_t>(std::size_t(2200) * 1600 * 4, 255)};
+    EXPECT_EQ(check_drawer_sheet(frame).error().text, "the drawer sheet is missing from the GPU frame");
+    std::uint8_t* p = &frame.pixels[(std::size_t(1200) * 2200 + 2140) * 4];
+    p[0] = 0xFA, p[1] = 0xF9, p[2] = 0xF6;
+    EXPECT_TRUE(check_drawer_sheet(frame));
+    frame.pixels.resize(std::size_t(2200) * 1200 * 4);
+    EXPECT_FALSE(check_drawer_sheet(frame)) << "a shorter frame fails too";
+}
+
 // The unclosed 3,000-cell table is capped; scripts and javascript: links never reach the document.
 TEST(Suite, TheHostileTablePasteIsCapped) {
     const std::string html = hostile_html_table();

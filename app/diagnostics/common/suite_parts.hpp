@@ -23,12 +23,15 @@ Result<std::string> check_hostile_table_paste(SuiteGpu& gpu, const SuiteFaults& 
 // View settings keep the file byte-identical, the drawer's docking cost in Responsive and
 // Classic Page layouts.
 Result<std::string> check_view_settings_drawer(SuiteGpu& gpu, const SuiteFaults& faults);
+// The frame of a 1,100 × 800-point window at scale 2 with the drawer open shows the drawer's
+// sheet (#FAF9F6 in Paper Light) at row 1,200, column 2,140.
+Result<void> check_drawer_sheet(const RgbaFrame& frame);
 // Docking the drawer reshaped fewer than 1/20 of the document's blocks per dock.
 Result<void> docking_within_budget(std::uint64_t per_dock, std::size_t blocks);
 
 // Still to come, each registered in the suite's list when built, both with a capture window: find
 // highlights and the palette scrim (check_chrome_costs, which then takes in the typing upkeep
-// and the hostile paste); the drawer sheet's pixels and chart editing through the source editor
+// and the hostile paste); chart editing through the source editor
 // (check_view_settings_drawer_charts, which then takes in check_view_settings_drawer).
 
 // m12; the Classic Page check; the M13B PDF checks; m15, m19, m20, m21; the Word package

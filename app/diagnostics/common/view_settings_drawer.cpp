@@ -3,12 +3,15 @@
 // changing by a byte; docking reshapes only what is visible, and none of the Classic Page sheet.
 #include <array>
 #include <chrono>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "app/diagnostics/common/suite_parts.hpp"
 #include "app/diagnostics/stage_support.hpp"
+#include "app/ui/chrome/chrome.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "core/snapshot/snapshot.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
 #include "core/markdown/write.hpp"
@@ -61,31 +64,48 @@ static_assert(RELEASE_PLAN.size() == 1019);
 constexpr float WINDOW_W = 1100, WINDOW_H = 800, SCALE = 2;
 constexpr std::array<ui::DrawerTab, 3> TABS = {ui::DrawerTab::Format, ui::DrawerTab::Window, ui::DrawerTab::Outline};
 
+// A window's document, view and interface; its frame is the view under the interface's overlay.
 struct Window {
     EditorEngine engine;
     EditorView view;
-    ui::DrawerState drawer;
+    std::unique_ptr<ui::Chrome> chrome;
     float width;
 
-    Window(Document document, float w, float h) : engine(std::move(document)), view(EditorView::create(engine.document())), width(w) {
+    Window(Document document, float w, float h)
+        : engine(std::move(document)),
+          view(EditorView::create(engine.document())),
+          chrome(std::make_unique<ui::Chrome>(false, ui::steady_clock())),
+          width(w) {
         view.set_geometry(engine.document(), Rect{0, 0, w, h}, SCALE);
         view.settle(engine.document());
+        chrome->set_title("Release plan.md", false);
     }
     const Document& document() const { return engine.document(); }
-    void dock(bool open) {
-        view.set_side_inset(document(), open ? ui::drawer_width(width) : 0);
+    ui::DrawerState& drawer() { return chrome->drawer; }
+    // As a window's frame does: the view keeps clear of an open drawer, then the interface updates.
+    void refresh() {
+        const float inset = drawer().open ? ui::drawer_width(width) : 0;
+        if (view.side_inset() != inset)
+            view.set_side_inset(document(), inset);
         view.settle(document());
+        chrome->update(view, engine, snapshot::editor(engine),
+                       ui::ChromeFrameInputs{ui::steady_clock().now(), width, view.viewport().height, 0, false, false});
+    }
+    void dock(bool open) {
+        if (drawer().open != open)
+            ui::toggle_drawer(drawer(), document());
+        refresh();
     }
     void show_tab(ui::DrawerTab tab) {
-        ui::show_drawer_tab(drawer, tab, document());
-        ui::rebuild_drawer_summary(drawer, document());
-        dock(true);
+        ui::show_drawer_tab(drawer(), tab, document());
+        ui::rebuild_drawer_summary(drawer(), document());
+        refresh();
     }
     std::uint64_t shapings() const { return view.text_layout().shaping_count(); }
     Result<RgbaFrame> render(SuiteGpu& gpu) {
-        view.settle(document());
+        refresh();
         const auto size = target_size_for_points(width, view.viewport().height);
-        return gpu.render(view, document(), engine.selection(), size.first, size.second);
+        return gpu.render(view, document(), engine.selection(), size.first, size.second, &chrome->frame_overlay);
     }
     static std::pair<std::uint32_t, std::uint32_t> target_size_for_points(float w, float h) {
         return {std::uint32_t(w * SCALE), std::uint32_t(h * SCALE)};
@@ -110,6 +130,7 @@ void run_view_settings(Window& w) {
     w.view.set_theme(Theme::PaperLight);
     w.view.set_focus_mode(true);
     w.dock(true);
+    w.chrome->toggle_pill();
 }
 
 Result<void> check_zero_diff(SuiteGpu& gpu, const SuiteFaults& faults) {
@@ -126,7 +147,7 @@ Result<void> check_zero_diff(SuiteGpu& gpu, const SuiteFaults& faults) {
     run_view_settings(w);
     for (ui::DrawerTab tab : TABS)
         w.show_tab(tab);
-    const auto& outline = w.drawer.outline;
+    const auto& outline = w.drawer().outline;
     if (!outline || !outline->second || outline->second->size() < 2)
         return fail("outline missed the fixture's headings");
     const BlockId second = (*outline->second)[1].block;
@@ -137,6 +158,7 @@ Result<void> check_zero_diff(SuiteGpu& gpu, const SuiteFaults& faults) {
     if (auto frame = w.render(gpu); !frame)
         return std::unexpected(frame.error());
     w.view.set_focus_mode(false);
+    w.chrome->toggle_pill();
     w.dock(false);
     if (faults.after_view_settings)
         faults.after_view_settings(w.engine);
@@ -152,12 +174,16 @@ Result<void> check_zero_diff(SuiteGpu& gpu, const SuiteFaults& faults) {
     return {};
 }
 
-// Three open-and-close passes of the drawer over its tabs: six docks.
-Result<void> dock_passes(SuiteGpu& gpu, Window& w) {
+// Three open-and-close passes of the drawer over its tabs: six docks. The frame with the drawer
+// open on its last tab is kept.
+Result<void> dock_passes(SuiteGpu& gpu, Window& w, RgbaFrame* open_on_last = nullptr) {
     for (ui::DrawerTab tab : TABS) {
         w.show_tab(tab);
-        if (auto frame = w.render(gpu); !frame)
-            return std::unexpected(frame.error());
+        auto open = w.render(gpu);
+        if (!open)
+            return std::unexpected(open.error());
+        if (open_on_last && tab == TABS.back())
+            *open_on_last = std::move(*open);
         w.dock(false);
         if (auto frame = w.render(gpu); !frame)
             return std::unexpected(frame.error());
@@ -179,6 +205,15 @@ Result<Window> large_window(float width, float height) {
 
 }  // namespace
 
+Result<void> check_drawer_sheet(const RgbaFrame& frame) {
+    constexpr std::size_t SHEET_PIXEL = 2642140;  // row 1,200, column 2,140 of 2,200
+    constexpr Color SHEET = Color::rgb(0xFAF9F6);
+    const std::uint8_t* p = frame.pixels.size() >= (SHEET_PIXEL + 1) * 4 ? &frame.pixels[SHEET_PIXEL * 4] : nullptr;
+    if (!p || p[0] != SHEET.r || p[1] != SHEET.g || p[2] != SHEET.b || p[3] != 255)
+        return fail("the drawer sheet is missing from the GPU frame");
+    return {};
+}
+
 Result<void> docking_within_budget(std::uint64_t per_dock, std::size_t blocks) {
     if (per_dock * 20 >= blocks)
         return fail("docking the sidebar reshaped more than the visible blocks");
@@ -196,7 +231,8 @@ Result<std::string> check_view_settings_drawer(SuiteGpu& gpu, const SuiteFaults&
     if (auto frame = responsive->render(gpu); !frame)
         return std::unexpected(frame.error());
     const std::uint64_t k0 = responsive->shapings();
-    if (auto done = dock_passes(gpu, *responsive); !done)
+    RgbaFrame with_drawer;
+    if (auto done = dock_passes(gpu, *responsive, &with_drawer); !done)
         return std::unexpected(done.error());
     const std::uint64_t per_dock = (responsive->shapings() - k0) / 6;
     if (auto within = docking_within_budget(per_dock, blocks); !within)
@@ -213,6 +249,8 @@ Result<std::string> check_view_settings_drawer(SuiteGpu& gpu, const SuiteFaults&
         return std::unexpected(done.error());
     if (classic->shapings() != k1)
         return fail("opening the drawer reflowed the Classic Page sheet");
+    if (auto sheet = check_drawer_sheet(with_drawer); !sheet)
+        return std::unexpected(sheet.error());
     return fmt::format("M4 zero-diff save, \u2318\\ sidebar on 50k words (Responsive +{} visible / {} blocks per dock, "
                        "Classic +0 layouts)",
                        per_dock, blocks);
