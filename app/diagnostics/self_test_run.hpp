@@ -31,6 +31,8 @@ Result<void> run_self_test();
 // whatever the list's order; the other names are skipped. The first failure ends the run with
 // its message. The stages print their lines on `out`.
 Result<void> run_headless_stages(std::span<const SelfTestStage> list, std::FILE* out = stdout);
+// Whether a headless stage has its runner.
+bool headless_stage_built(SelfTestStage stage);
 // Whether a native stage has its part in the native driver.
 bool native_stage_built(SelfTestStage stage);
 

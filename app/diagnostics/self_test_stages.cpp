@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/diagnostics/exports/exports.hpp"
+#include "app/diagnostics/common/common_suite.hpp"
 #include "app/diagnostics/headless_stages.hpp"
 #include "app/diagnostics/m15_pdf.hpp"
 
@@ -28,7 +29,7 @@ struct HeadlessStage {
 };
 
 // The common suite, registered under "headless".
-constexpr Result<void> (*COMMON_SUITE)() = nullptr;
+constexpr Result<void> (*COMMON_SUITE)() = diagnostics::run_common_suite_on_stdout;
 
 // The headless stages in the order they run, whatever the order of the list.
 constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
@@ -44,11 +45,7 @@ constexpr std::array<SelfTestStage, 0> BUILT_NATIVE_STAGES = {};
 
 }  // namespace
 
-Result<void> run_self_test() {
-    if (!COMMON_SUITE)
-        return not_built(SelfTestStage::Headless);
-    return COMMON_SUITE();
-}
+Result<void> run_self_test() { return COMMON_SUITE(); }
 
 Result<void> run_headless_stages(std::span<const SelfTestStage> list, std::FILE* out) {
     return diagnostics::run_headless_stages_with(list, out, diagnostics::StageFixtures{});
@@ -66,6 +63,11 @@ Result<void> diagnostics::run_headless_stages_with(std::span<const SelfTestStage
             return done;
     }
     return {};
+}
+
+bool headless_stage_built(SelfTestStage stage) {
+    return std::any_of(HEADLESS_STAGES.begin(), HEADLESS_STAGES.end(),
+                       [&](const HeadlessStage& entry) { return entry.stage == stage && entry.run; });
 }
 
 bool native_stage_built(SelfTestStage stage) {

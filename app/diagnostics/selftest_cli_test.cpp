@@ -73,13 +73,19 @@ void expect_only_line(const std::string& out, const std::string& names, const ch
     EXPECT_TRUE(std::regex_match(out, line)) << out;
 }
 
+// The same line at the end of what the common suite printed before it.
+void expect_last_line(const std::string& out, const std::string& names, const char* verdict) {
+    const std::size_t end = out.size() < 2 ? std::string::npos : out.rfind('\n', out.size() - 2);
+    expect_only_line(end == std::string::npos ? out : out.substr(end + 1), names, verdict);
+}
+
 TEST_F(SelfTestCli, PiecesAreTrimmedOfUnicodeWhiteSpace) {
     for (std::string list : {" m12 ", "\u00A0m12\t", "m12\u2003"}) {
         Outcome r = run({"--self-test", "--only", list});
-        EXPECT_EQ(r.status, 1);
-        expect_only_line(r.out, "m12", "FAIL");
-        // m12 without no-headless runs the common suite, which is not built yet.
-        EXPECT_EQ(r.err, "morv: headless is not built yet\n");
+        // m12 without no-headless runs the common suite, and nothing else.
+        EXPECT_EQ(r.status, 0) << r.err;
+        expect_last_line(r.out, "m12", "PASS");
+        EXPECT_EQ(r.err, "");
     }
 }
 
@@ -92,20 +98,22 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
         {"no-headless,m13b,m7", "no-headless,m13b,m7", "m7 is not built yet"},
         {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
         // Any list without no-headless runs the common suite first.
-        {"m20,m7", "m20,m7", "headless is not built yet"},
-        {"headless", "headless", "headless is not built yet"},
+        {"m20,m7", "m20,m7", "m7 is not built yet"},
     };
     for (const auto& r : runs) {
         Outcome o = run({"--self-test", "--only", r.list});
         EXPECT_EQ(o.status, 1) << r.list;
-        expect_only_line(o.out, r.names, "FAIL");
+        expect_last_line(o.out, r.names, "FAIL");
         EXPECT_EQ(o.err, "morv: " + r.err + "\n") << r.list;
     }
-    for (std::vector<std::string> args : {std::vector<std::string>{"--self-test"}, {"--self-test", "--full"}}) {
+    // The common suite passes, then the first native stage of each run is not built.
+    const std::pair<std::vector<std::string>, std::string> plain[] = {{{"--self-test"}, "m9"},
+                                                                      {{"--self-test", "--full"}, "m7"}};
+    for (const auto& [args, first] : plain) {
         Outcome o = run(args);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out, "") << "Fast prints its line only on a pass, Full never";
-        EXPECT_EQ(o.err, "morv: headless is not built yet\n");
+        EXPECT_EQ(o.out.find("Self-test ("), std::string::npos) << "Fast prints its line only on a pass, Full never";
+        EXPECT_EQ(o.err, "morv: " + first + " is not built yet\n");
     }
 }
 

@@ -219,19 +219,14 @@ TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
     EXPECT_EQ(bench.status, 1);
     EXPECT_EQ(bench.out.rfind("Fixture: 50058 words, 1160 blocks, canonical SHA-256 ", 0), 0u) << bench.out;
     EXPECT_EQ(bench.err, "morv: not built yet\n");
-    // The self-tests fail with the name of the first stage that is not built: the common suite.
-    for (auto args : std::vector<std::vector<std::string>>{{"--self-test"}, {"--self-test", "--full"}}) {
-        auto r = run(args);
-        EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_EQ(r.err, "morv: headless is not built yet\n") << args[0];
-        EXPECT_EQ(r.out, "");
-    }
+    // The self-tests fail with the name of the first stage that is not built. (Without
+    // no-headless the common suite runs first; the self-test command-line tests run it.)
     // "--only" reports its summary, names in the list's order, whatever the outcome.
-    auto only = run({"--self-test", "--only", "m9,m7"});
+    auto only = run({"--self-test", "--only", "no-headless,m9,m7"});
     EXPECT_EQ(only.status, 1);
-    EXPECT_EQ(only.out.rfind("Self-test (only m9,m7) FAIL (", 0), 0u) << only.out;
+    EXPECT_EQ(only.out.rfind("Self-test (only no-headless,m9,m7) FAIL (", 0), 0u) << only.out;
     EXPECT_EQ(only.out.substr(only.out.size() - 3), "s)\n");
-    EXPECT_EQ(only.err, "morv: headless is not built yet\n");
+    EXPECT_EQ(only.err, "morv: m7 is not built yet\n");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/remote_images/worker.hpp"
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 #include "platform/fs/testing/scratch_folder.hpp"
 
 namespace morv {

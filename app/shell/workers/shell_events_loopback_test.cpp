@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 
 namespace morv {
 namespace {

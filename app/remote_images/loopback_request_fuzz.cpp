@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string png = morv::loopback_test_png();

@@ -1,4 +1,4 @@
-#include "app/shell/workers/loopback_image_server.hpp"
+#include "app/remote_images/loopback_image_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -239,6 +239,33 @@ struct Closer {
 
 }  // namespace
 
+namespace {
+
+struct Rgb8 {
+    std::uint8_t r, g, b;
+};
+
+// The harbour at dawn: a sky gradient above row 91, the sea below in one flat colour that the
+// self-tests look for, a sun disc, a pier and a few highlights on the water.
+Rgb8 harbour_pixel(std::uint32_t x, std::uint32_t y) {
+    constexpr Rgb8 sea{47, 133, 150}, pier{84, 62, 46}, highlight{214, 236, 240}, sun{255, 214, 120};
+    const auto dx = int(x) - 372, dy = int(y) - 52;
+    if (dx * dx + dy * dy <= 24 * 24)
+        return sun;
+    const bool deck = x >= 36 && x < 220 && y >= 84 && y < 96;
+    const bool pile = x >= 40 && x < 216 && (x - 40) % 36 < 6 && y >= 96 && y < 132;
+    if (deck || pile)
+        return pier;
+    if (y < 91) {
+        const auto t = y * 255 / 90;
+        return {std::uint8_t(118 + t * 124 / 255), std::uint8_t(168 + t * 40 / 255), std::uint8_t(222 - t * 50 / 255)};
+    }
+    const bool glint = (y == 150 || y == 168 || y == 181) && x >= 250 && x < 460 && (x / 14) % 3 == 0;
+    return glint ? highlight : sea;
+}
+
+}  // namespace
+
 std::string loopback_test_png() {
     const std::uint32_t w = LOOPBACK_IMAGE_WIDTH, h = LOOPBACK_IMAGE_HEIGHT;
     std::string raw;
@@ -246,9 +273,10 @@ std::string loopback_test_png() {
     for (std::uint32_t y = 0; y < h; ++y) {
         raw.push_back(0);  // no filter
         for (std::uint32_t x = 0; x < w; ++x) {
-            raw.push_back(static_cast<char>(x * 255 / (w - 1)));
-            raw.push_back(static_cast<char>(y * 255 / (h - 1)));
-            raw.push_back(static_cast<char>(((x / 24 + y / 24) % 2) ? 0xc0 : 0x40));
+            const Rgb8 p = harbour_pixel(x, y);
+            raw.push_back(static_cast<char>(p.r));
+            raw.push_back(static_cast<char>(p.g));
+            raw.push_back(static_cast<char>(p.b));
         }
     }
     std::string png = "\x89PNG\r\n\x1a\n";
