@@ -11,6 +11,7 @@
 #include "app/shell/actions/math_editor.hpp"
 #include "app/shell/documents/files.hpp"
 #include "app/ui/chrome/openers.hpp"
+#include "app/ui/panels/popover_openers.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/chrome/field_commands.hpp"

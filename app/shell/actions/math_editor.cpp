@@ -2,6 +2,7 @@
 
 #include "app/shell/window/windows.hpp"
 #include "app/ui/chrome/openers.hpp"
+#include "app/ui/panels/popover_openers.hpp"
 
 namespace morv {
 namespace {

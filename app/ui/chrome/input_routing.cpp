@@ -2,6 +2,7 @@
 
 #include "app/ui/chrome/link_apply.hpp"
 #include "app/ui/chrome/openers.hpp"
+#include "app/ui/panels/popover_openers.hpp"
 
 #include "base/overloaded.hpp"
 #include "app/ui/chrome/modal_stack.hpp"

@@ -8,6 +8,7 @@
 #include "app/ui/chrome/input_routing.hpp"
 #include "app/ui/chrome/link_apply.hpp"
 #include "app/ui/chrome/openers.hpp"
+#include "app/ui/panels/popover_openers.hpp"
 #include "app/ui/panels/panel_ops.hpp"
 #include "app/ui/testing/panels_fixture.hpp"
 #include "app/ui/widgets/placeholder.hpp"
