@@ -27,10 +27,10 @@ std::vector<const Block*> tables_of(const Document& document) {
     return tables;
 }
 
-Result<AppEvent::ExportReport> run_pdf(ExportJob& job, Document document, const std::vector<TableWidthsEntry>& widths) {
+Result<AppEvent::ExportReport> run_pdf(ExportJob& job, Document document, const std::vector<ExportTableWidths>& widths) {
     ExportRequest request;
     const std::vector<const Block*> tables = tables_of(document);
-    for (const TableWidthsEntry& entry : widths)
+    for (const ExportTableWidths& entry : widths)
         request.table_widths.insert_or_assign(tables[entry.ordinal]->id, entry.widths);
     request.document = std::move(document);
     request.title = job.settings.title;
@@ -53,10 +53,10 @@ Result<AppEvent::ExportReport> run_pdf(ExportJob& job, Document document, const 
     return AppEvent::ExportReport{std::move(summary->warnings), std::move(summary->substitutions)};
 }
 
-Result<AppEvent::ExportReport> run_word(ExportJob& job, Document document, const std::vector<TableWidthsEntry>& widths) {
+Result<AppEvent::ExportReport> run_word(ExportJob& job, Document document, const std::vector<ExportTableWidths>& widths) {
     docx::DocxExportRequest request;
     const std::vector<const Block*> tables = tables_of(document);
-    for (const TableWidthsEntry& entry : widths)
+    for (const ExportTableWidths& entry : widths)
         request.table_widths.push_back({entry.ordinal, tables[entry.ordinal]->kind.as<BlockKind::Table>()->data.columns(),
                                         std::vector<double>(entry.widths.begin(), entry.widths.end())});
     request.document = std::move(document);
@@ -80,9 +80,9 @@ Result<AppEvent::ExportReport> run_word(ExportJob& job, Document document, const
 
 }  // namespace
 
-std::vector<TableWidthsEntry> collect_table_widths(const BlockList& blocks,
+std::vector<ExportTableWidths> collect_table_widths(const BlockList& blocks,
                                                    const std::unordered_map<BlockId, std::vector<float>, IdHasher>& remembered) {
-    std::vector<TableWidthsEntry> out;
+    std::vector<ExportTableWidths> out;
     std::size_t ordinal = 0;
     for (const Block& block : blocks) {
         const auto* table = block.kind.as<BlockKind::Table>();
@@ -96,7 +96,7 @@ std::vector<TableWidthsEntry> collect_table_widths(const BlockList& blocks,
     return out;
 }
 
-std::vector<TableWidthsEntry> job_table_widths(const Document& document, const std::optional<RememberedWidths>& widths) {
+std::vector<ExportTableWidths> job_table_widths(const Document& document, const std::optional<RememberedWidths>& widths) {
     if (!widths)
         return {};
     std::unordered_map<BlockId, std::vector<float>, IdHasher> by_id;
@@ -110,7 +110,7 @@ std::vector<TableWidthsEntry> job_table_widths(const Document& document, const s
 void run_export_job(ExportJob job) {
     lower_thread_priority();
     Document document = Document::from_kinds(job.plain, std::move(job.blocks));
-    const std::vector<TableWidthsEntry> widths = job_table_widths(document, job.widths);
+    const std::vector<ExportTableWidths> widths = job_table_widths(document, job.widths);
     if (!job.cancel)
         job.cancel = std::make_shared<const std::atomic<bool>>(false);
     if (!job.fonts)

@@ -71,17 +71,17 @@ struct ExportJob {
 // The widths of the document's tables, counted from 0 in document order: a table keeps its entry
 // only when it has 1 to 64 columns and its widths are as many, finite and positive; every table
 // is counted either way.
-struct TableWidthsEntry {
+struct ExportTableWidths {
     std::size_t ordinal = 0;
     std::vector<float> widths;
-    friend bool operator==(const TableWidthsEntry&, const TableWidthsEntry&) = default;
+    friend bool operator==(const ExportTableWidths&, const ExportTableWidths&) = default;
 };
-std::vector<TableWidthsEntry> collect_table_widths(const BlockList& blocks,
+std::vector<ExportTableWidths> collect_table_widths(const BlockList& blocks,
                                                    const std::unordered_map<BlockId, std::vector<float>, IdHasher>& remembered);
 
 // The remembered widths of a rebuilt document, by table ordinal: positions past its last block
 // and positions without widths dropped.
-std::vector<TableWidthsEntry> job_table_widths(const Document& document, const std::optional<RememberedWidths>& widths);
+std::vector<ExportTableWidths> job_table_widths(const Document& document, const std::optional<RememberedWidths>& widths);
 
 // The thread body: export, release the hold, post the result (dropped when the loop is gone):
 // the report's notes (each image drawn as a placeholder, each font substitution), or else the

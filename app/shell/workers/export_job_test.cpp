@@ -167,11 +167,11 @@ TEST(ExportJob, RememberedWidthsAreMatchedByPositionAndKeptOnlyWhereTheyFit) {
         {7, std::vector<float>{1, 3}},     // past the last block
         {99, std::vector<float>{1, 1}},
     };
-    const std::vector<TableWidthsEntry> entries = job_table_widths(document, remembered);
-    EXPECT_EQ(entries, (std::vector<TableWidthsEntry>{{5, {1, 3}}})) << "the last table is the sixth: its ordinal is 5";
+    const std::vector<ExportTableWidths> entries = job_table_widths(document, remembered);
+    EXPECT_EQ(entries, (std::vector<ExportTableWidths>{{5, {1, 3}}})) << "the last table is the sixth: its ordinal is 5";
     EXPECT_TRUE(job_table_widths(document, std::nullopt).empty());
     EXPECT_EQ(job_table_widths(document, RememberedWidths{{0, std::vector<float>{0.25f, 0.75f}}}),
-              (std::vector<TableWidthsEntry>{{0, {0.25f, 0.75f}}}));
+              (std::vector<ExportTableWidths>{{0, {0.25f, 0.75f}}}));
 }
 
 TEST(ExportJob, TheWordExportUsesTheAcceptedWidthsOfItsTable) {
