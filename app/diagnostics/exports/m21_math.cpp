@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/capture/capture_window.hpp"
 #include "app/diagnostics/docx_tools.hpp"
 #include "app/diagnostics/exports/exports.hpp"
 #include "app/diagnostics/exports/tool_run.hpp"
@@ -15,6 +16,7 @@
 #include "app/docx_export/file/export.hpp"
 #include "app/docx_export/raster/raster.hpp"
 #include "app/spell/filter.hpp"
+#include "app/ui/panels/popover_openers.hpp"
 #include "base/utf8.hpp"
 #include "bench/fixture/export_fixtures.hpp"
 #include "core/engine/engine.hpp"
@@ -319,6 +321,27 @@ Result<std::string> extract_docx_part(const stdfs::path& path, std::string_view 
     return std::move(run->out);
 }
 
+namespace {
+
+// The math popover opens on the fixture's first math block in a capture window and goes again.
+Result<void> check_popover() {
+    CaptureWindow window(parse_markdown(fixture::M21_MATH), Theme::PaperLight, 1120, 820);
+    const Document& document = window.engine.document();
+    const auto math = std::ranges::find_if(document.blocks(), [](const Block& b) { return b.kind.is<BlockKind::MathBlock>(); });
+    if (math == document.blocks().end())
+        return fail("M21 missing MathBlock");
+    if (!ui::open_math_block_editor(window.chrome, document, math->id, Rect{200, 260, 560, 72}) ||
+        !window.chrome.panels().math_popover)
+        return fail("M21 MathPopover did not open for MathBlock");
+    window.chrome.panels().math_popover.reset();
+    window.chrome.bump();
+    if (window.chrome.panels().math_popover)
+        return fail("M21 MathPopover did not close");
+    return {};
+}
+
+}  // namespace
+
 Result<std::string> check_m21_math() {
     auto profile = gate_profile();
     if (!profile)
@@ -350,9 +373,11 @@ Result<std::string> check_m21_math() {
         return std::unexpected(done.error());
     if (auto done = check_office_math(); !done)
         return std::unexpected(done.error());
+    if (auto done = check_popover(); !done)
+        return std::unexpected(done.error());
     return fmt::format("M21 self-test: Zero-Git-Diff, currency/table/Find safety, hostile TeX ({:.2} ms), cache "
                        "editLayout p95 {:.3} ms, spellcheck 0 leaks, vector PDF ({} B, STIXTwoMath), Word OMML + 2\u00d7 "
-                       "PNG fallback PASS\n",
+                       "PNG fallback, Option 1 popover PASS\n",
                        *hostile, *p95, *pdf_bytes);
 }
 

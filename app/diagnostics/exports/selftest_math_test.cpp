@@ -35,7 +35,7 @@ TEST_F(MathCheck, PassesWithItsSummaryLineAndCleansUp) {
     auto line = check_m21_math();
     ASSERT_TRUE(line) << line.error().text;
     EXPECT_TRUE(line->starts_with("M21 self-test: Zero-Git-Diff, currency/table/Find safety, hostile TeX (")) << *line;
-    EXPECT_NE(line->find(" B, STIXTwoMath), Word OMML + 2\u00d7 PNG fallback PASS\n"), std::string::npos) << *line;
+    EXPECT_NE(line->find(" B, STIXTwoMath), Word OMML + 2\u00d7 PNG fallback, Option 1 popover PASS\n"), std::string::npos) << *line;
     EXPECT_EQ(temp.leftovers(), std::vector<std::string>{});
 }
 
