@@ -193,6 +193,29 @@ void start_export(EditorApp& app, EditorWindow& window, std::size_t index, Colle
     show_busy_notice(window, index, fmt::format("Exporting {}…", export_kind_name(copy.kind)));
 }
 
+// The window and tab a reply names, when that tab's job is in stage S with the reply's number;
+// none for a stale reply (another job, another stage, a tab gone).
+template <class S>
+std::optional<std::pair<EditorWindow*, std::size_t>> match_reply(EditorApp& app, std::uint64_t tab_id,
+                                                                  std::uint64_t number) {
+    auto found = find_reply_tab(app, tab_id);
+    if (!found)
+        return std::nullopt;
+    EditorWindow* window = app.find(found->window);
+    const auto& job = window->tabs[found->index].exports.job();
+    const S* stage = job ? std::get_if<S>(&job->stage) : nullptr;
+    if (!stage || stage->job != number)
+        return std::nullopt;
+    return std::pair{window, found->index};
+}
+
+// The job's stage out of the tab, which has no job afterwards.
+template <class S>
+S take_stage(EditorTab& tab) {
+    std::optional<ExportJobState> job = tab.exports.take();
+    return std::get<S>(std::move(job->stage));
+}
+
 }  // namespace
 
 std::string_view export_kind_name(ui::ExportKind kind) { return kind == ui::ExportKind::Word ? "Word document" : "PDF"; }
@@ -262,23 +285,17 @@ std::optional<Instant> advance_export_jobs(EditorApp& app, EditorWindow& window,
 }
 
 void export_destination_arrived(EditorApp& app, AppEvent::ExportDestination reply, Instant now) {
-    auto found = find_reply_tab(app, reply.tab);
-    if (!found)
+    auto matched = match_reply<Awaiting>(app, reply.tab, reply.job);
+    if (!matched)
         return;
-    EditorWindow& window = *app.find(found->window);
-    EditorTab& tab = window.tabs[found->index];
-    auto& job = tab.exports.job();
-    auto* awaiting = job ? std::get_if<Awaiting>(&job->stage) : nullptr;
-    if (!awaiting || awaiting->job != reply.job)
-        return;
-    const ui::ExportKind kind = awaiting->kind;
-    const ui::ExportOptions options = awaiting->options;
-    {
-        // The waiter posted its one answer and ends; the panel has answered.
-        ExportJobState done = std::move(*job);
-        job.reset();
-        std::get<Awaiting>(done.stage).waiter.join();
-    }
+    auto [window_ptr, index] = *matched;
+    EditorWindow& window = *window_ptr;
+    EditorTab& tab = window.tabs[index];
+    // The waiter posted its one answer and ends; the panel has answered.
+    Awaiting awaiting = take_stage<Awaiting>(tab);
+    awaiting.waiter.join();
+    const ui::ExportKind kind = awaiting.kind;
+    const ui::ExportOptions options = awaiting.options;
     if (!reply.destination)
         return;
     std::filesystem::path destination = *reply.destination;
@@ -298,31 +315,24 @@ void export_destination_arrived(EditorApp& app, AppEvent::ExportDestination repl
     copy.kind = kind;
     copy.options = options;
     tab.exports.job() = ExportJobState{std::move(copy)};
-    show_busy_notice(window, found->index, fmt::format("Preparing {}…", export_kind_name(kind)));
+    show_busy_notice(window, index, fmt::format("Preparing {}…", export_kind_name(kind)));
 }
 
 void export_finished(EditorApp& app, AppEvent::ExportFinished reply, Instant now) {
-    auto found = find_reply_tab(app, reply.tab);
-    if (!found)
+    auto matched = match_reply<Running>(app, reply.tab, reply.job);
+    if (!matched)
         return;
-    EditorWindow& window = *app.find(found->window);
-    EditorTab& tab = window.tabs[found->index];
-    auto& job = tab.exports.job();
-    auto* running = job ? std::get_if<Running>(&job->stage) : nullptr;
-    if (!running || running->job != reply.job)
-        return;
-    const ui::ExportKind kind = running->kind;
-    const std::string file_name = running->file_name;
-    {
-        ExportJobState done = std::move(*job);
-        job.reset();
-        std::get<Running>(done.stage).thread.join();  // it has posted its result
-    }
+    auto [window_ptr, index] = *matched;
+    EditorWindow& window = *window_ptr;
+    Running running = take_stage<Running>(window.tabs[index]);
+    running.thread.join();  // it has posted its result
+    const ui::ExportKind kind = running.kind;
+    const std::string& file_name = running.file_name;
     if (!reply.report) {
         if (reply.error == export_cancelled_text(kind))
-            show_export_notice(window, found->index, reply.error, std::nullopt, now);
+            show_export_notice(window, index, reply.error, std::nullopt, now);
         else
-            show_export_notice(window, found->index, fmt::format("Could not export {}", export_kind_name(kind)),
+            show_export_notice(window, index, fmt::format("Could not export {}", export_kind_name(kind)),
                                reply.error, now);
         return;
     }
@@ -338,7 +348,7 @@ void export_finished(EditorApp& app, AppEvent::ExportFinished reply, Instant now
     std::optional<std::string> detail;
     if (!reply.report->substitutions.empty())
         detail = fmt::format("{}", fmt::join(reply.report->substitutions, ". "));
-    show_export_notice(window, found->index, std::move(title), std::move(detail), now);
+    show_export_notice(window, index, std::move(title), std::move(detail), now);
 }
 
 void end_all_exports(EditorApp& app) {
