@@ -57,11 +57,13 @@ Figures measure(const stdfs::path& folder) {
     Figures out;
     AppEnvironment env;
     env.headless = true;
+    // The real clock: the export yields to typing by the time of the last key, as in a window.
+    env.headless_options.virtual_clock = false;
     env.err = std::tmpfile();
     env.dialog_script->push(dialogs::ScriptedAnswer::path(folder / "large.pdf"));
     enum class Phase { Quiet, Start, Exporting, Done } phase = Phase::Quiet;
     int quiet_keys = 0;
-    std::uint64_t cycle = 0;
+    Clock::time_point next_key{};
     auto step = [&](EditorApp& app, window::EventLoop& loop) {
         if (loop.exiting() || app.windows.empty())
             return;
@@ -70,15 +72,16 @@ Figures measure(const stdfs::path& folder) {
         switch (phase) {
         case Phase::Quiet: {
             // The first keys warm the layout and the caches up; the same bursts as below.
-            if (cycle++ % 100 >= 5)
+            const auto real_now = Clock::now();
+            if (real_now < next_key)
                 break;
             const double us = type_key(app, loop, w, 'a' + char(quiet_keys % 26));
-            if (quiet_keys >= 100)
+            if (quiet_keys >= 20)
                 out.quiet.push_back(us);
-            if (++quiet_keys == 600) {
+            ++quiet_keys;
+            next_key = real_now + (quiet_keys % 5 == 0 ? std::chrono::milliseconds(150) : std::chrono::milliseconds(1));
+            if (quiet_keys == 120)
                 phase = Phase::Start;
-                cycle = 0;
-            }
             break;
         }
         case Phase::Start:
@@ -102,12 +105,15 @@ Figures measure(const stdfs::path& folder) {
                 out.longest_slice_us = std::max(
                     out.longest_slice_us, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
-            // Bursts of five keys a millisecond apart, then a pause in which the copy can finish
+            // Bursts of five keys a millisecond apart, then 150 ms in which the copy can finish
             // (an edit restarts it 70 ms after the last change).
-            const bool in_burst = cycle++ % 100 < 5;
-            if (in_burst && (std::holds_alternative<ExportJobState::Running>(job->stage) ||
-                             std::holds_alternative<ExportJobState::Collecting>(job->stage)))
+            const auto real_now = Clock::now();
+            if (real_now >= next_key && (std::holds_alternative<ExportJobState::Running>(job->stage) ||
+                                         std::holds_alternative<ExportJobState::Collecting>(job->stage))) {
                 out.exporting.push_back(type_key(app, loop, w, 'a' + char(out.exporting.size() % 26)));
+                next_key = real_now + (out.exporting.size() % 5 == 0 ? std::chrono::milliseconds(150)
+                                                                      : std::chrono::milliseconds(1));
+            }
             break;
         }
         case Phase::Done: return;
@@ -130,6 +136,7 @@ void BM_TypingWhileExporting(benchmark::State& state) {
         f = measure(folder);
     std::error_code ec;
     stdfs::remove_all(folder, ec);
+    fmt::print("quiet keys {}, keys while exporting {}, exported {}\n", f.quiet.size(), f.exporting.size(), f.exported);
     if (!f.exported || f.exporting.empty()) {
         state.SkipWithError("the export did not finish while keys were typed");
         return;
