@@ -1,7 +1,7 @@
 // Typing while an export copies and runs: the p95 of one key's handling (the key event through
 // the shell, then the view's settle) in the large fixture while a PDF export of it is under way,
-// beside the same keys with no export (goal: at most 1.1×), and the longest copy slice against
-// its 0.5 ms bound.
+// six times over, beside the same keys with no export (goal: at most 1.1×), and the longest copy
+// slice against its 0.5 ms bound.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,7 +60,11 @@ Figures measure(const stdfs::path& folder) {
     // The real clock: the export yields to typing by the time of the last key, as in a window.
     env.headless_options.virtual_clock = false;
     env.err = std::tmpfile();
-    env.dialog_script->push(dialogs::ScriptedAnswer::path(folder / "large.pdf"));
+    // Six exports one after another, so that as many keys fall inside exports as outside.
+    constexpr int EXPORTS = 6;
+    for (int i = 0; i < EXPORTS; ++i)
+        env.dialog_script->push(dialogs::ScriptedAnswer::path(folder / fmt::format("large-{}.pdf", i)));
+    int exports_done = 0;
     enum class Phase { Quiet, Start, Exporting, Done } phase = Phase::Quiet;
     int quiet_keys = 0;
     Clock::time_point next_key{};
@@ -94,9 +98,13 @@ Figures measure(const stdfs::path& folder) {
                 out.exported = tab.notice && tab.notice->title.starts_with("Exported");
                 if (!out.exported)
                     fmt::print("export ended with: {}\n", tab.notice ? tab.notice->title : "no notice");
-                phase = Phase::Done;
-                loop.exit();
-                return;
+                if (!out.exported || ++exports_done == EXPORTS) {
+                    phase = Phase::Done;
+                    loop.exit();
+                    return;
+                }
+                phase = Phase::Start;
+                break;
             }
             if (auto* copy = std::get_if<ExportJobState::Collecting>(&job->stage); copy && !copy->blocks.empty()) {
                 // The next slice as the idle step will run it, timed.
