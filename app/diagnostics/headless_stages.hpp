@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/diagnostics/self_test_args.hpp"
+#include "app/shell/self_test_args.hpp"
 #include "base/error.hpp"
 #include "bench/fixture/stage_fixtures.hpp"
 #include "view/layout/fonts.hpp"

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "app/diagnostics/self_test_args.hpp"
+#include "app/shell/self_test_args.hpp"
 #include "base/error.hpp"
 
 namespace morv {

@@ -41,7 +41,8 @@ constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
 }};
 
 // The native stages whose part of the native driver is built.
-constexpr std::array<SelfTestStage, 0> BUILT_NATIVE_STAGES = {};
+constexpr std::array<SelfTestStage, 4> BUILT_NATIVE_STAGES = {SelfTestStage::M7, SelfTestStage::M9,
+                                                              SelfTestStage::M17, SelfTestStage::M20};
 
 }  // namespace
 

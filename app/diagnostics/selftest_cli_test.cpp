@@ -14,12 +14,15 @@
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/capture/capture_window.hpp"
 #include "app/diagnostics/check_tally.hpp"
+#include "app/diagnostics/developer_modes.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/report_lines.hpp"
 #include "app/diagnostics/self_test_run.hpp"
 #include "testing/app_process.hpp"
 #include "app/usage.hpp"
+#include "core/markdown/read.hpp"
 
 namespace morv {
 namespace {
@@ -95,10 +98,10 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
     };
     const std::vector<Run> runs = {
         // Native stages in their fixed order, not the list's.
-        {"no-headless,m13b,m7", "no-headless,m13b,m7", "m7 is not built yet"},
+        {"no-headless,m13b,m7", "no-headless,m13b,m7", "m13b is not built yet"},
         {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
         // Any list without no-headless runs the common suite first.
-        {"m20,m7", "m20,m7", "m7 is not built yet"},
+        {"m20,m11", "m20,m11", "m11 is not built yet"},
     };
     for (const auto& r : runs) {
         Outcome o = run({"--self-test", "--only", r.list});
@@ -107,8 +110,8 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
         EXPECT_EQ(o.err, "morv: " + r.err + "\n") << r.list;
     }
     // The common suite passes, then the first native stage of each run is not built.
-    const std::pair<std::vector<std::string>, std::string> plain[] = {{{"--self-test"}, "m9"},
-                                                                      {{"--self-test", "--full"}, "m7"}};
+    const std::pair<std::vector<std::string>, std::string> plain[] = {{{"--self-test"}, "m11"},
+                                                                      {{"--self-test", "--full"}, "m11"}};
     for (const auto& [args, first] : plain) {
         Outcome o = run(args);
         EXPECT_EQ(o.status, 1);
@@ -270,8 +273,7 @@ TEST(SelfTestDispatch, SummaryLines) {
 }
 
 TEST(SelfTestDispatch, TheNativePartRunsOnlyWhenEveryQueuedStageIsBuilt) {
-    // No native stage is built yet: the loop is never started, and the run names the first of
-    // the queue.
+    // A queue naming a stage that is not built never starts the loop, and the run names it.
     int started = 0;
     NativeSelfTestRun native = [&](std::vector<SelfTestStage>, bool) -> Result<bool> {
         ++started;
@@ -288,6 +290,18 @@ TEST(SelfTestDispatch, TheNativePartRunsOnlyWhenEveryQueuedStageIsBuilt) {
     EXPECT_EQ(joined_stage_names(native_queue(selection)), "m11,m17");
     // A list of headless stages only has no native queue.
     EXPECT_TRUE(native_queue({SelfTestSelection::Kind::Only, {SelfTestStage::M12}}).empty());
+}
+
+TEST(SelfTestDispatch, CaptureWindowsRunViewCommandsThroughTheShell) {
+    // The developer modes install the shell's view-command step for the capture windows.
+    (void)diagnostics::developer_modes();
+    CaptureWindow window(parse_markdown("# Title\n\nText.\n"), Theme::PaperLight, 800, 600);
+    run_view_command(window, Command(CommandKind::ToggleDarkMode));
+    EXPECT_EQ(window.view.theme(), Theme::QuietDark);
+    EXPECT_EQ(window.chrome.theme_choice(), std::uint8_t(ThemeChoice::QuietDark));
+    run_view_command(window, Command(CommandKind::LayoutClassic));
+    EXPECT_EQ(window.view.layout_mode(), LayoutMode::Classic);
+    EXPECT_TRUE(window.view.settled()) << "a view change settles the view";
 }
 
 }  // namespace

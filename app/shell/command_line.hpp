@@ -4,11 +4,12 @@
 // is valid UTF-8, starts with "-" and is longer than one byte, so a lone "-", an empty argument
 // and one that is not valid UTF-8 are file names. "--" and the capture and preview options take
 // the next argument as their value, whatever it looks like. The arguments after
-// "--self-test" are read by the self-tests' rules (app/diagnostics/self_test_args.hpp). Only the first of several file names
-// is opened; the others are named in a notice.
+// "--self-test" are read by the self-tests' rules (app/shell/self_test_args.hpp). Only the first
+// of several file names is opened; the others are named in a notice.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,9 +17,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/diagnostics/self_test_args.hpp"
+#include "app/shell/self_test_args.hpp"
 
 namespace morv {
+
+class NativeRun;
 
 // The preview stages, in this order.
 enum class PreviewStage : std::uint8_t { M10, M11, M12, M13a, M14, M15, M17, M19, M20, M22, M23 };
@@ -34,7 +37,12 @@ struct LaunchMode {
         std::uint8_t scene = 0;
         friend bool operator==(const Preview&, const Preview&) = default;
     };
-    std::variant<Normal, Preview> value;
+    // A native self-test run, which the self-tests hand over with its stages.
+    struct SelfTest {
+        std::shared_ptr<NativeRun> run;
+        friend bool operator==(const SelfTest&, const SelfTest&) = default;
+    };
+    std::variant<Normal, Preview, SelfTest> value;
     friend bool operator==(const LaunchMode&, const LaunchMode&) = default;
 };
 

@@ -40,6 +40,7 @@
 #include "app/shell/workers/image_worker.hpp"
 #include "app/threads/input_clock.hpp"
 #include "app/shell/command_line.hpp"
+#include "app/shell/native_run.hpp"
 #include "app/surface.hpp"
 #include "base/error.hpp"
 #include "core/engine/engine.hpp"
@@ -154,6 +155,9 @@ public:
     std::optional<LoadedTheme> custom_theme;
     // The session folder's claim, the saver and the save deadline (app/shell/session/hot_exit.hpp).
     HotExitState hot_exit;
+    // The native self-test run, present only in one: it takes over the about-to-wait step and
+    // hears of every presented frame and arriving image.
+    std::shared_ptr<NativeRun> native_self_test;
 
     bool full_application() const { return preferences.has_value(); }
     EditorWindow* find(WindowId id) {
@@ -174,6 +178,8 @@ public:
     const std::optional<Error>& run_error() const { return run_error_; }
     void fail_run(Error error) { run_error_ = std::move(error); }
     bool passed() const { return passed_; }
+    // A report whose gate failed: the run fails, never to pass again.
+    void fail_gates() { passed_ = false; }
 
     // ---- the launch, completed by the first resumed event ----
     const std::optional<LaunchMode>& launch() const { return launch_; }
@@ -187,6 +193,9 @@ public:
     // ---- windows ----
     // The Hot Exit id of a new window: the next of the counter, or a given one.
     Result<std::uint64_t> take_session_id(std::optional<std::uint64_t> given);
+    // The counter itself, which the self-tests set aside and put back around a trial session.
+    std::uint64_t next_session_id() const { return next_session_id_; }
+    void set_next_session_id(std::uint64_t id) { next_session_id_ = id; }
     // The window the user last activated, and the stamps that order activations.
     const std::optional<WindowId>& active_window() const { return active_window_; }
     void set_active_window(std::optional<WindowId> id) { active_window_ = id; }

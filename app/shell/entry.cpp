@@ -8,10 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "app/diagnostics/capture/capture_png.hpp"
-#include "app/diagnostics/capture/capture_window.hpp"
-#include "app/diagnostics/gates.hpp"
-#include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/actions/settings.hpp"
 #include "app/session/session.hpp"
@@ -19,15 +15,13 @@
 #include "app/shell/single_instance.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
-#include "bench/fixture/fixture.hpp"
 #include "app/usage.hpp"
 
 namespace morv {
 
 namespace {
 
-// The developer modes (self-tests, captures, previews, the benchmark) are built with the
-// self-tests; until then each ends here.
+// A developer mode the program was built without.
 std::unexpected<Error> not_built() { return fail("not built yet"); }
 
 class AppHandler final : public window::EventHandler {
@@ -46,15 +40,6 @@ public:
 private:
     EditorApp& app_;
 };
-
-// "--bench": the fixture must still read as the expected document before anything is measured.
-Result<bool> bench_run(const AppEnvironment& env) {
-    if (auto fixture = fixture_digest_report(env.out); !fixture)
-        return std::unexpected(fixture.error());
-    if (auto profile = gate_profile(); !profile)
-        return std::unexpected(profile.error());
-    return not_built();  // the latency benchmark on the loop, with the fixture document
-}
 
 }  // namespace
 
@@ -97,8 +82,9 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
             return true;
     }
     // The image decode worker, answering through the loop (or the test's hook). A worker that
-    // cannot start ends the run with its error.
-    if (full) {
+    // cannot start ends the run with its error. Native self-tests decode as the editor does.
+    const bool native = std::holds_alternative<LaunchMode::SelfTest>(launch.value);
+    if (full || native) {
         auto worker = env.image_replies ? spawn_image_worker(env.image_replies) : spawn_image_worker(app.proxy);
         if (!worker)
             return std::unexpected(worker.error());
@@ -147,12 +133,15 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     AppHandler handler(app);
     loop->run(handler);
 
-    Result<bool> outcome = app.run_error() ? Result<bool>(std::unexpected(*app.run_error())) : Result<bool>(app.passed());
+    // A native run passes only when every stage ran.
+    const bool passed = app.passed() && (!app.native_self_test || app.native_self_test->finished());
+    Result<bool> outcome = app.run_error() ? Result<bool>(std::unexpected(*app.run_error())) : Result<bool>(passed);
     // Windows and their surfaces before the GPU context, everything before the loop.
     app.menus.reset();
     app.spell.reset();  // its checker's thread may still post to the loop
     app.windows.clear();
     app.window_order.clear();
+    app.native_self_test.reset();  // its stages' folders and threads, before the workers
     app.remote_images.reset();  // after the tabs, which let go of their fetches
     if (app.image_worker && std::getenv("MORV_TRACE_IMAGES"))
         fmt::print(env.err, "morv: trace: at most {} image loads in flight\n", app.image_worker->peak_in_flight());
@@ -162,13 +151,8 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     return outcome;
 }
 
-int app_main(std::span<const std::string> args, const AppEnvironment& env) {
+int app_main(std::span<const std::string> args, const AppEnvironment& env, const DeveloperModes& modes) {
     auto start = window::Clock::now();
-    // The developer modes' capture windows run view commands as a window does.
-    install_view_command_step([](const Command& command, EditorView& view, ui::Chrome& chrome,
-                                 const EditorEngine& engine, ui::Instant now) {
-        return std::uint8_t(execute_view_command(command, view, chrome, engine, now));
-    });
     auto command = parse_command_line(args);
     if (command.notice)
         fmt::print(env.err, "{}", *command.notice);
@@ -192,25 +176,25 @@ int app_main(std::span<const std::string> args, const AppEnvironment& env) {
                 return false;
             },
             [&](const CommandLine::Run& run) -> Result<bool> { return run_app(run.mode, start, env); },
-            [&](const CommandLine::SelfTest& test) {
-                // run_app with the native self-test launch record once the native driver is built
-                auto native = [](std::vector<SelfTestStage>, bool) -> Result<bool> { return not_built(); };
-                return run_self_test_selection(test.selection, start, env.out, native);
-            },
-            [&](const CommandLine::Bench&) { return bench_run(env); },
-            // capture_png and the numbered captures run without the loop
-            [&](const CommandLine::Capture& capture) -> Result<bool> {
-                if (capture.option != "--capture")
+            [&](const CommandLine::SelfTest& test) -> Result<bool> {
+                if (!modes.self_test)
                     return not_built();
-                if (auto ok = capture_png(capture.value, env.out, env.gpu_options); !ok)
-                    return std::unexpected(ok.error());
-                return true;
+                return modes.self_test(test.selection, start, env);
             },
-            // the stage's scene parser, then run_app with the preview; the M15 scene "pdf" exports
+            [&](const CommandLine::Bench&) -> Result<bool> {
+                if (!modes.bench)
+                    return not_built();
+                return modes.bench(start, env);
+            },
+            [&](const CommandLine::Capture& capture) -> Result<bool> {
+                if (!modes.capture)
+                    return not_built();
+                return modes.capture(capture, env);
+            },
             [&](const CommandLine::PreviewScene& preview) -> Result<bool> {
-                if (preview.stage == PreviewStage::M15 && preview.scene == "pdf")
-                    return run_m15_pdf_shortcut(env.out);
-                return not_built();
+                if (!modes.preview)
+                    return not_built();
+                return modes.preview(preview, start, env);
             },
         },
         command.action);

@@ -111,11 +111,28 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 });
             },
             [&](AppEvent::ImageReady& e) {
+                bool installed = false, moved = false;
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
                     forget_request(tab, e.source);
-                    if (e.image)
-                        tab.view().set_image_ready_shared(tab.engine().document(), e.source, std::move(e.image));
+                    if (!e.image)
+                        return;
+                    // A native self-test holds the layout to its promise: pixels change nothing.
+                    std::optional<std::pair<double, double>> before;
+                    if (app.native_self_test) {
+                        tab.view().settle(tab.engine().document());
+                        before = std::pair{tab.view().max_scroll(), tab.view().scroll()};
+                    }
+                    tab.view().set_image_ready_shared(tab.engine().document(), e.source, std::move(e.image));
+                    installed = true;
+                    if (before) {
+                        tab.view().settle(tab.engine().document());
+                        moved = before->first != tab.view().max_scroll() || before->second != tab.view().scroll();
+                    }
                 });
+                if (installed && app.native_self_test) {
+                    std::shared_ptr<NativeRun> run = app.native_self_test;
+                    run->image_arrived(app, loop, e.source, moved);
+                }
             },
             [&](AppEvent::ImageFailed& e) {
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {

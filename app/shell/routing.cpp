@@ -270,6 +270,17 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
         }
         show_hot_exit_launch_alert(app);
         arm_hot_exit_deadline(app, loop.now());
+    } else if (auto* self_test = std::get_if<LaunchMode::SelfTest>(&launch.value)) {
+        // The run's first window, an empty untitled document; the run arms its first-frame
+        // deadline before the first frame is drawn.
+        app.native_self_test = self_test->run;
+        auto id = open_new_window(app, loop, Document::from_kinds(false, {}), std::nullopt);
+        if (!id) {
+            exit_event_loop(app, loop, id.error());
+            return;
+        }
+        app.native_self_test->started(app, loop, loop.now());
+        refresh_window(app, loop, *id);
     } else {
         exit_event_loop(app, loop, Error{"not built yet"});
         return;
@@ -377,6 +388,15 @@ void app_window_event(EditorApp& app, window::EventLoop& loop, WindowId id, cons
 }
 
 void app_about_to_wait(EditorApp& app, window::EventLoop& loop) {
+    if (app.native_self_test) {
+        // The run holds on to itself: a stage may end the loop while it runs.
+        std::shared_ptr<NativeRun> run = app.native_self_test;
+        std::optional<Instant> next = run->step(app, loop, loop.now());
+        loop.set_control_flow(next ? window::ControlFlow::wait_until(*next) : window::ControlFlow::wait());
+        if (app.env->on_about_to_wait)
+            app.env->on_about_to_wait(app, loop);
+        return;
+    }
     dispatch_clipboard_answers(app);
     idle_step(app, loop);
     refresh_menu_state(app);

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "app/diagnostics/capture/capture_window.hpp"
 #include "app/preferences/preferences.hpp"
 #include "base/overloaded.hpp"
 #include "core/markdown/read.hpp"
@@ -173,18 +172,6 @@ TEST(Entry, HelpPrintsTheUsageOnStandardOutput) {
     }
 }
 
-TEST(Entry, CaptureWindowsRunViewCommandsThroughTheShell) {
-    // The entry installs the shell's view-command step for the developer modes.
-    ASSERT_EQ(run({"--help"}).status, 0);
-    CaptureWindow window(parse_markdown("# Title\n\nText.\n"), Theme::PaperLight, 800, 600);
-    run_view_command(window, Command(CommandKind::ToggleDarkMode));
-    EXPECT_EQ(window.view.theme(), Theme::QuietDark);
-    EXPECT_EQ(window.chrome.theme_choice(), std::uint8_t(ThemeChoice::QuietDark));
-    run_view_command(window, Command(CommandKind::LayoutClassic));
-    EXPECT_EQ(window.view.layout_mode(), LayoutMode::Classic);
-    EXPECT_TRUE(window.view.settled()) << "a view change settles the view";
-}
-
 TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
     for (auto args : std::vector<std::vector<std::string>>{
              {"--no-such-option"}, {"-h", "x"}, {"--capture"}, {"--bench", "x"}, {"a.md", "-x"}}) {
@@ -205,28 +192,18 @@ TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
               "m17, m19, m20, m21 (add no-headless to skip the common suite)\n");
 }
 
-TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
+TEST(Entry, DeveloperModesLeftOutEndWithNotBuiltYet) {
+    // The shell only hands the developer modes over; without them each mode says so.
     for (auto args : std::vector<std::vector<std::string>>{{"--capture-m3", "dir"},
-                                                             {"--capture-m9", "dir"},
-                                                             {"--preview-m15", "scene"}}) {
+                                                             {"--capture", "x.png"},
+                                                             {"--preview-m15", "scene"},
+                                                             {"--bench"},
+                                                             {"--self-test", "--only", "no-headless,m9,m7"}}) {
         auto r = run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_EQ(r.err, "morv: not built yet\n") << args[0];
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, "") << args[0];
     }
-    // The benchmark checks its fixture first.
-    auto bench = run({"--bench"});
-    EXPECT_EQ(bench.status, 1);
-    EXPECT_EQ(bench.out.rfind("Fixture: 50058 words, 1160 blocks, canonical SHA-256 ", 0), 0u) << bench.out;
-    EXPECT_EQ(bench.err, "morv: not built yet\n");
-    // The self-tests fail with the name of the first stage that is not built. (Without
-    // no-headless the common suite runs first; the self-test command-line tests run it.)
-    // "--only" reports its summary, names in the list's order, whatever the outcome.
-    auto only = run({"--self-test", "--only", "no-headless,m9,m7"});
-    EXPECT_EQ(only.status, 1);
-    EXPECT_EQ(only.out.rfind("Self-test (only no-headless,m9,m7) FAIL (", 0), 0u) << only.out;
-    EXPECT_EQ(only.out.substr(only.out.size() - 3), "s)\n");
-    EXPECT_EQ(only.err, "morv: m7 is not built yet\n");
 }
 
 }  // namespace

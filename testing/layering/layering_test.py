@@ -103,10 +103,9 @@ class Layering(unittest.TestCase):
              'include cycle between folders of app/ (app/custom_themes app/ui)'),
             # A loose file of app/ that the shell uses, reaching into the shell.
             ('app/bad.cpp', '#include "app/shell/entry.hpp"\n', 'include cycle between folders of app/'),
-            # A cycle of four folders: the shell shows the interface, which reads the theme files, and
-            # runs the self-tests, which read both (their capture windows hold an interface too).
+            # A cycle of three folders: the shell shows the interface, which reads the theme files.
             ('app/custom_themes/bad.hpp', '#include "app/shell/app_event.hpp"\n',
-             'include cycle between folders of app/ (app/custom_themes app/diagnostics app/shell app/ui): '
+             'include cycle between folders of app/ (app/custom_themes app/shell app/ui): '
              'app/custom_themes includes app/shell'),
         ]
         for rel, text, reason in cases:

@@ -61,6 +61,31 @@ Result<M17Rig> start_rig() {
     return M17Rig{std::move(*server), std::move(*folder), std::move(cache), std::move(*fetcher)};
 }
 
+}  // namespace
+
+Result<void> run_remote_image_scene(std::uint8_t scene, const Document& document, EditorView& view) {
+    if (scene != 2 && scene != 3)
+        return {};
+    auto rig = start_rig();
+    if (!rig)
+        return std::unexpected(rig.error());
+    RemoteRequests requests;
+    const RemoteView remote{view, document};
+    prioritize_remote_image(requests, rig->fetcher.worker, remote, m17_test_url(HARBOR_PATH));
+    auto reply = await_remote_image_reply(rig->fetcher);
+    if (!reply)
+        return std::unexpected(reply.error());
+    if (!reply->result)
+        return fail(remote_image_message(reply->result.error()));
+    if (!apply_remote_image_result(requests, *reply, remote))
+        return fail("preview missed its remote image");
+    // The tickets go first (the fetcher drops what nobody holds), then the rig in its order.
+    requests.clear();
+    return {};
+}
+
+namespace {
+
 // Every URL here must be refused at once with `kind`.
 Result<void> refused_at_once(M17Rig& rig, std::span<const std::string_view> urls, Kind kind, std::string_view message) {
     for (std::string_view url : urls) {

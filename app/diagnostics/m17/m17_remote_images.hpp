@@ -46,6 +46,12 @@ Result<RemoteImageLoaded> await_remote_image_reply(TestRemoteImageWorker& fetche
 // the viewport, or none.
 std::optional<std::string> probe_remote_image_hit(EditorView& view, const Document& document);
 
+// Loads the /harbor.png image of the stage's document into `view` from the fixture server, for
+// scenes 2 and 3 (nothing for the others): the view keeps the decoded picture, so the window's
+// first frame shows it. "no remote image reply", "preview missed its remote image" or the
+// fetch's own error.
+Result<void> run_remote_image_scene(std::uint8_t scene, const Document& document, EditorView& view);
+
 // The view drawn at 600 × 400 pixels must show the fixture picture's sea colour.
 Result<void> check_remote_pixels(SuiteGpu& gpu, EditorView& view, const Document& document);
 

@@ -164,7 +164,7 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     return record;
 }
 
-void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
+void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id) {
     auto* window = app.find(id);
     if (!window)
         return;
@@ -174,6 +174,12 @@ void after_window_frame(EditorApp& app, window::EventLoop&, WindowId id) {
                    display_name_for_path(window->active().path()));
         std::fflush(app.env->out);
         app.take_report_start();
+    }
+    // A native self-test watches its frames and queues its images itself.
+    if (app.native_self_test) {
+        std::shared_ptr<NativeRun> run = app.native_self_test;
+        run->presented(app, loop, id, loop.now());
+        return;
     }
     // What the frame showed decides which images load next.
     request_tab_images(app, id);

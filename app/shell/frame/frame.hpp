@@ -20,7 +20,7 @@ struct FrameRecord {
 // drawn leaves its text in the surface's last_error.
 Result<FrameRecord> render_window_frame(EditorApp& app, window::EventLoop& loop, EditorWindow& window);
 // After a presented frame: the start-up report line (once), then the images the active tab's
-// view needs, local and remote.
+// view needs, local and remote; in a native self-test run, the run's own step instead.
 void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id);
 // A frame drawn right after a key or text, then the after-frame handling; the input method's
 // candidate window follows the caret.

@@ -265,12 +265,13 @@ Result<void> restore_hot_exit_session(EditorApp& app, window::EventLoop& loop) {
                 return std::unexpected(id.error());
             holds_active = *id;
         } else {
-            // One window per tab; the first keeps the stored frame and id.
+            // One window per tab; the first keeps the stored frame. None is the stored window any
+            // more, so each takes a fresh id.
             for (std::size_t i = 0; i < window.tabs.size(); ++i) {
                 std::vector<RestoredTabState> one;
                 one.push_back(std::move(window.tabs[i]));
                 auto id = open_restored_window(app, loop, std::move(one), 0, i == 0 ? window.frame : std::nullopt,
-                                               i == 0 ? std::optional(window.id) : std::nullopt);
+                                               std::nullopt);
                 if (!id)
                     return std::unexpected(id.error());
                 if (i == window.active)

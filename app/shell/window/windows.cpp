@@ -153,7 +153,22 @@ void resize_window_surface(EditorApp& app, window::EventLoop& loop, EditorWindow
     request_window_redraw(window);
 }
 
+void remove_window(EditorApp& app, WindowId id) {
+    EditorWindow* window = app.find(id);
+    if (!window)
+        return;
+    auto os_window = window->window;
+    unregister_window(app, id);  // the surface goes before the X window it presents to
+    os_window.close();
+    clear_tab_drop_indicator_of(app, id);
+}
+
 void close_window(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    // A native self-test's windows close without questions; its stages notice the loss.
+    if (app.native_self_test) {
+        remove_window(app, id);
+        return;
+    }
     // Developer scenes end with their window.
     if (!app.full_application()) {
         loop.exit();

@@ -48,6 +48,9 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
 Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Document document,
                                  std::optional<WindowFrame> frame);
 void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id);
+// Removes the window without questions: its tabs' spelling and staging let go, the surface and
+// the X window closed; the loop goes on even without windows.
+void remove_window(EditorApp& app, WindowId id);
 void close_window(EditorApp& app, window::EventLoop& loop, WindowId id);
 void bump_window_mru(EditorApp& app, WindowId id);
 // At most one redraw request outstanding per window.

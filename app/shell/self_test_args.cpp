@@ -1,5 +1,5 @@
 // Reading the stage names and the arguments of "--self-test".
-#include "app/diagnostics/self_test_args.hpp"
+#include "app/shell/self_test_args.hpp"
 
 #include <algorithm>
 
