@@ -1,6 +1,8 @@
 // The developer modes' dispatch from the parsed command line.
 #include "app/diagnostics/developer_modes.hpp"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "app/diagnostics/capture/capture_png.hpp"
@@ -35,6 +37,9 @@ DeveloperModes developer_modes() {
     });
     DeveloperModes modes;
     modes.self_test = [](const SelfTestSelection& selection, Instant start, const AppEnvironment& env) {
+        // A self-test leaves the user's folders as they were: Mesa's drivers otherwise keep a
+        // shader cache under XDG_CACHE_HOME. Set before the first device and thread.
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         auto native = [&](std::vector<SelfTestStage> queue, bool fast) -> Result<bool> {
             LaunchMode launch{LaunchMode::SelfTest{make_native_self_test(std::move(queue), fast)}};
             return run_app(std::move(launch), start, env);

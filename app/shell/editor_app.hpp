@@ -72,10 +72,12 @@ struct AppEnvironment {
     // The answers of the native dialogs on the headless back end.
     std::shared_ptr<dialogs::Script> dialog_script = std::make_shared<dialogs::Script>();
     // Test hooks: after the launch work, after every presented frame (its after-frame step
-    // done), and at the end of every about-to-wait step.
+    // done), at the end of every about-to-wait step, and after every new window.
     std::function<void(EditorApp&, window::EventLoop&)> on_launched;
     std::function<void(EditorApp&, window::EventLoop&, WindowId)> on_presented;
     std::function<void(EditorApp&, window::EventLoop&)> on_about_to_wait;
+    // After a window was made and registered, before its first frame.
+    std::function<void(EditorApp&, WindowId)> on_window_created;
     // The preferences a headless run starts with (it reads no file of the user's); unset, the
     // defaults.
     std::optional<Preferences> headless_preferences;

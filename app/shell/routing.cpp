@@ -271,8 +271,8 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
         show_hot_exit_launch_alert(app);
         arm_hot_exit_deadline(app, loop.now());
     } else if (auto* self_test = std::get_if<LaunchMode::SelfTest>(&launch.value)) {
-        // The run's first window, an empty untitled document; the run arms its first-frame
-        // deadline before the first frame is drawn.
+        // The run's first window, an empty untitled document, drawn by the loop's first redraw;
+        // the run arms its first-frame deadline now.
         app.native_self_test = self_test->run;
         auto id = open_new_window(app, loop, Document::from_kinds(false, {}), std::nullopt);
         if (!id) {
@@ -280,7 +280,7 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
             return;
         }
         app.native_self_test->started(app, loop, loop.now());
-        refresh_window(app, loop, *id);
+        request_window_redraw(*app.find(*id));
     } else {
         exit_event_loop(app, loop, Error{"not built yet"});
         return;

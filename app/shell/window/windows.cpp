@@ -103,6 +103,8 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     std::erase(app.window_order, id);
     app.window_order.push_back(id);
     bump_window_mru(app, id);
+    if (app.env && app.env->on_window_created)
+        app.env->on_window_created(app, id);
     if (app.recent)
         ui::set_recent_labels(*app.find(id)->chrome,
                               std::make_shared<const std::vector<std::string>>(recent_menu_labels(*app.recent)));
