@@ -121,8 +121,8 @@ std::optional<Instant> dispatch_stage(EditorApp& app, window::EventLoop& loop, N
     case SelfTestStage::M9: return step_mixed_document(app, loop, run, now);
     case SelfTestStage::M17: return step_image_frame(app, loop, run, now);
     case SelfTestStage::M20: return step_multi_tab(app, loop, run, now);
+    case SelfTestStage::M13a: return step_classic_typing(app, loop, run, now);
     case SelfTestStage::M11:
-    case SelfTestStage::M13a:
     case SelfTestStage::M13b:
     case SelfTestStage::M14:
     case SelfTestStage::M16:

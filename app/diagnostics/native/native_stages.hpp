@@ -10,6 +10,8 @@ namespace morv::diagnostics {
 
 // m9: the mixed document (app/diagnostics/native/stage_m9.hpp).
 std::optional<Instant> step_mixed_document(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
+// m13a: Classic Page typing (app/diagnostics/native/stage_m13a.hpp).
+std::optional<Instant> step_classic_typing(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
 // m20: five tabs, switching, reordering, detaching, routing and a repaired session, in one call.
 std::optional<Instant> step_multi_tab(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
 
