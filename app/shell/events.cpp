@@ -104,7 +104,25 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 if (app.full_application())
                     on_text_input(app, loop, std::move(input.text));
             },
-            [&](AppEvent::Spelling& reply) { handle_spelling_reply(app, std::move(reply)); },
+            [&](AppEvent::Spelling& reply) {
+                if (!app.native_self_test) {
+                    handle_spelling_reply(app, std::move(reply));
+                    return;
+                }
+                // A typing stage times the replies and counts those that redraw.
+                std::size_t pending = 0;
+                for (const auto& [id, window] : app.windows)
+                    pending += window.redraw_requested();
+                const auto started = window::Clock::now();
+                handle_spelling_reply(app, std::move(reply));
+                const auto took = window::Clock::now() - started;
+                std::size_t after = 0;
+                for (const auto& [id, window] : app.windows)
+                    after += window.redraw_requested();
+                std::shared_ptr<NativeRun> run = app.native_self_test;
+                run->spelling_reply_handled(app, std::chrono::duration_cast<std::chrono::nanoseconds>(took),
+                                            after > pending);
+            },
             [&](AppEvent::ImageDimensions& e) {
                 with_image_tab(app, e.tab, e.generation, [&](EditorTab& tab) {
                     tab.view().set_image_dimensions(tab.engine().document(), e.source, e.width, e.height);
@@ -171,8 +189,11 @@ void app_user_event(EditorApp& app, window::EventLoop& loop, AppEvent event) {
                 export_destination_arrived(app, std::move(reply), loop.now());
             },
             [&](AppEvent::ExportFinished& reply) { export_finished(app, std::move(reply), loop.now()); },
-            // Only the typing-cadence benchmark uses the ticks.
-            [&](AppEvent::CadenceTick&) {},
+            // Only the typing-cadence stage uses the ticks.
+            [&](AppEvent::CadenceTick& tick) {
+                if (std::shared_ptr<NativeRun> run = app.native_self_test)
+                    run->cadence_tick(app, loop, tick);
+            },
         },
         event.value);
 }

@@ -7,9 +7,11 @@
 // Hot Exit or spelling passes of the shell's own; a stage that needs them does them itself.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
+#include "app/shell/app_event.hpp"
 #include "platform/window/window.hpp"
 
 namespace morv {
@@ -30,6 +32,14 @@ public:
     virtual void image_arrived(EditorApp& app, window::EventLoop& loop, const std::string& source, bool moved) = 0;
     // Whether every stage of the run has finished.
     virtual bool finished() const = 0;
+    // A key of a typing stage's driver thread arrived.
+    virtual void cadence_tick(EditorApp&, window::EventLoop&, const AppEvent::CadenceTick&) {}
+    // A frame drawn for a redraw request (not for a key) was presented: handling began at
+    // `started` and the frame ended at `ended`.
+    virtual void redraw_presented(EditorApp&, window::WindowId, window::Instant /*started*/,
+                                  window::Instant /*ended*/) {}
+    // A spelling reply was handled in `took`; `redraw` when it asked a window for a new frame.
+    virtual void spelling_reply_handled(EditorApp&, std::chrono::nanoseconds /*took*/, bool /*redraw*/) {}
 };
 
 }  // namespace morv

@@ -29,6 +29,7 @@ namespace {
 
 // A frame drawn for a redraw request, then the after-frame step when it was presented.
 void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, EditorWindow& window) {
+    const Instant started = window::Clock::now();
     window.redraw_answered();
     auto record = render_window_frame(app, loop, window);
     if (!record) {
@@ -40,6 +41,8 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
     // Frames not drawn for a key, for the key trace's counters.
     if (window.trace)
         count_frame_for_trace(*window.trace, loop.now());
+    if (std::shared_ptr<NativeRun> run = app.native_self_test)
+        run->redraw_presented(app, id, started, window::Clock::now());
     after_frame_handling(app, loop, id);
 }
 

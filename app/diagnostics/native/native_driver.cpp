@@ -61,6 +61,15 @@ public:
             ++run_.mixed_run->decoded;
     }
     bool finished() const override { return run_.steps.empty(); }
+    void cadence_tick(EditorApp& app, window::EventLoop& loop, const AppEvent::CadenceTick& tick) override {
+        handle_cadence_key(app, loop, run_, tick);
+    }
+    void redraw_presented(EditorApp&, WindowId, Instant started, Instant ended) override {
+        note_cadence_redraw(run_, started, ended);
+    }
+    void spelling_reply_handled(EditorApp&, std::chrono::nanoseconds took, bool redraw) override {
+        note_cadence_spelling_reply(run_, took, redraw);
+    }
 
 private:
     NativeSelfTest run_;
@@ -122,9 +131,9 @@ std::optional<Instant> dispatch_stage(EditorApp& app, window::EventLoop& loop, N
     case SelfTestStage::M17: return step_image_frame(app, loop, run, now);
     case SelfTestStage::M20: return step_multi_tab(app, loop, run, now);
     case SelfTestStage::M13a: return step_classic_typing(app, loop, run, now);
+    case SelfTestStage::M14: return step_typing_cadence(app, loop, run, now);
     case SelfTestStage::M11:
     case SelfTestStage::M13b:
-    case SelfTestStage::M14:
     case SelfTestStage::M16:
         // Queued only once built: the dispatch refuses a queue naming one.
         fatal("a native self-test stage without its part reached the driver");

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cadence/cadence.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/native/stage_m13a.hpp"
 #include "app/diagnostics/native/stage_m9.hpp"
@@ -59,6 +60,7 @@ struct NativeSelfTest {
     std::vector<WindowTrial> window_trials;
     std::optional<MixedDocumentRun> mixed_run;
     std::optional<ClassicTypingRun> classic_run;
+    std::optional<CadenceRun> cadence_run;
 
     std::optional<PendingTrial> pending_trial;
     std::optional<Instant> wait_until;        // the current stage is not advanced before it

@@ -12,6 +12,15 @@ namespace morv::diagnostics {
 std::optional<Instant> step_mixed_document(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
 // m13a: Classic Page typing (app/diagnostics/native/stage_m13a.hpp).
 std::optional<Instant> step_classic_typing(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
+// m14: human-cadence typing (app/cadence/cadence.hpp); the keys the driver thread posts, the
+// frames drawn for redraws and the spelling replies while a pass runs.
+std::optional<Instant> step_typing_cadence(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
+void handle_cadence_key(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, const AppEvent::CadenceTick& tick);
+void note_cadence_redraw(NativeSelfTest& run, Instant started, Instant ended);
+void note_cadence_spelling_reply(NativeSelfTest& run, std::chrono::nanoseconds took, bool redraw);
+// "M14: cadence window is in Classic, not Responsive", "… has its right sidebar open", "… is not
+// interactive", or none.
+std::optional<std::string> check_cadence_window(const EditorWindow& window);
 // m20: five tabs, switching, reordering, detaching, routing and a repaired session, in one call.
 std::optional<Instant> step_multi_tab(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
 
