@@ -10,6 +10,7 @@
 
 #include "app/diagnostics/capture/capture_png.hpp"
 #include "app/diagnostics/capture/capture_window.hpp"
+#include "app/diagnostics/capture_sets/capture_sets.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/actions/commands.hpp"
@@ -201,7 +202,7 @@ int app_main(std::span<const std::string> args, const AppEnvironment& env) {
             // capture_png and the numbered captures run without the loop
             [&](const CommandLine::Capture& capture) -> Result<bool> {
                 if (capture.option != "--capture")
-                    return not_built();
+                    return run_capture_set(capture.option, capture.value, env.out, env.gpu_options);
                 if (auto ok = capture_png(capture.value, env.out, env.gpu_options); !ok)
                     return std::unexpected(ok.error());
                 return true;
