@@ -1,7 +1,5 @@
 // --capture-m3: sixteen editor scenes of the release plan at 1,100 × 800 points.
 #include <limits>
-#include <memory>
-#include <span>
 
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
@@ -18,10 +16,6 @@ namespace {
 using capture_sets::caret_at;
 
 constexpr float WIDTH = 1100, HEIGHT = 800;
-
-std::unique_ptr<CaptureWindow> window_of(Theme theme) {
-    return std::make_unique<CaptureWindow>(parse_markdown(release_plan_fixture()), theme, WIDTH, HEIGHT);
-}
 
 Result<void> intro_caret(CaptureWindow& window) {
     auto point = intro_paragraph_point(window.engine.document());
@@ -93,41 +87,26 @@ Result<void> find(CaptureWindow& window) {
     return {};
 }
 
-struct Scene {
-    std::string_view name;
-    Theme theme;
-    Result<void> (*setup)(CaptureWindow&);
-};
+using capture_sets::Scene;
 
 constexpr Scene BEFORE_SLASH[] = {
-    {"quiet-light", Theme::PaperLight, intro_caret},
-    {"quiet-dark", Theme::QuietDark, intro_caret},
-    {"frontmatter-focus-light", Theme::PaperLight, front_matter_caret},
-    {"frontmatter-focus-dark", Theme::QuietDark, front_matter_caret},
-    {"pill-light", Theme::PaperLight, bold_pill},
-    {"pill-dark", Theme::QuietDark, bold_pill},
+    {"quiet-light", release_plan_fixture, Theme::PaperLight, WIDTH, HEIGHT, intro_caret},
+    {"quiet-dark", release_plan_fixture, Theme::QuietDark, WIDTH, HEIGHT, intro_caret},
+    {"frontmatter-focus-light", release_plan_fixture, Theme::PaperLight, WIDTH, HEIGHT, front_matter_caret},
+    {"frontmatter-focus-dark", release_plan_fixture, Theme::QuietDark, WIDTH, HEIGHT, front_matter_caret},
+    {"pill-light", release_plan_fixture, Theme::PaperLight, WIDTH, HEIGHT, bold_pill},
+    {"pill-dark", release_plan_fixture, Theme::QuietDark, WIDTH, HEIGHT, bold_pill},
 };
 
 constexpr Scene AFTER_SLASH[] = {
-    {"table-light", Theme::PaperLight, table_cell_caret},
-    {"table-dark", Theme::QuietDark, table_cell_caret},
-    {"palette-light", Theme::PaperLight, palette},
-    {"palette-dark", Theme::QuietDark, palette},
-    {"find-light", Theme::PaperLight, find},
-    {"find-sepia", Theme::WarmSepia, find},
-    {"find-dark", Theme::QuietDark, find},
+    {"table-light", release_plan_fixture, Theme::PaperLight, WIDTH, HEIGHT, table_cell_caret},
+    {"table-dark", release_plan_fixture, Theme::QuietDark, WIDTH, HEIGHT, table_cell_caret},
+    {"palette-light", release_plan_fixture, Theme::PaperLight, WIDTH, HEIGHT, palette},
+    {"palette-dark", release_plan_fixture, Theme::QuietDark, WIDTH, HEIGHT, palette},
+    {"find-light", release_plan_fixture, Theme::PaperLight, WIDTH, HEIGHT, find},
+    {"find-sepia", release_plan_fixture, Theme::WarmSepia, WIDTH, HEIGHT, find},
+    {"find-dark", release_plan_fixture, Theme::QuietDark, WIDTH, HEIGHT, find},
 };
-
-Result<void> capture_each(CaptureSet& set, std::span<const Scene> scenes) {
-    for (const Scene& scene : scenes) {
-        auto window = window_of(scene.theme);
-        if (auto ready = scene.setup(*window); !ready)
-            return ready;
-        if (auto saved = capture_scene_fixed(set, *window, scene.name); !saved)
-            return saved;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -136,24 +115,24 @@ Result<void> capture_m3(const std::filesystem::path& dir, std::FILE* out, const 
     if (!gpu)
         return std::unexpected(gpu.error());
     CaptureSet set{*gpu, dir, CaptureSize{2200, 1600}, out};
-    if (auto done = capture_each(set, BEFORE_SLASH); !done)
+    if (auto done = capture_sets::capture_scenes(set, BEFORE_SLASH); !done)
         return done;
 
     // The slash menu opens on the gutter's empty paragraph and filters: one window for three.
-    auto window = window_of(Theme::PaperLight);
-    if (auto ready = gutter_plus(*window); !ready)
-        return ready;
-    if (auto saved = capture_scene_fixed(set, *window, "gutter-plus"); !saved)
-        return saved;
-    type_text(*window, "/");
-    if (auto saved = capture_scene_fixed(set, *window, "slash-menu"); !saved)
-        return saved;
-    type_text(*window, "li");
-    if (auto saved = capture_scene_fixed(set, *window, "slash-menu-filtered"); !saved)
-        return saved;
-    window.reset();
-
-    return capture_each(set, AFTER_SLASH);
+    {
+        CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, WIDTH, HEIGHT);
+        if (auto ready = gutter_plus(window); !ready)
+            return ready;
+        if (auto saved = capture_scene_fixed(set, window, "gutter-plus"); !saved)
+            return saved;
+        type_text(window, "/");
+        if (auto saved = capture_scene_fixed(set, window, "slash-menu"); !saved)
+            return saved;
+        type_text(window, "li");
+        if (auto saved = capture_scene_fixed(set, window, "slash-menu-filtered"); !saved)
+            return saved;
+    }
+    return capture_sets::capture_scenes(set, AFTER_SLASH);
 }
 
 }  // namespace morv

@@ -3,22 +3,14 @@
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
 #include "app/diagnostics/capture_sets/scene_ops.hpp"
-#include "core/markdown/read.hpp"
 
 namespace morv {
 
 namespace {
 
 using capture_sets::caret_at;
+using capture_sets::Scene;
 using capture_sets::show_drawer;
-
-struct Scene {
-    std::string_view name;
-    std::string_view (*document)();
-    Theme theme;
-    float height;
-    Result<void> (*setup)(CaptureWindow&);
-};
 
 Result<void> format_tab_in_prose(CaptureWindow& window) {
     if (auto caret = caret_in_intro_paragraph(window); !caret)
@@ -70,41 +62,27 @@ Result<void> charts(CaptureWindow& window) {
 
 // The bar chart's source sheet, its text moved to the end with Command-Down.
 Result<void> edit_source(CaptureWindow& window) {
-    const auto& blocks = window.engine.document().blocks();
-    if (blocks.size() < 3)
-        return fail("chart fixture without a third block");
-    caret_at(window, TextPoint{blocks[2].id, SubTarget::body(), 0, Affinity::Downstream});
-    run_view_command(window, CommandKind::EditSource);
+    if (auto opened = capture_sets::edit_third_block_source(window); !opened)
+        return opened;
     chrome_key(window, ui::ChromeKey::named(ui::KeyName::Down, false, true));
     return {};
 }
 
 constexpr Scene SCENES[] = {
-    {"drawer-format-prose-light", release_plan_fixture, Theme::PaperLight, 800, format_tab_in_prose},
-    {"drawer-format-prose-dark", release_plan_fixture, Theme::QuietDark, 800, format_tab_in_prose},
-    {"drawer-format-table-light", release_plan_fixture, Theme::PaperLight, 800, format_tab_in_table},
-    {"drawer-document-sepia-focus", release_plan_fixture, Theme::WarmSepia, 800, document_tab_in_focus},
-    {"drawer-outline-light", release_plan_fixture, Theme::PaperLight, 800, outline},
-    {"charts-light", chart_fixture, Theme::PaperLight, 1180, charts},
-    {"charts-dark", chart_fixture, Theme::QuietDark, 1180, charts},
-    {"edit-source-modal", chart_fixture, Theme::PaperLight, 800, edit_source},
+    {"drawer-format-prose-light", release_plan_fixture, Theme::PaperLight, 1100, 800, format_tab_in_prose},
+    {"drawer-format-prose-dark", release_plan_fixture, Theme::QuietDark, 1100, 800, format_tab_in_prose},
+    {"drawer-format-table-light", release_plan_fixture, Theme::PaperLight, 1100, 800, format_tab_in_table},
+    {"drawer-document-sepia-focus", release_plan_fixture, Theme::WarmSepia, 1100, 800, document_tab_in_focus},
+    {"drawer-outline-light", release_plan_fixture, Theme::PaperLight, 1100, 800, outline},
+    {"charts-light", chart_fixture, Theme::PaperLight, 1100, 1180, charts},
+    {"charts-dark", chart_fixture, Theme::QuietDark, 1100, 1180, charts},
+    {"edit-source-modal", chart_fixture, Theme::PaperLight, 1100, 800, edit_source},
 };
 
 }  // namespace
 
 Result<void> capture_m4(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
-    auto gpu = capture_sets::start(dir, out, options);
-    if (!gpu)
-        return std::unexpected(gpu.error());
-    CaptureSet set{*gpu, dir, std::nullopt, out};
-    for (const Scene& scene : SCENES) {
-        CaptureWindow window(parse_markdown(scene.document()), scene.theme, 1100, scene.height);
-        if (auto ready = scene.setup(window); !ready)
-            return ready;
-        if (auto saved = capture_scene(set, window, scene.name); !saved)
-            return saved;
-    }
-    return {};
+    return capture_sets::run_window_scenes(dir, out, options, SCENES);
 }
 
 }  // namespace morv

@@ -5,7 +5,6 @@
 #include "app/diagnostics/capture_sets/scene_ops.hpp"
 #include "app/preferences/preferences.hpp"
 #include "app/ui/settings/settings.hpp"
-#include "core/markdown/read.hpp"
 
 namespace morv {
 
@@ -14,15 +13,8 @@ namespace {
 using capture_sets::centre_x;
 using capture_sets::centre_y;
 using capture_sets::find_region;
+using capture_sets::Scene;
 using capture_sets::show_drawer;
-
-struct Scene {
-    std::string_view name;
-    std::string_view (*document)();
-    Theme theme;
-    float width;
-    Result<void> (*setup)(CaptureWindow&);
-};
 
 Result<void> drawer_open(CaptureWindow& window) {
     if (auto caret = caret_in_intro_paragraph(window); !caret)
@@ -83,11 +75,8 @@ Result<void> table_grid_picker(CaptureWindow& window) {
 
 // A double click in the bar chart's source selects a word; the pointer rests on the close button.
 Result<void> source_selected_and_close(CaptureWindow& window) {
-    const auto& blocks = window.engine.document().blocks();
-    if (blocks.size() < 3)
-        return fail("chart fixture without a third block");
-    capture_sets::caret_at(window, TextPoint{blocks[2].id, SubTarget::body(), 0, Affinity::Downstream});
-    run_view_command(window, CommandKind::EditSource);
+    if (auto opened = capture_sets::edit_third_block_source(window); !opened)
+        return opened;
     refresh(window);
     const auto area = find_region(window, [](const ui::HitTarget& t) { return t.kind == ui::HitKind::SourceText; });
     if (!area)
@@ -101,31 +90,20 @@ Result<void> source_selected_and_close(CaptureWindow& window) {
 }
 
 constexpr Scene SCENES[] = {
-    {"responsive-sidebar-open-light", release_plan_fixture, Theme::PaperLight, 1280, drawer_open},
-    {"responsive-sidebar-open-dark", release_plan_fixture, Theme::QuietDark, 1280, drawer_open},
-    {"classic-page-sidebar-open-light", release_plan_fixture, Theme::PaperLight, 1280, classic_page_window_tab},
-    {"classic-page-sidebar-open-sepia", release_plan_fixture, Theme::WarmSepia, 1280, classic_page_format_tab},
-    {"narrow-720-sidebar-open", release_plan_fixture, Theme::PaperLight, 720, drawer_open},
-    {"settings-appearance-fonts", release_plan_fixture, Theme::PaperLight, 1280, settings_appearance},
-    {"table-grid-picker", release_plan_fixture, Theme::PaperLight, 1280, table_grid_picker},
-    {"edit-source-selected-and-close", chart_fixture, Theme::PaperLight, 1280, source_selected_and_close},
+    {"responsive-sidebar-open-light", release_plan_fixture, Theme::PaperLight, 1280, 820, drawer_open},
+    {"responsive-sidebar-open-dark", release_plan_fixture, Theme::QuietDark, 1280, 820, drawer_open},
+    {"classic-page-sidebar-open-light", release_plan_fixture, Theme::PaperLight, 1280, 820, classic_page_window_tab},
+    {"classic-page-sidebar-open-sepia", release_plan_fixture, Theme::WarmSepia, 1280, 820, classic_page_format_tab},
+    {"narrow-720-sidebar-open", release_plan_fixture, Theme::PaperLight, 720, 820, drawer_open},
+    {"settings-appearance-fonts", release_plan_fixture, Theme::PaperLight, 1280, 820, settings_appearance},
+    {"table-grid-picker", release_plan_fixture, Theme::PaperLight, 1280, 820, table_grid_picker},
+    {"edit-source-selected-and-close", chart_fixture, Theme::PaperLight, 1280, 820, source_selected_and_close},
 };
 
 }  // namespace
 
 Result<void> capture_m8(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
-    auto gpu = capture_sets::start(dir, out, options);
-    if (!gpu)
-        return std::unexpected(gpu.error());
-    CaptureSet set{*gpu, dir, std::nullopt, out};
-    for (const Scene& scene : SCENES) {
-        CaptureWindow window(parse_markdown(scene.document()), scene.theme, scene.width, 820);
-        if (auto ready = scene.setup(window); !ready)
-            return ready;
-        if (auto saved = capture_scene(set, window, scene.name); !saved)
-            return saved;
-    }
-    return {};
+    return capture_sets::run_window_scenes(dir, out, options, SCENES);
 }
 
 }  // namespace morv

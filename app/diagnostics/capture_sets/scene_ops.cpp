@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/ui/clock.hpp"
+#include "core/markdown/read.hpp"
 
 namespace morv::capture_sets {
 
@@ -42,6 +43,27 @@ Result<void> save_captured(OffscreenGpu& gpu, CaptureWindow& window, const std::
     return {};
 }
 
+Result<void> capture_scenes(CaptureSet& set, std::span<const Scene> scenes) {
+    for (const Scene& scene : scenes) {
+        CaptureWindow window(parse_markdown(scene.document()), scene.theme, scene.width, scene.height);
+        if (auto ready = scene.setup(window); !ready)
+            return ready;
+        auto saved = set.size ? capture_scene_fixed(set, window, scene.name) : capture_scene(set, window, scene.name);
+        if (!saved)
+            return saved;
+    }
+    return {};
+}
+
+Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options,
+                               std::span<const Scene> scenes) {
+    auto gpu = start(dir, out, options);
+    if (!gpu)
+        return std::unexpected(gpu.error());
+    CaptureSet set{*gpu, dir, std::nullopt, out};
+    return capture_scenes(set, scenes);
+}
+
 void caret_at(CaptureWindow& window, const TextPoint& point) {
     TextPoint at = point;
     at.affinity = Affinity::Downstream;
@@ -55,6 +77,15 @@ void show_drawer(CaptureWindow& window, ui::DrawerTab tab) {
 }
 
 void title_saved(CaptureWindow& window, std::string title) { window.chrome.set_title(std::move(title), false); }
+
+Result<void> edit_third_block_source(CaptureWindow& window) {
+    const auto& blocks = window.engine.document().blocks();
+    if (blocks.size() < 3)
+        return fail("chart fixture without a third block");
+    caret_at(window, TextPoint{blocks[2].id, SubTarget::body(), 0, Affinity::Downstream});
+    run_view_command(window, CommandKind::EditSource);
+    return {};
+}
 
 std::optional<Rect> find_region(const CaptureWindow& window, const std::function<bool(const ui::HitTarget&)>& match) {
     const auto& regions = window.chrome.hit_regions;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,21 @@ Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, con
 Result<void> save_captured(OffscreenGpu& gpu, CaptureWindow& window, const std::filesystem::path& dir,
                            std::string_view name, CaptureSize size, std::FILE* out, bool scale_note = true);
 
+// One scene of a table: a new window over its document, set up, then written.
+struct Scene {
+    std::string_view name;
+    std::string_view (*document)();
+    Theme theme;
+    float width, height;  // points
+    Result<void> (*setup)(CaptureWindow& window);
+};
+// The scenes in order, each written as capture_scene_fixed does when the set has a fixed size,
+// else as capture_scene does; the first failure ends them.
+Result<void> capture_scenes(CaptureSet& set, std::span<const Scene> scenes);
+// A whole command of window-size scenes: start, then capture_scenes.
+Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options,
+                               std::span<const Scene> scenes);
+
 // A collapsed Downstream selection at the point, without stored marks.
 void caret_at(CaptureWindow& window, const TextPoint& point);
 // Opens the drawer on `tab` as the Show Drawer commands do: open, the tab selected, its
@@ -40,6 +56,9 @@ void caret_at(CaptureWindow& window, const TextPoint& point);
 void show_drawer(CaptureWindow& window, ui::DrawerTab tab);
 // The title with the edited flag off.
 void title_saved(CaptureWindow& window, std::string title);
+
+// The caret at the start of the third block (the chart fixture's bar chart), then Edit Source.
+Result<void> edit_third_block_source(CaptureWindow& window);
 
 // The rectangle of the topmost region of the last drawn interface whose target matches.
 std::optional<Rect> find_region(const CaptureWindow& window, const std::function<bool(const ui::HitTarget&)>& match);
