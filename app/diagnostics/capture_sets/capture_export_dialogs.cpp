@@ -42,6 +42,8 @@ Result<void> capture_dialogs(const stdfs::path& dir, std::FILE* out, const gpu::
     auto gpu = open_offscreen_gpu(out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
+    capture_sets::SceneSet set{*gpu, dir, CaptureSize{2560, 1720}, capture_sets::LineForm::Captured,
+                               capture_sets::SceneWriter(out)};
     for (auto [suffix, theme] : {std::pair{"light", Theme::PaperLight}, std::pair{"dark", Theme::QuietDark}}) {
         Document document = parse_markdown(markdown);
         const std::uint64_t words = snapshot::stats(document).words;
@@ -50,11 +52,10 @@ Result<void> capture_dialogs(const stdfs::path& dir, std::FILE* out, const gpu::
         capture_sets::show_drawer(window, ui::DrawerTab::Format);
         capture_sets::title_saved(window, std::string(NAME));
         open(window, words);
-        const std::string name = fmt::format("{}-{}", prefix, suffix);
-        if (auto saved = capture_sets::save_captured(*gpu, window, dir, name, CaptureSize{2560, 1720}, out); !saved)
+        if (auto saved = capture_sets::capture(set, window, fmt::format("{}-{}", prefix, suffix)); !saved)
             return saved;
     }
-    return {};
+    return set.writer.finish();
 }
 
 }  // namespace

@@ -144,15 +144,18 @@ Result<void> capture_m21_of(std::string_view markdown, const stdfs::path& dir, s
     if (!gpu)
         return std::unexpected(gpu.error());
     const Document fixture = parse_markdown(markdown);
+    capture_sets::SceneSet set{*gpu, dir, CaptureSize{2360, 1840}, capture_sets::LineForm::Captured,
+                               capture_sets::SceneWriter(out)};
     for (const Scene& scene : SCENES) {
         CaptureWindow window(fixture, scene.theme, 1180, 920);
         capture_sets::title_saved(window, "Field notes.md");
         if (auto ready = scene.setup(window); !ready)
-            return ready;
-        if (auto saved = capture_sets::save_captured(*gpu, window, dir, scene.name, CaptureSize{2360, 1840}, out);
-            !saved)
+            return capture_sets::after_queued(set, ready);
+        if (auto saved = capture_sets::capture(set, window, scene.name); !saved)
             return saved;
     }
+    if (auto written = set.writer.finish(); !written)
+        return written;
     const auto fonts = std::make_shared<const SharedFonts>();
     if (auto done = export_pdf(fixture, dir / "math-showcase.pdf", fonts, out); !done)
         return done;

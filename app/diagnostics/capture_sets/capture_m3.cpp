@@ -114,7 +114,8 @@ Result<void> capture_m3(const std::filesystem::path& dir, std::FILE* out, const 
     auto gpu = capture_sets::start(dir, out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
-    CaptureSet set{*gpu, dir, CaptureSize{2200, 1600}, out};
+    capture_sets::SceneSet set{*gpu, dir, CaptureSize{2200, 1600}, capture_sets::LineForm::Capture,
+                               capture_sets::SceneWriter(out)};
     if (auto done = capture_sets::capture_scenes(set, BEFORE_SLASH); !done)
         return done;
 
@@ -122,17 +123,19 @@ Result<void> capture_m3(const std::filesystem::path& dir, std::FILE* out, const 
     {
         CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, WIDTH, HEIGHT);
         if (auto ready = gutter_plus(window); !ready)
-            return ready;
-        if (auto saved = capture_scene_fixed(set, window, "gutter-plus"); !saved)
+            return capture_sets::after_queued(set, ready);
+        if (auto saved = capture_sets::capture(set, window, "gutter-plus"); !saved)
             return saved;
         type_text(window, "/");
-        if (auto saved = capture_scene_fixed(set, window, "slash-menu"); !saved)
+        if (auto saved = capture_sets::capture(set, window, "slash-menu"); !saved)
             return saved;
         type_text(window, "li");
-        if (auto saved = capture_scene_fixed(set, window, "slash-menu-filtered"); !saved)
+        if (auto saved = capture_sets::capture(set, window, "slash-menu-filtered"); !saved)
             return saved;
     }
-    return capture_sets::capture_scenes(set, AFTER_SLASH);
+    if (auto done = capture_sets::capture_scenes(set, AFTER_SLASH); !done)
+        return done;
+    return set.writer.finish();
 }
 
 }  // namespace morv

@@ -20,15 +20,16 @@ Result<void> capture_m6(const std::filesystem::path& dir, std::FILE* out, const 
     auto gpu = capture_sets::start(dir, out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
+    capture_sets::SceneSet set{*gpu, dir, CaptureSize{pixels(WIDTH), pixels(HEIGHT)},
+                               capture_sets::LineForm::CapturedPlain, capture_sets::SceneWriter(out)};
     for (auto [name, theme] : {std::pair{"m6-light", Theme::PaperLight}, std::pair{"m6-dark", Theme::QuietDark}}) {
         CaptureWindow window(parse_markdown(m6_showcase_fixture()), theme, WIDTH, HEIGHT);
         const Block& first = window.engine.document().blocks().front();
         capture_sets::caret_at(window, TextPoint{first.id, SubTarget::body(), 0, Affinity::Downstream});
-        const CaptureSize size{pixels(WIDTH), pixels(HEIGHT)};
-        if (auto saved = capture_sets::save_captured(*gpu, window, dir, name, size, out, false); !saved)
+        if (auto saved = capture_sets::capture(set, window, name); !saved)
             return saved;
     }
-    return {};
+    return set.writer.finish();
 }
 
 }  // namespace morv

@@ -100,20 +100,20 @@ Result<void> load_images(CaptureWindow& window, const std::vector<Placed>& place
     return {};
 }
 
-Result<void> focus_width(CaptureSet& set) {
+Result<void> focus_width(capture_sets::SceneSet& set) {
     CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, 1280, 820);
     run_view_command(window, CommandKind::ToggleFocusMode);
     if (window.view.canvas_geometry().content_width != 840.0f)
-        return fail("responsive width is not 840 px");
-    return capture_scene(set, window, "focus-icons-crisp-and-840px");
+        return capture_sets::after_queued(set, fail("responsive width is not 840 px"));
+    return capture_sets::capture(set, window, "focus-icons-crisp-and-840px");
 }
 
-Result<void> palette_with_drawer(CaptureSet& set) {
+Result<void> palette_with_drawer(capture_sets::SceneSet& set) {
     CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, 1280, 820);
     capture_sets::show_drawer(window, ui::DrawerTab::Format);
     const EditorSnapshot snapshot = snapshot::editor(window.engine);
     ui::toggle_command_palette(window.chrome, ui::palette_context(snapshot, {}));
-    return capture_scene(set, window, "palette-centered-with-sidebar");
+    return capture_sets::capture(set, window, "palette-centered-with-sidebar");
 }
 
 }  // namespace
@@ -141,19 +141,22 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
         return std::unexpected(placed.error());
     markdown += TAIL;
 
-    CaptureSet set{*gpu, dir, std::nullopt, out};
+    capture_sets::SceneSet set{*gpu, dir, std::nullopt, capture_sets::LineForm::Capture,
+                               capture_sets::SceneWriter(out)};
     for (auto [name, theme] :
          {std::pair{"images-light", Theme::PaperLight}, std::pair{"images-dark", Theme::QuietDark}}) {
         CaptureWindow window(parse_markdown(markdown), theme, 1120, 1000);
         capture_sets::title_saved(window, "Field notes.md");
         if (auto loaded = load_images(window, *placed); !loaded)
-            return loaded;
-        if (auto saved = capture_scene(set, window, name); !saved)
+            return capture_sets::after_queued(set, loaded);
+        if (auto saved = capture_sets::capture(set, window, name); !saved)
             return saved;
     }
     if (auto done = focus_width(set); !done)
         return done;
-    return palette_with_drawer(set);
+    if (auto done = palette_with_drawer(set); !done)
+        return done;
+    return set.writer.finish();
 }
 
 Result<void> capture_m9(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options) {

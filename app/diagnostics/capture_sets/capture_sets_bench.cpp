@@ -3,8 +3,8 @@
 // divided by its scene count, beside the peer: one bare render_offscreen frame of the release
 // plan at the command's usual scene size with its read-back, no interface and no file. Goal:
 // at most 2 times the bare frame per scene. Printed as `ratio_per_scene_over_bare_frame`; for
-// the breakdown, `png_save_ms` is save_png of that frame (every scene writes one) and
-// `ratio_without_png` the per-scene time less it over the bare frame.
+// scale, `png_save_ms` is save_png of that frame on one thread (every scene writes one, encoded
+// beside the next scene's work).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -118,7 +118,6 @@ void BM_CaptureSet(benchmark::State& state, Command command) {
     state.counters["peer_bare_frame_ms"] = 1e3 * seconds(peer) / n;
     state.counters["ratio_per_scene_over_bare_frame"] = per_scene / (seconds(peer) / n);
     state.counters["png_save_ms"] = 1e3 * seconds(png) / n;
-    state.counters["ratio_without_png"] = (per_scene - seconds(png) / n) / (seconds(peer) / n);
     state.SetLabel("goal ratio <= 2");
 }
 

@@ -27,30 +27,38 @@ Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, con
     return open_offscreen_gpu(out, options);
 }
 
-Result<void> save_captured(OffscreenGpu& gpu, CaptureWindow& window, const std::filesystem::path& dir,
-                           std::string_view name, CaptureSize size, std::FILE* out, bool scale_note) {
-    auto frame = render_capture_window(gpu, window);
-    if (!frame)
-        return std::unexpected(frame.error());
-    const std::filesystem::path path = dir / fmt::format("{}.png", name);
-    if (auto saved = gpu::save_png(path, size.width, size.height, *frame); !saved)
-        return saved;
-    if (scale_note)
-        fmt::print(out, "Captured {} ({}×{}, 2×)\n", path.string(), size.width, size.height);
-    else
-        fmt::print(out, "Captured {} ({}x{})\n", path.string(), size.width, size.height);
-    std::fflush(out);
-    return {};
+Result<void> after_queued(SceneSet& set, Result<void> failure) {
+    if (auto written = set.writer.finish(); !written)
+        return written;
+    return failure;
 }
 
-Result<void> capture_scenes(CaptureSet& set, std::span<const Scene> scenes) {
+Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name) {
+    const CaptureSize frame{window.pixel_width(), window.pixel_height()};
+    const CaptureSize size = set.size.value_or(frame);
+    if (size.width != frame.width || size.height != frame.height)
+        return fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}", name, size.width,
+                                size.height, frame.width, frame.height));
+    auto pixels = render_capture_window(set.gpu, window);
+    if (!pixels)
+        return after_queued(set, std::unexpected(pixels.error()));
+    const std::filesystem::path path = set.dir / fmt::format("{}.png", name);
+    std::string line;
+    switch (set.form) {
+    case LineForm::Capture: line = fmt::format("Capture: {} ({}×{}, 2×)", path.string(), size.width, size.height); break;
+    case LineForm::Captured: line = fmt::format("Captured {} ({}×{}, 2×)", path.string(), size.width, size.height); break;
+    case LineForm::CapturedPlain: line = fmt::format("Captured {} ({}x{})", path.string(), size.width, size.height); break;
+    }
+    return set.writer.write(path, size.width, size.height, std::move(*pixels), std::move(line));
+}
+
+Result<void> capture_scenes(SceneSet& set, std::span<const Scene> scenes) {
     for (const Scene& scene : scenes) {
         CaptureWindow window(parse_markdown(scene.document()), scene.theme, scene.width, scene.height);
         if (auto ready = scene.setup(window); !ready)
-            return ready;
-        auto saved = set.size ? capture_scene_fixed(set, window, scene.name) : capture_scene(set, window, scene.name);
-        if (!saved)
-            return saved;
+            return after_queued(set, ready);
+        if (auto captured = capture(set, window, scene.name); !captured)
+            return captured;
     }
     return {};
 }
@@ -60,8 +68,10 @@ Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out,
     auto gpu = start(dir, out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
-    CaptureSet set{*gpu, dir, std::nullopt, out};
-    return capture_scenes(set, scenes);
+    SceneSet set{*gpu, dir, std::nullopt, LineForm::Capture, SceneWriter(out)};
+    if (auto done = capture_scenes(set, scenes); !done)
+        return done;
+    return set.writer.finish();
 }
 
 void caret_at(CaptureWindow& window, const TextPoint& point) {

@@ -1,5 +1,5 @@
-// What the capture sets' scenes share: the folder and GPU every command starts with, and the
-// small steps their tables are written in (a caret, a drawer tab, a saved title, a region of
+// What the capture sets' scenes share: the folder and GPU every command starts with, how a
+// scene is captured, and the small steps their tables are written in (a caret, a drawer tab, a saved title, a region of
 // the drawn interface).
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "app/diagnostics/capture/capture_scene.hpp"
 #include "app/diagnostics/capture/capture_window.hpp"
 #include "app/diagnostics/capture/offscreen_gpu.hpp"
+#include "app/diagnostics/capture_sets/scene_writer.hpp"
 #include "app/ui/drawer/drawer.hpp"
 #include "app/ui/paint/hit_target.hpp"
 #include "base/error.hpp"
@@ -28,13 +29,29 @@ Result<void> create_folder(const std::filesystem::path& dir);
 // create_folder, then the GPU of all the command's scenes (its line printed on `out`).
 Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options);
 
-// The window rendered and saved as DIR/"{name}.png" at `size`, which must be twice the window's
-// size, with the line "Captured {path} ({width}×{height}, 2×)\n" ("({width}x{height})\n" with
-// a plain x and no scale when `scale_note` is off).
-Result<void> save_captured(OffscreenGpu& gpu, CaptureWindow& window, const std::filesystem::path& dir,
-                           std::string_view name, CaptureSize size, std::FILE* out, bool scale_note = true);
+// How a scene's line reads: "Capture: {path} ({w}×{h}, 2×)", "Captured {path} ({w}×{h}, 2×)"
+// or "Captured {path} ({w}x{h})".
+enum class LineForm { Capture, Captured, CapturedPlain };
 
-// One scene of a table: a new window over its document, set up, then written.
+// What the scenes of one command share: the GPU, the folder, the pixel size every scene is
+// written at (none: twice its window's size, as it is rendered), the form of its lines and the
+// writer of its files.
+struct SceneSet {
+    OffscreenGpu& gpu;
+    std::filesystem::path dir;
+    std::optional<CaptureSize> size;
+    LineForm form;
+    SceneWriter writer;
+};
+
+// A failure of the routine, unless a file queued before it failed first: that one's error.
+Result<void> after_queued(SceneSet& set, Result<void> failure);
+
+// The window rendered and queued as DIR/"{name}.png". A fixed size other than the frame's is
+// refused before anything is written.
+Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name);
+
+// One scene of a table: a new window over its document, set up, then captured.
 struct Scene {
     std::string_view name;
     std::string_view (*document)();
@@ -42,10 +59,10 @@ struct Scene {
     float width, height;  // points
     Result<void> (*setup)(CaptureWindow& window);
 };
-// The scenes in order, each written as capture_scene_fixed does when the set has a fixed size,
-// else as capture_scene does; the first failure ends them.
-Result<void> capture_scenes(CaptureSet& set, std::span<const Scene> scenes);
-// A whole command of window-size scenes: start, then capture_scenes.
+// The scenes in order; the first failure ends them.
+Result<void> capture_scenes(SceneSet& set, std::span<const Scene> scenes);
+// A whole command of window-size scenes with "Capture: " lines: start, capture_scenes, and every
+// file written.
 Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options,
                                std::span<const Scene> scenes);
 
