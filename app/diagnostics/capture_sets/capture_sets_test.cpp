@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
+#include "app/diagnostics/capture_sets/scene_writer.hpp"
 #include "app/docx_export/verify.hpp"
 #include "app/image_fixtures.hpp"
 #include "core/markdown/read.hpp"
@@ -372,6 +373,54 @@ TEST(CaptureSetFailures, ImageFixturesWithoutJpegXlFailBeforeAnySceneAndLeaveNoT
     EXPECT_TRUE(stdfs::is_directory(dir));
     EXPECT_TRUE(stdfs::is_empty(dir)) << "no scene was drawn";
     EXPECT_TRUE(stdfs::is_empty(tmp)) << "the temporary folder is removed on failure";
+}
+
+std::string written_lines(std::FILE* out) {
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += char(c);
+    return text;
+}
+
+TEST(CaptureSetWriter, FilesAreWrittenInOrderAndNothingAfterTheFirstFailure) {
+    fs::ScratchFolder scratch;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    const std::vector<std::uint8_t> pixels(4 * 4 * 4, 200);
+    const stdfs::path first = scratch / "first.png", missing = scratch / "no" / "second.png",
+                      third = scratch / "third.png";
+    Result<void> done;
+    {
+        capture_sets::SceneWriter writer(out, 3);
+        ASSERT_TRUE(writer.write(first, 4, 4, pixels, "one"));
+        ASSERT_TRUE(writer.write(missing, 4, 4, pixels, "two"));
+        const auto queued = writer.write(third, 4, 4, pixels, "three");
+        done = queued ? writer.finish() : queued;
+        EXPECT_FALSE(writer.write(scratch / "fourth.png", 4, 4, pixels, "four")) << "nothing is queued after";
+    }
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().text.rfind(missing.string() + ": ", 0), 0u) << done.error().text;
+    EXPECT_TRUE(stdfs::exists(first));
+    EXPECT_FALSE(stdfs::exists(third));
+    EXPECT_FALSE(stdfs::exists(scratch / "fourth.png"));
+    EXPECT_EQ(written_lines(out), "one\n");
+    std::fclose(out);
+}
+
+TEST(CaptureSetWriter, PixelsThatAreNotTheSizeFailWithThePath) {
+    fs::ScratchFolder scratch;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    capture_sets::SceneWriter writer(out);
+    ASSERT_TRUE(writer.write(scratch / "short.png", 4, 4, std::vector<std::uint8_t>(10), "short"));
+    const auto done = writer.finish();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().text.rfind((scratch / "short.png").string() + ": ", 0), 0u) << done.error().text;
+    EXPECT_FALSE(stdfs::exists(scratch / "short.png"));
+    EXPECT_EQ(written_lines(out), "");
+    std::fclose(out);
 }
 
 TEST(CaptureSetTable, TheFirstTableWithTwoBodyRowsAndTwoColumns) {
