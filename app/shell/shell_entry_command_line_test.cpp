@@ -206,9 +206,7 @@ TEST(Entry, UsageErrorsGoToStandardErrorWithStatusOne) {
 }
 
 TEST(Entry, DeveloperModesNotBuiltYetFailWithTheirError) {
-    for (auto args : std::vector<std::vector<std::string>>{{"--capture-m3", "dir"},
-                                                             {"--capture-m9", "dir"},
-                                                             {"--preview-m15", "scene"}}) {
+    for (auto args : std::vector<std::vector<std::string>>{{"--preview-m15", "scene"}}) {
         auto r = run(args);
         EXPECT_EQ(r.status, 1) << args[0];
         EXPECT_EQ(r.err, "morv: not built yet\n") << args[0];

@@ -315,6 +315,13 @@ TEST_F(CaptureSetFolders, AFolderThatCannotBeMadeEndsEveryCommandBeforeTheGpu) {
     EXPECT_EQ(testing::read_all(dir_ / "cap" / "file"), "x");
 }
 
+TEST_F(CaptureSetFolders, AnEmptyFolderIsRefusedByName) {
+    const testing::Outcome r = run({"--capture-m3", ""});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "morv: the capture folder is an empty path\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(CaptureSetFolders, AMissingFolderPrintsTheUsage) {
     const testing::Outcome r = run({"--capture-m21"});
     EXPECT_EQ(r.status, 1);

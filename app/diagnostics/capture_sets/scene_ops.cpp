@@ -11,6 +11,8 @@
 namespace morv::capture_sets {
 
 Result<void> create_folder(const std::filesystem::path& dir) {
+    if (dir.empty())
+        return fail("the capture folder is an empty path");
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error)
