@@ -44,7 +44,8 @@ Result<void> bold_pill(CaptureWindow& window) {
         return std::unexpected(clamp.error());
     const TextPoint anchor{clamp->block, SubTarget::body(), 16, Affinity::Downstream};
     const TextPoint focus{clamp->block, SubTarget::body(), 29, Affinity::Downstream};
-    apply_edit(window.engine, window.view, EditCommand::SetSelection{Selection{anchor, focus, std::nullopt, std::nullopt}});
+    const Selection words{anchor, focus, std::nullopt, std::nullopt};
+    apply_edit(window.engine, window.view, EditCommand::SetSelection{words});
     apply_edit(window.engine, window.view, EditCommand::ToggleMark{0});  // bold
     return {};
 }

@@ -15,12 +15,14 @@
 
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
 #include "app/diagnostics/capture_sets/scene_writer.hpp"
+#include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/docx_export/verify.hpp"
 #include "app/image_fixtures.hpp"
 #include "core/markdown/read.hpp"
 #include "platform/fs/testing/scratch_folder.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 #include "testing/app_process.hpp"
+#include "view/chart.hpp"
 
 namespace morv {
 namespace {
@@ -428,6 +430,43 @@ TEST(CaptureSetWriter, PixelsThatAreNotTheSizeFailWithThePath) {
     EXPECT_FALSE(stdfs::exists(scratch / "short.png"));
     EXPECT_EQ(written_lines(out), "");
     std::fclose(out);
+}
+
+TEST(CaptureSetFixtures, TheChartFixtureHoldsFourChartBlocksTheThirdBlockABarChart) {
+    const Document document = parse_markdown(chart_fixture());
+    ASSERT_EQ(document.blocks().size(), 6u);
+    EXPECT_TRUE(document.blocks()[0].kind.is<BlockKind::Heading>());
+    EXPECT_TRUE(document.blocks()[1].kind.is<BlockKind::Paragraph>());
+    auto chart_of = [&](std::size_t i) -> std::optional<Chart> {
+        const auto* embed = document.blocks()[i].kind.as<BlockKind::FencedEmbed>();
+        if (!embed || !chart::is_chart(embed->kind))
+            return std::nullopt;
+        return chart::parse(embed->kind, embed->source);
+    };
+    const auto bar = chart_of(2);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->kind, ChartKind::Bar);
+    EXPECT_EQ(bar->title, "Quarterly revenue");
+    ASSERT_EQ(bar->data.size(), 4u);
+    EXPECT_EQ(bar->data[3].value, -4);
+    const auto line = chart_of(3);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->kind, ChartKind::Line);
+    EXPECT_EQ(line->data.size(), 6u);
+    const auto rows = chart_of(4);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->data.size(), 3u);
+    EXPECT_TRUE(document.blocks()[5].kind.is<BlockKind::FencedEmbed>());
+    EXPECT_FALSE(chart_of(5)) << "the JSON body stays source text";
+}
+
+TEST(CaptureSetFixtures, TheM6ShowcaseHasItsHeadingsListCalloutsAndCode) {
+    const Document document = parse_markdown(m6_showcase_fixture());
+    std::vector<std::string_view> kinds;
+    for (const Block& block : document.blocks())
+        kinds.push_back(block.kind.name());
+    EXPECT_EQ(kinds, (std::vector<std::string_view>{"Heading", "Paragraph", "Heading", "Heading", "Heading",
+                                                    "OrderedList", "Callout", "Callout", "Callout", "CodeBlock"}));
 }
 
 TEST(CaptureSetTable, TheFirstTableWithTwoBodyRowsAndTwoColumns) {

@@ -45,12 +45,9 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     if (!pixels)
         return after_queued(set, std::unexpected(pixels.error()));
     const std::filesystem::path path = set.dir / fmt::format("{}.png", name);
-    std::string line;
-    switch (set.form) {
-    case LineForm::Capture: line = fmt::format("Capture: {} ({}×{}, 2×)", path.string(), size.width, size.height); break;
-    case LineForm::Captured: line = fmt::format("Captured {} ({}×{}, 2×)", path.string(), size.width, size.height); break;
-    case LineForm::CapturedPlain: line = fmt::format("Captured {} ({}x{})", path.string(), size.width, size.height); break;
-    }
+    // in LineForm's order
+    constexpr std::string_view FORMS[] = {"Capture: {} ({}×{}, 2×)", "Captured {} ({}×{}, 2×)", "Captured {} ({}x{})"};
+    std::string line = fmt::format(fmt::runtime(FORMS[std::size_t(set.form)]), path.string(), size.width, size.height);
     return set.writer.write(path, size.width, size.height, std::move(*pixels), std::move(line));
 }
 
