@@ -39,8 +39,8 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     const CaptureSize frame{window.pixel_width(), window.pixel_height()};
     const CaptureSize size = set.size.value_or(frame);
     if (size.width != frame.width || size.height != frame.height)
-        return fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}", name, size.width,
-                                size.height, frame.width, frame.height));
+        return after_queued(set, fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}",
+                                                  name, size.width, size.height, frame.width, frame.height)));
     auto pixels = render_capture_window(set.gpu, window);
     if (!pixels)
         return after_queued(set, std::unexpected(pixels.error()));
