@@ -7,6 +7,7 @@
 
 #include "app/diagnostics/capture/capture_png.hpp"
 #include "app/diagnostics/capture/capture_window.hpp"
+#include "app/diagnostics/capture_sets/capture_sets.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/native/native_driver.hpp"
 #include "app/diagnostics/self_test_run.hpp"
@@ -47,10 +48,10 @@ DeveloperModes developer_modes() {
         return run_self_test_selection(selection, start, env.out, native);
     };
     modes.bench = [](Instant, const AppEnvironment& env) { return bench_run(env); };
-    // capture_png runs without the loop; the numbered captures come with their scene sets.
+    // capture_png and the numbered scene sets run without the loop.
     modes.capture = [](const CommandLine::Capture& capture, const AppEnvironment& env) -> Result<bool> {
         if (capture.option != "--capture")
-            return not_built();
+            return run_capture_set(capture.option, capture.value, env.out, env.gpu_options);
         if (auto ok = capture_png(capture.value, env.out, env.gpu_options); !ok)
             return std::unexpected(ok.error());
         return true;

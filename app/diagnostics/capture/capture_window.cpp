@@ -8,6 +8,7 @@
 #include "app/ui/chrome/input_routing.hpp"
 #include "app/ui/chrome/modal_stack.hpp"
 #include "app/ui/drawer/drawer.hpp"
+#include "app/ui/panels/popover_openers.hpp"
 #include "base/check.hpp"
 #include "base/overloaded.hpp"
 #include "base/utf8.hpp"
@@ -130,8 +131,11 @@ void run_view_command(CaptureWindow& window, const Command& command) {
     check(static_cast<bool>(step), "capture window without the shell's view commands");
     switch (step(command, window.view, window.chrome, window.engine, ui::steady_clock().now())) {
     case 0: return;
-    // 2: opening the source popover joins with the scenes that use it; nothing else needs more.
-    case 2: return;
+    // 2: the command needs the window; of those only the source sheet opens in a capture
+    case 2:
+        if (command.kind() == CommandKind::EditSource || command.kind() == CommandKind::EditImage)
+            ui::open_source_editor(window.chrome, window.engine.document(), window.engine.selection().focus.block);
+        return;
     default:
         window.view.settle(window.engine.document());
         window.view.ensure_caret_visible(window.engine.document(), window.engine.selection());

@@ -72,6 +72,8 @@ Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, Captu
 void chrome_key(CaptureWindow& window, const ui::ChromeKey& key);
 // One text key per character (Unicode scalar value), without modifiers.
 void type_text(CaptureWindow& window, std::string_view text);
+// A view command as the window runs it; Edit Source (and Edit Image) opens the source sheet of
+// the caret's block. Commands that need more of a window do nothing.
 void run_view_command(CaptureWindow& window, const Command& command);
 // Runs the interface's actions in order; the list is consumed. An action that would open a file
 // from disk stops the program: fixture scenes never do that.

@@ -2,6 +2,7 @@
 #include "app/diagnostics/capture/offscreen_gpu.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -33,6 +34,9 @@ Result<gpu::OffscreenTarget*> OffscreenGpu::target(std::uint32_t width, std::uin
 }
 
 Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options) {
+    // The capture commands write nothing outside their folder: Mesa's drivers otherwise keep a
+    // shader cache under XDG_CACHE_HOME. Set before the first device, while no other thread runs.
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     auto device = gpu::GpuDevice::open(options);
     if (!device)
         return std::unexpected(device.error());

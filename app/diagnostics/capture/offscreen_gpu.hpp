@@ -43,7 +43,8 @@ private:
 };
 
 // Opens the device (no window), builds the pipeline and the renderer and prints "Offscreen GPU:
-// {name} ({backend})\n" on `out`.
+// {name} ({backend})\n" on `out`. Turns Mesa's shader cache off first unless the environment
+// sets it, so that nothing is written under the user's cache folder.
 Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options = {});
 
 // One frame of the view (settled by the caller) with the engine's document and selection,

@@ -1,0 +1,109 @@
+// The shared steps of the capture sets' scenes.
+#include "app/diagnostics/capture_sets/scene_ops.hpp"
+
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/ui/clock.hpp"
+#include "core/markdown/read.hpp"
+
+namespace morv::capture_sets {
+
+Result<void> create_folder(const std::filesystem::path& dir) {
+    if (dir.empty())
+        return fail("the capture folder is an empty path");
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        return fail(fmt::format("{}: {}", dir.string(), error.message()));
+    // create_directories accepts an existing file in DIR's place only by failing later: say so now
+    if (!std::filesystem::is_directory(dir, error))
+        return fail(fmt::format("{}: {}", dir.string(), std::make_error_code(std::errc::not_a_directory).message()));
+    return {};
+}
+
+Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
+    if (auto made = create_folder(dir); !made)
+        return std::unexpected(made.error());
+    return open_offscreen_gpu(out, options);
+}
+
+Result<void> after_queued(SceneSet& set, Result<void> failure) {
+    if (auto written = set.writer.finish(); !written)
+        return written;
+    return failure;
+}
+
+Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name) {
+    const CaptureSize frame{window.pixel_width(), window.pixel_height()};
+    const CaptureSize size = set.size.value_or(frame);
+    if (size.width != frame.width || size.height != frame.height)
+        return after_queued(set, fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}",
+                                                  name, size.width, size.height, frame.width, frame.height)));
+    auto pixels = render_capture_window(set.gpu, window);
+    if (!pixels)
+        return after_queued(set, std::unexpected(pixels.error()));
+    const std::filesystem::path path = set.dir / fmt::format("{}.png", name);
+    // in LineForm's order
+    constexpr std::string_view FORMS[] = {"Capture: {} ({}×{}, 2×)", "Captured {} ({}×{}, 2×)", "Captured {} ({}x{})"};
+    std::string line = fmt::format(fmt::runtime(FORMS[std::size_t(set.form)]), path.string(), size.width, size.height);
+    return set.writer.write(path, size.width, size.height, std::move(*pixels), std::move(line));
+}
+
+Result<void> capture_scenes(SceneSet& set, std::span<const Scene> scenes) {
+    for (const Scene& scene : scenes) {
+        CaptureWindow window(parse_markdown(scene.document()), scene.theme, scene.width, scene.height);
+        if (auto ready = scene.setup(window); !ready)
+            return after_queued(set, ready);
+        if (auto captured = capture(set, window, scene.name); !captured)
+            return captured;
+    }
+    return {};
+}
+
+Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options,
+                               std::span<const Scene> scenes) {
+    auto gpu = start(dir, out, options);
+    if (!gpu)
+        return std::unexpected(gpu.error());
+    SceneSet set{*gpu, dir, std::nullopt, LineForm::Capture, SceneWriter(out)};
+    if (auto done = capture_scenes(set, scenes); !done)
+        return done;
+    return set.writer.finish();
+}
+
+void caret_at(CaptureWindow& window, const TextPoint& point) {
+    TextPoint at = point;
+    at.affinity = Affinity::Downstream;
+    apply_edit(window.engine, window.view, EditCommand::SetSelection{Selection::caret(at)});
+}
+
+void show_drawer(CaptureWindow& window, ui::DrawerTab tab) {
+    ui::show_drawer_tab(window.chrome.drawer, tab, window.engine.document());
+    ui::rebuild_drawer_summary(window.chrome.drawer, window.engine.document());
+    window.chrome.bump();
+}
+
+void title_saved(CaptureWindow& window, std::string title) { window.chrome.set_title(std::move(title), false); }
+
+Result<void> edit_third_block_source(CaptureWindow& window) {
+    const auto& blocks = window.engine.document().blocks();
+    if (blocks.size() < 3)
+        return fail("chart fixture without a third block");
+    caret_at(window, TextPoint{blocks[2].id, SubTarget::body(), 0, Affinity::Downstream});
+    run_view_command(window, CommandKind::EditSource);
+    return {};
+}
+
+std::optional<Rect> find_region(const CaptureWindow& window, const std::function<bool(const ui::HitTarget&)>& match) {
+    const auto& regions = window.chrome.hit_regions;
+    for (auto it = regions.rbegin(); it != regions.rend(); ++it)
+        if (match(it->target))
+            return it->rect;
+    return std::nullopt;
+}
+
+void hover_at(CaptureWindow& window, float x, float y) { window.chrome.tick_fade(ui::steady_clock().now(), x, y); }
+
+}  // namespace morv::capture_sets
