@@ -6,9 +6,16 @@
 // in the same document, without the window, the interface or a frame).
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <regex>
 #include <string>
 #include <vector>
@@ -78,6 +85,35 @@ double key_path_p95_ms() {
     return times[(times.size() * 95 + 99) / 100 - 1];
 }
 
+extern "C" char** environ;
+
+// Instructions per key of one pass's keys through the engine and the view, counted by callgrind
+// around the typing alone; none when valgrind cannot run.
+std::optional<double> callgrind_instructions_per_key() {
+    const std::string out = (std::filesystem::temp_directory_path() /
+                             ("morv-cadence-callgrind-" + std::to_string(::getpid()) + ".out"))
+                                .string();
+    std::string valgrind = "valgrind", tool = "--tool=callgrind", toggle = "--toggle-collect=morv_type_cadence_pass",
+                file = "--callgrind-out-file=" + out, quiet = "-q", program = MORV_CADENCE_KEYS;
+    char* argv[] = {valgrind.data(), tool.data(), toggle.data(), file.data(), quiet.data(), program.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, "valgrind", &files, nullptr, argv, environ) == 0)
+        ::waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&files);
+    std::optional<double> per_key;
+    std::ifstream in(out);
+    for (std::string line; status == 0 && std::getline(in, line);)
+        if (line.rfind("summary: ", 0) == 0)
+            per_key = std::stod(line.substr(9)) / double(CADENCE_KEYS);
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+    return per_key;
+}
+
 void BM_NativeTypingStages(benchmark::State& state) {
     std::string text;
     for (auto _ : state)
@@ -96,6 +132,11 @@ void BM_NativeTypingStages(benchmark::State& state) {
                    queue_deltas[s] / 0.05, present_deltas[s], present_deltas[s] / 0.10);
     fmt::print("edit+layout p95, worst pass {:.3f} ms: {:.2f}x the 2 ms bound, {:.2f}x the key path alone ({:.3f} ms)\n",
                worst_edit, worst_edit / 2.0, peer > 0 ? worst_edit / peer : 0.0, peer);
+    if (auto per_key = callgrind_instructions_per_key())
+        fmt::print("callgrind: {:.0f} instructions per key (edit+layout of one cadence pass at the 50k-word target)\n",
+                   *per_key);
+    else
+        fmt::print("callgrind: valgrind did not run\n");
     state.counters["worst_edit_p95_ms"] = worst_edit;
 }
 BENCHMARK(BM_NativeTypingStages)->Iterations(1)->Unit(benchmark::kMillisecond);
