@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "app/diagnostics/developer_modes.hpp"
+#include "app/diagnostics/native/m11/preview_m11.hpp"
 #include "app/diagnostics/native/m11/spelling_report.hpp"
 #include "app/diagnostics/native/m11/spelling_run.hpp"
+#include "app/shell/documents/files.hpp"
+#include "app/shell/tab/spelling.hpp"
 #include "app/shell/testing/shell_fixture.hpp"
 #include "app/spell/testing/fake_checker.hpp"
 #include "bench/fixture/fixture.hpp"
@@ -311,6 +314,74 @@ TEST_F(SpellingStage, TheSmokePassesWithTheRealChecker) {
     EXPECT_TRUE(contains(text, "M11 right-click on just-typed writing: ")) << text;
     EXPECT_TRUE(contains(text, "checks (async completion")) << text;
     EXPECT_TRUE(contains(text, "Self-test (only no-headless,m11) PASS")) << text;
+}
+
+// ---- the m11 preview's window ----
+
+class SpellingPreview : public testing::ShellTest {};
+
+TEST_F(SpellingPreview, EachSceneSetsUpTheSpellingFixture) {
+    struct Scene {
+        std::uint8_t number;
+        Theme theme;
+        bool focus_mode;
+        std::string_view caret_after;  // the caret follows this text of its block
+        bool settings;
+    };
+    const std::vector<Scene> scenes = {
+        {0, Theme::PaperLight, false, "", false},   {1, Theme::WarmSepia, false, "", false},
+        {2, Theme::QuietDark, false, "", false},    {3, Theme::PaperLight, true, "one sent", false},
+        {4, Theme::PaperLight, false, "", true},
+    };
+    for (const Scene& scene : scenes) {
+        const auto p = file("preview.md", std::string(fixture::SPELLING_PREVIEW));
+        bool ran = false;
+        env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
+            ran = true;
+            const WindowId id = app.windows.begin()->first;
+            set_spellcheck_everywhere(app, true);
+            EditorWindow& w = app.windows.begin()->second;
+            ASSERT_TRUE(diagnostics::setup_preview_m11(app, id, scene.number)) << int(scene.number);
+            EXPECT_EQ(w.window.title(), "Morv — Spelling.md");
+            EXPECT_EQ(w.chrome->title(), "Spelling.md");
+            EXPECT_EQ(w.active().view().theme(), scene.theme) << int(scene.number);
+            EXPECT_EQ(w.active().view().focus_mode(), scene.focus_mode) << int(scene.number);
+            EXPECT_TRUE(w.active().view().spelling().enabled);
+            EXPECT_TRUE(w.redraw_requested());
+            const Document& doc = w.active().engine().document();
+            const Selection& sel = w.active().engine().selection();
+            EXPECT_TRUE(sel.is_collapsed());
+            const Block* block = doc.block(sel.focus.block);
+            ASSERT_TRUE(block);
+            const std::string text = block->kind.rich(sel.focus.sub)->text();
+            EXPECT_EQ(text.substr(0, sel.focus.offset).ends_with(scene.caret_after), true) << int(scene.number);
+            if (scene.caret_after.empty()) {
+                EXPECT_EQ(sel.focus.block, doc.blocks().front().id);
+                EXPECT_EQ(sel.focus.offset, 0u);
+            }
+            EXPECT_EQ(w.chrome->settings.has_value(), scene.settings);
+            if (scene.settings) {
+                EXPECT_EQ(w.chrome->settings->page, ui::SettingsPage::EditorCanvas);
+            }
+            loop.exit();
+        };
+        EXPECT_EQ(run({p}), 0) << err.text();
+        EXPECT_TRUE(ran);
+    }
+}
+
+TEST_F(SpellingPreview, TheCaretSceneWithoutItsWordFails) {
+    const auto p = file("plain.md", "# Nothing misspelled\n\nAll good here.\n");
+    bool ran = false;
+    env.on_launched = [&](EditorApp& app, window::EventLoop& loop) {
+        ran = true;
+        auto result = diagnostics::setup_preview_m11(app, app.windows.begin()->first, 3);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().text, "caret scene word");
+        loop.exit();
+    };
+    EXPECT_EQ(run({p}), 0);
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
