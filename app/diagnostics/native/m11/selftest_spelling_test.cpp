@@ -305,6 +305,23 @@ TEST_F(SpellingStage, ACheckerThatNeverAnswersTimesOutAfterEightSeconds) {
     EXPECT_LT(*reported - *launched, 10s) << "before the service's own 10 s time-out";
 }
 
+TEST_F(SpellingStage, AWindowClosedUnderTheStageEndsTheRun) {
+    auto script = std::make_shared<testing::FakeCheckerScript>();
+    env.spell_checker = [script] { return std::make_unique<testing::FakeChecker>(script); };
+    // Closed once the stage has sent its first request: the answer never comes.
+    bool closed = false;
+    env.on_about_to_wait = [&](EditorApp& app, window::EventLoop& loop) {
+        if (!closed && !script->requests.empty() && app.active_window()) {
+            closed = true;
+            loop.inject(*app.active_window(), window::CloseRequested{});
+        }
+    };
+    EXPECT_EQ(self_test("no-headless,m11"), 1);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(err.text(), "morv: first smoke window\n");
+    EXPECT_FALSE(contains(out.text(), "M11 spelling smoke")) << out.text();
+}
+
 TEST_F(SpellingStage, TheSmokePassesWithTheRealChecker) {
     env.spell_checker = [] { return std::make_unique<spell::EnchantChecker>(); };
     env.headless_options.virtual_clock = false;

@@ -40,18 +40,26 @@ std::optional<BlockId> block_id(const EditorWindow& window, std::size_t block) {
     return blocks[block].id;
 }
 
-// The command applied to the active tab now, then one frame.
-Result<void> apply_and_render(EditorApp& app, window::EventLoop& loop, WindowId id, EditCommand edit) {
+// One frame of the window, and the step after it when it was presented.
+Result<void> draw(EditorApp& app, window::EventLoop& loop, WindowId id) {
     EditorWindow* window = app.find(id);
     if (!window)
         return fail("no smoke window");
-    apply_edit_command(*window, std::move(edit), true, true, loop.now(), DispatchMode::Plain);
     auto record = render_window_frame(app, loop, *window);
     if (!record)
         return std::unexpected(record.error());
     if (record->presented)
         after_frame_handling(app, loop, id);
     return {};
+}
+
+// The command applied to the active tab now, then one frame.
+Result<void> apply_and_render(EditorApp& app, window::EventLoop& loop, WindowId id, EditCommand edit) {
+    EditorWindow* window = app.find(id);
+    if (!window)
+        return fail("no smoke window");
+    apply_edit_command(*window, std::move(edit), true, true, loop.now(), DispatchMode::Plain);
+    return draw(app, loop, id);
 }
 
 Result<void> select_and_render(EditorApp& app, window::EventLoop& loop, WindowId id, BlockId block,
@@ -118,18 +126,6 @@ std::string selection_text(const Selection& s) {
 // Whether the interface placed the selection pill in its last frame.
 bool pill_shown(const EditorWindow& window) {
     return window.chrome && window.chrome->overlay_inputs() && window.chrome->overlay_inputs()->pill.has_value();
-}
-
-Result<void> draw(EditorApp& app, window::EventLoop& loop, WindowId id) {
-    EditorWindow* window = app.find(id);
-    if (!window)
-        return fail("no smoke window");
-    auto record = render_window_frame(app, loop, *window);
-    if (!record)
-        return std::unexpected(record.error());
-    if (record->presented)
-        after_frame_handling(app, loop, id);
-    return {};
 }
 
 struct Scenario {
