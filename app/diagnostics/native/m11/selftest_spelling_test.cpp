@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,19 @@ TEST_F(SpellingStage, AWindowClosedUnderTheStageEndsTheRun) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(err.text(), "morv: first smoke window\n");
     EXPECT_FALSE(contains(out.text(), "M11 spelling smoke")) << out.text();
+}
+
+TEST_F(SpellingStage, TheFastRunEndsAfterTheTwoSaves) {
+    env.spell_checker = [] { return std::make_unique<spell::EnchantChecker>(); };
+    env.headless_options.virtual_clock = false;
+    std::vector<std::string> args = {"--self-test"};
+    EXPECT_EQ(app_main(args, env, diagnostics::developer_modes()), 0) << out.text() << err.text();
+    const std::string text = out.text();
+    EXPECT_TRUE(std::regex_search(text, std::regex("M11 spelling smoke: ([0-9]+)/\\1 checks \\(.*\u2014 PASS\n")))
+        << text;
+    EXPECT_FALSE(contains(text, "M11 native submission")) << "no stress loop, no typing passes";
+    EXPECT_FALSE(contains(text, "M11 A/B typing")) << text;
+    EXPECT_TRUE(contains(text, "Self-test (fast) PASS")) << text;
 }
 
 TEST_F(SpellingStage, TheSmokePassesWithTheRealChecker) {
