@@ -101,7 +101,7 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
         {"no-headless,m13b,m7", "no-headless,m13b,m7", "m13b is not built yet"},
         {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
         // Any list without no-headless runs the common suite first.
-        {"m20,m11", "m20,m11", "m11 is not built yet"},
+        {"m20,m13b", "m20,m13b", "m13b is not built yet"},
     };
     for (const auto& r : runs) {
         Outcome o = run({"--self-test", "--only", r.list});
@@ -109,9 +109,8 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
         expect_last_line(o.out, r.names, "FAIL");
         EXPECT_EQ(o.err, "morv: " + r.err + "\n") << r.list;
     }
-    // The common suite passes, then the first native stage of each run is not built.
-    const std::pair<std::vector<std::string>, std::string> plain[] = {{{"--self-test"}, "m11"},
-                                                                      {{"--self-test", "--full"}, "m11"}};
+    // The common suite passes, then the first native stage of the full run is not built.
+    const std::pair<std::vector<std::string>, std::string> plain[] = {{{"--self-test", "--full"}, "m13b"}};
     for (const auto& [args, first] : plain) {
         Outcome o = run(args);
         EXPECT_EQ(o.status, 1);
@@ -281,13 +280,13 @@ TEST(SelfTestDispatch, TheNativePartRunsOnlyWhenEveryQueuedStageIsBuilt) {
     };
     std::FILE* out = std::tmpfile();
     SelfTestSelection selection{SelfTestSelection::Kind::Only, {SelfTestStage::NoHeadless, SelfTestStage::M17,
-                                                                SelfTestStage::M11}};
+                                                                SelfTestStage::M13b}};
     auto outcome = run_self_test_selection(selection, std::chrono::steady_clock::now(), out, native);
     std::fclose(out);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().text, "m11 is not built yet");
+    EXPECT_EQ(outcome.error().text, "m13b is not built yet");
     EXPECT_EQ(started, 0);
-    EXPECT_EQ(joined_stage_names(native_queue(selection)), "m11,m17");
+    EXPECT_EQ(joined_stage_names(native_queue(selection)), "m13b,m17");
     // A list of headless stages only has no native queue.
     EXPECT_TRUE(native_queue({SelfTestSelection::Kind::Only, {SelfTestStage::M12}}).empty());
 }

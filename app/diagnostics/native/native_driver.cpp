@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/diagnostics/m17/m17_remote_images.hpp"
+#include "app/diagnostics/native/m11/stage_m11.hpp"
 #include "app/diagnostics/native/native_stages.hpp"
 #include "app/shell/documents/files.hpp"
 #include "core/markdown/read.hpp"
@@ -128,11 +129,11 @@ std::optional<Instant> dispatch_stage(EditorApp& app, window::EventLoop& loop, N
     switch (run.steps.front()) {
     case SelfTestStage::M7: return step_window_trials(app, loop, run, now);
     case SelfTestStage::M9: return step_mixed_document(app, loop, run, now);
+    case SelfTestStage::M11: return step_spelling_smoke(app, loop, run, now);
     case SelfTestStage::M17: return step_image_frame(app, loop, run, now);
     case SelfTestStage::M20: return step_multi_tab(app, loop, run, now);
     case SelfTestStage::M13a: return step_classic_typing(app, loop, run, now);
     case SelfTestStage::M14: return step_typing_cadence(app, loop, run, now);
-    case SelfTestStage::M11:
     case SelfTestStage::M13b:
     case SelfTestStage::M16:
         // Queued only once built: the dispatch refuses a queue naming one.

@@ -25,6 +25,7 @@
 #include "app/cadence/cadence.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/native/stage_m13a.hpp"
+#include "app/diagnostics/native/m11/spelling_run.hpp"
 #include "app/diagnostics/native/stage_m9.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/native_run.hpp"
@@ -61,6 +62,7 @@ struct NativeSelfTest {
     std::optional<MixedDocumentRun> mixed_run;
     std::optional<ClassicTypingRun> classic_run;
     std::optional<CadenceRun> cadence_run;
+    std::optional<SpellingSmokeRun> spelling_run;
 
     std::optional<PendingTrial> pending_trial;
     std::optional<Instant> wait_until;        // the current stage is not advanced before it
