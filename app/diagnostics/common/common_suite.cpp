@@ -149,10 +149,10 @@ struct SubSuiteEntry {
 constexpr std::array<SubSuiteEntry, 6> SUB_SUITES = {{
     {"tables, clipboard and input method", check_tables_clipboard_ime},
     {"interface upkeep while typing", check_typing_upkeep},
-    {"find highlights and palette scrim", nullptr},
+    {"find highlights and palette scrim", check_find_highlights_scrim},
     {"hostile table paste", check_hostile_table_paste},
     {"view settings and drawer", check_view_settings_drawer},
-    {"chart editing", nullptr},
+    {"chart editing", check_chart_editing},
 }};
 
 bool same_rgba(const std::uint8_t* pixel, Color colour) {

@@ -14,6 +14,7 @@
 #include "app/diagnostics/common/suite_parts.hpp"
 #include "app/diagnostics/common/typing_upkeep.hpp"
 #include "app/diagnostics/common/testing/shared_gpu.hpp"
+#include "app/diagnostics/developer_modes.hpp"
 #include "app/diagnostics/stage_support.hpp"
 #include "core/markdown/read.hpp"
 #include "testing/app_process.hpp"
@@ -54,6 +55,8 @@ TEST_F(SuiteProcess, OnlyHeadlessPassesWithoutADisplayAndLeavesTheFoldersEmpty) 
 
 // Each planted fault fails the whole suite with the message of the check it breaks.
 TEST(Suite, PlantedFaultsFailWithTheirMessage) {
+    // The chart step's source editor opens through the shell's view commands, as in the program.
+    (void)diagnostics::developer_modes();
     SuiteFaults two_step_paste;
     two_step_paste.html_paste = [](EditorEngine& engine, EditorView& view) {
         apply_edit(engine, view, EditCommand::InsertText{"Pasted"});

@@ -16,6 +16,13 @@ Result<std::string> check_tables_clipboard_ime(SuiteGpu& gpu, const SuiteFaults&
 // 300 keys typed with the interface refreshed after each: one top-bar rebuild (the header
 // fade), the 95th percentile of the refreshes under 0.1 ms (a timing gate).
 Result<std::string> check_typing_upkeep(SuiteGpu& gpu, const SuiteFaults& faults);
+// The chart fixture's bar chart edited in the source sheet: nothing reaches the document before
+// Apply, Apply is one undo step, the frame shows chart marks, one undo restores the source.
+Result<std::string> check_chart_editing(SuiteGpu& gpu, const SuiteFaults& faults);
+// The find bar over "e" in the large fixture: at least 20,001 matches, 1 to 3,999 highlight
+// rectangles (only visible ones are built), both highlight colours in the frame; then the
+// command palette's scrim over the frame's corner.
+Result<std::string> check_find_highlights_scrim(SuiteGpu& gpu, const SuiteFaults& faults);
 // The hostile 3,000-cell HTML table pasted five times: at most 10,000 cells, the slowest run
 // under 50 ms (a timing gate).
 Result<std::string> check_hostile_table_paste(SuiteGpu& gpu, const SuiteFaults& faults);

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include <fmt/format.h>
 
 #include "app/ui/panels/find_bar/find_bar.hpp"
 #include "app/ui/panels/palette/palette.hpp"
@@ -35,8 +39,10 @@ struct Frame {
     Painter p{std::nullopt, std::nullopt, overlay, regions, rig.view.text_layout(), labels,
               builtin_chrome_colors(Theme::PaperLight), std::nullopt};
 
-    // Renders the overlay, saves it and answers Tesseract's reading, lower-cased.
-    std::string save_and_read(const std::string& name) {
+    // Renders the overlay, saves it and answers Tesseract's reading, lower-cased; of `crop` (in
+    // points) alone when given, so that a dimmed window around a panel does not confuse the
+    // reader's page layout.
+    std::string save_and_read(const std::string& name, std::optional<Rect> crop = std::nullopt) {
         auto f = rig.frame(&overlay, true, false);
         EXPECT_TRUE(f) << f.error().text;
         if (!f)
@@ -48,8 +54,18 @@ struct Frame {
         auto ok = gpu::save_png(png, rig.target.width, rig.target.height, f->pixels);
         EXPECT_TRUE(ok) << ok.error().text;
         std::printf("picture: %s\n", png.c_str());
+        std::filesystem::path read_png = png;
+        if (crop) {
+            read_png = dir / ("crop-" + name);
+            const std::string geometry = fmt::format("{}x{}+{}+{}", int(crop->width * S), int(crop->height * S),
+                                                     int(crop->x * S), int(crop->y * S));
+            EXPECT_EQ(std::system(("convert '" + png.string() + "' -crop " + geometry + " +repage '" +
+                                   read_png.string() + "'")
+                                      .c_str()),
+                      0);
+        }
         std::string out;
-        if (FILE* pipe = popen(("OMP_THREAD_LIMIT=1 tesseract '" + png.string() + "' - 2>/dev/null").c_str(), "r")) {
+        if (FILE* pipe = popen(("OMP_THREAD_LIMIT=1 tesseract '" + read_png.string() + "' - 2>/dev/null").c_str(), "r")) {
             char buf[4096];
             while (std::size_t n = fread(buf, 1, sizeof buf, pipe))
                 out.append(buf, n);
@@ -71,8 +87,9 @@ TEST(PanelPictures, TheOpenCommandPalette) {
     for (char c : std::string("hea"))
         palette_handle_key(chrome, testing::text(std::string(1, c)));
     Frame f;
-    layout_command_palette(*chrome.window_panels().command_palette, f.p, W, H, true);
-    const std::string read = f.save_and_read("palette.png");
+    const auto [box, text] = layout_command_palette(*chrome.window_panels().command_palette, f.p, W, H, true);
+    (void)text;
+    const std::string read = f.save_and_read("palette.png", box);
     for (const char* word : {"heading 1", "heading 6", "format", "command palette", "navigate"})
         EXPECT_NE(read.find(word), std::string::npos) << word << " in:\n" << read;
 }

@@ -45,6 +45,8 @@ std::pair<Rect, Rect> layout_command_palette(CommandPalette& palette, Painter& p
     const std::size_t shown = last > palette.first_visible ? last - palette.first_visible : 0;
     const float list_height = 2 * LIST_PAD + (palette.rows.empty() ? EMPTY_ROW_HEIGHT : ROW_HEIGHT * float(shown));
     const Rect box{g.x, g.top, g.width, HEADER_HEIGHT + list_height + FOOTER_HEIGHT};
+    // The window dims behind the palette, which holds the keyboard until it closes.
+    push_fill(p, {0, 0, width, height}, p.colors.shadow_deep, 0);
     push_panel(p, box, 10);
 
     // Header: icon, query field, "Esc" chip, laid out as one flex row.
