@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -482,6 +483,35 @@ TEST_F(PreviewRunTest, EveryOptionsFirstSceneOpensItsWindow) {
             << c.option << ": " << err.text();
         EXPECT_EQ(out.text(), "");
     }
+}
+
+// Every scene of every option with a window sets up and draws its first frame.
+TEST_F(PreviewRunTest, EverySceneSetsUpAndDraws) {
+    const std::vector<std::pair<std::string, int>> options = {
+        {"--preview-m10", 11}, {"--preview-m12", 6}, {"--preview-m13a", 6}, {"--preview-m14", 3}, {"--preview-m15", 5},
+        {"--preview-m17", 5},  {"--preview-m19", 7}, {"--preview-m20", 5},  {"--preview-m22", 4}, {"--preview-m23", 3}};
+    const std::map<std::string, PreviewStage> stages = {
+        {"--preview-m10", PreviewStage::M10}, {"--preview-m12", PreviewStage::M12}, {"--preview-m13a", PreviewStage::M13a},
+        {"--preview-m14", PreviewStage::M14}, {"--preview-m15", PreviewStage::M15}, {"--preview-m17", PreviewStage::M17},
+        {"--preview-m19", PreviewStage::M19}, {"--preview-m20", PreviewStage::M20}, {"--preview-m22", PreviewStage::M22},
+        {"--preview-m23", PreviewStage::M23}};
+    for (const auto& [option, count] : options)
+        for (int scene = 0; scene < count; ++scene) {
+            auto outcome = launch(make_preview_run(stages.at(option), std::uint8_t(scene)), [](EditorApp&, EditorWindow&) {});
+            EXPECT_TRUE(outcome && *outcome) << option << " scene " << scene << ": "
+                                             << (outcome ? std::string("failed") : outcome.error().text);
+        }
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(PreviewRunTest, LoadedRemoteImageScenesShowThePicture) {
+    ASSERT_EQ(preview({"--preview-m17", "loaded-dark"},
+                      [](EditorApp&, EditorWindow& w) {
+                          EXPECT_EQ(w.chrome->theme_choice(), std::uint8_t(ThemeChoice::QuietDark));
+                          EXPECT_EQ(w.window.title(), "Morv \u2014 Harbor survey.md");
+                      }),
+              0)
+        << err.text();
 }
 
 TEST_F(PreviewRunTest, TheTrailingEscapeSceneExitsCleanly) {
