@@ -23,7 +23,16 @@ enum M10 : std::uint8_t {
 // The block positions of the fixture.
 constexpr std::size_t FIRST_PARAGRAPH = 1, QUIETER_HEADING = 2, BULLETS = 3;
 
-bool of_kind(const ui::HitTarget& target, ui::HitKind kind) { return target.kind == kind; }
+// Selects bytes 0 to `to` (none: the end) of a field, then presses the pill's `button` when
+// there is one.
+Result<void> select_and_press(EditorApp& app, window::EventLoop& loop, WindowId id, std::size_t block,
+                              const SubTarget& sub, std::optional<std::size_t> to,
+                              std::optional<ui::HitKind> button, Instant now) {
+    if (auto ok = select_in_field(preview_window(app, id), block, sub, 0, to, now); !ok || !button)
+        return ok;
+    return click_preview_target(
+        app, loop, id, [&](const ui::HitTarget& t) { return t.kind == *button; }, "preview menu did not appear", now);
+}
 
 void expand_pill(ui::Chrome& chrome) {
     if (!chrome.pill_expanded()) {
@@ -59,40 +68,31 @@ Result<void> setup_preview_m10(EditorApp& app, window::EventLoop& loop, std::uin
     case ExpandedLight:
     case ExpandedDark:
         expand_pill(chrome);
-        if (auto ok = select_in_field(window, FIRST_PARAGRAPH, SubTarget::body(), 0, preview::M10_FIRST_SENTENCE, now);
+        if (auto ok = select_and_press(app, loop, id, FIRST_PARAGRAPH, SubTarget::body(), preview::M10_FIRST_SENTENCE,
+                                       std::nullopt, now);
             !ok)
             return ok;
         break;
     case Headings:
         chrome.set_pill_expanded(true);
-        if (auto ok = select_in_field(window, QUIETER_HEADING, SubTarget::body(), 0, std::nullopt, now); !ok)
-            return ok;
-        if (auto ok = click_preview_target(
-                app, loop, id, [](const ui::HitTarget& t) { return of_kind(t, ui::HitKind::HeadingMenuToggle); },
-                "preview menu did not appear", now);
+        if (auto ok = select_and_press(app, loop, id, QUIETER_HEADING, SubTarget::body(), std::nullopt,
+                                       ui::HitKind::HeadingMenuToggle, now);
             !ok)
             return ok;
         break;
     case Lists:
         chrome.set_pill_expanded(true);
         open_preview_drawer(window, ui::DrawerTab::Format);
-        if (auto ok = select_in_field(window, BULLETS, SubTarget::list_item(0), 0, std::nullopt, now); !ok)
-            return ok;
-        if (auto ok = click_preview_target(
-                app, loop, id, [](const ui::HitTarget& t) { return of_kind(t, ui::HitKind::ListMenuToggle); },
-                "preview menu did not appear", now);
+        if (auto ok = select_and_press(app, loop, id, BULLETS, SubTarget::list_item(0), std::nullopt,
+                                       ui::HitKind::ListMenuToggle, now);
             !ok)
             return ok;
         break;
     case Compact:
         // The compact pill: one Style button, whose menu stays open.
         chrome.set_pill_expanded(false);
-        if (auto ok = select_in_field(window, FIRST_PARAGRAPH, SubTarget::body(), 0, preview::M10_FIRST_SENTENCE, now);
-            !ok)
-            return ok;
-        if (auto ok = click_preview_target(
-                app, loop, id, [](const ui::HitTarget& t) { return of_kind(t, ui::HitKind::StyleMenuToggle); },
-                "preview menu did not appear", now);
+        if (auto ok = select_and_press(app, loop, id, FIRST_PARAGRAPH, SubTarget::body(), preview::M10_FIRST_SENTENCE,
+                                       ui::HitKind::StyleMenuToggle, now);
             !ok)
             return ok;
         break;

@@ -92,7 +92,8 @@ Result<void> hover_format_footnote(EditorApp& app, window::EventLoop& loop, Edit
     if (auto drawn = render_window_frame(app, loop, window); !drawn)
         return std::unexpected(drawn.error());
     auto centre = find_preview_target(window, [](const ui::HitTarget& t) {
-        return t.kind == ui::HitKind::Drawer && t.drawer.command && t.drawer.command->kind() == CommandKind::InsertFootnote;
+        return t.kind == ui::HitKind::Drawer && t.drawer.command &&
+               t.drawer.command->kind() == CommandKind::InsertFootnote;
     });
     if (!centre)
         return fail("preview Format footnote control");
@@ -111,7 +112,8 @@ Result<void> open_slash_menu(EditorApp& app, EditorWindow& window, Instant now) 
     if (paragraph == document.blocks().end())
         return fail("preview paragraph");
     const Block& block = *paragraph;
-    const TextPoint end{block.id, SubTarget::body(), block.kind.field(SubTarget::body())->length(), Affinity::Downstream};
+    const std::size_t length = block.kind.field(SubTarget::body())->length();
+    const TextPoint end{block.id, SubTarget::body(), length, Affinity::Downstream};
     apply_edit_command(window, EditCommand::SetSelection{Selection::caret(end)}, true, true, now, DispatchMode::Plain);
     apply_edit_command(window, EditCommand::SplitBlock{}, true, true, now, DispatchMode::Plain);
     ui::open_block_filter(*window.chrome, snapshot::editor(tab.engine()));
@@ -129,7 +131,8 @@ Result<void> setup_preview_m12(EditorApp& app, window::EventLoop& loop, std::uin
     window.window.focus();
     size_preview_window(app, loop, window, 1080, 700);
     title_preview_window(window, "Field notes on attention.md");
-    choose_preview_theme(window, scene == PeekDark || scene == NotesDark ? ThemeChoice::QuietDark : ThemeChoice::PaperLight);
+    const bool dark = scene == PeekDark || scene == NotesDark;
+    choose_preview_theme(window, dark ? ThemeChoice::QuietDark : ThemeChoice::PaperLight);
     Result<void> ok;
     switch (scene) {
     case PeekLight:

@@ -22,7 +22,9 @@ void put_caret(EditorWindow& window, BlockId table, std::size_t row, std::size_t
                        DispatchMode::Plain);
 }
 
-std::vector<float> fixed_fractions() { return {std::begin(fixture::M15_COLUMN_RATIOS), std::end(fixture::M15_COLUMN_RATIOS)}; }
+std::vector<float> fixed_fractions() {
+    return {std::begin(fixture::M15_COLUMN_RATIOS), std::end(fixture::M15_COLUMN_RATIOS)};
+}
 
 // A caret-down move from the last cell must leave the table; then a heading is typed below it.
 Result<void> escape_trailing_table(EditorApp& app, EditorWindow& window, BlockId table, Instant now) {

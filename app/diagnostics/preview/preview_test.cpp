@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,8 +50,8 @@ TEST(Preview, SceneNamesMapToTheirNumbersAndOtherNamesToTheOptionsText) {
         rows.push_back({stage, upper, error});
         rows.push_back({stage, names[0] + " ", error});
     };
-    scenes(S::M10, {"expanded-light", "expanded-dark", "headings", "lists", "compact", "responsive", "classic", "palette",
-                    "appearance", "top-bar", "writing"},
+    scenes(S::M10, {"expanded-light", "expanded-dark", "headings", "lists", "compact", "responsive", "classic",
+                    "palette", "appearance", "top-bar", "writing"},
            M10_ERROR);
     rows.push_back({S::M10, "fixed", 6});
     rows.push_back({S::M10, "Lists", M10_ERROR});
@@ -119,7 +118,8 @@ protected:
             loop.exit();
         };
         (void)diagnostics::developer_modes();
-        return run_app(LaunchMode{LaunchMode::Preview{PreviewStage::M10, 0, std::move(run)}}, window::Clock::now(), env);
+        LaunchMode mode{LaunchMode::Preview{PreviewStage::M10, 0, std::move(run)}};
+        return run_app(std::move(mode), window::Clock::now(), env);
     }
     static double width_points(EditorWindow& w) { return w.window.inner_size().width / w.window.scale_factor(); }
 };
@@ -433,7 +433,8 @@ TEST_F(PreviewRunTest, SetupsThatMissTheirTargetsFailWithTheirTexts) {
     EXPECT_EQ(outcome.error().text, "preview menu did not appear");
     // A document whose "journal" call was removed.
     auto no_call = std::make_shared<ScriptedRun>(
-        "# Notes\n\nNo calls here.\n\n[^journal]: The note.\n", [](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        "# Notes\n\nNo calls here.\n\n[^journal]: The note.\n",
+        [](EditorApp& app, window::EventLoop& loop, WindowId id) {
             return diagnostics::setup_preview_m12(app, loop, 2, id, loop.now());
         });
     outcome = launch(no_call);
@@ -487,18 +488,21 @@ TEST_F(PreviewRunTest, EveryOptionsFirstSceneOpensItsWindow) {
 
 // Every scene of every option with a window sets up and draws its first frame.
 TEST_F(PreviewRunTest, EverySceneSetsUpAndDraws) {
-    const std::vector<std::pair<std::string, int>> options = {
-        {"--preview-m10", 11}, {"--preview-m12", 6}, {"--preview-m13a", 6}, {"--preview-m14", 3}, {"--preview-m15", 5},
-        {"--preview-m17", 5},  {"--preview-m19", 7}, {"--preview-m20", 5},  {"--preview-m22", 4}, {"--preview-m23", 3}};
-    const std::map<std::string, PreviewStage> stages = {
-        {"--preview-m10", PreviewStage::M10}, {"--preview-m12", PreviewStage::M12}, {"--preview-m13a", PreviewStage::M13a},
-        {"--preview-m14", PreviewStage::M14}, {"--preview-m15", PreviewStage::M15}, {"--preview-m17", PreviewStage::M17},
-        {"--preview-m19", PreviewStage::M19}, {"--preview-m20", PreviewStage::M20}, {"--preview-m22", PreviewStage::M22},
-        {"--preview-m23", PreviewStage::M23}};
-    for (const auto& [option, count] : options)
-        for (int scene = 0; scene < count; ++scene) {
-            auto outcome = launch(make_preview_run(stages.at(option), std::uint8_t(scene)), [](EditorApp&, EditorWindow&) {});
-            EXPECT_TRUE(outcome && *outcome) << option << " scene " << scene << ": "
+    struct Option {
+        std::string name;
+        PreviewStage stage;
+        int scenes;
+    };
+    const std::vector<Option> options = {{"m10", PreviewStage::M10, 11}, {"m12", PreviewStage::M12, 6},
+                                         {"m13a", PreviewStage::M13a, 6}, {"m14", PreviewStage::M14, 3},
+                                         {"m15", PreviewStage::M15, 5},   {"m17", PreviewStage::M17, 5},
+                                         {"m19", PreviewStage::M19, 7},   {"m20", PreviewStage::M20, 5},
+                                         {"m22", PreviewStage::M22, 4},   {"m23", PreviewStage::M23, 3}};
+    for (const Option& option : options)
+        for (int scene = 0; scene < option.scenes; ++scene) {
+            auto run = make_preview_run(option.stage, std::uint8_t(scene));
+            auto outcome = launch(std::move(run), [](EditorApp&, EditorWindow&) {});
+            EXPECT_TRUE(outcome && *outcome) << option.name << " scene " << scene << ": "
                                              << (outcome ? std::string("failed") : outcome.error().text);
         }
     EXPECT_EQ(out.text(), "");

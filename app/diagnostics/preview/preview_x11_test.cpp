@@ -74,9 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstScene{"m14", "--preview-m14", "launch", "Weekly notes.md", {}},
                       FirstScene{"m15", "--preview-m15", "autofit-light", "Harbor tasks.md", {}},
                       FirstScene{"m17", "--preview-m17", "light", "Harbor survey.md", {}},
-                      FirstScene{"m19", "--preview-m19", "titlebar-centered-light", "Harbor survey.md", {"Harbor", "survey"}},
+                      FirstScene{"m19", "--preview-m19", "titlebar-centered-light", "Harbor survey.md",
+                                 {"Harbor", "survey"}},
                       FirstScene{"m20", "--preview-m20", "multitab-light-5tabs-sidebar", "quarterly-review.md", {}},
-                      FirstScene{"m22", "--preview-m22", "window-sidebar-global-theme-dropdown", "quarterly-review.md", {}},
+                      FirstScene{"m22", "--preview-m22", "window-sidebar-global-theme-dropdown",
+                                 "quarterly-review.md", {}},
                       FirstScene{"m23", "--preview-m23", "light", "Expense notes.md", {}}),
     [](const ::testing::TestParamInfo<FirstScene>& info) { return info.param.name; });
 
