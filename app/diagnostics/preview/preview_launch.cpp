@@ -45,9 +45,6 @@ public:
             return open_preview_m20(app, loop, scene_, now);
         if (stage_ == PreviewStage::M22)
             return open_preview_m22(app, loop, scene_, now, starters_);
-        // The spelling preview builds its window with the spelling stage.
-        if (stage_ == PreviewStage::M11)
-            return fail("not built yet");
         if (stage_ == PreviewStage::M14 || stage_ == PreviewStage::M23)
             set_spellcheck_everywhere(app, true);
         auto id = open_new_window(app, loop, parse_markdown(fixture_text(stage_, scene_)), std::nullopt);
@@ -76,6 +73,9 @@ private:
 
 std::shared_ptr<PreviewRun> make_preview_run(PreviewStage stage, std::uint8_t scene,
                                              std::optional<std::span<const ThemeFile>> starters) {
+    // The spelling preview's window comes with the spelling stage.
+    if (stage == PreviewStage::M11)
+        return nullptr;
     return std::make_shared<Preview>(stage, scene, starters.value_or(std::span<const ThemeFile>(starter_themes())));
 }
 

@@ -30,9 +30,9 @@ Result<void> open_preview_m22(EditorApp& app, window::EventLoop& loop, std::uint
 // The starter theme of the m22 and m23 scenes: "{name} starter theme" when the list lacks it.
 Result<const ThemeFile*> find_preview_starter(std::span<const ThemeFile> starters);
 
-// The launch of a parsed scene: its fixture window opened and set up on the first resumed event.
-// `starters` (the built-in starter themes unless given) are what m22 and m23 look their theme up
-// in.
+// The launch of a parsed scene: its fixture window opened and set up on the first resumed event;
+// none for m11, whose window the spelling stage builds. `starters` (the built-in starter themes
+// unless given) are what m22 and m23 look their theme up in.
 std::shared_ptr<PreviewRun> make_preview_run(PreviewStage stage, std::uint8_t scene,
                                              std::optional<std::span<const ThemeFile>> starters = std::nullopt);
 

@@ -111,14 +111,14 @@ protected:
         return status;
     }
     // run_app with a launch of the test's own.
-    Result<bool> launch(std::shared_ptr<PreviewRun> run, Look look = {}) {
+    Result<bool> launch(std::shared_ptr<PreviewRun> run, Look look = {}, PreviewStage stage = PreviewStage::M10) {
         env.on_presented = [look](EditorApp& app, window::EventLoop& loop, WindowId id) {
             if (look)
                 look(app, *app.find(id));
             loop.exit();
         };
         (void)diagnostics::developer_modes();
-        LaunchMode mode{LaunchMode::Preview{PreviewStage::M10, 0, std::move(run)}};
+        LaunchMode mode{LaunchMode::Preview{stage, 0, std::move(run)}};
         return run_app(std::move(mode), window::Clock::now(), env);
     }
     static double width_points(EditorWindow& w) { return w.window.inner_size().width / w.window.scale_factor(); }
@@ -501,7 +501,7 @@ TEST_F(PreviewRunTest, EverySceneSetsUpAndDraws) {
     for (const Option& option : options)
         for (int scene = 0; scene < option.scenes; ++scene) {
             auto run = make_preview_run(option.stage, std::uint8_t(scene));
-            auto outcome = launch(std::move(run), [](EditorApp&, EditorWindow&) {});
+            auto outcome = launch(std::move(run), [](EditorApp&, EditorWindow&) {}, option.stage);
             EXPECT_TRUE(outcome && *outcome) << option.name << " scene " << scene << ": "
                                              << (outcome ? std::string("failed") : outcome.error().text);
         }
