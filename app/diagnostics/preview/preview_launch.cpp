@@ -34,6 +34,20 @@ std::string_view fixture_text(PreviewStage stage, std::uint8_t scene) {
     }
 }
 
+// The window's frame when the scene has a size of its own: the window is made at that size, so
+// that the setup's frames (the hit regions it clicks, what floats over the selection) already
+// have it; an X server would grant a later request only after the setup.
+std::optional<WindowFrame> fixture_frame(PreviewStage stage, std::uint8_t scene) {
+    auto sized = [](std::uint32_t width, std::uint32_t height) { return WindowFrame{0, 0, width, height}; };
+    switch (stage) {
+    case PreviewStage::M10: return sized(scene == 3 ? 720 : 1040, 700);
+    case PreviewStage::M12: return sized(1080, 700);
+    case PreviewStage::M13a: return sized(1080, scene == 5 ? 760 : 900);
+    case PreviewStage::M23: return sized(980, 640);
+    default: return std::nullopt;
+    }
+}
+
 class Preview final : public PreviewRun {
 public:
     Preview(PreviewStage stage, std::uint8_t scene, std::span<const ThemeFile> starters)
@@ -47,7 +61,8 @@ public:
             return open_preview_m22(app, loop, scene_, now, starters_);
         if (stage_ == PreviewStage::M14 || stage_ == PreviewStage::M23)
             set_spellcheck_everywhere(app, true);
-        auto id = open_new_window(app, loop, parse_markdown(fixture_text(stage_, scene_)), std::nullopt);
+        Document fixture = parse_markdown(fixture_text(stage_, scene_));
+        auto id = open_new_window(app, loop, std::move(fixture), fixture_frame(stage_, scene_));
         if (!id)
             return std::unexpected(id.error());
         switch (stage_) {

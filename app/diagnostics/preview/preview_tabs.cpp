@@ -45,7 +45,9 @@ Result<std::vector<EditorTab>> build_tabs(EditorApp& app, std::size_t count, boo
 // The window holding the tabs, the first one active, in front and sized.
 Result<WindowId> open_tab_window(EditorApp& app, window::EventLoop& loop, std::vector<EditorTab> tabs, double width,
                                  double height) {
-    auto native = create_native_window(app, loop, std::nullopt, std::nullopt, std::nullopt);
+    // Made at its size, as the single-window previews are.
+    const WindowFrame frame{0, 0, std::uint32_t(width), std::uint32_t(height)};
+    auto native = create_native_window(app, loop, frame, std::nullopt, std::nullopt);
     if (!native)
         return std::unexpected(native.error());
     const WindowId id = create_editor_window(app, loop, std::move(*native), std::move(tabs), 0, std::nullopt);
