@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "testing/x_session.hpp"
 
 namespace morv {
@@ -55,7 +58,7 @@ TEST_P(PreviewX11, FirstSceneOpensItsWindowAndEndsOnSigterm) {
             return std::all_of(c.heading.begin(), c.heading.end(), [&](const std::string& word) {
                 return std::find(read.begin(), read.end(), word) != read.end();
             });
-        })) << "Tesseract read: " << ::testing::PrintToString(read);
+        })) << "Tesseract read: " << fmt::format("{}", fmt::join(read, " "));
     }
     ASSERT_NO_FATAL_FAILURE(expect_clean_exit_on_sigterm());
     EXPECT_EQ(read_text(dir_ / "app.err"), "");
@@ -69,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirstScene{"m10", "--preview-m10", "expanded-light", "Field notes.md", {}},
                       FirstScene{"m10_heading", "--preview-m10", "responsive", "Field notes.md",
                                  {"Field", "notes", "attention"}},
+                      // The menu a setup opens with a click is still open once the window is shown.
+                      FirstScene{"m10_heading_menu", "--preview-m10", "headings", "Field notes.md",
+                                 {"Heading", "quieter"}},
                       FirstScene{"m12", "--preview-m12", "peek-light", "Field notes on attention.md", {}},
                       FirstScene{"m13a", "--preview-m13a", "a4-light", "Harbor survey.md", {}},
                       FirstScene{"m14", "--preview-m14", "launch", "Weekly notes.md", {}},
