@@ -35,8 +35,10 @@ Result<std::vector<EditorTab>> build_tabs(EditorApp& app, std::size_t count, boo
         if (auto bound = bind_tab_session(app, tab); !bound)
             return std::unexpected(bound.error());
         tab.bind_file(std::filesystem::path(std::string(named.name)), std::nullopt);
-        if (dirty_second && i == 1)
-            tab.engine().dispatch(EditCommand::InsertText{" "});
+        if (dirty_second && i == 1) {
+            const DispatchOutcome typed = tab.engine().dispatch(EditCommand::InsertText{" "});
+            tab.view().sync_dirty(tab.engine().document(), typed);
+        }
         tabs.push_back(std::move(tab));
     }
     return tabs;

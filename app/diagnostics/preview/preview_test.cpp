@@ -448,6 +448,16 @@ TEST_F(PreviewRunTest, SetupsThatMissTheirTargetsFailWithTheirTexts) {
     outcome = launch(no_table);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().text, "preview table");
+    // A table with a row below the cell the caret starts in: the move down stays in the table.
+    auto table_goes_on = std::make_shared<ScriptedRun>(
+        "# Survey schedule\n\n| Stop | Task | Status |\n| --- | --- | --- |\n| A | B | Planned |\n"
+        "| C | D | Done |\n| E | F | Later |\n",
+        [](EditorApp& app, window::EventLoop& loop, WindowId id) {
+            return diagnostics::setup_preview_m15(app, loop, 4, id, loop.now());
+        });
+    outcome = launch(table_goes_on);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "Down-arrow did not escape the trailing table");
 }
 
 TEST_F(PreviewRunTest, AMissingStarterThemeFailsNamingIt) {
