@@ -66,7 +66,7 @@ TEST_P(PreviewX11, FirstSceneOpensItsWindowAndEndsOnSigterm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, PreviewX11,
+    , PreviewX11,
     // m10's first scene floats the selection pill over the heading: the heading is read in the
     // responsive scene.
     ::testing::Values(FirstScene{"m10", "--preview-m10", "expanded-light", "Field notes.md", {}},
