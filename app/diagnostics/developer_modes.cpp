@@ -10,6 +10,8 @@
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/native/native_driver.hpp"
+#include "app/diagnostics/preview/preview_scenes.hpp"
+#include "app/diagnostics/preview/preview_setups.hpp"
 #include "app/diagnostics/self_test_run.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "bench/fixture/fixture.hpp"
@@ -56,11 +58,15 @@ DeveloperModes developer_modes() {
             return std::unexpected(ok.error());
         return true;
     };
-    // The M15 scene "pdf" exports; the other previews come with their windows.
-    modes.preview = [](const CommandLine::PreviewScene& preview, Instant, const AppEnvironment& env) -> Result<bool> {
-        if (preview.stage == PreviewStage::M15 && preview.scene == "pdf")
+    // The scene's name is read before any loop; the M15 scene "pdf" exports without a window.
+    modes.preview = [](const CommandLine::PreviewScene& preview, Instant start, const AppEnvironment& env) -> Result<bool> {
+        auto scene = parse_preview_scene(preview.stage, preview.scene);
+        if (!scene)
+            return std::unexpected(scene.error());
+        if (preview.stage == PreviewStage::M15 && *scene == M15_PDF_SCENE)
             return run_m15_pdf_shortcut(env.out);
-        return not_built();
+        LaunchMode launch{LaunchMode::Preview{preview.stage, *scene, make_preview_run(preview.stage, *scene)}};
+        return run_app(std::move(launch), start, env);
     };
     return modes;
 }

@@ -22,6 +22,7 @@
 namespace morv {
 
 class NativeRun;
+class PreviewRun;
 
 // The preview stages, in this order.
 enum class PreviewStage : std::uint8_t { M10, M11, M12, M13a, M14, M15, M17, M19, M20, M22, M23 };
@@ -35,6 +36,8 @@ struct LaunchMode {
     struct Preview {
         PreviewStage stage = PreviewStage::M10;
         std::uint8_t scene = 0;
+        // What opens the scene's windows; none until the developer modes give it.
+        std::shared_ptr<PreviewRun> run;
         friend bool operator==(const Preview&, const Preview&) = default;
     };
     // A native self-test run, which the self-tests hand over with its stages.

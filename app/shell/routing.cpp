@@ -22,6 +22,7 @@
 #include "app/shell/window/tabs.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/window/windows.hpp"
+#include "app/shell/preview_run.hpp"
 
 namespace morv {
 
@@ -284,6 +285,11 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
         }
         app.native_self_test->started(app, loop, loop.now());
         request_window_redraw(*app.find(*id));
+    } else if (auto* preview = std::get_if<LaunchMode::Preview>(&launch.value); preview && preview->run) {
+        if (auto opened = preview->run->open(app, loop); !opened) {
+            exit_event_loop(app, loop, opened.error());
+            return;
+        }
     } else {
         exit_event_loop(app, loop, Error{"not built yet"});
         return;
