@@ -98,7 +98,7 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
     };
     const std::vector<Run> runs = {
         // Native stages in their fixed order, not the list's.
-        {"no-headless,m13b,m7", "no-headless,m13b,m7", "m13b is not built yet"},
+        {"no-headless,m16,m7", "no-headless,m16,m7", "m16 is not built yet"},
         {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
         // Any list without no-headless runs the common suite first.
         {"m20,m11", "m20,m11", "m11 is not built yet"},
@@ -128,11 +128,13 @@ TEST_F(SelfTestCli, ABadGateProfileFailsBeforeAnyCheck) {
 }
 
 TEST_F(SelfTestCli, BenchChecksTheFixtureFirst) {
+    // Without a display the benchmark window cannot open: the fixture line came first.
     Outcome o = run({"--bench"});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(std::regex_match(o.out, std::regex("Fixture: 50058 words, 1160 blocks, canonical SHA-256 [0-9a-f]{64}\n")))
         << o.out;
-    EXPECT_EQ(o.err, "morv: not built yet\n");
+    EXPECT_TRUE(o.err.starts_with("morv: ")) << o.err;
+    EXPECT_EQ(o.err.find("not built yet"), std::string::npos) << o.err;
 }
 
 // The M15 tables fixture as a PDF where MORV_M15_PDF says, else in the working folder; the text

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/diagnostics/gates.hpp"
+#include "app/diagnostics/native/export_benchmark.hpp"
 #include "app/diagnostics/native/stage_m9.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/native_run.hpp"
@@ -57,6 +58,7 @@ struct NativeSelfTest {
     std::deque<SelfTestStage> steps;  // the front is the stage in progress
     std::vector<WindowTrial> window_trials;
     std::optional<MixedDocumentRun> mixed_run;
+    std::unique_ptr<ExportBenchmarkRun> export_run;  // m13b while it runs
 
     std::optional<PendingTrial> pending_trial;
     std::optional<Instant> wait_until;        // the current stage is not advanced before it
