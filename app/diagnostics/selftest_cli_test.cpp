@@ -98,8 +98,8 @@ TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
     };
     const std::vector<Run> runs = {
         // Native stages in their fixed order, not the list's.
-        {"no-headless,m16,m7", "no-headless,m16,m7", "m16 is not built yet"},
-        {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
+        {"no-headless,m14,m7", "no-headless,m14,m7", "m14 is not built yet"},
+        {"no-headless,m14,m13a", "no-headless,m14,m13a", "m13a is not built yet"},
         // Any list without no-headless runs the common suite first.
         {"m20,m11", "m20,m11", "m11 is not built yet"},
     };

@@ -106,7 +106,7 @@ TEST_F(BenchExportWorker, TheWorkerEndsWithItsRun) {
     const std::size_t before = thread_count();
     {
         auto clock = std::make_shared<InputClock>(std::chrono::steady_clock::now());
-        auto run = start_export_benchmark(process_fonts(), clock, window::Clock::now());
+        auto run = start_export_benchmark(process_fonts(), false, clock, window::Clock::now());
         ASSERT_TRUE(run) << run.error().text;
         EXPECT_EQ(thread_count(), before + 1);
         auto polled = poll_export_benchmark(**run, window::Clock::now());
@@ -134,6 +134,19 @@ TEST_F(BenchExportWorker, ADoneWorkerWithoutAnswerStoppedUnexpectedly) {
     polled = poll_export_benchmark(run, window::Clock::now());
     ASSERT_FALSE(polled);
     EXPECT_EQ(polled.error().text, "Could not finish PDF: disk full");
+}
+
+TEST_F(BenchExportWorker, AMissingImageFailsTheWordExport) {
+    std::vector<BlockKind> blocks = {BlockKind::Paragraph{}, BlockKind::Image{"assets/gone.png", "gone", ""}};
+    WordJob job{nullptr, dir_ / "out.docx", dir_ / "reference.md", process_fonts(), std::chrono::steady_clock::now(), {}};
+    std::atomic<bool> cancel{false};
+    const WordReply reply = run_benchmark_word_export(blocks, job, cancel, nullptr);
+    ASSERT_TRUE(std::holds_alternative<std::string>(reply));
+    EXPECT_TRUE(std::get<std::string>(reply).starts_with("M16 reference images were skipped: ")) << std::get<std::string>(reply);
+    EXPECT_NE(std::get<std::string>(reply).find("gone.png"), std::string::npos) << std::get<std::string>(reply);
+    // With the image in place the same export answers its time.
+    fs::copy_file((*write_fixture_images(dir_ / "fixtures"))[0], dir_ / "assets" / "gone.png");
+    EXPECT_TRUE(std::holds_alternative<std::chrono::nanoseconds>(run_benchmark_word_export(blocks, job, cancel, nullptr)));
 }
 
 std::string report_of(const ExportBenchmarkRun& run, bool* passed, Gates gates = {}) {
@@ -198,6 +211,26 @@ TEST(BenchExportReport, LinesAndGates) {
     EXPECT_TRUE(passed);
     report_of(*none, &passed, Gates{GateProfile::Report, true});
     EXPECT_FALSE(passed);
+    // Word runs type exactly 96 keys, some of them while a job's copy was under way.
+    auto word = finished_run(96);
+    word->word = true;
+    word->snapshot_keys = 10;
+    const std::string text = report_of(*word, &passed);
+    EXPECT_TRUE(passed) << text;
+    EXPECT_NE(text.find("/ 57 word/media parts;"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Production snapshot slices / export worker: 10 / 86 keys\nM16 DOCX export: PASS\n"),
+              std::string::npos)
+        << text;
+    for (std::size_t slices : {std::size_t{0}, std::size_t{96}}) {
+        word->snapshot_keys = slices;
+        report_of(*word, &passed);
+        EXPECT_FALSE(passed) << slices << " keys during the copies";
+    }
+    word = finished_run(95);
+    word->word = true;
+    word->snapshot_keys = 10;
+    report_of(*word, &passed);
+    EXPECT_FALSE(passed) << "95 keys";
     // Without the worker's report nothing is printed.
     ExportBenchmarkRun empty;
     EXPECT_EQ(report_of(empty, &passed), "");
@@ -212,7 +245,7 @@ protected:
     }
 };
 
-TEST_F(BenchExportX11, M13bTypesWhileTheReferenceExports) {
+TEST_F(BenchExportX11, M13bAndM16TypeWhileTheReferenceExports) {
     start_session_bus();
     ASSERT_FALSE(HasFatalFailure());
     auto env = environment();
@@ -220,9 +253,9 @@ TEST_F(BenchExportX11, M13bTypesWhileTheReferenceExports) {
     env.push_back("LP_NUM_THREADS=2");
     env.push_back("MESA_SHADER_CACHE_DISABLE=true");
     morv::testing::Child app;
-    ASSERT_TRUE(app.start({MORV_APP_BINARY, "--self-test", "--only", "no-headless,m13b"}, env, dir_ / "m13b.out",
-                          dir_ / "m13b.err"));
-    auto status = app.wait(std::chrono::minutes(3));
+    ASSERT_TRUE(app.start({MORV_APP_BINARY, "--self-test", "--only", "no-headless,m13b,m16"}, env,
+                          dir_ / "m13b.out", dir_ / "m13b.err"));
+    auto status = app.wait(std::chrono::minutes(4));
     const std::string out = read_text(dir_ / "m13b.out"), err = read_text(dir_ / "m13b.err");
     ASSERT_TRUE(status) << "the stage did not end: " << out << err;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << out << err;
@@ -235,6 +268,14 @@ TEST_F(BenchExportX11, M13bTypesWhileTheReferenceExports) {
                                                   "\\(< 4\\), 0 drops\n")))
         << out;
     EXPECT_NE(out.find("M13B PDF export: PASS\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("M16 export: [0-9]+ words / 40 local images \\([0-9]+ input bytes, "
+                                                  "28346240 input pixels\\) / [0-9]+ word/media parts; cold [0-9.]+ s, "
+                                                  "warm p95 [0-9.]+ s \\(\u2264 2.000, 5 runs\\)\n")))
+        << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex("  Production snapshot slices / export worker: [1-9][0-9]* / [1-9][0-9]* "
+                                                  "keys\nM16 DOCX export: PASS\n")))
+        << out;
+    EXPECT_NE(out.find("  Typing during export: 96 keys"), std::string::npos) << out;
     EXPECT_EQ(err, "");
 }
 

@@ -25,6 +25,35 @@ std::string ms_text(const std::optional<nanoseconds>& d) {
 
 double seconds(nanoseconds d) { return static_cast<double>(d.count()) / 1e9; }
 
+constexpr std::size_t SLICE_BLOCKS = 24;
+constexpr auto SLICE_TIME = std::chrono::microseconds(500);
+
+// Word mode: the next job taken, one slice of its copy, and its export started when complete.
+void advance_word_job(ExportBenchmarkRun& run, window::Instant now) {
+    if (!run.pending_job) {
+        if (auto job = run.jobs.try_receive()) {
+            run.pending_job = ExportBenchmarkRun::PendingJob{std::move(*job), now, {}};
+            run.shared->started.store(true);
+        }
+        return;
+    }
+    ExportBenchmarkRun::PendingJob& pending = *run.pending_job;
+    const BlockList& blocks = pending.job.document->blocks();
+    const auto slice_end = std::chrono::steady_clock::now() + SLICE_TIME;
+    for (std::size_t n = 0; n < SLICE_BLOCKS && pending.blocks.size() < blocks.size(); ++n) {
+        pending.blocks.push_back(blocks[pending.blocks.size()].kind);
+        if (std::chrono::steady_clock::now() >= slice_end)
+            break;
+    }
+    if (pending.blocks.size() < blocks.size())
+        return;
+    ExportBenchmarkRun::PendingJob done = std::move(*run.pending_job);
+    run.pending_job.reset();
+    // A thread that could not start has answered the job with its text already.
+    if (auto thread = spawn_benchmark_export(std::move(done.blocks), std::move(done.job), run.shared))
+        run.word_threads.push_back(std::move(*thread));
+}
+
 }  // namespace
 
 ExportBenchmarkRun::~ExportBenchmarkRun() {
@@ -33,15 +62,22 @@ ExportBenchmarkRun::~ExportBenchmarkRun() {
         shared->cancel.store(true);
 }
 
-Result<std::unique_ptr<ExportBenchmarkRun>> start_export_benchmark(std::shared_ptr<const SharedFonts> fonts,
+Result<std::unique_ptr<ExportBenchmarkRun>> start_export_benchmark(std::shared_ptr<const SharedFonts> fonts, bool word,
                                                                    std::shared_ptr<InputClock> typing,
                                                                    window::Instant now) {
     auto run = std::make_unique<ExportBenchmarkRun>();
+    run->word = word;
     run->shared = std::make_shared<SmokeShared>();
     run->shared->typing = std::move(typing);
     auto [sender, receiver] = session_channel::make_channel<SmokeOutcome>();
     run->outcome = std::move(receiver);
-    auto worker = spawn_export_smoke(std::move(fonts), run->shared, std::move(sender));
+    std::optional<session_channel::Sender<WordJob>> jobs;
+    if (word) {
+        auto [job_sender, job_receiver] = session_channel::make_channel<WordJob>();
+        run->jobs = std::move(job_receiver);
+        jobs = std::move(job_sender);
+    }
+    auto worker = spawn_export_smoke(std::move(fonts), run->shared, std::move(sender), std::move(jobs));
     if (!worker)
         return std::unexpected(worker.error());
     run->worker = std::move(*worker);
@@ -70,11 +106,15 @@ Result<ExportPoll> poll_export_benchmark(ExportBenchmarkRun& run, window::Instan
         return fail(fmt::format("{} export benchmark stopped unexpectedly", kind));
     if (now >= run.deadline)
         return fail(fmt::format("{} export benchmark timed out", kind));
+    if (run.word)
+        advance_word_job(run, now);
     return ExportPoll::NotDone;
 }
 
 void record_export_key(ExportBenchmarkRun& run, nanoseconds edit, std::optional<nanoseconds> latency,
                        window::Instant now) {
+    if (run.pending_job)
+        ++run.snapshot_keys;
     run.edit_times.push_back(edit);
     if (latency)
         run.present_latencies.push_back(*latency);
@@ -107,9 +147,14 @@ bool report_export_benchmark(const ExportBenchmarkRun& run, std::string_view sur
     const bool counted = r.runs.size() == SMOKE_RUNS && run.drops == 0 && run.present_latencies.size() == keys &&
                          (run.word ? keys == EXPORT_BENCH_KEYS : keys >= EXPORT_BENCH_MIN_PDF_KEYS) && edit &&
                          present;
-    const bool passed = counted && gates.timing(warm <= std::chrono::seconds(2)) &&
-                        gates.timing(edit && *edit < std::chrono::milliseconds(2)) &&
-                        gates.gpu_bound(present && *present < std::chrono::milliseconds(4));
+    bool passed = counted && gates.timing(warm <= std::chrono::seconds(2)) &&
+                  gates.timing(edit && *edit < std::chrono::milliseconds(2)) &&
+                  gates.gpu_bound(present && *present < std::chrono::milliseconds(4));
+    if (run.word) {
+        fmt::print(out, "  Production snapshot slices / export worker: {} / {} keys\n", run.snapshot_keys,
+                   keys - run.snapshot_keys);
+        passed = passed && run.snapshot_keys > 0 && run.snapshot_keys < keys;
+    }
     fmt::print(out, "{}: {}\n", run.word ? "M16 DOCX export" : "M13B PDF export", passed ? "PASS" : "FAIL");
     std::fflush(out);
     return passed;

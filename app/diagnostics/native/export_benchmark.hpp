@@ -29,11 +29,22 @@ struct ExportBenchmarkRun {
     ExportBenchmarkRun& operator=(const ExportBenchmarkRun&) = delete;
     ~ExportBenchmarkRun();
 
-    session_channel::Receiver<SmokeOutcome> outcome;
-    std::shared_ptr<SmokeShared> shared;
+    // Dropped in reverse: the pending job and the job channel first (a worker waiting for an
+    // answer learns that none comes), then the Word threads and the worker are joined.
     NamedThread worker;
+    std::vector<NamedThread> word_threads;
+    std::shared_ptr<SmokeShared> shared;
+    session_channel::Receiver<SmokeOutcome> outcome;
+    session_channel::Receiver<WordJob> jobs;  // Word mode only
+    struct PendingJob {
+        WordJob job;
+        window::Instant arrived{};
+        std::vector<BlockKind> blocks;  // copied so far
+    };
+    std::optional<PendingJob> pending_job;
     std::vector<std::chrono::nanoseconds> edit_times, present_latencies;
     std::size_t drops = 0;
+    std::size_t snapshot_keys = 0;  // typed while a Word job's copy was under way
     window::Instant next_key_at{};
     window::Instant deadline{};
     std::optional<ExportSmokeReport> report;
@@ -42,16 +53,18 @@ struct ExportBenchmarkRun {
     std::size_t keys() const { return edit_times.size(); }
 };
 
-// Creates the channel and the flags and starts the worker; `next_key_at` is `now` and the
-// deadline 45 s later.
-Result<std::unique_ptr<ExportBenchmarkRun>> start_export_benchmark(std::shared_ptr<const SharedFonts> fonts,
+// Creates the channels and the flags and starts the worker (Word exports when `word`);
+// `next_key_at` is `now` and the deadline 45 s later.
+Result<std::unique_ptr<ExportBenchmarkRun>> start_export_benchmark(std::shared_ptr<const SharedFonts> fonts, bool word,
                                                                    std::shared_ptr<InputClock> typing,
                                                                    window::Instant now);
 
 enum class ExportPoll : std::uint8_t { Done, NotDone };
 // The worker's outcome without waiting: its report (done), nothing yet, or the fatal texts "Pdf
 // export benchmark stopped unexpectedly" (a closed channel), "Pdf export benchmark timed out"
-// (past the deadline) or the worker's own failure.
+// (past the deadline; "Docx" for Word) or the worker's own failure. In Word mode it also takes
+// the next job, copies one slice of it (at most 24 blocks, about 0.5 ms) and starts its export
+// once the copy is complete.
 Result<ExportPoll> poll_export_benchmark(ExportBenchmarkRun& run, window::Instant now);
 
 // One key: its edit time and, when its frame was presented, the key-to-present latency.

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/diagnostics/stage_support.hpp"
+#include "app/docx_export/file/export.hpp"
+#include "app/docx_export/verify.hpp"
 #include "app/image_fixtures.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
@@ -96,7 +98,8 @@ std::string smoke_reference_markdown(const Document& fixture, const std::vector<
     return text;
 }
 
-Result<ExportSmokeReport> run_export_smoke_job(std::shared_ptr<const SharedFonts> fonts, SmokeShared& shared) {
+Result<ExportSmokeReport> run_export_smoke_job(std::shared_ptr<const SharedFonts> fonts, SmokeShared& shared,
+                                               const session_channel::Sender<WordJob>* word_jobs) {
     if (shared.cancel.load(std::memory_order_acquire))
         return fail("PDF benchmark cancelled");
     auto folder = TempFolder::create();
@@ -121,6 +124,31 @@ Result<ExportSmokeReport> run_export_smoke_job(std::shared_ptr<const SharedFonts
     if (auto written = write_text(root / "reference.md", markdown); !written)
         return std::unexpected(written.error());
 
+    if (word_jobs) {
+        auto document = std::make_shared<const Document>(reference);
+        for (std::size_t run = 0; run < SMOKE_RUNS; ++run) {
+            auto [reply, answer] = session_channel::make_channel<WordReply>();
+            const fs::path destination = root / fmt::format("reference-{}.docx", run);
+            WordJob job{document, destination, root / "reference.md", fonts, std::chrono::steady_clock::now(),
+                        std::move(reply)};
+            if (!word_jobs->send(std::move(job)))
+                return fail("M16 snapshot receiver closed");
+            auto got = answer.receive();
+            if (!got)
+                return fail("M16 export reply channel closed");
+            if (auto* text = std::get_if<std::string>(&*got))
+                return fail(*text);
+            auto bytes = read_text(destination);
+            if (!bytes)
+                return std::unexpected(bytes.error());
+            auto package = docx::verify_docx_package(*bytes);
+            if (!package)
+                return std::unexpected(package.error());
+            report.runs.push_back(std::get<nanoseconds>(*got));
+            report.last_figure = package->part_names.size();
+        }
+        return report;
+    }
     shared.started.store(true);
     const InputClock* typing = shared.typing.get();
     for (std::size_t run = 0; run < SMOKE_RUNS; ++run) {
@@ -143,12 +171,48 @@ Result<ExportSmokeReport> run_export_smoke_job(std::shared_ptr<const SharedFonts
     return report;
 }
 
-Result<NamedThread> spawn_export_smoke(std::shared_ptr<const SharedFonts> fonts, std::shared_ptr<SmokeShared> shared,
-                                       session_channel::Sender<SmokeOutcome> outcome) {
-    auto sender = std::make_shared<session_channel::Sender<SmokeOutcome>>(std::move(outcome));
-    return spawn_thread("morv-export-smoke", [fonts = std::move(fonts), shared = std::move(shared), sender] {
+WordReply run_benchmark_word_export(std::vector<BlockKind> blocks, const WordJob& job, const std::atomic<bool>& cancel,
+                                    const InputClock* typing) {
+    docx::DocxExportRequest request;
+    request.document = Document::from_kinds(false, std::move(blocks));
+    request.title = "Field report \u2014 reference fixture";
+    request.destination = job.destination;
+    request.source = job.source;
+    request.paper = pagination::PaperSize::A4;
+    request.page_numbers = true;
+    request.font = FontChoice::Inter;
+    request.scale = 1.0;
+    request.fonts = job.fonts;
+    auto exported = docx::export_docx(std::move(request), cancel, typing);
+    const auto done = std::chrono::steady_clock::now();
+    if (!exported)
+        return exported.error().text;
+    if (!exported->warnings.empty())
+        return fmt::format("M16 reference images were skipped: {}", fmt::join(exported->warnings, ", "));
+    return done < job.start ? nanoseconds{0} : std::chrono::duration_cast<nanoseconds>(done - job.start);
+}
+
+Result<NamedThread> spawn_benchmark_export(std::vector<BlockKind> blocks, WordJob job,
+                                           std::shared_ptr<SmokeShared> shared) {
+    auto owned = std::make_shared<WordJob>(std::move(job));
+    auto kinds = std::make_shared<std::vector<BlockKind>>(std::move(blocks));
+    auto thread = spawn_thread("morv-docx", [owned, kinds, shared = std::move(shared)] {
         lower_thread_priority();
-        auto report = run_export_smoke_job(fonts, *shared);
+        owned->reply.send(run_benchmark_word_export(std::move(*kinds), *owned, shared->cancel, shared->typing.get()));
+    });
+    if (!thread)
+        owned->reply.send(thread.error().text);
+    return thread;
+}
+
+Result<NamedThread> spawn_export_smoke(std::shared_ptr<const SharedFonts> fonts, std::shared_ptr<SmokeShared> shared,
+                                       session_channel::Sender<SmokeOutcome> outcome,
+                                       std::optional<session_channel::Sender<WordJob>> word_jobs) {
+    auto sender = std::make_shared<session_channel::Sender<SmokeOutcome>>(std::move(outcome));
+    auto jobs = word_jobs ? std::make_shared<session_channel::Sender<WordJob>>(std::move(*word_jobs)) : nullptr;
+    return spawn_thread("morv-export-smoke", [fonts = std::move(fonts), shared = std::move(shared), sender, jobs] {
+        lower_thread_priority();
+        auto report = run_export_smoke_job(fonts, *shared, jobs.get());
         if (report)
             sender->send(std::move(*report));
         else

@@ -43,6 +43,29 @@ struct SmokeShared {
 
 using SmokeOutcome = std::variant<ExportSmokeReport, std::string>;  // the report or a failure text
 
+// The answer to one Word job: the export's time from the job's start, or a failure text.
+using WordReply = std::variant<std::chrono::nanoseconds, std::string>;
+
+// One Word export the worker asks the driver for: the driver copies the document in slices
+// between keys, as the application's export jobs do, then exports it on "morv-docx".
+struct WordJob {
+    std::shared_ptr<const Document> document;  // shared with the worker, not copied
+    std::filesystem::path destination;
+    std::filesystem::path source;  // where the image links start
+    std::shared_ptr<const SharedFonts> fonts;
+    std::chrono::steady_clock::time_point start;
+    session_channel::Sender<WordReply> reply;
+};
+
+// The Word export of a job's copied blocks, as "morv-docx" runs it: the elapsed time, the
+// export's failure text, or "M16 reference images were skipped: {}" when images were left out.
+WordReply run_benchmark_word_export(std::vector<BlockKind> blocks, const WordJob& job, const std::atomic<bool>& cancel,
+                                    const InputClock* typing);
+// Starts "morv-docx" over the copied blocks; it answers on the job's reply channel (at once with
+// the error when the thread cannot start).
+Result<NamedThread> spawn_benchmark_export(std::vector<BlockKind> blocks, WordJob job,
+                                           std::shared_ptr<SmokeShared> shared);
+
 // Writes the 40 reference images into `assets` ("report-{N}.{ext}"), the fixture images being
 // in `fixtures`; before each image the cancel flag is read. Their names and total size.
 struct SmokeImages {
@@ -57,11 +80,15 @@ Result<SmokeImages> write_smoke_images(const std::filesystem::path& assets,
 // The benchmark fixture followed by one image link per reference image.
 std::string smoke_reference_markdown(const Document& fixture, const std::vector<std::string>& names);
 
-// The six timed PDF exports of the reference document, in a temporary folder of its own.
-Result<ExportSmokeReport> run_export_smoke_job(std::shared_ptr<const SharedFonts> fonts, SmokeShared& shared);
+// The six timed exports of the reference document, in a temporary folder of its own: PDF on
+// this thread, or, given the job channel, Word exports the driver performs, each package then
+// read back and verified.
+Result<ExportSmokeReport> run_export_smoke_job(std::shared_ptr<const SharedFonts> fonts, SmokeShared& shared,
+                                               const session_channel::Sender<WordJob>* word_jobs = nullptr);
 
 // Starts "morv-export-smoke", which runs the job and sends its outcome on `outcome`.
 Result<NamedThread> spawn_export_smoke(std::shared_ptr<const SharedFonts> fonts, std::shared_ptr<SmokeShared> shared,
-                                       session_channel::Sender<SmokeOutcome> outcome);
+                                       session_channel::Sender<SmokeOutcome> outcome,
+                                       std::optional<session_channel::Sender<WordJob>> word_jobs = std::nullopt);
 
 }  // namespace morv::diagnostics

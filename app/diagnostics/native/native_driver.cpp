@@ -122,11 +122,11 @@ std::optional<Instant> dispatch_stage(EditorApp& app, window::EventLoop& loop, N
     case SelfTestStage::M9: return step_mixed_document(app, loop, run, now);
     case SelfTestStage::M17: return step_image_frame(app, loop, run, now);
     case SelfTestStage::M20: return step_multi_tab(app, loop, run, now);
-    case SelfTestStage::M13b: return step_export_benchmark(app, loop, run, now);
+    case SelfTestStage::M13b: return step_export_benchmark(app, loop, run, now, false);
+    case SelfTestStage::M16: return step_export_benchmark(app, loop, run, now, true);
     case SelfTestStage::M11:
     case SelfTestStage::M13a:
     case SelfTestStage::M14:
-    case SelfTestStage::M16:
         // Queued only once built: the dispatch refuses a queue naming one.
         fatal("a native self-test stage without its part reached the driver");
     default: fatal("only native self-test stages enter the event loop");

@@ -58,7 +58,7 @@ struct NativeSelfTest {
     std::deque<SelfTestStage> steps;  // the front is the stage in progress
     std::vector<WindowTrial> window_trials;
     std::optional<MixedDocumentRun> mixed_run;
-    std::unique_ptr<ExportBenchmarkRun> export_run;  // m13b while it runs
+    std::unique_ptr<ExportBenchmarkRun> export_run;  // m13b or m16 while it runs
 
     std::optional<PendingTrial> pending_trial;
     std::optional<Instant> wait_until;        // the current stage is not advanced before it

@@ -13,9 +13,10 @@ std::optional<Instant> step_mixed_document(EditorApp& app, window::EventLoop& lo
 // m20: five tabs, switching, reordering, detaching, routing and a repaired session, in one call.
 std::optional<Instant> step_multi_tab(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
 
-// m13b: typing while the reference document is exported six times (export_benchmark.hpp).
+// m13b (PDF) and m16 (`word`): typing while the reference document is exported six times
+// (export_benchmark.hpp).
 std::optional<Instant> step_export_benchmark(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run,
-                                             Instant now);
+                                             Instant now, bool word);
 // A collapsed caret at the end of the first paragraph of the active tab, as an edit at `now`;
 // "fixture has no paragraph" without one.
 Result<void> caret_to_first_paragraph_end(EditorWindow& window, Instant now);

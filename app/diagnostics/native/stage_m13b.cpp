@@ -1,5 +1,6 @@
-// The m13b stage: typing into the large fixture in Classic Page mode while the reference
-// document is exported six times on the worker.
+// The m13b and m16 stages: typing into the large fixture in Classic Page mode while the
+// reference document is exported six times, to PDF on the worker or to Word through jobs the
+// driver copies in slices and exports on their own threads.
 #include <limits>
 
 #include <fmt/format.h>
@@ -44,7 +45,9 @@ Result<void> prepare_export_tab(EditorApp& app, EditorWindow& window, Instant no
 }
 
 // One key typed as the user would, with its edit time and, once presented, its latency.
-Result<void> type_export_key(EditorApp& app, window::EventLoop& loop, EditorWindow& window, ExportBenchmarkRun& run) {
+// PDF keys are timed from their own instant, Word keys from the driver call's `now`.
+Result<void> type_export_key(EditorApp& app, window::EventLoop& loop, EditorWindow& window, ExportBenchmarkRun& run,
+                             Instant now) {
     const Instant k = window::Clock::now();
     if (app.input_clock)
         note_input_time(*app.input_clock, k);
@@ -58,7 +61,7 @@ Result<void> type_export_key(EditorApp& app, window::EventLoop& loop, EditorWind
         return std::unexpected(frame.error());
     std::optional<nanoseconds> latency;
     if (frame->presented && frame->presented_at)
-        latency = since(k, *frame->presented_at);
+        latency = since(run.word ? now : k, *frame->presented_at);
     record_export_key(run, edit, latency, window::Clock::now());
     if (frame->presented)
         after_frame_handling(app, loop, window.window.id());
@@ -81,7 +84,7 @@ Result<void> caret_to_first_paragraph_end(EditorWindow& window, Instant now) {
 }
 
 std::optional<Instant> step_export_benchmark(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run,
-                                             Instant now) {
+                                             Instant now, bool word) {
     EditorWindow* window = app.active_window() ? app.find(*app.active_window()) : nullptr;
     if (!window)
         return fail_native_run(app, loop, Error{"smoke window"});
@@ -89,7 +92,7 @@ std::optional<Instant> step_export_benchmark(EditorApp& app, window::EventLoop& 
         if (auto ready = prepare_export_tab(app, *window, now); !ready)
             return fail_native_run(app, loop, ready.error());
         refresh_window(app, loop, window->window.id());
-        auto started = start_export_benchmark(process_fonts(), app.input_clock, now);
+        auto started = start_export_benchmark(process_fonts(), word, app.input_clock, now);
         if (!started)
             return fail_native_run(app, loop, started.error());
         run.export_run = std::move(*started);
@@ -107,7 +110,7 @@ std::optional<Instant> step_export_benchmark(EditorApp& app, window::EventLoop& 
     }
     if (bench.keys() < EXPORT_BENCH_KEYS && now >= bench.next_key_at &&
         bench.shared->started.load(std::memory_order_acquire))
-        if (auto typed = type_export_key(app, loop, *window, bench); !typed)
+        if (auto typed = type_export_key(app, loop, *window, bench, now); !typed)
             return fail_native_run(app, loop, typed.error());
     return std::max(bench.next_key_at, now + EXPORT_KEY_GAP);
 }
