@@ -320,6 +320,20 @@ TEST_F(LatencyRun, DownUndoGivesSixtyKeyFrames) {
     EXPECT_EQ(lines.back(), "GPU latency gate: FAIL");
 }
 
+TEST_F(LatencyRun, AFrameNotPresentedIsADropWithItsReason) {
+    // One wake-up with a suspended surface: the key due then is drawn into nothing.
+    int wakes = 0;
+    env.on_about_to_wait = [&](EditorApp& app, window::EventLoop&) {
+        EditorWindow& window = app.windows.begin()->second;
+        window.surface.unconfigured = ++wakes == 20;
+    };
+    const std::vector<std::string> lines = lines_of(run_cases({14}));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_TRUE(lines[2].starts_with("Trailing Table     Down / Undo  59     1")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with("  FAIL")) << lines[2];
+    EXPECT_EQ(lines[3], "  Trailing Table drops: suspended");
+}
+
 TEST_F(LatencyRun, InteractiveBurstWithTheDrawerOpen) {
     const std::vector<std::string> lines = lines_of(run_cases({12}));
     ASSERT_GE(lines.size(), 4u);
