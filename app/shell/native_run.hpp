@@ -1,6 +1,7 @@
-// A native self-test run (or the latency benchmark, which runs the same way): stages that need real windows, surfaces and presented frames, driven
-// from the event loop's about-to-wait step. The stages live with the self-tests, above the
-// shell; the shell only hands them the loop's moments through this interface.
+// A native self-test run (or the latency benchmark, which runs the same way): stages that need
+// real windows, surfaces and presented frames, driven from the event loop's about-to-wait step.
+// The stages live with the self-tests, above the shell; the shell only hands them the loop's
+// moments through this interface.
 //
 // While a run is present the about-to-wait step does nothing but call `step` and wait until the
 // instant it returns (or for the next event when it returns none): no window ticks, exports,
