@@ -13,6 +13,7 @@
 #include "app/diagnostics/preview/preview_scenes.hpp"
 #include "app/diagnostics/preview/preview_setups.hpp"
 #include "app/diagnostics/self_test_run.hpp"
+#include "app/latency/latency_run.hpp"
 #include "app/shell/actions/commands.hpp"
 #include "bench/fixture/fixture.hpp"
 
@@ -22,13 +23,20 @@ namespace {
 
 std::unexpected<Error> not_built() { return fail("not built yet"); }
 
-// "--bench": the fixture must still read as the expected document before anything is measured.
-Result<bool> bench_run(const AppEnvironment& env) {
-    if (auto fixture = fixture_digest_report(env.out); !fixture)
+// "--bench": the fixture must still read as the expected document before anything is measured;
+// then the latency benchmark runs on the loop over it.
+Result<bool> bench_run(Instant start, const AppEnvironment& env) {
+    auto fixture = fixture_digest_report(env.out);
+    if (!fixture)
         return std::unexpected(fixture.error());
-    if (auto profile = gate_profile(); !profile)
+    auto profile = gate_profile();
+    if (!profile)
         return std::unexpected(profile.error());
-    return not_built();  // the latency benchmark on the loop, with the fixture document
+    latency::LatencyBenchOptions options;
+    options.report_profile = *profile == GateProfile::Report;
+    options.gate_line = [profile = *profile](bool cpu_device) { return Gates{profile, cpu_device}.line(); };
+    LaunchMode launch{LaunchMode::Bench{latency::make_latency_bench(std::move(*fixture), std::move(options))}};
+    return run_app(std::move(launch), start, env);
 }
 
 }  // namespace
@@ -49,7 +57,7 @@ DeveloperModes developer_modes() {
         };
         return run_self_test_selection(selection, start, env.out, native);
     };
-    modes.bench = [](Instant, const AppEnvironment& env) { return bench_run(env); };
+    modes.bench = [](Instant start, const AppEnvironment& env) { return bench_run(start, env); };
     // capture_png and the numbered scene sets run without the loop.
     modes.capture = [](const CommandLine::Capture& capture, const AppEnvironment& env) -> Result<bool> {
         if (capture.option != "--capture")

@@ -41,10 +41,9 @@ constexpr std::array<HeadlessStage, 5> HEADLESS_STAGES = {{
 }};
 
 // The native stages whose part of the native driver is built.
-constexpr std::array<SelfTestStage, 7> BUILT_NATIVE_STAGES = {SelfTestStage::M7,   SelfTestStage::M9,
-                                                              SelfTestStage::M11,  SelfTestStage::M13a,
-                                                              SelfTestStage::M14,  SelfTestStage::M17,
-                                                              SelfTestStage::M20};
+constexpr std::array<SelfTestStage, 9> BUILT_NATIVE_STAGES = {
+    SelfTestStage::M7,   SelfTestStage::M9,  SelfTestStage::M11, SelfTestStage::M13a, SelfTestStage::M13b,
+    SelfTestStage::M14,  SelfTestStage::M16, SelfTestStage::M17, SelfTestStage::M20};
 
 }  // namespace
 

@@ -92,31 +92,13 @@ TEST_F(SelfTestCli, PiecesAreTrimmedOfUnicodeWhiteSpace) {
     }
 }
 
-TEST_F(SelfTestCli, StagesNotBuiltYetFailWithTheirOwnName) {
-    struct Run {
-        std::string list, names, err;
-    };
-    const std::vector<Run> runs = {
-        // Native stages in their fixed order, not the list's.
-        {"no-headless,m13b,m7", "no-headless,m13b,m7", "m13b is not built yet"},
-        {"no-headless,m14,m16", "no-headless,m14,m16", "m16 is not built yet"},
-        // Any list without no-headless runs the common suite first.
-        {"m20,m13b", "m20,m13b", "m13b is not built yet"},
-    };
-    for (const auto& r : runs) {
-        Outcome o = run({"--self-test", "--only", r.list});
-        EXPECT_EQ(o.status, 1) << r.list;
-        expect_last_line(o.out, r.names, "FAIL");
-        EXPECT_EQ(o.err, "morv: " + r.err + "\n") << r.list;
-    }
-    // The common suite passes, then the first native stage of the full run is not built.
-    const std::pair<std::vector<std::string>, std::string> plain[] = {{{"--self-test", "--full"}, "m13b"}};
-    for (const auto& [args, first] : plain) {
-        Outcome o = run(args);
-        EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.out.find("Self-test ("), std::string::npos) << "Fast prints its line only on a pass, Full never";
-        EXPECT_EQ(o.err, "morv: " + first + " is not built yet\n");
-    }
+TEST_F(SelfTestCli, NativeStagesNeedADisplay) {
+    // The native stages run in real windows: without a display the run ends before any stage,
+    // with the window layer's error, and the summary says FAIL.
+    Outcome o = run({"--self-test", "--only", "no-headless,m20,m7"}, {"DISPLAY="});
+    EXPECT_EQ(o.status, 1);
+    expect_last_line(o.out, "no-headless,m20,m7", "FAIL");
+    EXPECT_EQ(o.err, "morv: cannot open display (none)\n");
 }
 
 TEST_F(SelfTestCli, ABadGateProfileFailsBeforeAnyCheck) {
@@ -127,11 +109,13 @@ TEST_F(SelfTestCli, ABadGateProfileFailsBeforeAnyCheck) {
 }
 
 TEST_F(SelfTestCli, BenchChecksTheFixtureFirst) {
+    // Without a display the benchmark window cannot open: the fixture line came first.
     Outcome o = run({"--bench"});
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(std::regex_match(o.out, std::regex("Fixture: 50058 words, 1160 blocks, canonical SHA-256 [0-9a-f]{64}\n")))
         << o.out;
-    EXPECT_EQ(o.err, "morv: not built yet\n");
+    EXPECT_TRUE(o.err.starts_with("morv: ")) << o.err;
+    EXPECT_EQ(o.err.find("not built yet"), std::string::npos) << o.err;
 }
 
 // The M15 tables fixture as a PDF where MORV_M15_PDF says, else in the working folder; the text
@@ -271,22 +255,28 @@ TEST(SelfTestDispatch, SummaryLines) {
     EXPECT_EQ(self_test_summary({Kind::Full, {}}, true, 3), "");
 }
 
-TEST(SelfTestDispatch, TheNativePartRunsOnlyWhenEveryQueuedStageIsBuilt) {
-    // A queue naming a stage that is not built never starts the loop, and the run names it.
-    int started = 0;
-    NativeSelfTestRun native = [&](std::vector<SelfTestStage>, bool) -> Result<bool> {
-        ++started;
+TEST(SelfTestDispatch, TheNativePartGetsItsQueueInTheFixedOrder) {
+    // Every native stage is built: the loop gets the queue in its fixed order, whatever the
+    // list's, and the fast flag only for the plain "--self-test".
+    std::vector<SelfTestStage> got;
+    bool fast = true;
+    NativeSelfTestRun native = [&](std::vector<SelfTestStage> queue, bool is_fast) -> Result<bool> {
+        got = std::move(queue);
+        fast = is_fast;
         return true;
     };
+    for (SelfTestStage stage : {SelfTestStage::M7, SelfTestStage::M9, SelfTestStage::M11, SelfTestStage::M13a,
+                                SelfTestStage::M13b, SelfTestStage::M14, SelfTestStage::M16, SelfTestStage::M17,
+                                SelfTestStage::M20})
+        EXPECT_TRUE(native_stage_built(stage)) << stage_name(stage);
     std::FILE* out = std::tmpfile();
     SelfTestSelection selection{SelfTestSelection::Kind::Only, {SelfTestStage::NoHeadless, SelfTestStage::M17,
                                                                 SelfTestStage::M13b}};
     auto outcome = run_self_test_selection(selection, std::chrono::steady_clock::now(), out, native);
     std::fclose(out);
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().text, "m13b is not built yet");
-    EXPECT_EQ(started, 0);
-    EXPECT_EQ(joined_stage_names(native_queue(selection)), "m13b,m17");
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(joined_stage_names(got), "m13b,m17");
+    EXPECT_FALSE(fast);
     // A list of headless stages only has no native queue.
     EXPECT_TRUE(native_queue({SelfTestSelection::Kind::Only, {SelfTestStage::M12}}).empty());
 }

@@ -45,7 +45,13 @@ struct LaunchMode {
         std::shared_ptr<NativeRun> run;
         friend bool operator==(const SelfTest&, const SelfTest&) = default;
     };
-    std::variant<Normal, Preview, SelfTest> value;
+    // The latency benchmark, which the developer modes hand over; its first window is the
+    // benchmark window.
+    struct Bench {
+        std::shared_ptr<NativeRun> run;
+        friend bool operator==(const Bench&, const Bench&) = default;
+    };
+    std::variant<Normal, Preview, SelfTest, Bench> value;
     friend bool operator==(const LaunchMode&, const LaunchMode&) = default;
 };
 

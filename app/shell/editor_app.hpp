@@ -115,6 +115,7 @@ struct NativeWindow {
     WindowSurface surface;
     window::Window window;
     std::uint64_t session_id = 0;
+    bool bench = false;  // the latency benchmark's window
 };
 
 // The application: its windows and the services they share. The parts that keep their own

@@ -1,6 +1,7 @@
-// A native self-test run: stages that need real windows, surfaces and presented frames, driven
-// from the event loop's about-to-wait step. The stages live with the self-tests, above the
-// shell; the shell only hands them the loop's moments through this interface.
+// A native self-test run (or the latency benchmark, which runs the same way): stages that need
+// real windows, surfaces and presented frames, driven from the event loop's about-to-wait step.
+// The stages live with the self-tests, above the shell; the shell only hands them the loop's
+// moments through this interface.
 //
 // While a run is present the about-to-wait step does nothing but call `step` and wait until the
 // instant it returns (or for the next event when it returns none): no window ticks, exports,
@@ -30,6 +31,8 @@ public:
     // A decoded image of `source` was installed in a tab and its view settled; `moved` when the
     // scroll offset or its maximum changed with it.
     virtual void image_arrived(EditorApp& app, window::EventLoop& loop, const std::string& source, bool moved) = 0;
+    // A frame drawn for a redraw request of window `id`, presented or not.
+    virtual void redrawn(EditorApp&, window::WindowId, bool /*presented*/) {}
     // Whether every stage of the run has finished.
     virtual bool finished() const = 0;
     // A key of a typing stage's driver thread arrived.

@@ -37,6 +37,10 @@ void draw_requested_frame(EditorApp& app, window::EventLoop& loop, WindowId id, 
         exit_event_loop(app, loop, record.error());
         return;
     }
+    if (app.native_self_test) {
+        std::shared_ptr<NativeRun> run = app.native_self_test;
+        run->redrawn(app, id, record->presented);
+    }
     if (!record->presented)
         return;
     // Frames not drawn for a key, for the key trace's counters.
@@ -290,6 +294,16 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
             exit_event_loop(app, loop, opened.error());
             return;
         }
+    } else if (auto* bench = std::get_if<LaunchMode::Bench>(&launch.value)) {
+        // The benchmark window; the benchmark starts its first case from the next step.
+        app.native_self_test = bench->run;
+        auto id = open_bench_window(app, loop);
+        if (!id) {
+            exit_event_loop(app, loop, id.error());
+            return;
+        }
+        app.native_self_test->started(app, loop, loop.now());
+        refresh_window(app, loop, *id);
     } else {
         exit_event_loop(app, loop, Error{"not built yet"});
         return;

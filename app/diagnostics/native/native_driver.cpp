@@ -9,6 +9,7 @@
 #include "app/diagnostics/m17/m17_remote_images.hpp"
 #include "app/diagnostics/native/m11/stage_m11.hpp"
 #include "app/diagnostics/native/native_stages.hpp"
+#include "app/latency/surface_text.hpp"
 #include "app/shell/documents/files.hpp"
 #include "core/markdown/read.hpp"
 #include "base/check.hpp"
@@ -134,10 +135,8 @@ std::optional<Instant> dispatch_stage(EditorApp& app, window::EventLoop& loop, N
     case SelfTestStage::M20: return step_multi_tab(app, loop, run, now);
     case SelfTestStage::M13a: return step_classic_typing(app, loop, run, now);
     case SelfTestStage::M14: return step_typing_cadence(app, loop, run, now);
-    case SelfTestStage::M13b:
-    case SelfTestStage::M16:
-        // Queued only once built: the dispatch refuses a queue naming one.
-        fatal("a native self-test stage without its part reached the driver");
+    case SelfTestStage::M13b: return step_export_benchmark(app, loop, run, now, false);
+    case SelfTestStage::M16: return step_export_benchmark(app, loop, run, now, true);
     default: fatal("only native self-test stages enter the event loop");
     }
 }
@@ -222,16 +221,7 @@ void native_frame_presented(EditorApp& app, NativeSelfTest& run, WindowId id, In
     std::fflush(out);
 }
 
-std::string surface_text(const EditorWindow& window) {
-    std::string_view mode = "Fifo";
-    switch (window.surface.config.present_mode) {
-    case gpu::PresentMode::Fifo: mode = "Fifo"; break;
-    case gpu::PresentMode::Immediate: mode = "Immediate"; break;
-    case gpu::PresentMode::Mailbox: mode = "Mailbox"; break;
-    case gpu::PresentMode::FifoRelaxed: mode = "FifoRelaxed"; break;
-    }
-    return fmt::format("{}, latency={}", mode, window.surface.config.max_frame_latency);
-}
+std::string surface_text(const EditorWindow& window) { return latency::surface_text(window.surface); }
 
 nanoseconds median_duration(std::vector<nanoseconds> samples) {
     check(!samples.empty(), "median of no durations");

@@ -26,6 +26,7 @@
 #include "app/diagnostics/gates.hpp"
 #include "app/diagnostics/native/stage_m13a.hpp"
 #include "app/diagnostics/native/m11/spelling_run.hpp"
+#include "app/diagnostics/native/export_benchmark.hpp"
 #include "app/diagnostics/native/stage_m9.hpp"
 #include "app/shell/editor_app.hpp"
 #include "app/shell/native_run.hpp"
@@ -63,6 +64,7 @@ struct NativeSelfTest {
     std::optional<ClassicTypingRun> classic_run;
     std::optional<CadenceRun> cadence_run;
     std::optional<SpellingSmokeRun> spelling_run;
+    std::unique_ptr<ExportBenchmarkRun> export_run;  // m13b or m16 while it runs
 
     std::optional<PendingTrial> pending_trial;
     std::optional<Instant> wait_until;        // the current stage is not advanced before it

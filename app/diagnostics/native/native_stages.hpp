@@ -24,6 +24,14 @@ std::optional<std::string> check_cadence_window(const EditorWindow& window);
 // m20: five tabs, switching, reordering, detaching, routing and a repaired session, in one call.
 std::optional<Instant> step_multi_tab(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run, Instant now);
 
+// m13b (PDF) and m16 (`word`): typing while the reference document is exported six times
+// (export_benchmark.hpp).
+std::optional<Instant> step_export_benchmark(EditorApp& app, window::EventLoop& loop, NativeSelfTest& run,
+                                             Instant now, bool word);
+// A collapsed caret at the end of the first paragraph of the active tab, as an edit at `now`;
+// "fixture has no paragraph" without one.
+Result<void> caret_to_first_paragraph_end(EditorWindow& window, Instant now);
+
 // m20's parts, each an error naming what went wrong. The 25 switches' median must be below
 // 1.0 ms (a timing gate) with every frame drawn.
 Result<void> check_tab_switches(double median_ms, std::size_t drops, const Gates& gates);

@@ -74,7 +74,9 @@ public:
         ime_disabled_ = ime_disabled;
     }
     bool bench_window() const { return bench_window_; }
+    void mark_bench_window() { bench_window_ = true; }
     bool interactive() const { return interactive_; }
+    void set_interactive(bool interactive) { interactive_ = interactive; }
 
     // ---- activation and visibility ----
     std::uint64_t activation_stamp() const { return activation_stamp_; }

@@ -60,6 +60,8 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
     // The shared fonts, key traces, the input method, the Chrome and the custom theme join the
     // window with their parts of the shell.
     EditorWindow window(native.window, std::move(native.surface), std::move(tabs), active);
+    if (native.bench)
+        window.mark_bench_window();
     if (!app.dialogs) {
         std::optional<dialogs::Dialogs> system;
         if (!(app.env && app.env->headless))
@@ -121,6 +123,16 @@ Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Docume
     if (!native)
         return std::unexpected(native.error());
     return create_editor_window(app, loop, std::move(*native), std::move(tabs), 0, frame);
+}
+
+Result<WindowId> open_bench_window(EditorApp& app, window::EventLoop& loop) {
+    std::vector<EditorTab> tabs;
+    tabs.push_back(EditorTab::create(Document::from_kinds(false, {}), *app.settings));
+    auto native = create_native_window(app, loop, std::nullopt, std::nullopt, std::nullopt);
+    if (!native)
+        return std::unexpected(native.error());
+    native->bench = true;
+    return create_editor_window(app, loop, std::move(*native), std::move(tabs), 0, std::nullopt);
 }
 
 void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id) {

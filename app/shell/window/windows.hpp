@@ -47,6 +47,8 @@ WindowId create_editor_window(EditorApp& app, window::EventLoop& loop, NativeWin
                               std::vector<EditorTab> tabs, std::size_t active, std::optional<WindowFrame> frame);
 Result<WindowId> open_new_window(EditorApp& app, window::EventLoop& loop, Document document,
                                  std::optional<WindowFrame> frame);
+// The latency benchmark's one window, "Morv — GPU latency benchmark", over an empty document.
+Result<WindowId> open_bench_window(EditorApp& app, window::EventLoop& loop);
 void refresh_window(EditorApp& app, window::EventLoop& loop, WindowId id);
 // Removes the window without questions: its tabs' spelling and staging let go, the surface and
 // the X window closed; the loop goes on even without windows.
