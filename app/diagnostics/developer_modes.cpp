@@ -21,8 +21,6 @@ namespace morv::diagnostics {
 
 namespace {
 
-std::unexpected<Error> not_built() { return fail("not built yet"); }
-
 // "--bench": the fixture must still read as the expected document before anything is measured;
 // then the latency benchmark runs on the loop over it.
 Result<bool> bench_run(Instant start, const AppEnvironment& env) {

@@ -28,14 +28,6 @@ nanoseconds since(Instant from, Instant to) {
     return to < from ? nanoseconds{0} : std::chrono::duration_cast<nanoseconds>(to - from);
 }
 
-std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b) {
-    if (!a)
-        return b;
-    if (!b)
-        return a;
-    return std::min(*a, *b);
-}
-
 // The launch record the shell holds: the run's state behind the shell's interface.
 class NativeDriver final : public NativeRun {
 public:
@@ -96,7 +88,7 @@ std::optional<Instant> step_window_trials(EditorApp& app, window::EventLoop& loo
             run.wait_until = now + WINDOW_TRIAL_GAP;
         }
     }
-    return earliest(run.wait_until, run.present_deadline);
+    return earliest_instant(run.wait_until, run.present_deadline);
 }
 
 // The m17 stage: the "Harbor survey" scene with its remote image presents a frame.
@@ -112,11 +104,10 @@ std::optional<Instant> step_image_frame(EditorApp& app, window::EventLoop& loop,
         run.image_stage_started = true;
         run.present_deadline = now + NATIVE_PRESENT_TIMEOUT;
     }
-    auto record = render_window_frame(app, loop, *window);
+    auto record = draw_stage_frame(app, loop, *app.active_window());
     if (!record)
         return fail_native_run(app, loop, record.error());
     if (record->presented) {
-        after_frame_handling(app, loop, *app.active_window());
         fmt::print(app.env->out, "M17 native: presented loopback fixture image \u2014 PASS\n");
         std::fflush(app.env->out);
         return pop_self_test_step(run, loop);
@@ -219,6 +210,24 @@ void native_frame_presented(EditorApp& app, NativeSelfTest& run, WindowId id, In
             app.fail_gates();
     }
     std::fflush(out);
+}
+
+std::optional<Instant> earliest_instant(std::optional<Instant> a, std::optional<Instant> b) {
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
+Result<FrameRecord> draw_stage_frame(EditorApp& app, window::EventLoop& loop, WindowId id) {
+    EditorWindow* window = app.find(id);
+    if (!window)
+        return FrameRecord{};
+    auto record = render_window_frame(app, loop, *window);
+    if (record && record->presented)
+        after_frame_handling(app, loop, id);
+    return record;
 }
 
 std::string surface_text(const EditorWindow& window) { return latency::surface_text(window.surface); }

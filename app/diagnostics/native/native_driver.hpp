@@ -29,6 +29,7 @@
 #include "app/diagnostics/native/export_benchmark.hpp"
 #include "app/diagnostics/native/stage_m9.hpp"
 #include "app/shell/editor_app.hpp"
+#include "app/shell/frame/frame.hpp"
 #include "app/shell/native_run.hpp"
 #include "app/shell/self_test_args.hpp"
 
@@ -90,6 +91,13 @@ std::optional<Instant> fail_native_run(EditorApp& app, window::EventLoop& loop, 
 // After every presented frame of window `id`: the first frame noted, or the pending window
 // trial completed with its line (and after the fifth the median line with its gates).
 void native_frame_presented(EditorApp& app, NativeSelfTest& run, WindowId id, Instant now);
+
+// The earlier of two instants, either of which may be missing.
+std::optional<Instant> earliest_instant(std::optional<Instant> a, std::optional<Instant> b);
+// One frame of window `id`, with the after-frame step when it was presented: its record (not
+// presented, and empty, for a window that is gone), or the error of a frame that could not be
+// drawn at all (a lost device), which ends the run.
+Result<FrameRecord> draw_stage_frame(EditorApp& app, window::EventLoop& loop, WindowId id);
 
 // "{present mode}, latency={n}" of the window's surface, for the reports.
 std::string surface_text(const EditorWindow& window);

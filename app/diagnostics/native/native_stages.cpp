@@ -22,19 +22,12 @@ EditorWindow* active_window(EditorApp& app) {
     return app.active_window() ? app.find(*app.active_window()) : nullptr;
 }
 
-// One frame of the window: its presentation instant, or none when it was not presented. A
-// frame that could not be drawn at all (a lost device) ends the run.
+// One frame of the window: its presentation instant, or none when it was not presented.
 Result<std::optional<Instant>> draw_frame(EditorApp& app, window::EventLoop& loop, WindowId id) {
-    EditorWindow* window = app.find(id);
-    if (!window)
-        return std::optional<Instant>{};
-    auto record = render_window_frame(app, loop, *window);
+    auto record = draw_stage_frame(app, loop, id);
     if (!record)
         return std::unexpected(record.error());
-    if (!record->presented)
-        return std::optional<Instant>{};
-    after_frame_handling(app, loop, id);
-    return record->presented_at;
+    return record->presented ? record->presented_at : std::nullopt;
 }
 
 // The first call: the fixture opened in the active window's active tab.

@@ -24,6 +24,7 @@
 
 #include "app/cadence/cadence.hpp"
 #include "app/diagnostics/developer_modes.hpp"
+#include "app/diagnostics/native/testing/in_process.hpp"
 #include "core/markdown/read.hpp"
 #include "platform/spell/spell.hpp"
 #include "view/layout/testing/builtin_fonts.hpp"
@@ -32,24 +33,10 @@ namespace morv {
 namespace {
 
 std::string run_stages() {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    std::FILE* err = std::tmpfile();
     AppEnvironment env;
-    env.headless = true;
-    env.headless_options.virtual_clock = false;
-    env.out = out;
-    env.err = err;
     env.spell_checker = [] { return std::make_unique<spell::EnchantChecker>(); };
-    std::vector<std::string> args = {"--self-test", "--only", "no-headless,m13a,m14"};
-    app_main(args, env, diagnostics::developer_modes());
-    std::fflush(out);
-    std::string text(data, size);
-    std::fclose(out);
-    std::free(data);
-    std::fclose(err);
-    return text;
+    return diagnostics::testing::run_self_test_in_process({"--self-test", "--only", "no-headless,m13a,m14"},
+                                                          std::move(env));
 }
 
 std::vector<double> all_numbers(const std::string& text, const std::string& pattern) {

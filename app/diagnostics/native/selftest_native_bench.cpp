@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "app/diagnostics/developer_modes.hpp"
+#include "app/diagnostics/native/testing/in_process.hpp"
 #include "app/shell/window/tabs.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
@@ -24,23 +25,7 @@ namespace {
 
 // What the stages printed.
 std::string run_stages() {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    std::FILE* err = std::tmpfile();
-    AppEnvironment env;
-    env.headless = true;
-    env.headless_options.virtual_clock = false;
-    env.out = out;
-    env.err = err;
-    std::vector<std::string> args = {"--self-test", "--only", "no-headless,m9,m20"};
-    app_main(args, env, diagnostics::developer_modes());
-    std::fflush(out);
-    std::string text(data, size);
-    std::fclose(out);
-    std::free(data);
-    std::fclose(err);
-    return text;
+    return diagnostics::testing::run_self_test_in_process({"--self-test", "--only", "no-headless,m9,m20"});
 }
 
 double number_after(const std::string& text, const std::string& pattern) {

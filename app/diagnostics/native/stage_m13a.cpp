@@ -35,18 +35,12 @@ std::string p95_text(std::vector<nanoseconds> samples) {
 
 EditorWindow* active_window(EditorApp& app) { return app.active_window() ? app.find(*app.active_window()) : nullptr; }
 
-// One frame: whether it was presented, and when.
+// One frame: when it was presented, or none.
 Result<std::optional<Instant>> draw(EditorApp& app, window::EventLoop& loop, WindowId id) {
-    EditorWindow* window = app.find(id);
-    if (!window)
-        return std::optional<Instant>{};
-    auto record = render_window_frame(app, loop, *window);
+    auto record = draw_stage_frame(app, loop, id);
     if (!record)
         return std::unexpected(record.error());
-    if (!record->presented)
-        return std::optional<Instant>{};
-    after_frame_handling(app, loop, id);
-    return record->presented_at;
+    return record->presented ? record->presented_at : std::nullopt;
 }
 
 // One page-settling step of the active view (at most 8 blocks) with the view settled after it;

@@ -27,14 +27,6 @@ constexpr auto PASS_TAIL = std::chrono::seconds(3);
 
 Nanos since(Instant from, Instant to) { return to < from ? Nanos{0} : duration_cast<Nanos>(to - from); }
 
-std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b) {
-    if (!a)
-        return b;
-    if (!b)
-        return a;
-    return std::min(*a, *b);
-}
-
 EditorWindow* active_window(EditorApp& app) { return app.active_window() ? app.find(*app.active_window()) : nullptr; }
 
 bool running(const CadenceRun& run) { return std::holds_alternative<CadenceRunning>(run.driver); }
@@ -63,12 +55,8 @@ std::optional<Instant> prepare_pass(EditorApp& app, window::EventLoop& loop, Cad
     update_scrollbar_hover(window);
     if (auto bad = check_cadence_window(window))
         return fail_native_run(app, loop, Error{*bad});
-    const WindowId id = window.window.id();
-    auto record = render_window_frame(app, loop, window);
-    if (!record)
+    if (auto record = draw_stage_frame(app, loop, window.window.id()); !record)
         return fail_native_run(app, loop, record.error());
-    if (record->presented)
-        after_frame_handling(app, loop, id);
     set_spellcheck_everywhere(app, cadence.spelling_on);
     cadence.driver = CadenceArmed{now + ARM_DELAY, now + LATEST_START};
     return now;
@@ -132,13 +120,11 @@ void handle_cadence_key(EditorApp& app, window::EventLoop& loop, NativeSelfTest&
         return;
     const std::size_t left = window->active().view().spelling_count();
     cadence.live.underlines_erased += underlines > left ? underlines - left : 0;
-    auto record = render_window_frame(app, loop, *window);
+    auto record = draw_stage_frame(app, loop, id);
     if (!record) {
         fail_native_run(app, loop, record.error());
         return;
     }
-    if (record->presented)
-        after_frame_handling(app, loop, id);
     cadence.live.underlined_keys += underlines > 0;
     if (!record->presented || !record->presented_at) {
         ++cadence.live.drops;
@@ -174,7 +160,7 @@ std::optional<Instant> step_typing_cadence(EditorApp& app, window::EventLoop& lo
     // The windows' timers (caret, animations) still run.
     std::optional<Instant> next;
     for (auto& [id, w] : app.windows)
-        next = earliest(next, tick_window(w, now));
+        next = earliest_instant(next, tick_window(w, now));
     if (!(window = active_window(app)))
         return fail_native_run(app, loop, Error{"smoke window"});
 
@@ -194,7 +180,7 @@ std::optional<Instant> step_typing_cadence(EditorApp& app, window::EventLoop& lo
             ++cadence.live.timer_rearms;
         cadence.live.last_spell_deadline = spell_at;
     }
-    next = earliest(next, spell_at);
+    next = earliest_instant(next, spell_at);
 
     if (std::holds_alternative<std::monostate>(cadence.driver)) {
         if (cadence.scenario >= CADENCE_SCENARIOS) {
@@ -207,9 +193,9 @@ std::optional<Instant> step_typing_cadence(EditorApp& app, window::EventLoop& lo
     }
     if (const auto* armed = std::get_if<CadenceArmed>(&cadence.driver)) {
         if (now < armed->start)
-            return earliest(next, armed->start);
+            return earliest_instant(next, armed->start);
         if (!ready_to_start(app, cadence, *window, now))
-            return earliest(earliest(next, armed->latest), now + std::chrono::milliseconds(5));
+            return earliest_instant(earliest_instant(next, armed->latest), now + std::chrono::milliseconds(5));
         return start_pass(app, loop, cadence, *window, now);
     }
     const auto& pass = std::get<CadenceRunning>(cadence.driver);
@@ -221,7 +207,7 @@ std::optional<Instant> step_typing_cadence(EditorApp& app, window::EventLoop& lo
         reset_cadence_samples(cadence);
         return now;
     }
-    return earliest(next, pass.end);
+    return earliest_instant(next, pass.end);
 }
 
 }  // namespace morv::diagnostics

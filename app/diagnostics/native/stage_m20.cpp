@@ -51,14 +51,9 @@ Result<std::vector<EditorTab>> build_note_tabs(EditorApp& app) {
 
 // One frame of the window; whether it was presented.
 Result<bool> draw(EditorApp& app, window::EventLoop& loop, WindowId id) {
-    EditorWindow* window = app.find(id);
-    if (!window)
-        return false;
-    auto record = render_window_frame(app, loop, *window);
+    auto record = draw_stage_frame(app, loop, id);
     if (!record)
         return std::unexpected(record.error());
-    if (record->presented)
-        after_frame_handling(app, loop, id);
     return record->presented;
 }
 

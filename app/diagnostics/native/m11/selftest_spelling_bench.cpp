@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "app/diagnostics/developer_modes.hpp"
+#include "app/diagnostics/native/testing/in_process.hpp"
 #include "app/shell/entry.hpp"
 #include "app/spell/service.hpp"
 
@@ -29,24 +30,10 @@ namespace {
 
 // What the stage printed.
 std::string run_stage() {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    std::FILE* err = std::tmpfile();
     AppEnvironment env;
-    env.headless = true;
-    env.headless_options.virtual_clock = false;
     env.spell_checker = [] { return std::make_unique<spell::EnchantChecker>(); };
-    env.out = out;
-    env.err = err;
-    std::vector<std::string> args = {"--self-test", "--only", "no-headless,m11"};
-    app_main(args, env, diagnostics::developer_modes());
-    std::fflush(out);
-    std::string text(data, size);
-    std::fclose(out);
-    std::free(data);
-    std::fclose(err);
-    return text;
+    return diagnostics::testing::run_self_test_in_process({"--self-test", "--only", "no-headless,m11"},
+                                                          std::move(env));
 }
 
 // The bare submissions: p95 and p99 in microseconds of 400 submissions after the first.

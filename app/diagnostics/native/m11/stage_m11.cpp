@@ -16,14 +16,6 @@ namespace morv::diagnostics {
 
 namespace {
 
-std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b) {
-    if (!a)
-        return b;
-    if (!b)
-        return a;
-    return std::min(*a, *b);
-}
-
 // What a step of the stage comes to: the next call's instant, or the report now.
 struct Next {
     std::optional<Instant> at;
@@ -59,7 +51,7 @@ Next awaiting_results(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun&
     EditorWindow* window = app.find(id);
     if (!answers_complete(app, window->active())) {
         if (now < run.deadline)
-            return wait(earliest(run.deadline, scheduled));
+            return wait(earliest_instant(run.deadline, scheduled));
         return failure(run, "timed out waiting for the asynchronous completion");
     }
     CheckTally& tally = run.measures.tally;
@@ -106,7 +98,7 @@ Next caret_away(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& run, 
     EditorWindow* window = app.find(id);
     if (now < run.away_since + SPELL_QUIET_PERIOD || window->active().spelling.deadline) {
         if (now < run.deadline)
-            return wait(earliest(run.deadline, scheduled));
+            return wait(earliest_instant(run.deadline, scheduled));
         return failure(run, "caret move never completed a quiet cycle");
     }
     CheckTally& tally = run.measures.tally;
@@ -144,7 +136,7 @@ Next stress_loop(EditorApp& app, SpellingSmokeRun& run, WindowId id, Instant now
             run.deadline = now + M11_STRESS_TIMEOUT;
         }
     }
-    return wait(earliest(run.deadline, schedule_spell_checks(app, now)));
+    return wait(earliest_instant(run.deadline, schedule_spell_checks(app, now)));
 }
 
 Next colliding_keys(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& run, WindowId id, Instant now) {
@@ -154,7 +146,7 @@ Next colliding_keys(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& r
     const Instant t = window::Clock::now();
     const auto scheduled = schedule_spell_checks(app, now);
     if (spell_submit_count() == count)
-        return wait(earliest(run.deadline, scheduled));
+        return wait(earliest_instant(run.deadline, scheduled));
     type_spelling_ab_key(app, loop, *app.find(id), run.measures.idle_probe, run.keys, t);
     if (++run.keys == M11_IDLE_KEYS) {
         run.pair = 0;
@@ -162,7 +154,7 @@ Next colliding_keys(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& r
             return failure(run, armed.error().text);
         return wait(loop.now());
     }
-    return wait(earliest(run.deadline, schedule_spell_checks(app, now)));
+    return wait(earliest_instant(run.deadline, schedule_spell_checks(app, now)));
 }
 
 Next typing_passes(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& run, WindowId id, Instant now) {
@@ -173,16 +165,16 @@ Next typing_passes(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& ru
         if (now >= run.deadline)
             return failure(run, "ON pass: seeded misspellings were never underlined");
         run.next_key_at = now;
-        return wait(earliest(run.deadline, scheduled));
+        return wait(earliest_instant(run.deadline, scheduled));
     }
     if (now < run.next_key_at)
-        return wait(earliest(run.next_key_at, scheduled));
+        return wait(earliest_instant(run.next_key_at, scheduled));
     type_spelling_ab_key(app, loop, *window, run.current_pass(), run.keys, t);
     ++run.keys;
     if (run.keys < M11_PASS_KEYS) {
         run.next_key_at = loop.now() + (run.keys % M11_BURST == 0 ? std::chrono::milliseconds(M11_IDLE_PAUSE)
                                                                    : std::chrono::milliseconds(M11_BURST_GAP));
-        return wait(earliest(run.next_key_at, schedule_spell_checks(app, now)));
+        return wait(earliest_instant(run.next_key_at, schedule_spell_checks(app, now)));
     }
     const bool next_on = !run.spelling_on;
     if (run.spelling_on && ++run.pair == M11_PAIRS)
@@ -204,7 +196,7 @@ std::optional<Instant> start_spelling_smoke(EditorApp& app, window::EventLoop& l
     const Instant deadline = smoke->deadline;
     run.spelling_run.emplace(std::move(*smoke));
     set_spellcheck_everywhere(app, true);
-    return earliest(deadline, schedule_spell_checks(app, now));
+    return earliest_instant(deadline, schedule_spell_checks(app, now));
 }
 
 Next advance(EditorApp& app, window::EventLoop& loop, SpellingSmokeRun& smoke, bool fast, WindowId id, Instant now) {
