@@ -127,11 +127,13 @@ TEST_F(ClassicWindow, PagesScrollAndAPressInTheGapTypesOnTheNearerPage) {
     ASSERT_TRUE(before);
     const Rgb paper = pixel(*before, 6, before->height / 2);
     classic();
-    // The left edge turns into the matte canvas beside the sheet.
+    // The left edge turns into the matte canvas beside the sheet, once the palette (which dims
+    // the whole window while it is open) has closed.
     std::optional<Shot> shot;
     ASSERT_TRUE(eventually(30s, [&] {
         shot = screenshot(window_);
-        return shot && !near(pixel(*shot, 6, shot->height / 2), paper);
+        return shot && !near(pixel(*shot, 6, shot->height / 2), paper) &&
+               near(pixel(*shot, shot->width / 2, shot->height / 2), paper);
     })) << "no page canvas after choosing Classic Page Layout";
     const Rgb matte = pixel(*shot, 6, shot->height / 2);
     EXPECT_TRUE(near(pixel(*shot, shot->width / 2, shot->height / 2), paper)) << "the sheet is paper";
