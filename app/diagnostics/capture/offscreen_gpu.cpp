@@ -6,11 +6,30 @@
 
 #include <fmt/format.h>
 
+#include "core/markdown/read.hpp"
+
 namespace morv {
 
 namespace {
 
 constexpr std::size_t KEPT_TARGETS = 4;
+
+// One small frame on a target of its own: the driver compiles its shaders on the first draw, a
+// cost of opening the GPU rather than of the command's first scene.
+Result<void> warm_up(gpu::GpuDevice& device, GpuRenderer& renderer) {
+    auto target = gpu::create_offscreen_target(device, 16, 16);
+    if (!target)
+        return std::unexpected(target.error());
+    EditorEngine engine(parse_markdown("a"));
+    EditorView view = EditorView::create(engine.document());
+    view.set_geometry(engine.document(), Rect{0, 0, 8, 8}, 2);
+    view.settle(engine.document());
+    auto frame = morv::render_offscreen(device, renderer, *target, view, engine.document(), engine.selection(), true,
+                                        nullptr, true, READBACK_LIMIT);
+    if (!frame)
+        return std::unexpected(frame.error());
+    return {};
+}
 
 }  // namespace
 
@@ -46,6 +65,8 @@ Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& o
     auto renderer = GpuRenderer::with_pipeline(*device, *pipeline);
     if (!renderer)
         return std::unexpected(renderer.error());
+    if (auto warmed = warm_up(*device, *renderer); !warmed)
+        return std::unexpected(warmed.error());
     fmt::print(out, "Offscreen GPU: {} ({})\n", device->info().name, device->info().backend);
     return OffscreenGpu(std::move(*device), std::move(*renderer));
 }

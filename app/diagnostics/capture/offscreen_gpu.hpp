@@ -42,7 +42,8 @@ private:
     std::vector<gpu::OffscreenTarget> targets_;  // most recently used last
 };
 
-// Opens the device (no window), builds the pipeline and the renderer and prints "Offscreen GPU:
+// Opens the device (no window), builds the pipeline and the renderer, draws one small frame (the
+// driver compiles its shaders then, not in the first scene) and prints "Offscreen GPU:
 // {name} ({backend})\n" on `out`. Turns Mesa's shader cache off first unless the environment
 // sets it, so that nothing is written under the user's cache folder.
 Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options = {});

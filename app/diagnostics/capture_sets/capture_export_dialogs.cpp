@@ -39,7 +39,7 @@ void open_word_dialog(CaptureWindow& window, std::uint64_t words) {
 
 Result<void> capture_dialogs(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options,
                              const std::string& markdown, std::string_view prefix, OpenDialog open) {
-    auto gpu = open_offscreen_gpu(out, options);
+    auto gpu = capture_sets::open_gpu(out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
     capture_sets::SceneSet set{*gpu, dir, CaptureSize{2560, 1720}, capture_sets::LineForm::Captured,
@@ -63,7 +63,7 @@ Result<void> capture_dialogs(const stdfs::path& dir, std::FILE* out, const gpu::
 Result<void> capture_m13b(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
     if (auto made = capture_sets::create_folder(dir); !made)
         return made;
-    if (auto pdfs = diagnostics::check_m13b_showcase_pdfs(dir, out); !pdfs)
+    if (auto pdfs = capture_sets::timed_export([&] { return diagnostics::check_m13b_showcase_pdfs(dir, out); }); !pdfs)
         return pdfs;
     return capture_dialogs(dir, out, options, diagnostics::showcase_markdown(), "export-modal", open_pdf_dialog);
 }
@@ -71,19 +71,22 @@ Result<void> capture_m13b(const stdfs::path& dir, std::FILE* out, const gpu::Gpu
 Result<void> capture_m16(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
     if (auto made = capture_sets::create_folder(dir); !made)
         return made;
-    const stdfs::path package = dir / "showcase.docx";
-    auto report = diagnostics::export_m16_showcase_docx(package);
-    if (!report)
-        return std::unexpected(report.error());
-    fmt::print(out, "M16 {}: {} bytes, {} media parts, {} charts, {} footnotes, {} remote placeholder\n",
-               package.string(), report->bytes, report->media_parts, report->charts, report->footnotes,
-               report->placeholders);
-    std::fflush(out);
-    auto text = diagnostics::validate_docx_with_tools(package);
-    if (!text)
-        return std::unexpected(text.error());
-    if (auto written = diagnostics::write_text(dir / "showcase.txt", *text); !written)
-        return written;
+    auto exported = capture_sets::timed_export([&]() -> Result<void> {
+        const stdfs::path package = dir / "showcase.docx";
+        auto report = diagnostics::export_m16_showcase_docx(package);
+        if (!report)
+            return std::unexpected(report.error());
+        fmt::print(out, "M16 {}: {} bytes, {} media parts, {} charts, {} footnotes, {} remote placeholder\n",
+                   package.string(), report->bytes, report->media_parts, report->charts, report->footnotes,
+                   report->placeholders);
+        std::fflush(out);
+        auto text = diagnostics::validate_docx_with_tools(package);
+        if (!text)
+            return std::unexpected(text.error());
+        return diagnostics::write_text(dir / "showcase.txt", *text);
+    });
+    if (!exported)
+        return exported;
     return capture_dialogs(dir, out, options, diagnostics::m16_markdown(), "export-docx-modal", open_word_dialog);
 }
 

@@ -156,10 +156,12 @@ Result<void> capture_m21_of(std::string_view markdown, const stdfs::path& dir, s
     }
     if (auto written = set.writer.finish(); !written)
         return written;
-    const auto fonts = std::make_shared<const SharedFonts>();
-    if (auto done = export_pdf(fixture, dir / "math-showcase.pdf", fonts, out); !done)
-        return done;
-    return export_word(fixture, dir / "math-showcase.docx", fonts, out);
+    return capture_sets::timed_export([&]() -> Result<void> {
+        const auto fonts = std::make_shared<const SharedFonts>();
+        if (auto done = export_pdf(fixture, dir / "math-showcase.pdf", fonts, out); !done)
+            return done;
+        return export_word(fixture, dir / "math-showcase.docx", fonts, out);
+    });
 }
 
 Result<void> capture_m21(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options) {

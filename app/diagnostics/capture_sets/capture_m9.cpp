@@ -128,7 +128,7 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
     auto fixtures = write_fixtures(temp->path());
     if (!fixtures)
         return std::unexpected(fixtures.error());
-    auto gpu = open_offscreen_gpu(out, options);
+    auto gpu = capture_sets::open_gpu(out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
 

@@ -19,6 +19,7 @@
 // session or recent list is read or written.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -53,6 +54,15 @@ Result<void> capture_m21_of(std::string_view markdown, const std::filesystem::pa
 using FixtureWriter = Result<std::vector<std::filesystem::path>> (*)(const std::filesystem::path& folder);
 Result<void> capture_m9_with(FixtureWriter write_fixtures, const std::filesystem::path& dir, std::FILE* out,
                              const gpu::GpuOptions& gpu = {});
+
+// What the commands run in this process since the last reset spent besides their scenes:
+// starting their GPU, and the exports of m13b, m16 and m21 with the Word package's read-back.
+// The capture benchmark takes them out to leave the scenes' own share.
+struct CaptureSetCosts {
+    std::chrono::nanoseconds gpu_open{}, exports{};
+};
+CaptureSetCosts capture_set_costs();
+void reset_capture_set_costs();
 
 // The first Table whose body has at least two rows of at least two columns: its block, its
 // rows counting the header and its columns.

@@ -1,10 +1,15 @@
-// Each capture command as the user runs it (the built morv-app into a fresh folder: start-up,
-// the GPU, every scene's set-up, frame, read-back and PNG, and the exports of m13b, m16 and m21)
-// divided by its scene count, beside the peer: one bare render_offscreen frame of the release
-// plan at the command's usual scene size with its read-back, no interface and no file. Goal:
-// at most 2 times the bare frame per scene. Printed as `ratio_per_scene_over_bare_frame`; for
-// scale, `png_save_ms` is save_png of that frame on one thread (every scene writes one, encoded
-// beside the next scene's work).
+// Each capture command's time per scene beside the peer: one bare render_offscreen frame of the
+// release plan at the command's usual scene size with its read-back, no interface and no file.
+// Goal: at most 2 times the bare frame per scene.
+//
+// Two figures per command. `process/…` runs the built morv-app into a fresh folder as a user
+// does: start-up, fonts, the GPU's shader compiles, every scene and the exports of m13b, m16 and
+// m21, divided by the scene count (`ratio_per_scene_over_bare_frame`). `scenes/…` is the scene
+// set-up's share: the same command called in this process (warm fonts), less its GPU start
+// (`gpu_open_ms`, paid once per command) and its exports with the Word read-back (`exports_ms`),
+// divided by the scene count (`ratio_scene_share_over_bare_frame`). For
+// scale, `png_save_ms` is save_png of the bare frame on one thread (every scene writes one,
+// encoded beside the next scene's work).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -23,6 +28,8 @@
 #include "app/diagnostics/capture/capture_window.hpp"
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/diagnostics/capture/offscreen_gpu.hpp"
+#include "app/diagnostics/capture_sets/capture_sets.hpp"
+#include "app/diagnostics/developer_modes.hpp"
 #include "core/markdown/read.hpp"
 
 extern char** environ;
@@ -73,18 +80,30 @@ bool run_program(const char* option, const stdfs::path& folder) {
     return status == 0;
 }
 
+// The peer: the release plan settled at the command's scene size, drawn bare.
+struct BareFrame {
+    explicit BareFrame(const Command& command)
+        : command(command), engine(parse_markdown(release_plan_fixture())), view(EditorView::create(engine.document())) {
+        view.set_geometry(engine.document(), Rect{0, 0, command.width / 2.0f, command.height / 2.0f}, 2);
+        view.settle(engine.document());
+        draw();
+    }
+    void draw() {
+        if (!render_offscreen(shared_gpu(), view, engine, command.width, command.height, true, nullptr))
+            std::abort();
+    }
+    Command command;
+    EditorEngine engine;
+    EditorView view;
+};
+
 void BM_CaptureSet(benchmark::State& state, Command command) {
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     OffscreenGpu& gpu = shared_gpu();
-    EditorEngine engine(parse_markdown(release_plan_fixture()));
-    EditorView view = EditorView::create(engine.document());
-    view.set_geometry(engine.document(), Rect{0, 0, command.width / 2.0f, command.height / 2.0f}, 2);
-    view.settle(engine.document());
-    auto bare_frame = [&] {
-        if (!render_offscreen(gpu, view, engine, command.width, command.height, true, nullptr))
-            std::abort();
-    };
-    bare_frame();
+    BareFrame bare(command);
+    EditorEngine& engine = bare.engine;
+    EditorView& view = bare.view;
+    auto bare_frame = [&] { bare.draw(); };
     auto pixels = render_offscreen(gpu, view, engine, command.width, command.height, true, nullptr);
     if (!pixels)
         std::abort();
@@ -121,12 +140,71 @@ void BM_CaptureSet(benchmark::State& state, Command command) {
     state.SetLabel("goal ratio <= 2");
 }
 
+// The command in this process, less what it spent starting its GPU and exporting.
+void BM_SceneShare(benchmark::State& state, Command command) {
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    (void)diagnostics::developer_modes();  // installs the view commands the program installs
+    BareFrame bare(command);
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    if (!quiet)
+        std::abort();
+    const stdfs::path folder =
+        stdfs::temp_directory_path() / ("morv-capture-sets-share-" + std::to_string(::getpid()));
+    auto run_command = [&] {
+        std::error_code ignored;
+        stdfs::remove_all(folder, ignored);
+        auto done = run_capture_set(command.option, folder.string(), quiet);
+        return done && *done;
+    };
+    if (!run_command()) {  // warms fonts and the fixtures' caches, as a second run would be
+        state.SkipWithError("the capture command failed");
+        std::fclose(quiet);
+        return;
+    }
+    Clock::duration share{}, gpu_open{}, exports{}, peer{};
+    for (auto _ : state) {
+        reset_capture_set_costs();
+        const auto t0 = Clock::now();
+        const bool ok = run_command();
+        const auto t1 = Clock::now();
+        bare.draw();
+        const auto t2 = Clock::now();
+        if (!ok) {
+            state.SkipWithError("the capture command failed");
+            break;
+        }
+        const CaptureSetCosts costs = capture_set_costs();
+        const auto scenes = (t1 - t0) - costs.gpu_open - costs.exports;
+        state.SetIterationTime(seconds(scenes));
+        share += scenes;
+        gpu_open += costs.gpu_open;
+        exports += costs.exports;
+        peer += t2 - t1;
+    }
+    std::error_code ignored;
+    stdfs::remove_all(folder, ignored);
+    std::fclose(quiet);
+    const double n = double(state.iterations());
+    const double per_scene = seconds(share) / n / command.scenes;
+    state.counters["scene_share_ms"] = 1e3 * per_scene;
+    state.counters["gpu_open_ms"] = 1e3 * seconds(gpu_open) / n;
+    state.counters["exports_ms"] = 1e3 * seconds(exports) / n;
+    state.counters["peer_bare_frame_ms"] = 1e3 * seconds(peer) / n;
+    state.counters["ratio_scene_share_over_bare_frame"] = per_scene / (seconds(peer) / n);
+    state.SetLabel("goal ratio <= 2");
+}
+
 const bool registered = [] {
-    for (const Command& command : COMMANDS)
-        benchmark::RegisterBenchmark(command.option, BM_CaptureSet, command)
+    for (const Command& command : COMMANDS) {
+        benchmark::RegisterBenchmark((std::string("process/") + command.option).c_str(), BM_CaptureSet, command)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+        benchmark::RegisterBenchmark((std::string("scenes/") + command.option).c_str(), BM_SceneShare, command)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
     return true;
 }();
 

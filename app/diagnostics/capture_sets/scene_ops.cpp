@@ -1,14 +1,61 @@
 // The shared steps of the capture sets' scenes.
 #include "app/diagnostics/capture_sets/scene_ops.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "app/diagnostics/capture_sets/capture_sets.hpp"
 #include "app/ui/clock.hpp"
 #include "core/markdown/read.hpp"
 
+namespace morv {
+
+namespace {
+
+std::atomic<std::int64_t> gpu_open_ns{0}, exports_ns{0};
+
+// Adds the time since construction to `total` when it ends.
+class Tally {
+public:
+    explicit Tally(std::atomic<std::int64_t>& total) : total_(total) {}
+    Tally(const Tally&) = delete;
+    Tally& operator=(const Tally&) = delete;
+    ~Tally() {
+        total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::atomic<std::int64_t>& total_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+CaptureSetCosts capture_set_costs() {
+    return {std::chrono::nanoseconds(gpu_open_ns.load()), std::chrono::nanoseconds(exports_ns.load())};
+}
+
+void reset_capture_set_costs() {
+    gpu_open_ns = 0;
+    exports_ns = 0;
+}
+
+}  // namespace morv
+
 namespace morv::capture_sets {
+
+Result<OffscreenGpu> open_gpu(std::FILE* out, const gpu::GpuOptions& options) {
+    Tally tally(gpu_open_ns);
+    return open_offscreen_gpu(out, options);
+}
+
+Result<void> timed_export(const std::function<Result<void>()>& step) {
+    Tally tally(exports_ns);
+    return step();
+}
 
 Result<void> create_folder(const std::filesystem::path& dir) {
     if (dir.empty())
@@ -26,7 +73,7 @@ Result<void> create_folder(const std::filesystem::path& dir) {
 Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
     if (auto made = create_folder(dir); !made)
         return std::unexpected(made.error());
-    return open_offscreen_gpu(out, options);
+    return open_gpu(out, options);
 }
 
 Result<void> after_queued(SceneSet& set, Result<void> failure) {

@@ -26,6 +26,11 @@ namespace morv::capture_sets {
 // DIR and its missing parents (0o777 before the file-mode mask); an existing folder is fine.
 // The error names the folder.
 Result<void> create_folder(const std::filesystem::path& dir);
+// The GPU of a command's scenes (its line printed on `out`), its start counted in the costs.
+Result<OffscreenGpu> open_gpu(std::FILE* out, const gpu::GpuOptions& options);
+// `step()` with its time counted as the command's exports.
+Result<void> timed_export(const std::function<Result<void>()>& step);
+
 // create_folder, then the GPU of all the command's scenes (its line printed on `out`).
 Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options);
 
