@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/check.hpp"
+#include "view/renderer/occlusion.hpp"
 #include "view/renderer/overlay_convert.hpp"
 #include "view/scene/scene.hpp"
 
@@ -429,17 +430,33 @@ void GpuRenderer::render(gpu::GpuPass& pass) {
     }
     pass.set_binding(1, default_image_);
     const std::uint32_t scene_end = overlay_surface_ ? first_overlay_ : first_figure_;
-    if (scene_end > 0) {
-        pass.draw_quads(0, scene_end);
-        ++counters_.draw_calls;
-    }
+    if (scene_end > 0)
+        draw_run(pass, 0, scene_end, *viewport_);
     if (overlay_surface_ && first_figure_ > first_overlay_) {
         pass.set_binding(0, overlay_group0_);
         pass.set_viewport(*overlay_surface_);
         pass.set_scissor(*overlay_surface_);
-        pass.draw_quads(first_overlay_, first_figure_ - first_overlay_);
+        draw_run(pass, first_overlay_, first_figure_ - first_overlay_, *overlay_surface_);
+    }
+}
+
+void GpuRenderer::draw_run(gpu::GpuPass& pass, std::uint32_t first, std::uint32_t count, gpu::GpuRect viewport) {
+    if (!occlusion_culling_) {
+        pass.draw_quads(first, count);
+        ++counters_.draw_calls;
+        return;
+    }
+    const auto run = std::span<const gpu::Instance>(instances_).subspan(first, count);
+    bool scissored = false;
+    for (const OccludedDraw& draw : plan_occluded_draws(run, viewport, viewport)) {
+        if (draw.scissor || scissored)
+            pass.set_scissor(draw.scissor.value_or(viewport));
+        scissored = draw.scissor.has_value();
+        pass.draw_quads(first + draw.first, draw.count);
         ++counters_.draw_calls;
     }
+    if (scissored)
+        pass.set_scissor(viewport);
 }
 
 }  // namespace morv

@@ -122,6 +122,9 @@ public:
     const GlyphAtlas& atlas() const { return atlas_; }
     std::uint32_t atlas_side(std::uint32_t atlas) const { return atlas == 1 ? color_.width() : mask_.width(); }
     const RendererCounters& counters() const { return counters_; }
+    // Whether whole frames leave what later opaque rectangles hide unshaded (on unless turned
+    // off; the pixels are the same either way, which the tests compare).
+    void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
     // Why the last skipped frame was skipped.
     const std::string& last_skip() const { return last_skip_; }
     // Why a picture last got no texture.
@@ -158,6 +161,9 @@ private:
     void find_damage(gpu::GpuRect viewport);
     Result<void> prepare_overlay_globals(gpu::GpuEncoder& encoder, const Palette& palette);
     void draw_damage(gpu::GpuPass& pass);
+    // Instances [first, first + count) of the whole frame in one viewport, with what later
+    // opaque rectangles hide left unshaded (occlusion.hpp).
+    void draw_run(gpu::GpuPass& pass, std::uint32_t first, std::uint32_t count, gpu::GpuRect viewport);
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
@@ -187,6 +193,7 @@ private:
     std::optional<GlobalsKey> globals_key_;
     std::optional<gpu::GpuRect> viewport_;
     bool drawable_ = false;
+    bool occlusion_culling_ = true;
     // Instances from this index on are the figures, drawn first with their own image bindings.
     std::uint32_t first_figure_ = 0;
     std::vector<DrawImage> figures_;

@@ -1,0 +1,37 @@
+// The draws of one run of instances with what later opaque rectangles hide left out.
+//
+// A solid rectangle of full opacity overwrites every pixel under its inside, whatever was drawn
+// there before: the blend is ONE, ONE_MINUS_SRC_ALPHA and its alpha is 1. So a large instance
+// drawn before such a rectangle (the desk under a page, a page's shadow, a panel's shadow under
+// the panel) need not be shaded inside it: it is drawn through scissor rectangles around the
+// hidden part instead. The pixels come out the same; a GPU that shades on the CPU, as lavapipe
+// does, shades far fewer of them.
+//
+// Only large instances and large occluders take part (a small one costs more in draws than it
+// saves), and an instance whose visible part would need too many pieces is drawn whole.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/gpu/gpu.hpp"
+#include "platform/gpu/instance.hpp"
+
+namespace morv {
+
+// `count` instances from `first` (an index into the run), drawn through `scissor`, or through
+// the run's own scissor when none.
+struct OccludedDraw {
+    std::uint32_t first = 0, count = 0;
+    std::optional<gpu::GpuRect> scissor;
+    friend bool operator==(const OccludedDraw&, const OccludedDraw&) = default;
+};
+
+// The draws of `instances` in order. Their positions are relative to `viewport` (target pixels);
+// `scissor` is the run's scissor in target pixels, which every piece stays inside.
+std::vector<OccludedDraw> plan_occluded_draws(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,
+                                              gpu::GpuRect scissor);
+
+}  // namespace morv
