@@ -51,8 +51,8 @@ std::optional<ChartPair> chart_pair(const ScratchFolder& folder, const char* sou
     EXPECT_TRUE(file) << (file ? "" : file.error().text);
     if (!geometry || !file)
         return std::nullopt;
-    const PixelBox box{std::int64_t(geometry->origin_x * RASTER_SCALE) + shift, std::int64_t(geometry->origin_y * RASTER_SCALE),
-                       geometry->pixels_wide, geometry->pixels_high};
+    const PixelBox box{std::int64_t(geometry->origin_x * RASTER_SCALE) + shift,
+                       std::int64_t(geometry->origin_y * RASTER_SCALE), geometry->pixels_wide, geometry->pixels_high};
     auto peer = pdftoppm_png(folder, *file, box);
     EXPECT_TRUE(peer) << "poppler-utils' pdftoppm is a test dependency";
     if (!peer)
@@ -92,9 +92,10 @@ TEST(RasterAgainstPdf, DisplayFormulaPicturesMatchPdftoppmOfTheirPrimitives) {
     auto host = build_plain_export_layout(std::make_shared<const Document>(parse_markdown("x\n")), fonts(), {},
                                           FontChoice::Inter, 1.f);
     ASSERT_TRUE(host);
-    // pdftoppm's rendering of the formula on a page of the picture's size, cut to the picture's
-    // pixels moved right by `shift`.
-    auto peer_of = [&](const char* tex, float width, float height, std::int64_t shift = 0) -> std::optional<std::string> {
+    // pdftoppm's rendering of the formula placed as in its picture, cut to the picture's pixels
+    // moved right by `shift`.
+    auto peer_of = [&](const char* tex, float width, float height,
+                       std::int64_t shift = 0) -> std::optional<std::string> {
         const auto math = layout_formula(tex, 16, true);
         // One view pixel wider than the picture, for the shifted cut.
         const auto file = pdf_of_walk(width + 1, height, [&](auto& sink) {
