@@ -179,7 +179,7 @@ GlyphImage scale_rgba(const GlyphImage& source, float scale) {
 
 }  // namespace
 
-std::optional<GlyphImage> GlyphFace::render(std::uint32_t glyph_id, float x_offset) const {
+std::optional<GlyphImage> GlyphFace::render(std::uint32_t glyph_id, float x_offset, float y_offset) const {
     if (!impl_ || glyph_id >= 65536)
         return std::nullopt;
     FT_Face face = impl_->face;
@@ -188,6 +188,9 @@ std::optional<GlyphImage> GlyphFace::render(std::uint32_t glyph_id, float x_offs
     if (!std::isfinite(x_offset))
         x_offset = 0;
     x_offset = std::clamp(x_offset, 0.0f, 1.0f);
+    if (!std::isfinite(y_offset))
+        y_offset = 0;
+    y_offset = std::clamp(y_offset, 0.0f, 1.0f);
     bool scalable = FT_IS_SCALABLE(face);
     if (scalable && !(impl_->size > 0))
         return std::nullopt;
@@ -198,7 +201,8 @@ std::optional<GlyphImage> GlyphFace::render(std::uint32_t glyph_id, float x_offs
     FT_Matrix matrix{0x10000, 0, 0, 0x10000};
     if (syn.skew_degrees != 0 && std::isfinite(syn.skew_degrees))
         matrix.xy = static_cast<FT_Fixed>(std::lround(std::tan(syn.skew_degrees * 3.14159265358979 / 180) * 65536));
-    FT_Vector delta{static_cast<FT_Pos>(std::lround(x_offset * 64)), 0};
+    // FreeType's y axis points up.
+    FT_Vector delta{static_cast<FT_Pos>(std::lround(x_offset * 64)), -static_cast<FT_Pos>(std::lround(y_offset * 64))};
     FT_Set_Transform(face, &matrix, &delta);
 
     GlyphImage image;

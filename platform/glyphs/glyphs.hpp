@@ -59,10 +59,10 @@ private:
 
 class GlyphFace {
 public:
-    // The glyph with its left edge moved right by `x_offset` pixels (0 ≤ x_offset < 1), or
-    // nothing: glyph ids of 65,536 or more, ids the font lacks, empty glyphs and glyphs the
-    // scaler cannot render.
-    std::optional<GlyphImage> render(std::uint32_t glyph_id, float x_offset = 0) const;
+    // The glyph with its left edge moved right by `x_offset` pixels and its outline moved down by
+    // `y_offset` pixels (each 0 ≤ offset < 1; bitmap strikes do not move), or nothing: glyph ids
+    // of 65,536 or more, ids the font lacks, empty glyphs and glyphs the scaler cannot render.
+    std::optional<GlyphImage> render(std::uint32_t glyph_id, float x_offset = 0, float y_offset = 0) const;
 
     float size() const { return size_; }
     bool has_color() const;

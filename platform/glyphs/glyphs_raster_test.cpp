@@ -57,6 +57,37 @@ TEST(GlyphRaster, MatchesFreeTypeAtEveryQuarterPhase) {
     }
 }
 
+// The ink's centre below the baseline, in pixels.
+double ink_centre_below_baseline(const GlyphImage& g) {
+    double ink = 0, sum = 0;
+    for (std::uint32_t row = 0; row < g.height; ++row)
+        for (std::uint32_t col = 0; col < g.width; ++col) {
+            const double k = g.pixels[std::size_t(row) * g.width + col];
+            ink += k;
+            sum += k * (double(row) + 0.5 - g.top);
+        }
+    return sum / ink;
+}
+
+TEST(GlyphRaster, AVerticalOffsetMovesTheOutlineDown) {
+    auto bytes = load(DEJAVU);
+    auto raster = GlyphRasterizer::create();
+    ASSERT_TRUE(raster);
+    auto face = raster->open_face(bytes, 0, 31);
+    ASSERT_TRUE(face);
+    for (char32_t c : {U'H', U'g', U'o'}) {
+        const auto id = glyph_of(bytes, c);
+        const auto base = face->render(id);
+        ASSERT_TRUE(base);
+        for (float offset : {0.25f, 0.5f, 0.75f}) {
+            const auto moved = face->render(id, 0, offset);
+            ASSERT_TRUE(moved);
+            EXPECT_NEAR(ink_centre_below_baseline(*moved) - ink_centre_below_baseline(*base), offset, 0.02)
+                << "glyph " << id << " offset " << offset;
+        }
+    }
+}
+
 TEST(GlyphRaster, SynthesisWidensAndSlants) {
     auto bytes = load(DEJAVU);
     auto raster = GlyphRasterizer::create();

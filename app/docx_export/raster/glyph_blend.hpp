@@ -8,8 +8,8 @@
 
 namespace morv {
 
-// Glyph `id` of `face` with its pen at canvas pixel (px, py): the fraction of px is the sub-pixel
-// offset. Written inside the canvas and the innermost clip taken outward to whole pixels;
+// Glyph `id` of `face` with its pen at canvas pixel (px, py), fractions of a pixel kept on both
+// axes. Written inside the canvas and the innermost clip taken outward to whole pixels;
 // coverage masks take `color` (its alpha scaling), colour glyphs keep their own colours.
 void blend_glyph(RasterCanvas& canvas, const glyphs::GlyphFace& face, std::uint32_t id, float px, float py,
                  Color color);

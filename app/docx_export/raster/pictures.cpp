@@ -59,8 +59,8 @@ std::optional<RasterGeometry> raster_geometry(const BoundsSink::Bounds& b) {
     return g;
 }
 
-std::optional<RasterPicture> render_chart_png(std::string_view kind, std::string_view source, const SharedFonts& fonts,
-                                              const ChartRasterOptions& options, const ExportCancel& cancel) {
+std::optional<ChartPage> chart_picture_page(std::string_view kind, std::string_view source, const SharedFonts& fonts,
+                                           const ChartRasterOptions& options, const ExportCancel& cancel) {
     if (!chart::parse(kind, source))
         return std::nullopt;
     std::vector<BlockKind> kinds;
@@ -82,9 +82,16 @@ std::optional<RasterPicture> render_chart_png(std::string_view kind, std::string
     if (!layout || layout->pages().empty())
         return std::nullopt;
     const auto paper = pagination::paper_dimensions(page.paper);
+    return ChartPage{std::move(*layout), paper.width, paper.height};
+}
 
-    BoundsSink bounds(paper.width, paper.height);
-    if (!paint_export_page(*layout, 0, false, bounds, cancel) || !bounds.bounds())
+std::optional<RasterPicture> render_chart_png(std::string_view kind, std::string_view source, const SharedFonts& fonts,
+                                              const ChartRasterOptions& options, const ExportCancel& cancel) {
+    const auto page = chart_picture_page(kind, source, fonts, options, cancel);
+    if (!page)
+        return std::nullopt;
+    BoundsSink bounds(page->width, page->height);
+    if (!paint_export_page(page->layout, 0, false, bounds, cancel) || !bounds.bounds())
         return std::nullopt;
     const auto geometry = raster_geometry(*bounds.bounds());
     if (!geometry)
@@ -94,8 +101,8 @@ std::optional<RasterPicture> render_chart_png(std::string_view kind, std::string
     if (!canvas)
         return std::nullopt;
     {
-        RasterSink sink(*canvas, paper.width, paper.height);
-        if (!paint_export_page(*layout, 0, false, sink, cancel))
+        RasterSink sink(*canvas, page->width, page->height);
+        if (!paint_export_page(page->layout, 0, false, sink, cancel))
             return std::nullopt;
     }
     return encode(*canvas, geometry->width, geometry->height);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "view/export/cancel.hpp"
+#include "view/export/export_layout.hpp"
 #include "view/layout/fonts.hpp"
 #include "view/layout/settings.hpp"
 #include "view/scene/sinks.hpp"
@@ -156,9 +157,18 @@ struct ChartRasterOptions {
     float text_scale = 1;
 };
 
-// A chart block alone on an export page (72 px margins, PaperLight), measured with the bounds
-// sink, drawn with the raster sink and encoded. `cancel` is asked while laying out and before
-// every fragment of both walks.
+// The export page a chart picture is drawn from: the chart block alone (72 px margins,
+// PaperLight) on a page of the paper's size in view pixels. Nothing when the chart does not
+// parse, the layout is cancelled or it gives no page.
+struct ChartPage {
+    ExportLayout layout;
+    float width = 0, height = 0;
+};
+std::optional<ChartPage> chart_picture_page(std::string_view kind, std::string_view source, const SharedFonts& fonts,
+                                           const ChartRasterOptions& options, const ExportCancel& cancel = {});
+
+// That page measured with the bounds sink, drawn with the raster sink and encoded. `cancel` is
+// asked while laying out and before every fragment of both walks.
 std::optional<RasterPicture> render_chart_png(std::string_view kind, std::string_view source, const SharedFonts& fonts,
                                               const ChartRasterOptions& options, const ExportCancel& cancel = {});
 // The Word export's name for the same picture.

@@ -3,16 +3,21 @@
 //   of the large fixture's first export page) against filling the same pixel boxes with the
 //   colour, without coverage; `ratio` is ours over the plain fill (goal: at most 3).
 // - BM_ChartPictureRatio and BM_FormulaPictureRatio: a chart picture and a display-formula
-//   picture against measuring the same primitives with the bounds sink alone (the PDF path that
-//   would be the peer is not there yet); `ratio` is the picture's time over the measure's.
+//   picture against `pdftoppm -r 192 -png` of the same primitives written once by the PDF
+//   painter, cut to the picture's pixels and run as a process each time, as a user would.
+//   `ratio` is our picture written to a PNG file over pdftoppm's run (goal: at most 1);
+//   `ratio_in_memory` leaves the file out of ours.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/docx_export/raster/raster.hpp"
+#include "app/docx_export/raster/testing/pdf_peer.hpp"
+#include "app/docx_export/raster/testing/tools.hpp"
 #include "bench/fixture/fixture.hpp"
 #include "core/markdown/read.hpp"
 #include "view/export/export_layout.hpp"
@@ -108,47 +113,78 @@ BENCHMARK(BM_FillRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 const char* CHART = "type: bar\ntitle: \"Quarterly sales\"\nNorth: 10\nSouth: 12\nEast: 7\nWest: 15\n";
 const char* FORMULA = "\\sum_{i=0}^{n} \\frac{x_i^2}{\\sqrt{1 + y_i}} = \\int_0^1 f(t)\\,dt";
 
-void BM_ChartPictureRatio(benchmark::State& state) {
-    double ours = 0, peer = 0;
+// Times `picture()` in memory and written to a file, and pdftoppm over `pdf` cut to `box`,
+// alternately.
+template <class Picture>
+void time_against_pdftoppm(benchmark::State& state, const std::string& pdf, const raster_testing::PixelBox& box,
+                           Picture&& picture) {
+    using namespace raster_testing;
+    ScratchFolder folder;
+    const std::string pdf_path = (folder / "peer.pdf").string(), png_path = (folder / "ours.png").string();
+    write_bytes(pdf_path, pdf);
+    const auto args = pdftoppm_args(pdf_path, box, (folder / "peer").string());
+    double ours = 0, written = 0, peer = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        auto picture = render_chart_png("chart", CHART, fonts(), {});
+        auto drawn = picture();
         auto t1 = std::chrono::steady_clock::now();
-        auto layout = layout_of(std::string("```chart\n") + CHART + "```\n");
-        BoundsSink bounds(A4_W, A4_H);
-        paint_export_page(*layout, 0, false, bounds);
+        if (drawn)
+            write_bytes(png_path, as_chars(drawn->png));
         auto t2 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(picture);
-        benchmark::DoNotOptimize(bounds.bounds());
+        const auto run = run_tool(folder, args);
+        auto t3 = std::chrono::steady_clock::now();
+        if (!drawn || run.status != 0) {
+            state.SkipWithError("a picture or pdftoppm failed");
+            return;
+        }
         ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
+        written += seconds(t0, t2);
+        peer += seconds(t2, t3);
     }
-    state.counters["picture_ms"] = ours * 1e3 / double(state.iterations());
-    state.counters["bounds_ms"] = peer * 1e3 / double(state.iterations());
-    state.counters["ratio"] = ours / peer;
+    const double n = double(state.iterations());
+    state.counters["picture_ms"] = ours * 1e3 / n;
+    state.counters["picture_png_ms"] = written * 1e3 / n;
+    state.counters["pdftoppm_ms"] = peer * 1e3 / n;
+    state.counters["ratio"] = written / peer;
+    state.counters["ratio_in_memory"] = ours / peer;
+}
+
+void BM_ChartPictureRatio(benchmark::State& state) {
+    const auto page = chart_picture_page("chart", CHART, fonts(), {});
+    BoundsSink bounds(page->width, page->height);
+    paint_export_page(page->layout, 0, false, bounds);
+    const auto g = raster_geometry(*bounds.bounds());
+    const auto pdf = raster_testing::pdf_of_walk(page->width, page->height,
+                                                 [&](auto& sink) { paint_export_page(page->layout, 0, false, sink); });
+    if (!g || !pdf) {
+        state.SkipWithError("the chart's PDF could not be written");
+        return;
+    }
+    const raster_testing::PixelBox box{std::int64_t(g->origin_x * RASTER_SCALE),
+                                       std::int64_t(g->origin_y * RASTER_SCALE), g->pixels_wide, g->pixels_high};
+    time_against_pdftoppm(state, *pdf, box, [] { return render_chart_png("chart", CHART, fonts(), {}); });
 }
 BENCHMARK(BM_ChartPictureRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_FormulaPictureRatio(benchmark::State& state) {
     auto host = layout_of("x\n");
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        auto picture = docx_raster_image(FORMULA, true, 16);
-        auto t1 = std::chrono::steady_clock::now();
-        auto math = layout_formula(FORMULA, 16, true);
-        BoundsSink bounds(A4_W, A4_H);
-        WalkContext c(bounds, *host);
-        emit_math(c, *math, 0, 0, 1);
-        auto t2 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(picture);
-        benchmark::DoNotOptimize(bounds.bounds());
-        ours += seconds(t0, t1);
-        peer += seconds(t1, t2);
+    const auto math = layout_formula(FORMULA, 16, true);
+    const auto shown = docx_raster_image(FORMULA, true, 16);
+    if (!host || !math || !shown) {
+        state.SkipWithError("the formula could not be laid out");
+        return;
     }
-    state.counters["picture_ms"] = ours * 1e3 / double(state.iterations());
-    state.counters["bounds_ms"] = peer * 1e3 / double(state.iterations());
-    state.counters["ratio"] = ours / peer;
+    const auto pdf = raster_testing::pdf_of_walk(shown->width, shown->height, [&](auto& sink) {
+        WalkContext walk(sink, *host);
+        emit_math(walk, *math, 6, 6, 1);  // the display picture's white margin
+    });
+    if (!pdf) {
+        state.SkipWithError("the formula's PDF could not be written");
+        return;
+    }
+    const raster_testing::PixelBox box{0, 0, std::int64_t(shown->width * RASTER_SCALE),
+                                       std::int64_t(shown->height * RASTER_SCALE)};
+    time_against_pdftoppm(state, *pdf, box, [] { return docx_raster_image(FORMULA, true, 16); });
 }
 BENCHMARK(BM_FormulaPictureRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 

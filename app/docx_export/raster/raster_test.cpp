@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/docx_export/raster/raster.hpp"
+#include "app/docx_export/raster/testing/tools.hpp"
 #include "platform/image/image.hpp"
 #include "platform/text/layout.hpp"
 #include "core/markdown/read.hpp"
@@ -217,6 +218,36 @@ TEST(RasterSinks, TransparentRunsBadIdsAndColourGlyphs) {
     EXPECT_GT(yellow, 100u);
 }
 
+// The centre of a canvas's ink in canvas pixels.
+std::pair<double, double> ink_centre(const RasterCanvas& c) {
+    double ink = 0, x = 0, y = 0;
+    for (std::uint32_t row = 0; row < c.height(); ++row)
+        for (std::uint32_t col = 0; col < c.width(); ++col) {
+            const double k = 1 - c.pixel(col, row)[0];
+            ink += k, x += k * col, y += k * row;
+        }
+    return {x / ink, y / ink};
+}
+
+TEST(RasterSinks, GlyphsKeepTheirFractionOfAPixelOnBothAxes) {
+    const auto [face, glyph] = shaped_glyph(fonts().fonts(), "Inter", "o");
+    auto centre_at = [&](float dx, float dy) {
+        RasterCanvas c = canvas(60, 60, 0, 0, 2);
+        RasterSink sink(c, A4_W, A4_H);
+        GlyphRun run = one_glyph(face, glyph, 16, BLACK);
+        run.glyphs[0].x += dx, run.glyphs[0].y += dy;
+        sink(run);
+        return ink_centre(c);
+    };
+    const auto [x0, y0] = centre_at(0, 0);
+    for (float step : {0.125f, 0.25f, 0.375f}) {
+        // A quarter of a view pixel is half a canvas pixel.
+        const auto [x, y] = centre_at(step, step);
+        EXPECT_NEAR(x - x0, 2 * step, 0.05) << step;
+        EXPECT_NEAR(y - y0, 2 * step, 0.05) << step;
+    }
+}
+
 TEST(RasterCanvasLimits, TheCapAndFailedAllocationsGiveNoCanvas) {
     EXPECT_TRUE(RasterCanvas::create(4000, 4000, 0, 0, 2));
     EXPECT_FALSE(RasterCanvas::create(4001, 4001, 0, 0, 2));
@@ -330,35 +361,13 @@ TEST(RasterPictures, AnInlineFormulaHasTwoPixelsOfWhiteAndAtLeastFourByFour) {
     EXPECT_GT(display->width, picture->width);
 }
 
-std::filesystem::path write_temp(const std::vector<std::uint8_t>& png, const char* name) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("raster_test_" + std::to_string(::getpid()) + "_" + name + ".png");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    return path;
-}
-
-// ImageMagick's mean absolute error of two pictures, normalised to 0..1; -1 when it cannot tell.
-double mean_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    const auto pa = write_temp(a, "a"), pb = write_temp(b, "b");
-    std::string out;
-    if (FILE* p = ::popen(("compare -metric MAE '" + pa.string() + "' '" + pb.string() + "' null: 2>&1").c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p))
-            out += buf;
-        ::pclose(p);
-    }
-    std::filesystem::remove(pa);
-    std::filesystem::remove(pb);
-    const auto open = out.find('(');
-    return open == std::string::npos ? -1 : std::atof(out.c_str() + open + 1);
-}
-
 // The formula picture and the walker's primitives of the same formula through the raster sink
 // agree: the Word picture draws exactly what the PDF path is sent.
 TEST(RasterPictures, AFormulaPictureMatchesTheWalkersPrimitivesOfIt) {
     auto host = build_plain_export_layout(std::make_shared<const Document>(parse_markdown("x\n")), fonts(), {},
                                           FontChoice::Inter, 1.f);
     ASSERT_TRUE(host);
+    raster_testing::ScratchFolder folder;
     for (const char* tex : {"\\frac{a^2}{\\sqrt{b}} + \\sum_{i=0}^n x_i", "\\overline{xy} \\cdot \\int_0^1 f"}) {
         const auto picture = docx_raster_image(tex, true, 16);
         ASSERT_TRUE(picture);
@@ -370,9 +379,10 @@ TEST(RasterPictures, AFormulaPictureMatchesTheWalkersPrimitivesOfIt) {
         emit_math(walk, *math, 0, 0, 1);
         auto walked = encode_raster_png(*c);
         ASSERT_TRUE(walked);
-        const double mae = mean_difference(picture->png, *walked);
-        EXPECT_GE(mae, 0) << "ImageMagick's compare is a test dependency";
-        EXPECT_LT(mae, 0.01) << tex;
+        const auto mae = raster_testing::mean_absolute_error(folder, raster_testing::as_chars(picture->png),
+                                                             raster_testing::as_chars(*walked));
+        ASSERT_TRUE(mae) << "ImageMagick's compare is a test dependency";
+        EXPECT_LT(*mae, 0.01) << tex;
     }
 }
 

@@ -128,7 +128,7 @@ void blend_glyph(RasterCanvas& canvas, const glyphs::GlyphFace& face, std::uint3
     if (!std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e9f || std::abs(py) > 1e9f)
         return;
     const float fx = std::floor(px), fy = std::floor(py);
-    auto image = face.render(id, px - fx);
+    auto image = face.render(id, px - fx, py - fy);
     if (!image)
         return;
     // The clip taken outward to whole pixels.
