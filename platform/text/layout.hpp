@@ -325,6 +325,9 @@ public:
         std::size_t pieces = 0, shaped = 0;
     };
     PieceCount last_pieces() const;
+    // The bytes the last build gave HarfBuzz: a run shaped again after an edit is reshaped only
+    // around the edit, its glyphs elsewhere taken from the last few runs shaped.
+    std::size_t last_shaped_bytes() const;
 
     struct Scratch;
 

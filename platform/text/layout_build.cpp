@@ -133,6 +133,8 @@ void LayoutBuilder::set_pieces(bool on) {
 
 LayoutBuilder::PieceCount LayoutBuilder::last_pieces() const { return s_->last_pieces; }
 
+std::size_t LayoutBuilder::last_shaped_bytes() const { return s_->shaped_bytes; }
+
 namespace {
 
 void apply_property(Style& s, const Property& p) {
@@ -602,24 +604,32 @@ void LayoutBuilder::Scratch::shape() {
         if (ch.face) {
             hb_font_t* font = font_for(ch.face, it.size, it.variations);
             it.font_ptr = font;
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf8(buffer, text.data(), int(text.size()), unsigned(it.start), int(it.end - it.start));
-            hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-            hb_buffer_set_script(buffer, hb_script_from_string(uscript_getShortName(UScriptCode(it.script)), -1));
-            hb_buffer_set_language(buffer, en);
             std::vector<hb_feature_t> feats;
             for (auto& [t, v] : style.features)
                 feats.push_back({t, v, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
-            hb_shape(font, buffer, feats.data(), unsigned(feats.size()));
-            unsigned n = 0;
-            hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-            hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+            const hb_script_t script = hb_script_from_string(uscript_getShortName(UScriptCode(it.script)), -1);
+            const hb_direction_t direction = rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+            std::string key;
+            auto put = [&](const void* p, std::size_t bytes) { key.append(static_cast<const char*>(p), bytes); };
+            const auto face_key = ch.face.key();
+            put(&face_key, sizeof face_key);
+            put(&it.size, sizeof it.size);
+            put(&script, sizeof script);
+            put(&direction, sizeof direction);
+            for (auto& v : it.variations)
+                put(&v, sizeof v);
+            for (auto& f : feats)
+                put(&f, sizeof f);
+            shape_memo.shape(buffer, {font, text, it.start, it.end, direction, script, en, feats, std::move(key)}, shaped);
+            shaped_bytes += shape_memo.last().shaped_bytes;
+            const std::size_t n = shaped.size();
             hb_codepoint_t space = 0;
             hb_font_get_nominal_glyph(font, ' ', &space);
             hb_position_t space_adv = hb_font_get_glyph_h_advance(font, space);
             glyphs.reserve(n);
-            for (unsigned i = 0; i < n; ++i) {
-                std::size_t cl = info[i].cluster;
+            for (std::size_t i = 0; i < n; ++i) {
+                const ShapedGlyph& sg = shaped[i];
+                std::size_t cl = sg.cluster;
                 std::size_t gi = std::size_t(std::upper_bound(graphemes.begin() + std::ptrdiff_t(g0),
                                                               graphemes.begin() + std::ptrdiff_t(g1), cl) -
                                              graphemes.begin()) - 1;
@@ -627,7 +637,7 @@ void LayoutBuilder::Scratch::shape() {
                 char32_t c = cps[cp_of_byte[graphemes[gi]]].cp;
                 if (is_hard_break(c))
                     continue;  // drawn as nothing
-                Glyph gl{info[i].codepoint, pos[i].x_offset / 64.f, -pos[i].y_offset / 64.f, pos[i].x_advance / 64.f};
+                Glyph gl{sg.id, sg.x_offset / 64.f, -sg.y_offset / 64.f, sg.x_advance / 64.f};
                 if (u_charType(UChar32(c)) == U_CONTROL_CHAR) {
                     // A tab stands four spaces wide; other controls draw nothing.
                     gl.id = space;
@@ -636,7 +646,7 @@ void LayoutBuilder::Scratch::shape() {
                 }
                 glyphs.push_back(gl);
                 glyph_grapheme.push_back(std::uint32_t(gi - g0));
-                glyph_unsafe.push_back((hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) ||
+                glyph_unsafe.push_back((sg.flags & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) ||
                                        cl != graphemes[gi]);
             }
         }
@@ -706,6 +716,7 @@ Layout LayoutBuilder::build(std::optional<float> width, Alignment alignment) {
     if (width)
         w = std::isnan(*width) ? 1.f : std::max(*width, 1.f);
     s.last_pieces = {};
+    s.shaped_bytes = 0;
     if (s.pieces && w && std::isfinite(*w) && s.text.size() >= PIECEWISE_FROM)
         return Layout(s.build_in_pieces(*w, alignment));
     s.given_levels = {};

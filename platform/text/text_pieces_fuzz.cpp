@@ -90,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         a += a > at ? repaired.size() : 0;
         z += z > at ? repaired.size() : 0;
     }
-    const std::string second = testing::difference(lay_out(pieces, text, s), lay_out(whole, text, s));
+    // The reference shapes afresh: the kept builders reshape only around the edit.
+    LayoutBuilder fresh(fonts);
+    fresh.set_pieces(false);
+    const std::string second = testing::difference(lay_out(pieces, text, s), lay_out(fresh, text, s));
     if (!second.empty())
         broken("an edited text laid out from kept pieces equals it laid out whole", input, second);
     return 0;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/text/breaks.hpp"
+#include "platform/text/detail/shape_memo.hpp"
 #include "platform/text/detail/text_internal.hpp"
 
 namespace morv::text::detail {
@@ -149,6 +150,9 @@ struct morv::text::LayoutBuilder::Scratch {
     std::vector<Unresolved> unresolved;
     std::vector<detail::Box> placed;
     std::vector<detail::Item> items;
+    detail::ShapeMemo shape_memo;
+    std::size_t shaped_bytes = 0;  // given to HarfBuzz since the build began
+    std::vector<detail::ShapedGlyph> shaped;
 
     explicit Scratch(FontCollection f);
     ~Scratch();

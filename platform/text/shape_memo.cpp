@@ -1,0 +1,199 @@
+// Reshaping only the stretch of a run an edit touched (see detail/shape_memo.hpp).
+#include "platform/text/detail/shape_memo.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace morv::text::detail {
+
+namespace {
+
+constexpr std::size_t MEMO_FROM = 64;       // shorter runs are shaped whole and not kept
+constexpr std::size_t MEMO_UP_TO = 16384;   // nor longer ones, whose glyphs would take much room
+constexpr std::size_t RECORDS = 8;          // runs kept
+constexpr std::size_t CONTEXT_BYTES = 20;   // covers HarfBuzz's five code points of context
+
+// HarfBuzz over [a, b) of the run, the whole text as context; logical order, clusters from the
+// run's start.
+void run_harfbuzz(hb_buffer_t* buffer, const ShapeRequest& r, std::size_t a, std::size_t b, std::vector<ShapedGlyph>& out) {
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT);
+    hb_buffer_add_utf8(buffer, r.text.data(), int(r.text.size()), unsigned(r.start + a), int(b - a));
+    hb_buffer_set_direction(buffer, r.direction);
+    hb_buffer_set_script(buffer, r.script);
+    hb_buffer_set_language(buffer, r.language);
+    hb_shape(r.font, buffer, r.features.data(), unsigned(r.features.size()));
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+    out.clear();
+    out.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        out.push_back({info[i].codepoint, std::uint32_t(info[i].cluster - r.start), hb_glyph_info_get_glyph_flags(&info[i]),
+                       pos[i].x_advance, pos[i].x_offset, pos[i].y_offset});
+    if (HB_DIRECTION_IS_BACKWARD(r.direction))
+        std::reverse(out.begin(), out.end());
+}
+
+// The first glyph of the cluster at `at` (logical order), or the size when no cluster starts there.
+std::size_t cluster_index(std::span<const ShapedGlyph> g, std::size_t at) {
+    auto it = std::lower_bound(g.begin(), g.end(), at, [](const ShapedGlyph& x, std::size_t v) { return x.cluster < v; });
+    return it != g.end() && it->cluster == at ? std::size_t(it - g.begin()) : g.size();
+}
+
+// Whether text may change on either side of the cluster at `at` without changing the glyphs of
+// the other side.
+bool clear_at(std::span<const ShapedGlyph> g, std::size_t at) {
+    std::size_t i = cluster_index(g, at);
+    if (i == g.size())
+        return false;
+    for (; i < g.size() && g[i].cluster == at; ++i)
+        if (g[i].flags & (HB_GLYPH_FLAG_UNSAFE_TO_CONCAT | HB_GLYPH_FLAG_UNSAFE_TO_BREAK))
+            return false;
+    return true;
+}
+
+// The bytes two texts share at their start, and then at their end.
+std::pair<std::size_t, std::size_t> common_ends(std::string_view a, std::string_view b) {
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t p = 0;
+    while (p < limit && a[p] == b[p])
+        ++p;
+    std::size_t s = 0;
+    while (s < limit - p && a[a.size() - 1 - s] == b[b.size() - 1 - s])
+        ++s;
+    return {p, s};
+}
+
+std::string_view before_of(const ShapeRequest& r) {
+    const std::size_t n = std::min(r.start, CONTEXT_BYTES);
+    return r.text.substr(r.start - n, n);
+}
+std::string_view after_of(const ShapeRequest& r) { return r.text.substr(r.end, CONTEXT_BYTES); }
+
+}  // namespace
+
+void ShapeMemo::shape(hb_buffer_t* buffer, const ShapeRequest& r, std::vector<ShapedGlyph>& out) {
+    const std::string_view run = r.text.substr(r.start, r.end - r.start);
+    last_ = {};
+    std::vector<ShapedGlyph> logical;
+    bool done = false;
+    const bool memo = run.size() >= MEMO_FROM && run.size() <= MEMO_UP_TO;
+    if (memo) {
+        // The kept run sharing most of its text with this one, in the same context.
+        const Record* best = nullptr;
+        std::size_t best_common = 0;
+        for (const Record& rec : records_) {
+            if (rec.key != r.key || rec.before != before_of(r) || rec.after != after_of(r))
+                continue;
+            if (rec.text == run) {
+                logical = rec.glyphs;
+                last_.reused = done = true;
+                break;
+            }
+            const auto [p, s] = common_ends(rec.text, run);
+            if (p + s > best_common) {
+                best_common = p + s;
+                best = &rec;
+            }
+        }
+        if (!done && best && best_common * 2 >= run.size())
+            done = splice(buffer, r, *best, logical);
+    }
+    if (!done) {
+        run_harfbuzz(buffer, r, 0, run.size(), memo ? logical : out);
+        last_.shaped_bytes = run.size();
+    }
+    if (memo)
+        out.assign(logical.begin(), logical.end());
+    for (ShapedGlyph& g : out)
+        g.cluster += std::uint32_t(r.start);
+    if (HB_DIRECTION_IS_BACKWARD(r.direction))
+        std::reverse(out.begin(), out.end());
+    if (memo)
+        remember(r, std::move(logical));
+}
+
+bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record& old, std::vector<ShapedGlyph>& logical) {
+    const std::string_view run = r.text.substr(r.start, r.end - r.start);
+    const std::string& was = old.text;
+    const auto [p, s] = common_ends(was, run);
+    const std::ptrdiff_t delta = std::ptrdiff_t(run.size()) - std::ptrdiff_t(was.size());
+    const std::span<const ShapedGlyph> g = old.glyphs;
+
+    // Cluster starts clear in the old glyphs, in order.
+    std::vector<std::size_t> clear;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        if ((i == 0 || g[i].cluster != g[i - 1].cluster) && clear_at(g, g[i].cluster))
+            clear.push_back(g[i].cluster);
+    // From the second clear cluster before the edit, to the second after it; the new glyphs are
+    // shaped one clear cluster further, so that what follows the cut is seen.
+    std::size_t a = 0;
+    {
+        auto it = std::upper_bound(clear.begin(), clear.end(), p);
+        if (it - clear.begin() >= 2)
+            a = *(it - 2);
+    }
+    std::size_t b = was.size(), e = was.size();
+    {
+        auto it = std::lower_bound(clear.begin(), clear.end(), was.size() - s);
+        if (clear.end() - it >= 2)
+            b = *(it + 1);
+        if (clear.end() - it >= 3)
+            e = *(it + 2);
+    }
+    if (a == 0 && b == was.size())
+        return false;
+    const std::size_t b_new = std::size_t(std::ptrdiff_t(b) + delta), e_new = std::size_t(std::ptrdiff_t(e) + delta);
+    if (b_new < a || e_new > run.size())
+        return false;
+
+    std::vector<ShapedGlyph> middle;
+    run_harfbuzz(buffer, r, a, e_new, middle);
+    // The new glyphs must be clear at both cuts too, or the old ones on either side may differ.
+    if (a > 0 && !clear_at(middle, a))
+        return false;
+    if (b < was.size() && !clear_at(middle, b_new))
+        return false;
+    const std::size_t old_left = cluster_index(g, a), old_right = b < was.size() ? cluster_index(g, b) : g.size();
+    const std::size_t mid_end = b < was.size() ? cluster_index(middle, b_new) : middle.size();
+    if ((a > 0 && old_left == g.size()) || (b < was.size() && (old_right == g.size() || mid_end == middle.size())))
+        return false;
+
+    logical.clear();
+    logical.reserve(old_left + mid_end + (g.size() - old_right));
+    logical.insert(logical.end(), g.begin(), g.begin() + std::ptrdiff_t(old_left));
+    logical.insert(logical.end(), middle.begin(), middle.begin() + std::ptrdiff_t(mid_end));
+    for (std::size_t i = old_right; i < g.size(); ++i) {
+        ShapedGlyph x = g[i];
+        x.cluster = std::uint32_t(std::ptrdiff_t(x.cluster) + delta);
+        logical.push_back(x);
+    }
+    last_.shaped_bytes = e_new - a;
+    last_.reused = true;
+    return true;
+}
+
+void ShapeMemo::remember(const ShapeRequest& r, std::vector<ShapedGlyph> logical) {
+    const std::string_view run = r.text.substr(r.start, r.end - r.start);
+    for (Record& rec : records_)
+        if (rec.key == r.key && rec.text == run && rec.before == before_of(r) && rec.after == after_of(r)) {
+            rec.used = ++clock_;
+            return;
+        }
+    Record* slot = nullptr;
+    if (records_.size() < RECORDS) {
+        slot = &records_.emplace_back();
+    } else {
+        slot = &*std::min_element(records_.begin(), records_.end(),
+                                  [](const Record& x, const Record& y) { return x.used < y.used; });
+    }
+    slot->key = r.key;
+    slot->text.assign(run);
+    slot->before.assign(before_of(r));
+    slot->after.assign(after_of(r));
+    slot->glyphs = std::move(logical);
+    slot->used = ++clock_;
+}
+
+}  // namespace morv::text::detail

@@ -1,0 +1,146 @@
+// A text shaped again after an edit takes the glyphs around the edit from its last shaping and
+// reshapes only near the edit; the layout must equal one a fresh builder shapes whole: the same
+// lines, glyphs, clusters, carets and clicks, after insertions and deletions at many places in
+// Latin with ligatures, code ligatures, Arabic with Latin, CJK, stacked marks and emoji.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text/testing/layout_difference.hpp"
+#include "platform/text/text.hpp"
+#include "base/utf8.hpp"
+
+using namespace morv::text;
+using Kind = FamilyName::Kind;
+
+namespace {
+
+std::string words_to(std::initializer_list<std::string_view> vocabulary, std::size_t bytes) {
+    const std::vector<std::string_view> words(vocabulary);
+    std::string s;
+    std::uint32_t x = 777;
+    while (s.size() < bytes) {
+        x = x * 1103515245u + 12345u;
+        s += words[(x >> 16) % words.size()];
+        s += ' ';
+    }
+    return s;
+}
+
+struct Sample {
+    const char* name;
+    const char* family;
+    std::string text;
+    bool long_runs = true;  // false: scripts, directions and fonts change every few words, and
+                            // runs that short are shaped whole
+};
+
+std::vector<Sample> samples(std::size_t bytes) {
+    return {
+        {"latin ligatures", "EB Garamond",
+         words_to({"office", "affine", "ffi", "fjord", "flow", "AVAST", "Wa", "To", "Th", "kerning", "12.5%", "e\u0301te\u0301",
+                   "(quite)", "naïve"},
+                  bytes)},
+        {"code ligatures", "JetBrains Mono",
+         words_to({"->", "!=", "===", "<=>", "www", "::", "a|>b", "x<-y", "/*", "*/", "0xFF", "i++", "fi"}, bytes)},
+        {"arabic", "Inter",
+         words_to({"مرحبا", "بالعالم", "Hello", "١٢٣", "و", "لا", "نص", "عربي", "(test)", "آخر،", "שלום", "123"}, bytes),
+         false},
+        {"cjk", "Inter", words_to({"日本語の文章は", "空白なしで続きます。", "漢字と仮名", "中文也没有空格。", "ABC"}, bytes),
+         false},
+        {"combining", "Inter",
+         words_to({"Tiếng", "Việt", "a\u0301\u0302\u0323", "e\u0300\u0301\u0302", "o\u0308\u0304", "Z\u0351\u0352a\u0356l"},
+                  bytes)},
+        {"emoji", "Inter",
+         words_to({"hi", "\U0001F44D\U0001F3FD", "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F1EB\U0001F1F7",
+                   "\u2764\uFE0F", "ok", "1\uFE0F\u20E3"},
+                  bytes),
+         false},
+    };
+}
+
+Layout build(LayoutBuilder& b, const Sample& s, const std::string& text, float width) {
+    b.begin(text);
+    b.push_default(prop::Families{{FamilyName::named(s.family), FamilyName::generic(Kind::SansSerif),
+                                   FamilyName::generic(Kind::Emoji)}});
+    b.push_default(prop::Size{16});
+    b.set_emergency_breaks(true);
+    return b.build(width, Alignment::Start);
+}
+
+// What an edit at `at` inserts, or a deletion of the character there.
+const std::vector<std::string> INSERTS = {"f", "i", "ffi", "-", ">", "=", " ", "\u0644", "\u0301",
+                                          "\U0001F44D\U0001F3FD", "\u65E5", "x", ""};
+
+class Reshape : public ::testing::Test {
+protected:
+    Reshape() : fonts_(true) { register_builtin_fonts(fonts_); }
+
+    // Edits every `step` bytes of the sample, each built after the unedited text by one builder
+    // and compared with a fresh builder's; returns how many reused glyphs around the edit.
+    std::size_t edit_everywhere(const Sample& s, std::size_t step, float width) {
+        LayoutBuilder kept(fonts_);
+        std::size_t reused = 0, edits = 0;
+        for (std::size_t at = 1, k = 0; at < s.text.size(); at += step, ++k) {
+            std::size_t cut = at;
+            while (cut < s.text.size() && !morv::utf8::is_boundary(s.text, cut))
+                ++cut;
+            if (cut >= s.text.size())
+                break;
+            std::string text = s.text;
+            const std::string& insert = INSERTS[k % INSERTS.size()];
+            if (insert.empty())
+                text.erase(cut, morv::utf8::decode(text, cut).size);
+            else
+                text.insert(cut, insert);
+            build(kept, s, s.text, width);
+            const Layout edited = build(kept, s, text, width);
+            LayoutBuilder fresh(fonts_);
+            fresh.set_pieces(false);
+            const Layout reference = build(fresh, s, text, width);
+            EXPECT_EQ(morv::text::testing::difference(edited, reference), "")
+                << s.name << ": \"" << insert << "\" at " << cut;
+            ++edits;
+            if (kept.last_shaped_bytes() * 2 < fresh.last_shaped_bytes())
+                ++reused;
+        }
+        EXPECT_GT(edits, 10u) << s.name;
+        return reused;
+    }
+
+    FontCollection fonts_;
+};
+
+TEST_F(Reshape, AnEditedTextShapedAroundTheEditEqualsOneShapedWhole) {
+    for (const Sample& s : samples(1500)) {
+        const std::size_t reused = edit_everywhere(s, 23, 300);
+        // Most edits in long runs take most glyphs from the last shaping.
+        if (s.long_runs) {
+            EXPECT_GT(reused, 10u) << s.name;
+        }
+    }
+}
+
+TEST_F(Reshape, ALongTextInPiecesShapedAroundTheEditEqualsOneShapedWhole) {
+    for (const Sample& s : samples(9000))
+        edit_everywhere(s, 397, 420);
+}
+
+TEST_F(Reshape, TypingALetterAfterAnotherReshapesOnlyAroundIt) {
+    const Sample s = samples(1500)[0];
+    LayoutBuilder kept(fonts_);
+    std::string text = s.text;
+    const std::size_t at = text.find(' ', 700) + 1;
+    build(kept, s, text, 300);
+    const std::string word = "officially";
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        text.insert(at + i, 1, word[i]);
+        const Layout typed = build(kept, s, text, 300);
+        EXPECT_LT(kept.last_shaped_bytes(), 100u);
+        LayoutBuilder fresh(fonts_);
+        EXPECT_EQ(morv::text::testing::difference(typed, build(fresh, s, text, 300)), "");
+    }
+}
+
+}  // namespace
