@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "core/markdown/testing/fake_reader.hpp"
 #include "core/markdown/write_inline.hpp"
@@ -223,6 +224,33 @@ TEST(WriteInline, FixedPointSettlesOnTheRunsReadBack) {
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->text, "**x!**");
     EXPECT_EQ(fixed->runs, settled);
+}
+
+TEST(WriteInline, EachTextIsReadBackOncePerCall) {
+    // The fallbacks render the same texts again ("x!" once the marks are dropped, and by every
+    // delimiter choice); a call reads each of them once and answers as it would afresh.
+    std::vector<InlineRun> first{text_run("x", BOLD), text_run("!")};
+    std::vector<InlineRun> settled{text_run("x!", BOLD)};
+    ScriptedReader script;
+    script.says("**x**!", paragraph(settled));
+    script.says("**x!**", paragraph(settled));
+    script.says("x!", paragraph({text_run("x!")}));
+    MarkdownReader reader = script.reader();
+    EXPECT_EQ(write_inline(rich(first), InlineContext::Body, {}, reader), "x!");
+    std::set<std::string> distinct(script.asked->begin(), script.asked->end());
+    EXPECT_EQ(distinct.size(), script.asked->size());
+
+    // A kept reading is the reading: a failed one stays failed, per context.
+    InlineReads reads;
+    InlineEnv body{InlineContext::Body, nullptr, &reader, &reads};
+    InlineEnv heading{InlineContext::Heading, nullptr, &reader, &reads};
+    script.asked->clear();
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(reread_inline("**x!**", body), settled);
+        EXPECT_EQ(reread_inline("**x!**", heading), std::nullopt);
+        EXPECT_EQ(reread_inline("nothing", body), std::nullopt);
+    }
+    EXPECT_EQ(*script.asked, (std::vector<std::string>{"**x!**", "# **x!**", "nothing"}));
 }
 
 TEST(WriteInline, UnknownFootnoteReferenceIsDeclaredForTheReadBack) {
