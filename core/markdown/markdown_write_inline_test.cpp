@@ -220,33 +220,27 @@ TEST(WriteInline, FixedPointSettlesOnTheRunsReadBack) {
     // styled_chars_equal fails for "**x**!" (the '!' loses bold), so write_inline keeps looking;
     // with only those answers nothing passes and the marks are dropped.
     EXPECT_EQ(write_inline(rich(first), InlineContext::Body, {}, reader), "x!");
+    // The fallbacks render texts again (every delimiter choice, each rewrite); a call reads
+    // each of them once.
+    std::set<std::string> distinct(script.asked->begin(), script.asked->end());
+    EXPECT_EQ(distinct.size(), script.asked->size());
     auto fixed = write_inline_fixed(settled, InlineEnv{InlineContext::Body, nullptr, &reader});
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->text, "**x!**");
     EXPECT_EQ(fixed->runs, settled);
 }
 
-TEST(WriteInline, EachTextIsReadBackOncePerCall) {
-    // The fallbacks render the same texts again ("x!" once the marks are dropped, and by every
-    // delimiter choice); a call reads each of them once and answers as it would afresh.
-    std::vector<InlineRun> first{text_run("x", BOLD), text_run("!")};
-    std::vector<InlineRun> settled{text_run("x!", BOLD)};
+TEST(WriteInline, AKeptReadingIsTheReading) {
+    // Per context: a failed reading stays failed, and the reader is asked once.
+    std::vector<InlineRun> bold{text_run("x!", BOLD)};
     ScriptedReader script;
-    script.says("**x**!", paragraph(settled));
-    script.says("**x!**", paragraph(settled));
-    script.says("x!", paragraph({text_run("x!")}));
+    script.says("**x!**", paragraph(bold));
     MarkdownReader reader = script.reader();
-    EXPECT_EQ(write_inline(rich(first), InlineContext::Body, {}, reader), "x!");
-    std::set<std::string> distinct(script.asked->begin(), script.asked->end());
-    EXPECT_EQ(distinct.size(), script.asked->size());
-
-    // A kept reading is the reading: a failed one stays failed, per context.
     InlineReads reads;
     InlineEnv body{InlineContext::Body, nullptr, &reader, &reads};
     InlineEnv heading{InlineContext::Heading, nullptr, &reader, &reads};
-    script.asked->clear();
     for (int twice = 0; twice < 2; ++twice) {
-        EXPECT_EQ(reread_inline("**x!**", body), settled);
+        EXPECT_EQ(reread_inline("**x!**", body), bold);
         EXPECT_EQ(reread_inline("**x!**", heading), std::nullopt);
         EXPECT_EQ(reread_inline("nothing", body), std::nullopt);
     }
