@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "core/markdown/testing/fake_reader.hpp"
 #include "core/markdown/write_inline.hpp"
@@ -219,10 +220,31 @@ TEST(WriteInline, FixedPointSettlesOnTheRunsReadBack) {
     // styled_chars_equal fails for "**x**!" (the '!' loses bold), so write_inline keeps looking;
     // with only those answers nothing passes and the marks are dropped.
     EXPECT_EQ(write_inline(rich(first), InlineContext::Body, {}, reader), "x!");
+    // The fallbacks render texts again (every delimiter choice, each rewrite); a call reads
+    // each of them once.
+    std::set<std::string> distinct(script.asked->begin(), script.asked->end());
+    EXPECT_EQ(distinct.size(), script.asked->size());
     auto fixed = write_inline_fixed(settled, InlineEnv{InlineContext::Body, nullptr, &reader});
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->text, "**x!**");
     EXPECT_EQ(fixed->runs, settled);
+}
+
+TEST(WriteInline, AKeptReadingIsTheReading) {
+    // Per context: a failed reading stays failed, and the reader is asked once.
+    std::vector<InlineRun> bold{text_run("x!", BOLD)};
+    ScriptedReader script;
+    script.says("**x!**", paragraph(bold));
+    MarkdownReader reader = script.reader();
+    InlineReads reads;
+    InlineEnv body{InlineContext::Body, nullptr, &reader, &reads};
+    InlineEnv heading{InlineContext::Heading, nullptr, &reader, &reads};
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(reread_inline("**x!**", body), bold);
+        EXPECT_EQ(reread_inline("**x!**", heading), std::nullopt);
+        EXPECT_EQ(reread_inline("nothing", body), std::nullopt);
+    }
+    EXPECT_EQ(*script.asked, (std::vector<std::string>{"**x!**", "# **x!**", "nothing"}));
 }
 
 TEST(WriteInline, UnknownFootnoteReferenceIsDeclaredForTheReadBack) {

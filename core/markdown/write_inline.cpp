@@ -663,9 +663,20 @@ std::vector<Token> build_tokens(const std::vector<InlineRun>& runs, const Option
     return std::move(builder.tokens);
 }
 
-std::optional<std::vector<InlineRun>> reread_inline(std::string_view text, const InlineEnv& env) {
-    if (!env.reader || !env.reader->can_read_back())
-        return std::nullopt;
+const std::optional<std::vector<InlineRun>>* InlineReads::find(InlineContext context, std::string_view text) const {
+    const Reads& reads = by_context_[static_cast<std::size_t>(context)];
+    auto it = reads.find(text);
+    return it == reads.end() ? nullptr : &it->second;
+}
+
+const std::optional<std::vector<InlineRun>>& InlineReads::add(InlineContext context, std::string_view text,
+                                                              std::optional<std::vector<InlineRun>> read) {
+    return by_context_[static_cast<std::size_t>(context)].insert_or_assign(std::string(text), std::move(read)).first->second;
+}
+
+namespace {
+
+std::optional<std::vector<InlineRun>> read_inline_afresh(std::string_view text, const InlineEnv& env) {
     std::string source;
     switch (env.context) {
     case InlineContext::Body:
@@ -699,6 +710,18 @@ std::optional<std::vector<InlineRun>> reread_inline(std::string_view text, const
         break;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<InlineRun>> reread_inline(std::string_view text, const InlineEnv& env) {
+    if (!env.reader || !env.reader->can_read_back())
+        return std::nullopt;
+    if (!env.reads)
+        return read_inline_afresh(text, env);
+    if (const auto* known = env.reads->find(env.context, text))
+        return *known;
+    return env.reads->add(env.context, text, read_inline_afresh(text, env));
 }
 
 namespace {
@@ -1063,7 +1086,8 @@ std::string write_inline(const RichText& text, InlineContext context, const Labe
             scope = &local;
         }
     }
-    InlineEnv env{context, scope, &reader};
+    InlineReads reads;
+    InlineEnv env{context, scope, &reader, &reads};
 
     std::vector<InlineRun> prepared = prepare_runs(text, context);
     if (prepared.empty())
@@ -1174,7 +1198,8 @@ bool settle_kind(BlockKind& kind, const InlineEnv& env) {
 
 bool settle_inline_field(RichText& text, InlineContext context, const LabelScope& labels, const MarkdownReader& reader,
                          const std::string* first_text) {
-    return settle_field(text, context, InlineEnv{context, &labels, &reader}, first_text);
+    InlineReads reads;
+    return settle_field(text, context, InlineEnv{context, &labels, &reader, &reads}, first_text);
 }
 
 namespace {
@@ -1270,7 +1295,8 @@ std::optional<std::string> first_inline_text(const RichText& text, InlineContext
 
 std::optional<BlockKind> normalize_inline(const BlockKind& kind, const LabelScope& labels, const MarkdownReader& reader) {
     BlockKind out = kind;
-    InlineEnv env{InlineContext::Body, &labels, &reader};
+    InlineReads reads;
+    InlineEnv env{InlineContext::Body, &labels, &reader, &reads};
     if (!settle_kind(out, env))
         return std::nullopt;
     return out;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,11 +54,27 @@ struct InlineWrite {
     std::vector<InlineRun> runs;  // what the text reads back to
 };
 
-// The writer's view of one call: its context, labels and reader.
+// Texts read back within one call to the writer, with what each read as: the rewrites and
+// fallbacks render many texts more than once, and a reading depends only on the text, the
+// context, the labels and the reader.
+class InlineReads {
+public:
+    const std::optional<std::vector<InlineRun>>* find(InlineContext context, std::string_view text) const;
+    const std::optional<std::vector<InlineRun>>& add(InlineContext context, std::string_view text,
+                                                     std::optional<std::vector<InlineRun>> read);
+
+private:
+    using Reads = std::map<std::string, std::optional<std::vector<InlineRun>>, std::less<>>;
+    std::array<Reads, 3> by_context_;  // Body, Heading, TableCell
+};
+
+// The writer's view of one call: its context, labels and reader, and the texts already read
+// back with those labels and reader (none: each is read).
 struct InlineEnv {
     InlineContext context = InlineContext::Body;
     const LabelScope* labels = nullptr;
     const MarkdownReader* reader = nullptr;
+    InlineReads* reads = nullptr;
 };
 
 std::vector<Token> build_tokens(const std::vector<InlineRun>& runs, const OptionSet& options, bool tagged_math);

@@ -2,6 +2,8 @@
 // output back, and the canonical form it falls back to.
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <unordered_map>
 
 #include "core/markdown/write_inline.hpp"
 #include "core/markdown/write_parts.hpp"
@@ -71,6 +73,44 @@ void collect_from_kind(LabelScope& scope, const BlockKind& kind, const MarkdownR
     }
 }
 
+// The canonical text of each part written so far, by block. Every attempt at reuse and the
+// canonical fallback write the same blocks again; write_block depends only on the kind, the
+// marker and the labels, so a block is written once per serialisation, not once per attempt.
+class WrittenParts {
+public:
+    void write(std::string& out, const Part& part, const LabelScope& labels, const MarkdownReader& reader) {
+        std::vector<Entry>& entries = by_block_[part.block];
+        for (const Entry& e : entries) {
+            if (e.marker == part.marker && same_kind(e, part)) {
+                out += e.text;
+                return;
+            }
+        }
+        Entry e{part.borrowed, part.owned, part.marker, {}};
+        write_block(e.text, part.kind(), part.marker, labels, reader);
+        out += e.text;
+        entries.push_back(std::move(e));
+    }
+
+private:
+    struct Entry {
+        const BlockKind* borrowed;
+        std::shared_ptr<const BlockKind> owned;
+        std::optional<char> marker;
+        std::string text;
+    };
+
+    // A document's kind is the same object in every attempt; kinds made from raw Markdown are
+    // made again each time and compared by value.
+    static bool same_kind(const Entry& e, const Part& part) {
+        if (!part.owned)
+            return !e.owned && e.borrowed == part.borrowed;
+        return e.owned && (e.owned == part.owned || *e.owned == *part.owned);
+    }
+
+    std::unordered_map<std::size_t, std::vector<Entry>> by_block_;
+};
+
 // One call's view of the document.
 struct Writer {
     const Document& doc;
@@ -79,6 +119,7 @@ struct Writer {
     std::vector<bool> reuse;
     std::vector<bool> blank_before;
     std::vector<bool> blank;
+    mutable WrittenParts written_parts;  // filled by join, which is otherwise const
 
     Writer(const Document& d, const MarkdownReader& r) : doc(d), reader(r), labels(collect_label_scope(d, r)) {
         blank.reserve(d.blocks().size());
@@ -192,7 +233,7 @@ struct Writer {
             if (part.source)
                 text += *part.source;
             else
-                write_block(text, part.kind(), part.marker, labels, reader);
+                written_parts.write(text, part, labels, reader);
             if (k == 0)
                 keep_leading_bom(text, starts);
         }
@@ -457,7 +498,7 @@ std::string canonical_text(Writer& w, std::vector<Part>& parts, std::vector<std:
         if (k > 0)
             text += "\n\n";
         starts.push_back(text.size());
-        write_block(text, parts[k].kind(), parts[k].marker, w.labels, w.reader);
+        w.written_parts.write(text, parts[k], w.labels, w.reader);
         if (k == 0)
             w.keep_leading_bom(text, starts);
     }
@@ -466,8 +507,11 @@ std::string canonical_text(Writer& w, std::vector<Part>& parts, std::vector<std:
     return text;
 }
 
-SerializedMarkdown canonical_reported(const Document& document, const MarkdownReader& reader) {
+// `written` carries the blocks an earlier attempt wrote, with the same labels.
+SerializedMarkdown canonical_reported(const Document& document, const MarkdownReader& reader,
+                                      WrittenParts written = {}) {
     Writer w(document, reader);
+    w.written_parts = std::move(written);
     std::vector<Part> parts;
     std::vector<std::size_t> starts;
     std::string text = canonical_text(w, parts, starts);
@@ -526,7 +570,7 @@ SerializedMarkdown serialize_markdown_reported(const Document& document, const M
         if (!w.withdraw(attempt, mismatches, parts))
             break;
     }
-    return canonical_reported(document, reader);
+    return canonical_reported(document, reader, std::move(w.written_parts));
 }
 
 }  // namespace morv
