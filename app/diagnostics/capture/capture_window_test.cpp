@@ -149,9 +149,10 @@ TEST_F(CaptureWindowTest, AFrameThatNeverFinishesTimesOutAndLosesTheDevice) {
     auto opened = open_offscreen_gpu(stdout, gpu::validated_options());
     ASSERT_TRUE(opened) << opened.error().text;
     OffscreenGpu gpu = std::move(*opened);
-    gpu.readback_limit = std::chrono::milliseconds(200);
     CaptureWindow window(release_plan(), Theme::PaperLight, 200, 100);
     ASSERT_TRUE(render_capture_window(gpu, window));
+    // Shortened only for the held frame: on a loaded machine a real frame may take that long.
+    gpu.readback_limit = std::chrono::milliseconds(200);
     gpu.device().hold_submissions(true);
     auto stuck = render_capture_window(gpu, window);
     ASSERT_FALSE(stuck);
