@@ -230,10 +230,10 @@ void draw_popovers(Chrome& chrome, EditorView& view, const OverlayInputs& in, co
 }  // namespace
 
 OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& in,
-                                   const HeaderKey& header) {
+                                   const HeaderKey& header, bool top_bar_valid) {
     // 1-3. The top bar, repainted only when its key or colours changed.
-    if (!chrome.header_cache || !chrome.header_cache->key.matches(header) ||
-        !(chrome.header_cache->colors == in.colors))
+    if (!top_bar_valid && (!chrome.header_cache || !chrome.header_cache->key.matches(header) ||
+                           !(chrome.header_cache->colors == in.colors)))
         rebuild_top_bar(chrome, view, in, header);
 
     std::optional<ChromeMetrics> metrics = chrome.take_metrics();

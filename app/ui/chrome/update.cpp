@@ -146,7 +146,8 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
     }
 
     // 8. The table toolbar, the empty-paragraph button and the slash menu's anchor.
-    const bool quiet = !panel_open() && !panels_.menu;
+    // Any panel, the link field now counted (step 7 may just have closed it).
+    const bool quiet = !other_panel && !panels_.link_field && !panels_.menu;
     if (!snap.plain && quiet) {
         if (auto* table = snap.caret_kind.as<CaretKind::Table>()) {
             if (auto rect = view.active_table_viewport_rect(document, selection))
@@ -267,7 +268,7 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
                                                   caret_image_size(view, snapshot), hovered_, pressed_, next.width,
                                                   next.height);
     }
-    overlay_inputs_ = build_chrome_overlay(*this, view, next, header);
+    overlay_inputs_ = build_chrome_overlay(*this, view, next, header, top_bar_valid);
     ++overlay_generation_;
     return true;
 }
