@@ -91,23 +91,23 @@ HeaderGeometry tab_strip_geometry(const Chrome& chrome, float width, float conte
 
 namespace {
 
-// The inputs as the panels under the popovers' text read them: without the tooltip and the
-// changes to a popover's text alone.
-OverlayInputs base_inputs(const Chrome& chrome, const OverlayInputs& in) {
-    OverlayInputs base = in;
-    base.tooltip.reset();
-    base.revision = chrome.base_revision(in.revision);
-    return base;
-}
-
-// The last build's lower panels still stand in the frame and were drawn from these inputs.
-bool base_reusable(const Chrome& chrome, const OverlayInputs& base, float opacity, std::uint8_t math_head) {
-    const std::optional<OverlayBase>& b = chrome.overlay_base;
-    return b && b->opacity == opacity && b->math_head == math_head &&
-           b->header_rebuilds == chrome.header_cache->rebuilds &&
-           b->frame_revision == chrome.frame_overlay.revision() && b->frame_regions == chrome.hit_regions.size() &&
-           b->prims <= chrome.frame_overlay.prims().size() && b->regions <= chrome.hit_regions.size() &&
-           b->inputs.same_as(base);
+// The last build's lower panels still stand in the frame and were drawn from the same inputs,
+// all but the tooltip and the changes to a popover's text alone. The kept inputs hold the
+// revision without those changes.
+bool base_reusable(Chrome& chrome, const OverlayInputs& in, float opacity, std::uint8_t math_head) {
+    std::optional<OverlayBase>& b = chrome.overlay_base;
+    const std::uint64_t revision = chrome.base_revision(in.revision);
+    if (!(b && b->opacity == opacity && b->math_head == math_head && b->inputs.revision == revision &&
+          b->header_rebuilds == chrome.header_cache->rebuilds &&
+          b->frame_revision == chrome.frame_overlay.revision() && b->frame_regions == chrome.hit_regions.size() &&
+          b->prims <= chrome.frame_overlay.prims().size() && b->regions <= chrome.hit_regions.size()))
+        return false;
+    // The fields left out are made equal for the comparison; the rest must be.
+    b->inputs.tooltip = in.tooltip;
+    b->inputs.revision = in.revision;
+    const bool same = b->inputs.same_as(in);
+    b->inputs.revision = revision;
+    return same;
 }
 
 // What the math popover's frame is drawn from besides the base's inputs: its kind.
@@ -248,8 +248,7 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
     const std::uint8_t math_head = math_head_of(chrome);
     const auto& math = chrome.panels().math_popover;
     std::optional<MathPopoverLayout> math_layout;
-    OverlayInputs base = base_inputs(chrome, in);
-    if (base_reusable(chrome, base, metrics->opacity, math_head)) {
+    if (base_reusable(chrome, in, metrics->opacity, math_head)) {
         OverlayBase& b = *chrome.overlay_base;
         ++b.reuses;
         chrome.frame_overlay.truncate(b.prims);
@@ -267,6 +266,8 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
                       chrome.label_cache, in.colors, std::nullopt};
             math_layout = draw_math_popover_frame(p, math_anchor(math->anchor, in), *math, in.width, in.height);
         }
+        OverlayInputs base = in;
+        base.revision = chrome.base_revision(in.revision);
         chrome.overlay_base = OverlayBase{std::move(base),
                                           metrics->opacity,
                                           chrome.header_cache->rebuilds,

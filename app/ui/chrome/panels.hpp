@@ -208,7 +208,7 @@ struct OverlayInputs {
 // popovers' insides and what lies above them are drawn again. Valid only while every
 // input the lower panels read is the same and nobody else touched the frame.
 struct OverlayBase {
-    OverlayInputs inputs;  // the build's, with what only the popovers read cleared
+    OverlayInputs inputs;  // the build's, its revision without the popover text changes (the tooltip not compared)
     float opacity = 1;     // the header's fade, unquantised
     std::uint64_t header_rebuilds = 0;
     std::size_t prims = 0, regions = 0;  // the frame's lengths where the popovers start

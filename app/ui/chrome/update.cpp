@@ -268,7 +268,8 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
                                                   caret_image_size(view, snapshot), hovered_, pressed_, next.width,
                                                   next.height);
     }
-    overlay_inputs_ = build_chrome_overlay(*this, view, next, header, top_bar_valid);
+    build_chrome_overlay(*this, view, next, header, top_bar_valid);
+    overlay_inputs_ = std::move(next);
     ++overlay_generation_;
     return true;
 }
