@@ -123,4 +123,11 @@ void Overlay::clear() {
     changed();
 }
 
+void Overlay::truncate(std::size_t n) {
+    if (n >= prims_.size())
+        return;
+    prims_.erase(prims_.begin() + std::ptrdiff_t(n), prims_.end());
+    changed();
+}
+
 }  // namespace morv

@@ -111,6 +111,8 @@ public:
     void math(std::shared_ptr<const MathLayout> math, const std::array<Color, 4>& colors,
               std::optional<Rect> clip, float x, float y, float em);
     void clear();
+    // Drops the primitives from index `n` on; nothing when there are no more than `n`.
+    void truncate(std::size_t n);
 
 private:
     void changed() { revision_ = NEXT_REVISION.fetch_add(1, std::memory_order_relaxed); }

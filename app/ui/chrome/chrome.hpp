@@ -134,6 +134,15 @@ public:
     std::uint64_t revision() const { return redraw_.count(); }
     // Marks a visible change; the revision only grows.
     void bump() { redraw_.raise(); }
+    // Marks a change to an open popover's text area alone (its text, caret, selection or
+    // preview): the next build redraws the popovers but keeps what lies under them. Every other
+    // change goes through `bump`.
+    void bump_popover_text() {
+        redraw_.raise();
+        ++popover_text_bumps_;
+    }
+    // The revision without the popover text changes: what the panels under the popovers drew from.
+    std::uint64_t base_revision(std::uint64_t revision) const { return revision - popover_text_bumps_; }
     // What the panels raise when they change what they show.
     Redraw& redraw() { return redraw_; }
     std::uint64_t overlay_generation() const { return overlay_generation_; }
@@ -210,6 +219,7 @@ public:
     std::optional<ExportDialog> export_dialog;
     std::array<std::optional<std::string>, 2> settings_notes;
     std::optional<HeaderCache> header_cache;
+    std::optional<OverlayBase> overlay_base;  // what the last build drew under the popovers
     Overlay frame_overlay;
     std::vector<HitRegion> hit_regions;
     LabelCache label_cache;
@@ -236,6 +246,7 @@ private:
     HeaderKey header_key(const EditorView& view, const OverlayInputs& inputs) const;
 
     Redraw redraw_;
+    std::uint64_t popover_text_bumps_ = 0;
 
     std::optional<std::size_t> dragged_tab_;
     std::optional<std::size_t> marked_tab_;

@@ -89,18 +89,46 @@ HeaderGeometry tab_strip_geometry(const Chrome& chrome, float width, float conte
                          content_width, left_inset, chrome.tab_scroll);
 }
 
-OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& in,
-                                   const HeaderKey& header) {
-    // 1-3. The top bar, repainted only when its key or colours changed.
-    if (!chrome.header_cache || !chrome.header_cache->key.matches(header) ||
-        !(chrome.header_cache->colors == in.colors))
-        rebuild_top_bar(chrome, view, in, header);
-    const HeaderCache& cache = *chrome.header_cache;
+namespace {
 
-    // 4. The frame starts with the header, faded toward its own background while typing.
-    std::optional<ChromeMetrics> metrics = chrome.take_metrics();
-    check(metrics.has_value(), "snapshot set before rebuild");
-    const float fade = 1 - metrics->opacity;
+// The last build's lower panels still stand in the frame and were drawn from the same inputs,
+// all but the tooltip and the changes to a popover's text alone. The kept inputs hold the
+// revision without those changes.
+bool base_reusable(Chrome& chrome, const OverlayInputs& in, float opacity, std::uint8_t math_head) {
+    std::optional<OverlayBase>& b = chrome.overlay_base;
+    const std::uint64_t revision = chrome.base_revision(in.revision);
+    if (!(b && b->opacity == opacity && b->math_head == math_head && b->inputs.revision == revision &&
+          b->header_rebuilds == chrome.header_cache->rebuilds &&
+          b->frame_revision == chrome.frame_overlay.revision() && b->frame_regions == chrome.hit_regions.size() &&
+          b->prims <= chrome.frame_overlay.prims().size() && b->regions <= chrome.hit_regions.size()))
+        return false;
+    // The fields left out are made equal for the comparison; the rest must be.
+    b->inputs.tooltip = in.tooltip;
+    b->inputs.revision = in.revision;
+    const bool same = b->inputs.same_as(in);
+    b->inputs.revision = revision;
+    return same;
+}
+
+// What the math popover's frame is drawn from besides the base's inputs: its kind.
+std::uint8_t math_head_of(const Chrome& chrome) {
+    const auto& math = chrome.panels().math_popover;
+    if (!math)
+        return 0;
+    return std::uint8_t(1 + int(math_block_target(*math)) + 2 * int(math_display_style(*math)));
+}
+
+// The formula's rectangle now, else the one the popover opened at.
+Rect math_anchor(const std::optional<Rect>& opened_at, const OverlayInputs& in) {
+    return in.math_anchor.value_or(opened_at.value_or(Rect{in.width * 0.5f, 45, 0, 0}));
+}
+
+// 4-5. The header and the panels under the popovers, bottom to top.
+void draw_base(Chrome& chrome, EditorView& view, const OverlayInputs& in, const HeaderKey& header,
+               const ChromeMetrics& metrics, OverlayFrame& f) {
+    const HeaderCache& cache = *chrome.header_cache;
+    // The frame starts with the header, faded toward its own background while typing.
+    const float fade = 1 - metrics.opacity;
     const Color tone = header.classic ? in.colors.matte : in.colors.chrome_bg;
     Overlay& frame = chrome.frame_overlay;
     frame.clear();
@@ -112,14 +140,8 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
 
     Painter p{in.hovered, in.pressed, frame, chrome.hit_regions, view.text_layout(), chrome.label_cache,
               in.colors, std::nullopt};
-    OverlayFrame f;
-    f.width = in.width;
-    f.height = in.height;
-    f.content_width = float(in.content_width);
-    f.banner = chrome.conflict_banner() ? BANNER_HEIGHT : 0;
     const float W = in.width, H = in.height;
 
-    // 5. The body, bottom to top.
     if (in.table)
         table_toolbar(p, in.table->rect, ColumnAlign(in.table->align), W, H);
     if (in.placeholder)
@@ -129,9 +151,9 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         w.filter_box = box;
         w.filter_text = text;
     }
-    if (in.drawer && metrics->drawer_view) {
+    if (in.drawer && metrics.drawer_view) {
         static const DrawerBodies bodies = standard_drawer_bodies();
-        draw_drawer(chrome.drawer, p, *metrics->drawer_view, bodies);
+        draw_drawer(chrome.drawer, p, *metrics.drawer_view, bodies);
         frame.append_toned(chrome.drawer.overlay.prims(), chrome.drawer.overlay.prims().size(), tone, 0);
         chrome.hit_regions.insert(chrome.hit_regions.end(), chrome.drawer.regions.begin(),
                                   chrome.drawer.regions.end());
@@ -181,9 +203,17 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         w.settings = draw_settings_window(p, *chrome.settings, chrome.status_message(), W, H);
     else if (chrome.status_message())
         draw_status_toast(p, f, *chrome.status_message());
-    if (auto& math = chrome.panels().math_popover) {
-        const Rect anchor = in.math_anchor.value_or(math->anchor.value_or(Rect{W * 0.5f, 45, 0, 0}));
-        const MathPopoverRects r = draw_math_popover(p, anchor, *math, in.caret_phase, W, H);
+}
+
+// 6. The popovers' insides (the math popover's frame drawn at `math`) and what lies above them.
+void draw_popovers(Chrome& chrome, EditorView& view, const OverlayInputs& in, const OverlayFrame& f,
+                   const std::optional<MathPopoverLayout>& math_layout) {
+    Painter p{in.hovered, in.pressed, chrome.frame_overlay, chrome.hit_regions, view.text_layout(),
+              chrome.label_cache, in.colors, std::nullopt};
+    WidgetRects& w = chrome.widgets;
+    const float W = in.width, H = in.height;
+    if (auto& math = chrome.panels().math_popover; math && math_layout) {
+        const MathPopoverRects r = draw_math_popover_inside(p, *math_layout, *math, in.caret_phase);
         w.math_box = r.popover;
         w.math_text = r.editor;
     }
@@ -195,6 +225,66 @@ OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const Overl
         draw_notice_toast(p, f, *chrome.notice());
     if (in.tooltip)
         draw_tooltip(chrome, p, f, view, *in.tooltip);
+}
+
+}  // namespace
+
+OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& in,
+                                   const HeaderKey& header, bool top_bar_valid) {
+    // 1-3. The top bar, repainted only when its key or colours changed.
+    if (!top_bar_valid && (!chrome.header_cache || !chrome.header_cache->key.matches(header) ||
+                           !(chrome.header_cache->colors == in.colors)))
+        rebuild_top_bar(chrome, view, in, header);
+
+    std::optional<ChromeMetrics> metrics = chrome.take_metrics();
+    check(metrics.has_value(), "snapshot set before rebuild");
+    OverlayFrame f;
+    f.width = in.width;
+    f.height = in.height;
+    f.content_width = float(in.content_width);
+    f.banner = chrome.conflict_banner() ? BANNER_HEIGHT : 0;
+
+    // After a change to a popover's text alone the panels under it stand as they were.
+    const std::uint8_t math_head = math_head_of(chrome);
+    const auto& math = chrome.panels().math_popover;
+    std::optional<MathPopoverLayout> math_layout;
+    if (base_reusable(chrome, in, metrics->opacity, math_head)) {
+        OverlayBase& b = *chrome.overlay_base;
+        ++b.reuses;
+        chrome.frame_overlay.truncate(b.prims);
+        chrome.hit_regions.erase(chrome.hit_regions.begin() + std::ptrdiff_t(b.regions), chrome.hit_regions.end());
+        chrome.widgets = b.widgets;
+        f.drawer_width = b.drawer_width;
+        f.pill_prims = b.pill_prims;
+        f.pill_regions = b.pill_regions;
+        if (math)
+            math_layout = math_popover_layout(math_block_target(*math), math_anchor(math->anchor, in), in.width, in.height);
+    } else {
+        draw_base(chrome, view, in, header, *metrics, f);
+        if (math) {
+            Painter p{in.hovered, in.pressed, chrome.frame_overlay, chrome.hit_regions, view.text_layout(),
+                      chrome.label_cache, in.colors, std::nullopt};
+            math_layout = draw_math_popover_frame(p, math_anchor(math->anchor, in), *math, in.width, in.height);
+        }
+        OverlayInputs base = in;
+        base.revision = chrome.base_revision(in.revision);
+        chrome.overlay_base = OverlayBase{std::move(base),
+                                          metrics->opacity,
+                                          chrome.header_cache->rebuilds,
+                                          chrome.frame_overlay.prims().size(),
+                                          chrome.hit_regions.size(),
+                                          chrome.widgets,
+                                          f.drawer_width,
+                                          f.pill_prims,
+                                          f.pill_regions,
+                                          0,
+                                          0,
+                                          math_head,
+                                          0};
+    }
+    draw_popovers(chrome, view, in, f, math_layout);
+    chrome.overlay_base->frame_revision = chrome.frame_overlay.revision();
+    chrome.overlay_base->frame_regions = chrome.hit_regions.size();
     return in;
 }
 

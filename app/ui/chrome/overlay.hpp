@@ -17,9 +17,10 @@ namespace morv::ui {
 inline constexpr float BANNER_HEIGHT = 38;
 
 // Stops with "snapshot set before rebuild" when the update stored no metrics. Answers the
-// inputs as the record the next update compares against.
+// inputs as the record the next update compares against. `top_bar_valid` is for a caller that
+// has just found the top bar's cache matching `header` and the colours.
 OverlayInputs build_chrome_overlay(Chrome& chrome, EditorView& view, const OverlayInputs& inputs,
-                                   const HeaderKey& header);
+                                   const HeaderKey& header, bool top_bar_valid = false);
 
 // The tab strip as the top bar draws it for a window `width` points wide whose bar spans
 // `content_width` (the view's width less the drawer), at the chrome's tab scroll.

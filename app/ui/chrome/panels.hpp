@@ -110,6 +110,7 @@ struct WidgetRects {
         drawer, source_text, math_text, settings, table_popover, spell_menu;
     std::optional<Rect> math_preview;
     std::optional<Rect> math_box;  // the whole math popover
+    friend bool operator==(const WidgetRects&, const WidgetRects&) = default;
 };
 
 struct SliderDrag {
@@ -199,6 +200,25 @@ struct OverlayInputs {
 
     // Every input equal (targets by identity).
     bool same_as(const OverlayInputs& other) const;
+};
+
+// What the last overlay build drew under the popovers' text, for a build after a change to a
+// popover's text alone (`Chrome::bump_popover_text`): the frame is cut back to where the math
+// popover's text area starts (the panels under it and its frame and title stay) and only the
+// popovers' insides and what lies above them are drawn again. Valid only while every
+// input the lower panels read is the same and nobody else touched the frame.
+struct OverlayBase {
+    OverlayInputs inputs;  // the build's, its revision without the popover text changes (the tooltip not compared)
+    float opacity = 1;     // the header's fade, unquantised
+    std::uint64_t header_rebuilds = 0;
+    std::size_t prims = 0, regions = 0;  // the frame's lengths where the popovers start
+    WidgetRects widgets;
+    std::optional<float> drawer_width;
+    std::size_t pill_prims = 0, pill_regions = 0;
+    std::uint64_t frame_revision = 0;  // the frame's revision and region count when the build ended
+    std::size_t frame_regions = 0;
+    std::uint8_t math_head = 0;  // the math popover's frame kept with them: 1 + block + 2 × display, else 0
+    std::uint64_t reuses = 0;    // the builds that kept these panels
 };
 
 }  // namespace morv::ui

@@ -128,7 +128,8 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
     out.content_width = std::isfinite(content) && content > 0 ? std::uint32_t(std::lround(content)) : 0;
 
     // 7. The selection pill, which also carries the link field.
-    const bool considered = !snap.plain && !in.selection_drag && !panel_open(false) && !find_focused;
+    const bool other_panel = panel_open(false);
+    const bool considered = !snap.plain && !in.selection_drag && !other_panel && !find_focused;
     const bool wanted = (snap.has_selection && pill_enabled_ && pill_flag_) || panels_.link_field.has_value();
     const bool dismissed = panels_.pill_dismissed_for && *panels_.pill_dismissed_for == selection;
     if (considered && wanted && !dismissed) {
@@ -138,14 +139,15 @@ OverlayInputs Chrome::gather_inputs(EditorView& view, const EditorEngine& engine
         if (rect)
             out.pill = PillPlacement{*rect, kind_row(snap.caret_kind), snap.marks, snap.link, panels_.link_field.has_value()};
     }
-    if (!out.pill && !panel_open(false) && (panels_.link_field || pill_menu_)) {
+    if (!out.pill && !other_panel && (panels_.link_field || pill_menu_)) {
         panels_.link_field.reset();
         pill_menu_.reset();
         bump();
     }
 
     // 8. The table toolbar, the empty-paragraph button and the slash menu's anchor.
-    const bool quiet = !panel_open() && !panels_.menu;
+    // Any panel, the link field now counted (step 7 may just have closed it).
+    const bool quiet = !other_panel && !panels_.link_field && !panels_.menu;
     if (!snap.plain && quiet) {
         if (auto* table = snap.caret_kind.as<CaretKind::Table>()) {
             if (auto rect = view.active_table_viewport_rect(document, selection))
@@ -266,7 +268,8 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
                                                   caret_image_size(view, snapshot), hovered_, pressed_, next.width,
                                                   next.height);
     }
-    overlay_inputs_ = build_chrome_overlay(*this, view, next, header);
+    build_chrome_overlay(*this, view, next, header, top_bar_valid);
+    overlay_inputs_ = std::move(next);
     ++overlay_generation_;
     return true;
 }

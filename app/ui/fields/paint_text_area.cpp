@@ -34,14 +34,16 @@ void paint_text_area(TextArea& a, Painter& p, const Rect& rect, bool caret_shown
 
     const float left = rect.x + TEXT_AREA_INSET;
     const float w = std::max(rect.width - 2 * TEXT_AREA_INSET, 1.0f);
-    const std::size_t caret_start = line_start_at(text, a.caret_);
-    const std::size_t caret_end = line_end_at(text, a.caret_);
-    const float caret_x =
-        cached_label(p, text.substr(caret_start, caret_end - caret_start), TEXT_AREA_STYLE)->caret_x(a.caret_ -
-                                                                                                     caret_start);
     if (!std::isfinite(a.scroll_x_))
         a.scroll_x_ = 0;
+    // The caret's place is measured only while it shows: a hidden caret scrolls nothing.
+    std::shared_ptr<const UiLabel> caret_label;
+    float caret_x = 0;
     if (caret_shown) {
+        const std::size_t caret_start = line_start_at(text, a.caret_);
+        const std::size_t caret_end = line_end_at(text, a.caret_);
+        caret_label = cached_label(p, text.substr(caret_start, caret_end - caret_start), TEXT_AREA_STYLE);
+        caret_x = caret_label->caret_x(a.caret_ - caret_start);
         if (caret_x - a.scroll_x_ > w - 2)
             a.scroll_x_ = std::max(caret_x - w + 2, 0.0f);
         else if (a.scroll_x_ > caret_x)
@@ -56,7 +58,8 @@ void paint_text_area(TextArea& a, Painter& p, const Rect& rect, bool caret_shown
     for (std::size_t r = 0, line = a.first_line_; r < a.visible_lines_ && line < lines; ++r, ++line) {
         const std::size_t end = line_end_at(text, start);
         const float y = rect.y + TEXT_AREA_INSET + TEXT_AREA_LINE * float(r);
-        auto label = cached_label(p, text.substr(start, end - start), TEXT_AREA_STYLE);
+        auto label = line == caret_line && caret_label ? caret_label
+                                                       : cached_label(p, text.substr(start, end - start), TEXT_AREA_STYLE);
         if (a.has_selection() && sel.end >= start && sel.start <= end) {
             // A selection that runs on past the line's end shows 6 points beyond its text.
             const float x0 = std::max(shift + label->caret_x(std::max(sel.start, start) - start), left);

@@ -63,7 +63,7 @@ UiResponse math_popover_handle_key(Chrome& chrome, const ChromeKey& key, const D
         chrome.bump();
         return taken();
     case MathKey::Changed:
-    case MathKey::Unchanged: chrome.bump(); return taken();
+    case MathKey::Unchanged: chrome.bump_popover_text(); return taken();
     case MathKey::Pass: break;
     }
     return UiResponse::none();
@@ -74,7 +74,7 @@ UiResponse source_popover_handle_key(Chrome& chrome, const ChromeKey& key, const
     case SourceKey::Apply: return apply_source_sheet(chrome, document);
     case SourceKey::Close: return close_source_sheet(chrome);
     case SourceKey::Changed:
-    case SourceKey::Unchanged: chrome.bump(); return taken();
+    case SourceKey::Unchanged: chrome.bump_popover_text(); return taken();
     case SourceKey::Pass: break;
     }
     return UiResponse::none();
@@ -92,7 +92,7 @@ TextArea* open_popover_area(Chrome& chrome) {
 void after_popover_edit(Chrome& chrome) {
     if (chrome.panels().math_popover && !chrome.panels().source_popover)
         refresh_math_preview(*chrome.panels().math_popover);
-    chrome.bump();
+    chrome.bump_popover_text();
 }
 
 void insert_popover_text(Chrome& chrome, std::string_view text) {
@@ -115,7 +115,7 @@ void press_popover_text(Chrome& chrome, HitKind kind, bool shift, unsigned click
     else
         area->select_at(chrome.label_cache, *rect, clicks, x, y);
     panels.text_drag = clicks < 2 ? (source ? TextDrag::SourceText : TextDrag::MathText) : TextDrag::None;
-    chrome.bump();
+    chrome.bump_popover_text();
 }
 
 bool drag_popover_text(Chrome& chrome, float x, float y) {
@@ -128,7 +128,7 @@ bool drag_popover_text(Chrome& chrome, float x, float y) {
     const std::optional<Rect>& rect = source ? chrome.widgets.source_text : chrome.widgets.math_text;
     if (area && rect) {
         area->place_caret(chrome.label_cache, *rect, true, x, y);
-        chrome.bump();
+        chrome.bump_popover_text();
     }
     return true;
 }

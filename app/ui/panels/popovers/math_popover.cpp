@@ -108,9 +108,7 @@ std::string math_error_line(std::string_view message) {
     return std::string(text.substr(0, cut)) + "…";
 }
 
-MathPopoverRects draw_math_popover(Painter& p, const Rect& anchor, MathPopover& m, bool caret_shown, float ww,
-                                   float wh) {
-    refresh_math_preview(m);
+MathPopoverLayout draw_math_popover_frame(Painter& p, const Rect& anchor, const MathPopover& m, float ww, float wh) {
     const bool block = math_block_target(m), display = math_display_style(m);
     const MathPopoverLayout l = math_popover_layout(block, anchor, ww, wh);
     const float x = l.popover.x, y = l.popover.y, W = l.popover.width, e = l.editor.height;
@@ -126,6 +124,13 @@ MathPopoverRects draw_math_popover(Painter& p, const Rect& anchor, MathPopover& 
     // The editor: an accent ring around the field.
     push_fill(p, l.editor, p.colors.accent, 6);
     push_fill(p, Rect{x + 13.5f, y + 35.5f, non_negative(W - 27), non_negative(e - 3)}, p.colors.chrome_bg, 4.5f);
+    return l;
+}
+
+MathPopoverRects draw_math_popover_inside(Painter& p, const MathPopoverLayout& l, MathPopover& m, bool caret_shown) {
+    refresh_math_preview(m);
+    const bool block = math_block_target(m);
+    const float x = l.popover.x, y = l.popover.y, W = l.popover.width, e = l.editor.height;
     const Rect text{x + 14, y + 36, non_negative(W - 28), non_negative(e - 4)};
     paint_text_area(m.area, p, text, caret_shown);
     push_region(p, l.editor, HitTarget::of(HitKind::MathText));
@@ -147,6 +152,11 @@ MathPopoverRects draw_math_popover(Painter& p, const Rect& anchor, MathPopover& 
     push_label_centered(p, chip_label, chip, hovered ? p.colors.ink : p.colors.muted);
     push_region(p, chip, commit);
     return {l.popover, text};
+}
+
+MathPopoverRects draw_math_popover(Painter& p, const Rect& anchor, MathPopover& m, bool caret_shown, float ww,
+                                   float wh) {
+    return draw_math_popover_inside(p, draw_math_popover_frame(p, anchor, m, ww, wh), m, caret_shown);
 }
 
 MathKey math_popover_key(MathPopover& m, const ChromeKey& key) {

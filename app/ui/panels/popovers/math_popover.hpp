@@ -42,6 +42,13 @@ struct MathPopoverRects {
 // when the view has none).
 MathPopoverRects draw_math_popover(Painter& p, const Rect& anchor, MathPopover& popover, bool caret_shown,
                                    float window_width, float window_height);
+// The same in two steps, for a build that keeps the first while only the text changes: the
+// popover's frame, title and the editor's ring (which depend on the anchor, the window and the
+// kind of formula alone), then the text, the preview (refreshed first) and the footer.
+MathPopoverLayout draw_math_popover_frame(Painter& p, const Rect& anchor, const MathPopover& popover,
+                                          float window_width, float window_height);
+MathPopoverRects draw_math_popover_inside(Painter& p, const MathPopoverLayout& layout, MathPopover& popover,
+                                          bool caret_shown);
 
 // What a key does to the popover: edited the text (preview refreshed), moved within it,
 // commit, close without committing, or a Ctrl key the area has no use for (for the command
