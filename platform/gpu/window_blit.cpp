@@ -43,6 +43,11 @@ Result<WindowBlit> WindowBlit::create(const XlibTarget& target) {
     impl.window = target.window;
     impl.visual = attributes.visual;
     impl.depth = attributes.depth;
+    // Only what changed is sent again, so what a menu or another window covered must survive
+    // in the server; one without backing store sends an expose, and GTK's redraw is drawn whole.
+    XSetWindowAttributes keep{};
+    keep.backing_store = WhenMapped;
+    XChangeWindowAttributes(display, target.window, CWBackingStore, &keep);
     impl.gc = XCreateGC(display, target.window, 0, nullptr);
     if (!impl.gc)
         return fail("could not draw into the window: no graphics context");
