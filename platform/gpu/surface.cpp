@@ -126,9 +126,7 @@ struct GpuSurface::Impl {
             (void)device->wait_idle();
         if (core && !offscreen && core->queue)
             vkQueueWaitIdle(core->queue);
-        drop_swapchain();
-        if (swapchain)
-            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+        retire_swapchain();
         if (surface)
             vkDestroySurfaceKHR(core->instance, surface, nullptr);
     }
@@ -164,6 +162,25 @@ struct GpuSurface::Impl {
         return s;
     }
 
+    // Destroys the swapchain with its images; nothing in flight may still use them.
+    void retire_swapchain() {
+        drop_swapchain();
+        if (swapchain)
+            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+        swapchain = VK_NULL_HANDLE;
+    }
+    // The configuration made: `wanted` at the size the window took, nothing kept yet.
+    void configured_as(const SurfaceConfig& wanted, VkExtent2D extent) {
+        config = wanted;
+        config.width = extent.width;
+        config.height = extent.height;
+        configured = true;
+        outdated = false;
+        kept = false;
+        acquired = false;
+        ++configure_count;
+    }
+
     Result<void> configure_window(const SurfaceConfig& wanted);
     Result<void> configure_blit(const SurfaceConfig& wanted, VkExtent2D extent);
     Result<void> configure_offscreen(const SurfaceConfig& wanted);
@@ -175,10 +192,7 @@ struct GpuSurface::Impl {
 Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
     if (lost) {
         // A lost surface cannot be configured again; the window gets a new one.
-        drop_swapchain();
-        if (swapchain)
-            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
-        swapchain = VK_NULL_HANDLE;
+        retire_swapchain();
         vkDestroySurfaceKHR(core->instance, surface, nullptr);
         surface = VK_NULL_HANDLE;
         configured = false;
@@ -251,10 +265,7 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
     VkSwapchainKHR made = VK_NULL_HANDLE;
     auto r = vkCreateSwapchainKHR(core->device, &info, nullptr, &made);
     // The old swapchain is retired either way; its frames have finished (the caller waited).
-    drop_swapchain();
-    if (swapchain)
-        vkDestroySwapchainKHR(core->device, swapchain, nullptr);
-    swapchain = VK_NULL_HANDLE;
+    retire_swapchain();
     configured = false;
     if (r == VK_ERROR_SURFACE_LOST_KHR) {
         lost = true;
@@ -313,24 +324,14 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
             return std::unexpected(made_canvas.error());
         canvas = std::move(*made_canvas);
     }
-    config = wanted;
-    config.width = extent.width;
-    config.height = extent.height;
+    configured_as(wanted, extent);
     config.present_mode = *from_vk_mode(mode);
-    configured = true;
-    outdated = false;
-    kept = false;
-    acquired = false;
-    ++configure_count;
     return {};
 }
 
 Result<void> GpuSurface::Impl::configure_blit(const SurfaceConfig& wanted, VkExtent2D extent) {
     // A swapchain left from an earlier configuration has finished (the caller waited).
-    drop_swapchain();
-    if (swapchain)
-        vkDestroySwapchainKHR(core->device, swapchain, nullptr);
-    swapchain = VK_NULL_HANDLE;
+    retire_swapchain();
     canvas = GpuTexture{};
     stale.clear();
     configured = false;
@@ -340,14 +341,7 @@ Result<void> GpuSurface::Impl::configure_blit(const SurfaceConfig& wanted, VkExt
     if (!made)
         return std::unexpected(made.error());
     target = std::move(*made);
-    config = wanted;
-    config.width = extent.width;
-    config.height = extent.height;
-    configured = true;
-    outdated = false;
-    kept = false;
-    acquired = false;
-    ++configure_count;
+    configured_as(wanted, extent);
     return {};
 }
 
