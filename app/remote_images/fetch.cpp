@@ -203,7 +203,7 @@ Result<RemoteFetchSetup> RemoteFetchSetup::start(std::optional<std::filesystem::
     auto resolver = spawn_image_resolver();
     if (!resolver)
         return std::unexpected(resolver.error());
-    return RemoteFetchSetup(std::move(cache_dir), std::move(*resolver), http::TrustRoots::built_in(), std::nullopt);
+    return RemoteFetchSetup(std::move(cache_dir), std::move(*resolver), nullptr, std::nullopt);
 }
 
 Result<RemoteFetchSetup> RemoteFetchSetup::start_for_tests(std::optional<std::filesystem::path> cache_dir,

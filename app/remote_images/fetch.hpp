@@ -57,7 +57,9 @@ public:
 
     const std::optional<std::filesystem::path>& cache_dir() const { return cache_dir_; }
     const ResolverSender& resolver() const { return resolver_; }
-    const std::shared_ptr<const http::TrustRoots>& roots() const { return roots_; }
+    // The application's built-in roots are read on the first fetch, on the worker's thread,
+    // not while the editor launches.
+    std::shared_ptr<const http::TrustRoots> roots() const { return roots_ ? roots_ : http::TrustRoots::built_in(); }
     const std::optional<net::SocketAddress>& exempt() const { return exempt_; }
 
 private:

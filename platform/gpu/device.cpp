@@ -50,10 +50,16 @@ struct InstanceRequest {
 };
 
 Result<InstanceRequest> instance_request(bool validation, bool presentation) {
-    std::uint32_t count = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    // Each enumeration makes the loader open every installed driver again: one call with room
+    // for the usual few dozen, a second only when they do not fit.
+    std::uint32_t count = 64;
     std::vector<VkExtensionProperties> instance_extensions(count);
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, instance_extensions.data());
+    if (vkEnumerateInstanceExtensionProperties(nullptr, &count, instance_extensions.data()) == VK_INCOMPLETE) {
+        vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+        instance_extensions.resize(count);
+        vkEnumerateInstanceExtensionProperties(nullptr, &count, instance_extensions.data());
+    }
+    instance_extensions.resize(count);
     InstanceRequest request;
     request.debug_utils = has_extension(instance_extensions, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (validation) {

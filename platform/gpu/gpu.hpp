@@ -125,6 +125,7 @@ private:
     friend class GpuDevice;
     friend class GpuEncoder;
     friend class GpuPass;
+    friend class GpuSurface;
     std::shared_ptr<Impl> impl_;
 };
 

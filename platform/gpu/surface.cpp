@@ -14,6 +14,7 @@ typedef unsigned long VisualID;
 #include <optional>
 
 #include "platform/gpu/detail/vulkan_core.hpp"
+#include "platform/gpu/detail/window_blit.hpp"
 #include "platform/gpu/offscreen.hpp"
 
 #include <vulkan/vulkan_xlib.h>
@@ -104,6 +105,10 @@ struct GpuSurface::Impl {
     std::vector<std::optional<std::vector<GpuRect>>> stale;
     bool outdated = false;
     bool lost = false;
+    // A device that renders on the CPU draws into `target` and puts what changed into the
+    // window itself: its window system would send every pixel to the server for every frame.
+    std::optional<WindowBlit> blit;
+    bool blitting = false;  // configured so: no swapchain, `target` is the window's texture
 
     // The frame's texture holds the last presented frame: cleared by configuring, by a frame
     // acquired and not presented, and by any acquire that gave no texture.
@@ -121,9 +126,7 @@ struct GpuSurface::Impl {
             (void)device->wait_idle();
         if (core && !offscreen && core->queue)
             vkQueueWaitIdle(core->queue);
-        drop_swapchain();
-        if (swapchain)
-            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+        retire_swapchain();
         if (surface)
             vkDestroySurfaceKHR(core->instance, surface, nullptr);
     }
@@ -159,18 +162,37 @@ struct GpuSurface::Impl {
         return s;
     }
 
+    // Destroys the swapchain with its images; nothing in flight may still use them.
+    void retire_swapchain() {
+        drop_swapchain();
+        if (swapchain)
+            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
+        swapchain = VK_NULL_HANDLE;
+    }
+    // The configuration made: `wanted` at the size the window took, nothing kept yet.
+    void configured_as(const SurfaceConfig& wanted, VkExtent2D extent) {
+        config = wanted;
+        config.width = extent.width;
+        config.height = extent.height;
+        configured = true;
+        outdated = false;
+        kept = false;
+        acquired = false;
+        ++configure_count;
+    }
+
     Result<void> configure_window(const SurfaceConfig& wanted);
+    Result<void> configure_blit(const SurfaceConfig& wanted, VkExtent2D extent);
     Result<void> configure_offscreen(const SurfaceConfig& wanted);
     Result<SurfaceFrame> acquire_window();
+    Result<GpuSubmission> present_blit(GpuDevice& device, GpuEncoder&& encoder, bool whole,
+                                       std::span<const GpuRect> changed);
 };
 
 Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
     if (lost) {
         // A lost surface cannot be configured again; the window gets a new one.
-        drop_swapchain();
-        if (swapchain)
-            vkDestroySwapchainKHR(core->device, swapchain, nullptr);
-        swapchain = VK_NULL_HANDLE;
+        retire_swapchain();
         vkDestroySurfaceKHR(core->instance, surface, nullptr);
         surface = VK_NULL_HANDLE;
         configured = false;
@@ -208,6 +230,9 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
         outdated = true;  // a minimised window: nothing can be configured until it comes back
         return {};
     }
+    if (blit && without_srgb(wanted.format) == GpuFormat::Bgra8Unorm)
+        return configure_blit(wanted, extent);
+    blitting = false;
     std::uint32_t images_wanted = std::max(wanted.min_images, caps.minImageCount);
     if (caps.maxImageCount != 0)
         images_wanted = std::min(images_wanted, caps.maxImageCount);
@@ -240,10 +265,7 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
     VkSwapchainKHR made = VK_NULL_HANDLE;
     auto r = vkCreateSwapchainKHR(core->device, &info, nullptr, &made);
     // The old swapchain is retired either way; its frames have finished (the caller waited).
-    drop_swapchain();
-    if (swapchain)
-        vkDestroySwapchainKHR(core->device, swapchain, nullptr);
-    swapchain = VK_NULL_HANDLE;
+    retire_swapchain();
     configured = false;
     if (r == VK_ERROR_SURFACE_LOST_KHR) {
         lost = true;
@@ -302,16 +324,57 @@ Result<void> GpuSurface::Impl::configure_window(const SurfaceConfig& wanted) {
             return std::unexpected(made_canvas.error());
         canvas = std::move(*made_canvas);
     }
-    config = wanted;
-    config.width = extent.width;
-    config.height = extent.height;
+    configured_as(wanted, extent);
     config.present_mode = *from_vk_mode(mode);
-    configured = true;
-    outdated = false;
-    kept = false;
-    acquired = false;
-    ++configure_count;
     return {};
+}
+
+Result<void> GpuSurface::Impl::configure_blit(const SurfaceConfig& wanted, VkExtent2D extent) {
+    // A swapchain left from an earlier configuration has finished (the caller waited).
+    retire_swapchain();
+    canvas = GpuTexture{};
+    stale.clear();
+    configured = false;
+    blitting = true;
+    target.reset();
+    auto made = create_offscreen_target(*device, extent.width, extent.height, wanted.format);
+    if (!made)
+        return std::unexpected(made.error());
+    target = std::move(*made);
+    configured_as(wanted, extent);
+    return {};
+}
+
+Result<GpuSubmission> GpuSurface::Impl::present_blit(GpuDevice& gpu, GpuEncoder&& encoder, bool whole,
+                                                     std::span<const GpuRect> changed) {
+    const GpuRect all{0, 0, target->width, target->height};
+    auto copied = whole ? copy_to_readback(encoder, *target)
+                        : encoder.copy_texture_to_buffer(target->texture, target->readback, target->row_pitch,
+                                                         changed);
+    if (!copied)
+        return std::unexpected(copied.error());
+    acquired = false;
+    kept = false;
+    auto submitted = gpu.submit(std::move(encoder));
+    if (!submitted)
+        return submitted;
+    last = *submitted;
+    // The rows go to the server from the readback itself, so the frame must have finished.
+    if (auto ok = gpu.wait(*submitted); !ok)
+        return std::unexpected(ok.error());
+    auto& memory = *target->readback.impl_;
+    if (!memory.coherent) {
+        VkMappedMemoryRange range{};
+        range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+        range.memory = memory.memory;
+        range.size = VK_WHOLE_SIZE;
+        if (auto r = vkInvalidateMappedMemoryRanges(core->device, 1, &range); r != VK_SUCCESS)
+            return core->failed("read the window's frame", r);
+    }
+    blit->put(memory.map, target->row_pitch, target->width, target->height,
+              whole ? std::span<const GpuRect>(&all, 1) : changed);
+    kept = true;
+    return submitted;
 }
 
 Result<void> GpuSurface::Impl::configure_offscreen(const SurfaceConfig& wanted) {
@@ -341,6 +404,13 @@ Result<SurfaceFrame> GpuSurface::Impl::acquire_window() {
     }
     if (!configured || outdated) {
         frame.status = AcquireStatus::Outdated;
+        return frame;
+    }
+    if (blitting) {
+        frame.status = AcquireStatus::Success;
+        frame.texture = target->texture;
+        frame.retained = kept && !acquired;
+        acquired = true;
         return frame;
     }
     VkSemaphore wait = free_waits.back();
@@ -408,6 +478,9 @@ Result<GpuSurface> GpuSurface::create(const GpuDevice& device, const XlibTarget&
     result.impl_->device = device;
     result.impl_->window = window;
     result.impl_->surface = *surface;
+    if (core->info.cpu)
+        if (auto blit = WindowBlit::create(window))
+            result.impl_->blit = std::move(*blit);
     return result;
 }
 
@@ -568,6 +641,12 @@ Result<GpuSubmission> GpuSurface::present(GpuDevice& device, GpuEncoder&& encode
         impl.presented = true;
         impl.kept = true;
         return submitted;
+    }
+    if (impl.blitting) {
+        if (!impl.target || frame.texture.impl_ != impl.target->texture.impl_)
+            return fail("could not present: the texture is not this surface's");
+        end_open_pass(*encoder.state_);
+        return impl.present_blit(device, std::move(encoder), whole, changed);
     }
     const bool drawn_on_canvas = impl.canvas && frame.texture.impl_ == impl.canvas.impl_;
     if (frame.image >= impl.images.size() ||

@@ -1,5 +1,7 @@
 // Presenting to a window: a surface, its configuration, acquiring the next texture and presenting
-// the frame drawn into it. A window surface is a Vulkan swapchain over VK_KHR_xlib_surface; an
+// the frame drawn into it. A window surface is a Vulkan swapchain over VK_KHR_xlib_surface, or,
+// on a device that renders on the CPU, a texture of its own whose changed rectangles are put into
+// the window (the window system would send the whole image to the X server each frame); an
 // off-screen surface behaves the same towards its caller but presents into memory, where a test
 // reads the last presented frame back (and can script what acquiring answers).
 //
@@ -86,8 +88,8 @@ public:
     Result<SurfaceFrame> acquire();
     // Submits `encoder`, which drew into `frame.texture`, and presents the texture. `damage` is
     // what the frame changed against the texture it was given: with VK_KHR_incremental_present
-    // the window system is told only those rectangles, and an off-screen surface copies only them
-    // for read_presented; a frame whose texture was not retained must say it changed everything.
+    // the window system is told only those rectangles, a CPU device's window gets only them, and
+    // an off-screen surface copies only them for read_presented; a frame whose texture was not retained must say it changed everything.
     // Presenting that finds the surface outdated or lost makes the next acquire say so.
     Result<GpuSubmission> present(GpuDevice& device, GpuEncoder&& encoder, const SurfaceFrame& frame,
                                   const FrameDamage& damage = {});

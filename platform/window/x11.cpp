@@ -472,6 +472,9 @@ Result<std::unique_ptr<Backend>> make_x11_backend(LoopCore& core) {
     // IBus answers key presses after the filter call returns unless asked not to; set before
     // GTK loads its input-method module, and never over the user's own choice.
     setenv("IBUS_ENABLE_SYNC_MODE", "1", 0);
+    // Windows are drawn through Vulkan: GDK's probe of GLX at display open would load the GL
+    // driver for nothing, a large part of the launch.
+    setenv("GDK_GL", "disable", 0);
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = std::getenv("DISPLAY");
