@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "base/check.hpp"
 #include "platform/window/detail/loop_core.hpp"
@@ -411,6 +412,7 @@ std::optional<XlibHandle> Window::xlib_handle() const {
 }
 
 bool Window::minimized() const { return state_ && state_->minimized; }
+bool Window::take_exposed() { return state_ && std::exchange(state_->exposed, false); }
 bool Window::dark_appearance() const { return state_ && state_->dark; }
 
 void Window::set_minimized(bool minimized) {

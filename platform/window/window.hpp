@@ -264,6 +264,9 @@ public:
     // Minimised (iconified) as the window manager last said; the headless back end keeps what
     // was asked.
     bool minimized() const;
+    // Whether the window system asked for the window's pixels again (an expose: they were
+    // covered or lost) since the last call, which clears it; the next frame must send them all.
+    bool take_exposed();
     // Whether the desktop asks for a dark appearance (GTK's dark-theme preference or a dark
     // theme, GTK_THEME included), as last reported; a change arrives as ThemeChanged.
     bool dark_appearance() const;

@@ -41,8 +41,10 @@ void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer data
 gboolean on_draw(GtkWidget*, cairo_t*, gpointer data) {
     guarded("draw", [&] {
         auto* r = static_cast<GtkRecord*>(data);
-        if (r->state && !r->state->closed)
+        if (r->state && !r->state->closed) {
             r->state->redraw_requested = true;
+            r->state->exposed = true;
+        }
     });
     return TRUE;  // the swapchain owns these pixels
 }

@@ -151,6 +151,10 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     }
     if (outcome == FrameOutcome::Skipped)
         request_window_redraw(window);  // out of memory this time: try the next frame
+    // Pixels the window system lost (a covered window without backing store) go out with this
+    // frame, whatever it changed.
+    if (window.window.take_exposed())
+        damage = gpu::FrameDamage{};
     window.window.pre_present_notify();
     auto presented = surface.surface.present(device, std::move(*encoder), *frame, damage);
     if (!presented)

@@ -4,6 +4,7 @@
 // drawn whole, which a resize and back forces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,7 +34,55 @@ protected:
         }
         return list;
     }
+    // Whether some screenshot of `a` equals one of `b`; the fewest differing pixels otherwise.
+    static std::pair<bool, std::size_t> closest(const std::vector<Shot>& a, const std::vector<Shot>& b) {
+        bool equal = false;
+        std::size_t fewest = SIZE_MAX;
+        for (const Shot& x : a)
+            for (const Shot& y : b) {
+                if (x.width != y.width || x.height != y.height || x.rgb.size() != y.rgb.size())
+                    continue;
+                std::size_t differ = 0;
+                for (std::size_t i = 0; i < x.rgb.size(); i += 3)
+                    differ += x.rgb.compare(i, 3, y.rgb, i, 3) != 0;
+                fewest = std::min(fewest, differ);
+                equal = equal || differ == 0;
+            }
+        return {equal, fewest};
+    }
+    // Two whole frames of the same scene: a new size and the old one again.
+    std::vector<Shot> whole_shots() {
+        const auto size = geometry();
+        EXPECT_TRUE(size);
+        if (!size)
+            return {};
+        xdo({"windowsize", "--sync", window_, std::to_string(size->width + 60), std::to_string(size->height)});
+        std::this_thread::sleep_for(400ms);
+        xdo({"windowsize", "--sync", window_, std::to_string(size->width), std::to_string(size->height)});
+        std::this_thread::sleep_for(400ms);
+        return shots();
+    }
 };
+
+TEST_F(WindowDamage, AWindowMappedAgainWhileTypingShowsWhatAWholeRedrawShows) {
+    start_app({(dir_ / "sample.md").string()}, "Morv — sample.md");
+    xdo({"windowfocus", "--sync", window_});
+    xdo({"type", "--delay", "40", "Before"});
+    std::this_thread::sleep_for(300ms);
+    // The server forgets an unmapped window's pixels; keys typed as it comes back make frames
+    // that change only a little while the whole window must be sent again.
+    for (int i = 0; i < 3; ++i) {
+        xdo({"windowunmap", "--sync", window_});
+        xdo({"windowmap", "--sync", window_, "windowfocus", "--sync", window_, "type", "--delay", "5", "ab"});
+        std::this_thread::sleep_for(200ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    const std::vector<Shot> typed = shots();
+    ASSERT_FALSE(typed.empty());
+    const auto [equal, fewest] = closest(typed, whole_shots());
+    EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
+                       << testing::read_text(dir_ / "app.err");
+}
 
 TEST_F(WindowDamage, AfterTypingTheWindowShowsWhatAWholeRedrawShows) {
     start_app({(dir_ / "sample.md").string()}, "Morv — sample.md");

@@ -58,6 +58,7 @@ struct WindowState {
     bool minimized = false;
     bool occluded = false;
     bool redraw_requested = false;
+    bool exposed = false;  // the window system asked for the pixels again
     bool closed = false;
     std::optional<LogicalRect> ime_area;
     std::uint64_t ime_resets = 0;
