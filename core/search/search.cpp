@@ -515,6 +515,9 @@ std::shared_ptr<const FieldTexts> block_texts(const BlockKind& kind) {
 
 }  // namespace
 
+// Each body block's searched text is joined once and kept in the document's memo, which drops it
+// when the block changes: later searches read one string per block instead of its runs. The
+// first search of a document pays for the joins; the kept texts take about the document's size.
 std::vector<SearchMatch> search(const Document& document, std::string_view query, bool case_sensitive) {
     std::vector<SearchMatch> out;
     const unicode::SearchQuery q(query, case_sensitive);
