@@ -316,6 +316,7 @@ void Document::insert_blocks(std::size_t at, std::vector<Block> fresh) {
     for (std::size_t k = 0; k < fresh.size(); ++k) {
         check(fresh[k].id.value < next_id_, "inserted block id not handed out by the document");
         set_indexed_key(fresh[k].id, keys[k]);
+        memo_.drop(fresh[k].id);
     }
     blocks_.splice_in(at, fresh, keys);
     std::vector<Block>().swap(fresh);
@@ -331,6 +332,7 @@ std::vector<Block> Document::remove_blocks(std::size_t start, std::size_t end) {
     blocks_.erase(start, end);
     for (const Block& b : removed) {
         unindex(b.id);
+        memo_.drop(b.id);
         notes_.remove_block(b.id);
     }
     notes_.refresh_positions(*this);
@@ -368,6 +370,7 @@ const Block* Document::block(BlockId id) const {
 Block& Document::block_for_edit(BlockId id) {
     std::optional<std::size_t> at = index_of(id);
     check(at.has_value(), "live edited block");
+    memo_.drop(id);
     return blocks_[*at];
 }
 

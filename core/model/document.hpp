@@ -27,6 +27,7 @@
 
 #include "core/model/footnote_index.hpp"
 #include "core/model/block.hpp"
+#include "core/model/block_memo.hpp"
 #include "core/model/block_id.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/model/block_pool.hpp"
@@ -183,6 +184,8 @@ public:
     std::optional<std::size_t> index_of(BlockId id) const;
     std::optional<FieldRef> field(BlockId id, const SubTarget& sub) const;
     const FootnoteDef* footnote_definition(const FootnoteTarget& target) const;
+    // What readers keep per block; an edited, inserted or removed block has no entry.
+    const BlockMemo& memo() const { return memo_; }
 
     // Changing. These are the only writers; each keeps the id index and the footnote records in
     // step with the blocks.
@@ -243,6 +246,7 @@ private:
     std::size_t indexed_ = 0;           // nonzero entries of index_, one per block
     std::uint64_t index_writes_ = 0;  // entries of index_ set so far, for tests of what an edit costs
     FootnoteIndex notes_;
+    BlockMemo memo_;
     SourceOrigin tail_;
     std::uint64_t next_id_ = 1;
     std::uint64_t revision_ = 0;

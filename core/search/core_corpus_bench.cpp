@@ -10,7 +10,8 @@
 // - BM_CorpusEditedSave: serialize_markdown of the document with one paragraph in the middle
 //   edited, over the bare parse of what it writes (goal 2.5 or less).
 // - BM_CorpusSearch: search for "e" over std::string_view::find counting 'e' in the fields' texts
-//   joined (goal 3 or less), case-insensitive and case-sensitive.
+//   joined (goal 3 or less), case-insensitive and case-sensitive; `first_search_ms` is the first
+//   search of a freshly read document, which joins the texts it keeps.
 //
 // The last benchmark prints every ratio with its goal and verdict, so one run shows them together.
 #include <benchmark/benchmark.h>
@@ -263,6 +264,10 @@ void BM_CorpusSearch(benchmark::State& state) {
     const bool case_sensitive = state.range(0) != 0;
     double ours = 0, theirs = 0;
     std::size_t matches = 0, found = 0;
+    // The first search of a document joins and keeps every block's text; the rest read it.
+    const Document fresh = parse_markdown(*text);
+    state.counters["first_search_ms"] =
+        1000 * seconds_of([&] { benchmark::DoNotOptimize(search::search(fresh, "e", case_sensitive).size()); });
     std::vector<double> ratios;
     for (auto _ : state) {
         const double o = seconds_of([&] { matches = search::search(document, "e", case_sensitive).size(); });

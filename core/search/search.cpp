@@ -44,6 +44,73 @@ void spell_atom(std::string& out, const InlineAtom& atom) {
     }
 }
 
+// One field's text within a FieldTexts: [begin, end) of its text, its atoms' spans (offsets
+// from the field's start) at [spans_begin, spans_end).
+struct FieldText {
+    SubTarget sub;
+    std::size_t begin = 0, end = 0;
+    std::uint32_t spans_begin = 0, spans_end = 0;
+    bool one_run = true;  // the field is one run (or code)
+    bool ascii = true;
+};
+
+// The texts search reads in a run of fields, joined: for a rich field its runs with each atom
+// spelled out, for code the code. What search keeps per block, so that a search reads one string
+// per block instead of walking its runs.
+struct FieldTexts {
+    std::string text;
+    std::vector<AtomSpan> spans;
+    // The fields with text, in reading order: most blocks have one, kept beside the text.
+    FieldText first;
+    std::vector<FieldText> rest;
+    std::size_t count = 0;
+    bool math = false;    // a display-math block: `text` is "$$tex$$", matched as a whole
+    bool skipped = false;  // footnote definitions and containers, searched in the notes' order
+
+    void clear() {
+        text.clear();
+        spans.clear();
+        rest.clear();
+        count = 0;
+    }
+
+    // Appends a field's text; false when it has none.
+    bool add(const SubTarget& sub, const FieldRef& f) {
+        FieldText field{sub, text.size(), text.size(), static_cast<std::uint32_t>(spans.size()), 0, true, true};
+        if (const RichText* rt = f.rich()) {
+            field.one_run = rt->runs.size() == 1;
+            std::size_t at = 0;
+            for (const InlineRun& run : rt->runs) {
+                if (run.atom) {
+                    AtomSpan span{text.size() - field.begin, 0, at, at + run.text.size()};
+                    spell_atom(text, *run.atom);
+                    span.display_end = text.size() - field.begin;
+                    spans.push_back(span);
+                } else {
+                    text += run.text;
+                }
+                at += run.text.size();
+            }
+        } else if (const std::string* code = f.plain()) {
+            text += *code;
+        } else {
+            return false;
+        }
+        field.end = text.size();
+        field.spans_end = static_cast<std::uint32_t>(spans.size());
+        if (field.end == field.begin) {
+            spans.resize(field.spans_begin);
+            return false;
+        }
+        field.ascii = unicode::is_ascii(std::string_view(text).substr(field.begin, field.end - field.begin));
+        if (count++ == 0)
+            first = field;
+        else
+            rest.push_back(field);
+        return true;
+    }
+};
+
 // Grapheme boundaries at increasing offsets of one field, in one pass over its runs: between two
 // ASCII characters other than CR LF there is always a boundary (no ASCII character extends,
 // joins or prepends), so only offsets next to other characters ask the segmenter.
@@ -222,8 +289,8 @@ struct Searcher {
     const unicode::SearchQuery& query;
     const bool case_sensitive;
     MatchBuffer out;
-    std::string display;
-    std::vector<AtomSpan> spans;
+    FieldTexts scratch;              // the walk's texts of one field
+    std::span<const AtomSpan> spans;  // the atoms of the field at hand
     std::vector<unicode::TextRun> runs;
     std::vector<unicode::ByteRange> hits;
     // The pattern neither begins with LF nor ends with CR: in ASCII text a hit then never ends or
@@ -234,13 +301,22 @@ struct Searcher {
     bool one_byte = query.pattern().size() == 1 && static_cast<unsigned char>(query.pattern()[0]) < 0x80 && plain_edges;
     FoldsToByte folds{one_byte ? query.pattern()[0] : '\0'};
 
-    // The field at hand: its runs for the segmenter are gathered only when a hit asks it.
+    // The field at hand: its runs for the segmenter are gathered only when a hit asks it, from
+    // the block itself when the field's text was kept.
     const RichText* field_rich = nullptr;
     const std::string* field_code = nullptr;
+    const BlockKind* field_kind = nullptr;
+    const SubTarget* field_sub = nullptr;
     bool runs_ready = false;
 
     std::span<const unicode::TextRun> field_runs() {
         if (!runs_ready) {
+            if (field_kind) {
+                const std::optional<FieldRef> f = field_kind->field(*field_sub);
+                field_rich = f ? f->rich() : nullptr;
+                field_code = f ? f->plain() : nullptr;
+                field_kind = nullptr;
+            }
             runs.clear();
             if (field_rich)
                 for (const InlineRun& run : field_rich->runs)
@@ -301,13 +377,13 @@ struct Searcher {
     // A one-byte pattern in a field without atoms: the byte itself (in either case when
     // case-insensitive, with the characters whose whole fold it is), each hit kept when both its
     // ends are grapheme boundaries. Next to ASCII on both sides a hit always stands.
-    void find_one_byte(const SearchMatch& proto, std::string_view text, bool one_run, std::size_t min_start) {
+    void find_one_byte(const SearchMatch& proto, std::string_view text, bool one_run, bool ascii,
+                       std::size_t min_start) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t n = text.size();
         const auto lower = static_cast<unsigned char>(query.pattern()[0]);
         const unsigned char upper = !case_sensitive && lower >= 'a' && lower <= 'z' ? lower - 32 : lower;
         // In ASCII text (most fields) every hit stands and no byte beyond ASCII is looked for.
-        const bool ascii = unicode::is_ascii(text);
         const ByteScan scan(text, lower, upper, !case_sensitive && !ascii);
         std::size_t skip_to = min_start;  // hits start here or later
         const std::size_t whole_end = scan.whole_end();
@@ -335,53 +411,32 @@ struct Searcher {
         }
     }
 
+    // A field read from the model as it stands (footnote definitions).
     void field(BlockId block, const SubTarget& sub, const FieldRef& f) {
-        spans.clear();
-        runs_ready = false;
+        scratch.clear();
+        if (!scratch.add(sub, f))
+            return;
         field_rich = f.rich();
         field_code = f.plain();
-        std::string_view text;
-        bool one_run = true;
-        if (const RichText* rt = field_rich) {
-            bool atoms = false;
-            for (const InlineRun& run : rt->runs)
-                atoms = atoms || run.atom.has_value();
-            one_run = rt->runs.size() == 1;
-            if (!atoms && one_run) {
-                text = rt->runs[0].text;
-            } else if (!atoms) {
-                // Runs joined in one sweep: appended one by one they cost more than the search.
-                std::size_t size = 0;
-                for (const InlineRun& run : rt->runs)
-                    size += run.text.size();
-                display.resize(size);
-                char* to = display.data();
-                for (const InlineRun& run : rt->runs) {
-                    std::memcpy(to, run.text.data(), run.text.size());
-                    to += run.text.size();
-                }
-                text = display;
-            } else {
-                display.clear();
-                std::size_t at = 0;
-                for (const InlineRun& run : rt->runs) {
-                    if (run.atom) {
-                        AtomSpan span{display.size(), 0, at, at + run.text.size()};
-                        spell_atom(display, *run.atom);
-                        span.display_end = display.size();
-                        spans.push_back(span);
-                    } else {
-                        display += run.text;
-                    }
-                    at += run.text.size();
-                }
-                text = display;
-            }
-        } else if (field_code) {
-            text = *field_code;
-        } else {
-            return;
-        }
+        field_kind = nullptr;
+        scan(block, scratch, scratch.first);
+    }
+
+    // A field of kept texts; the model is read again only when the segmenter asks.
+    void kept_field(BlockId block, const BlockKind& kind, const FieldTexts& texts, const FieldText& f) {
+        field_rich = nullptr;
+        field_code = nullptr;
+        field_kind = &kind;
+        field_sub = &f.sub;
+        scan(block, texts, f);
+    }
+
+    void scan(BlockId block, const FieldTexts& texts, const FieldText& f) {
+        const SubTarget& sub = f.sub;
+        runs_ready = false;
+        spans = std::span<const AtomSpan>(texts.spans).subspan(f.spans_begin, f.spans_end - f.spans_begin);
+        const std::string_view text = std::string_view(texts.text).substr(f.begin, f.end - f.begin);
+        const bool one_run = f.one_run;
         if (text.empty())
             return;
 
@@ -391,12 +446,12 @@ struct Searcher {
         std::size_t last_end = before.value_or(0);
         const SearchMatch proto{block, sub, {}};
         if (spans.empty() && one_byte) {
-            find_one_byte(proto, text, one_run, last_end);
+            find_one_byte(proto, text, one_run, f.ascii, last_end);
             return;
         }
 
         hits.clear();
-        const bool ascii = unicode::is_ascii(text);
+        const bool ascii = f.ascii;
         query.find_all(text, hits, ascii);
         if (hits.empty())
             return;
@@ -432,8 +487,37 @@ struct Searcher {
     }
 };
 
+// What search reads of one body block.
+std::shared_ptr<const FieldTexts> block_texts(const BlockKind& kind) {
+    auto texts = std::make_shared<FieldTexts>();
+    if (kind.is<BlockKind::FootnoteDefinition>() || kind.is<BlockKind::FootnoteContainer>()) {
+        texts->skipped = true;
+    } else if (const auto* math = kind.as<BlockKind::MathBlock>()) {
+        texts->math = true;
+        texts->text = "$$" + math->tex + "$$";
+    } else if (const auto* p = kind.as<BlockKind::Paragraph>()) {
+        // Most blocks are one field: read it without the general walk over sub-targets.
+        texts->add(SubTarget::body(), FieldRef{FieldRef::Rich{&p->text}});
+    } else if (const auto* h = kind.as<BlockKind::Heading>()) {
+        texts->add(SubTarget::body(), FieldRef{FieldRef::Rich{&h->text}});
+    } else if (const auto* c = kind.as<BlockKind::CodeBlock>()) {
+        texts->add(SubTarget::body(), FieldRef{FieldRef::Plain{&c->code}});
+    } else {
+        const std::size_t count = kind.field_count();
+        for (std::size_t i = 0; i < count; ++i) {
+            const SubTarget sub = kind.sub_at(i);
+            if (std::optional<FieldRef> f = kind.field(sub))
+                texts->add(sub, *f);
+        }
+    }
+    return texts;
+}
+
 }  // namespace
 
+// Each body block's searched text is joined once and kept in the document's memo, which drops it
+// when the block changes: later searches read one string per block instead of its runs. The
+// first search of a document pays for the joins; the kept texts take about the document's size.
 std::vector<SearchMatch> search(const Document& document, std::string_view query, bool case_sensitive) {
     std::vector<SearchMatch> out;
     const unicode::SearchQuery q(query, case_sensitive);
@@ -441,34 +525,28 @@ std::vector<SearchMatch> search(const Document& document, std::string_view query
         return out;
     Searcher s(q, case_sensitive);
 
+    BlockMemo::Access kept = document.memo().access();
     for (const Block& block : document.blocks()) {
-        const BlockKind& kind = block.kind;
-        if (kind.is<BlockKind::FootnoteDefinition>() || kind.is<BlockKind::FootnoteContainer>())
+        const FieldTexts* texts = nullptr;
+        if (const BlockMemo::Entry* entry = kept.find(block.id)) {
+            texts = static_cast<const FieldTexts*>(entry->get());
+        } else {
+            std::shared_ptr<const FieldTexts> made = block_texts(block.kind);
+            texts = made.get();
+            kept.keep(block.id, std::move(made));
+        }
+        if (texts->skipped)
             continue;
-        if (const auto* math = kind.as<BlockKind::MathBlock>()) {
-            if (q.occurs_in("$$" + math->tex + "$$"))
+        if (texts->math) {
+            if (q.occurs_in(texts->text))
                 s.add(block.id, SubTarget::body(), MatchRange{0, 0});
             continue;
         }
-        // Most blocks are one field: read it without the general walk over sub-targets.
-        if (const auto* p = kind.as<BlockKind::Paragraph>()) {
-            s.field(block.id, SubTarget::body(), FieldRef{FieldRef::Rich{&p->text}});
+        if (texts->count == 0)
             continue;
-        }
-        if (const auto* h = kind.as<BlockKind::Heading>()) {
-            s.field(block.id, SubTarget::body(), FieldRef{FieldRef::Rich{&h->text}});
-            continue;
-        }
-        if (const auto* c = kind.as<BlockKind::CodeBlock>()) {
-            s.field(block.id, SubTarget::body(), FieldRef{FieldRef::Plain{&c->code}});
-            continue;
-        }
-        const std::size_t count = kind.field_count();
-        for (std::size_t i = 0; i < count; ++i) {
-            const SubTarget sub = kind.sub_at(i);
-            if (std::optional<FieldRef> f = kind.field(sub))
-                s.field(block.id, sub, *f);
-        }
+        s.kept_field(block.id, block.kind, *texts, texts->first);
+        for (const FieldText& f : texts->rest)
+            s.kept_field(block.id, block.kind, *texts, f);
     }
 
     for (const FootnoteTarget& target : document.notes().display_order()) {
