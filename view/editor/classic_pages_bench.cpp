@@ -77,18 +77,28 @@ Typing typing_on_page_three(LayoutMode mode) {
     return t;
 }
 
-double keystroke_seconds(Typing& t, int count) {
+// One typed letter and its undoing; only the letter is timed.
+[[gnu::always_inline]] inline double type_letter(Typing& t) {
+    const auto t0 = Clock::now();
+    const DispatchOutcome out = t.engine.dispatch(EditCommand::InsertText{"a"});
+    t.view.sync_dirty(t.engine.document(), out);
+    t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
+    const double spent = seconds(Clock::now() - t0);
+    const DispatchOutcome back = t.engine.dispatch(EditCommand::DeleteBackward{});
+    t.view.sync_dirty(t.engine.document(), back);
+    t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
+    return spent;
+}
+
+// One name per mode, so that an instruction profiler counts each alone:
+// valgrind --tool=callgrind --toggle-collect='*classic_letter*' (or '*responsive_letter*').
+[[gnu::noipa]] double classic_letter(Typing& t) { return type_letter(t); }
+[[gnu::noipa]] double responsive_letter(Typing& t) { return type_letter(t); }
+
+double keystroke_seconds(Typing& t, double (*letter)(Typing&), int count) {
     double total = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto t0 = Clock::now();
-        const DispatchOutcome out = t.engine.dispatch(EditCommand::InsertText{"a"});
-        t.view.sync_dirty(t.engine.document(), out);
-        t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
-        total += seconds(Clock::now() - t0);
-        const DispatchOutcome back = t.engine.dispatch(EditCommand::DeleteBackward{});
-        t.view.sync_dirty(t.engine.document(), back);
-        t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
-    }
+    for (int i = 0; i < count; ++i)
+        total += letter(t);
     return total;
 }
 
@@ -98,8 +108,8 @@ void BM_ClassicKeystrokeOnPageThree(benchmark::State& state) {
     double c = 0, r = 0;
     const auto shaped_c = classic.view.text_layout().shaping_count(), shaped_r = flow.view.text_layout().shaping_count();
     for (auto _ : state) {
-        c += keystroke_seconds(classic, 20);
-        r += keystroke_seconds(flow, 20);
+        c += keystroke_seconds(classic, classic_letter, 20);
+        r += keystroke_seconds(flow, responsive_letter, 20);
     }
     state.counters["classic_shapings"] = double(classic.view.text_layout().shaping_count() - shaped_c) / (40.0 * state.iterations());
     state.counters["responsive_shapings"] = double(flow.view.text_layout().shaping_count() - shaped_r) / (40.0 * state.iterations());

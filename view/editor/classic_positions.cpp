@@ -31,7 +31,12 @@ const EditorView::PieceCache& EditorView::classic_pieces() const {
     if (c.valid && c.revision == classic_.revision && c.layout_revision == layout_revision_ &&
         c.layouts == layouts_.size() && c.scroll == scroll_ && c.x == x)
         return c;
-    c = PieceCache{classic_.revision, layout_revision_, layouts_.size(), scroll_, x, true, {}, {}};
+    // Rebuilt after every keystroke: the vectors keep their storage.
+    std::vector<PageSlice> slices = std::move(c.slices);
+    std::vector<Placement> pieces = std::move(c.pieces);
+    slices.clear();
+    pieces.clear();
+    c = PieceCache{classic_.revision, layout_revision_, layouts_.size(), scroll_, x, true, std::move(slices), std::move(pieces)};
     if (classic_.slices) {
         c.slices = *classic_.slices;
     } else {

@@ -265,6 +265,10 @@ struct ClassicState {
 
     std::vector<classic::PlacedPage> placed;
     std::optional<classic::PlacedWindow> placed_for;
+    // Display ranges [first, last] edited since the pages were placed: a placed page clear of
+    // them keeps its fragments when pages are placed again. Unset when positions moved or
+    // layouts were rebuilt, so that nothing is kept.
+    std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> edited_since_placed;
     // Slices handed in with pages placed by hand (tests); otherwise they are computed from the
     // placed pages' fragments.
     std::optional<std::vector<PageSlice>> slices;
@@ -276,6 +280,7 @@ struct ClassicState {
 
     std::uint64_t generation = 0;  // every change of the plan
     std::uint64_t revision = 0;    // every change of what is drawn
+    std::uint64_t pages_filled = 0;  // pages the breaker filled while placing (tests, benchmarks)
 };
 
 // What the remote image side reports of a source.
