@@ -146,6 +146,7 @@ void EditorView::clear_pages() {
     classic_.placed.clear();
     classic_.placed_for.reset();
     classic_.edited_since_placed.reset();
+    classic_.placed_layouts.reset();
     classic_.slices.reset();
     classic_.work.reset();
     classic_.page_hint.reset();
@@ -216,9 +217,11 @@ void EditorView::invalidate_pages_from(const Document& document, std::span<const
         const std::size_t m = back_over_headings(std::min(q, height_index_.len() - 1));
         if (classic_.edited_since_placed)
             classic_.edited_since_placed->emplace_back(m, q);
-        const auto lo = std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) {
-            return key_of(s.block, s.offset) < Key{m, 0};
-        });
+        // The starts just dropped all lie at or after the earliest change: no search from there.
+        const auto lo = dropped && m == c ? stale.begin()
+                                          : std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) {
+                                                return key_of(s.block, s.offset) < Key{m, 0};
+                                            });
         // The starts of the changed blocks themselves are few: walked from the first one.
         auto hi = lo;
         while (hi != stale.end() && key_of(hi->block, hi->offset) <= Key{q, LAST_OFFSET})

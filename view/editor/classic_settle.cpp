@@ -26,6 +26,7 @@ void EditorView::set_placed_pages(std::vector<classic::PlacedPage> pages, std::v
     classic_.placed = std::move(pages);
     classic_.slices = std::move(slices);
     classic_.edited_since_placed.reset();
+    classic_.placed_layouts.reset();
     classic_.pages_changed = false;
     ++classic_.revision;
 }
@@ -205,6 +206,7 @@ bool EditorView::place_page_window(const Document& document) {
         classic_.edited_since_placed->clear();
     else
         classic_.edited_since_placed.emplace();
+    classic_.placed_layouts = std::tuple{layout_revision_, layouts_.size(), height_index_.len()};
     classic_.pages_changed = false;
     classic_.pending_target.reset();
     ++classic_.revision;

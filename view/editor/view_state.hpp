@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -269,6 +270,9 @@ struct ClassicState {
     // them keeps its fragments when pages are placed again. Unset when positions moved or
     // layouts were rebuilt, so that nothing is kept.
     std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> edited_since_placed;
+    // The layout revision, layout count and display length when the pages were placed: while
+    // all three hold, every unit on them still has its layout.
+    std::optional<std::tuple<std::uint64_t, std::size_t, std::size_t>> placed_layouts;
     // Slices handed in with pages placed by hand (tests); otherwise they are computed from the
     // placed pages' fragments.
     std::optional<std::vector<PageSlice>> slices;
