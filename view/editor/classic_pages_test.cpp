@@ -146,6 +146,18 @@ void expect_same_pages(const EditorView& got, const EditorView& want, std::uint6
     }
 }
 
+// A new view of the document in Classic Page mode, settled to the end and placed at `scroll`.
+EditorView fresh_pages(const Document& doc, double scroll) {
+    EditorView fresh = view_of(doc);
+    fresh.set_geometry(doc, Rect{0, 0, 1000, 800}, 1);
+    fresh.set_layout_mode(doc, LayoutMode::Classic);
+    while (fresh.settle_pages_step(doc, 8)) {
+    }
+    fresh.scroll_to(scroll);
+    fresh.settle(doc);
+    return fresh;
+}
+
 // Pages an edit did not reach keep their fragments when the window is placed again; every page
 // shown is the page a fresh view of the edited document shows.
 TEST(ClassicPlacement, AnEditRefillsOnlyThePagesItReaches) {
@@ -187,14 +199,8 @@ TEST(ClassicPlacement, AnEditRefillsOnlyThePagesItReaches) {
             EXPECT_EQ(p.view.classic().pages_filled - filled, 0u) << "no page shown was reached";
         }
 
-        EditorView fresh = view_of(p.doc());
-        fresh.set_geometry(p.doc(), Rect{0, 0, 1000, 800}, 1);
-        fresh.set_layout_mode(p.doc(), LayoutMode::Classic);
-        while (fresh.settle_pages_step(p.doc(), 8)) {
-        }
-        fresh.scroll_to(p.view.scroll());
-        fresh.settle(p.doc());
-        expect_same_pages(p.view, fresh, p.view.classic().exact ? NOWHERE : p.view.classic().checkpoints.size() - 1);
+        const EditorView fresh = fresh_pages(p.doc(), p.view.scroll());
+        expect_same_pages(p.view, fresh, p.view.classic().exact ? NOWHERE : p.view.classic().checkpoints.size());
 
         p.settle_all();
         p.view.settle(p.doc());
@@ -225,13 +231,7 @@ TEST(ClassicPlacement, ABlockThatShrinksIntoThePageBeforeRefillsThatPage) {
         p.apply(type(p.engine, "x"));
         p.view.settle(p.doc());
 
-        EditorView fresh = view_of(p.doc());
-        fresh.set_geometry(p.doc(), Rect{0, 0, 1000, 800}, 1);
-        fresh.set_layout_mode(p.doc(), LayoutMode::Classic);
-        while (fresh.settle_pages_step(p.doc(), 8)) {
-        }
-        fresh.scroll_to(p.view.scroll());
-        fresh.settle(p.doc());
+        const EditorView fresh = fresh_pages(p.doc(), p.view.scroll());
         ASSERT_EQ(fresh.classic().placed.front().index, k - 1);
         reached = !(fresh.classic().placed.front().page == before);
         expect_same_pages(p.view, fresh, p.view.classic().exact ? NOWHERE : p.view.classic().checkpoints.size());
