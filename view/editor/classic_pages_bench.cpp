@@ -1,11 +1,14 @@
 // Classic Page mode against its peers, ratios printed as counters:
 // - a keystroke on page 3 of a 40-page plan (dispatch + sync_dirty + settle) against the same
-//   keystroke in Responsive mode (goal ≤ 1.25);
+//   keystroke in Responsive mode (goal ≤ 1.25): the letters' wall time, and the CPU time of the
+//   letters with their undoing, which holds on a loaded machine;
 // - settling a plan in steps of 8 blocks against shaping the same blocks alone, at 40 and 400
 //   pages (goal ≤ 1.2);
 // - locating a point four pages after a settled start against paginating the whole document at
 //   once (goal ≤ 0.05).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +39,14 @@ EditorView view_of(const Document& doc, LayoutMode mode) {
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// This thread's CPU time: unlike the wall clock it does not count the time other processes on a
+// loaded machine hold the core.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // About four paragraphs a page, a heading every nine.
 std::string pages_markdown(std::size_t pages) {
@@ -77,35 +88,49 @@ Typing typing_on_page_three(LayoutMode mode) {
     return t;
 }
 
-double keystroke_seconds(Typing& t, int count) {
+// One typed letter and its undoing; only the letter is timed.
+[[gnu::always_inline]] inline double type_letter(Typing& t) {
+    const auto t0 = Clock::now();
+    const DispatchOutcome out = t.engine.dispatch(EditCommand::InsertText{"a"});
+    t.view.sync_dirty(t.engine.document(), out);
+    t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
+    const double spent = seconds(Clock::now() - t0);
+    const DispatchOutcome back = t.engine.dispatch(EditCommand::DeleteBackward{});
+    t.view.sync_dirty(t.engine.document(), back);
+    t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
+    return spent;
+}
+
+// One name per mode, so that an instruction profiler counts each alone:
+// valgrind --tool=callgrind --toggle-collect='*classic_letter*' (or '*responsive_letter*').
+[[gnu::noipa]] double classic_letter(Typing& t) { return type_letter(t); }
+[[gnu::noipa]] double responsive_letter(Typing& t) { return type_letter(t); }
+
+// The letters' wall time; `cpu` gains the CPU time of the letters with their undoing.
+double keystroke_seconds(Typing& t, double (*letter)(Typing&), int count, double& cpu) {
     double total = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto t0 = Clock::now();
-        const DispatchOutcome out = t.engine.dispatch(EditCommand::InsertText{"a"});
-        t.view.sync_dirty(t.engine.document(), out);
-        t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
-        total += seconds(Clock::now() - t0);
-        const DispatchOutcome back = t.engine.dispatch(EditCommand::DeleteBackward{});
-        t.view.sync_dirty(t.engine.document(), back);
-        t.view.ensure_caret_visible(t.engine.document(), t.engine.selection());
-    }
+    const double c0 = thread_cpu_seconds();
+    for (int i = 0; i < count; ++i)
+        total += letter(t);
+    cpu += thread_cpu_seconds() - c0;
     return total;
 }
 
 void BM_ClassicKeystrokeOnPageThree(benchmark::State& state) {
     Typing classic = typing_on_page_three(LayoutMode::Classic);
     Typing flow = typing_on_page_three(LayoutMode::Responsive);
-    double c = 0, r = 0;
+    double c = 0, r = 0, c_cpu = 0, r_cpu = 0;
     const auto shaped_c = classic.view.text_layout().shaping_count(), shaped_r = flow.view.text_layout().shaping_count();
     for (auto _ : state) {
-        c += keystroke_seconds(classic, 20);
-        r += keystroke_seconds(flow, 20);
+        c += keystroke_seconds(classic, classic_letter, 20, c_cpu);
+        r += keystroke_seconds(flow, responsive_letter, 20, r_cpu);
     }
     state.counters["classic_shapings"] = double(classic.view.text_layout().shaping_count() - shaped_c) / (40.0 * state.iterations());
     state.counters["responsive_shapings"] = double(flow.view.text_layout().shaping_count() - shaped_r) / (40.0 * state.iterations());
     state.counters["classic_us"] = c * 1e6 / (20.0 * state.iterations());
     state.counters["responsive_us"] = r * 1e6 / (20.0 * state.iterations());
     state.counters["classic_over_responsive"] = r > 0 ? c / r : 0;
+    state.counters["cpu_classic_over_responsive"] = r_cpu > 0 ? c_cpu / r_cpu : 0;
     state.counters["goal"] = 1.25;
 }
 BENCHMARK(BM_ClassicKeystrokeOnPageThree)->Iterations(50)->Unit(benchmark::kMillisecond);

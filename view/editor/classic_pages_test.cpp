@@ -109,6 +109,137 @@ TEST(ClassicPlan, TypingOnPageThreeRepaginatesOnePageAndAdoptsTheRest) {
     EXPECT_TRUE(p.view.pagination_matches_exact(p.doc()));
 }
 
+// What the placed pages draw, compared piece by piece.
+void expect_same_pages(const EditorView& got, const EditorView& want, std::uint64_t below_page) {
+    std::vector<const classic::PlacedPage*> g, w;
+    for (const classic::PlacedPage& page : got.classic().placed)
+        if (page.index < below_page)
+            g.push_back(&page);
+    for (const classic::PlacedPage& page : want.classic().placed)
+        if (page.index < below_page)
+            w.push_back(&page);
+    ASSERT_EQ(g.size(), w.size());
+    ASSERT_FALSE(g.empty());
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        EXPECT_EQ(g[i]->index, w[i]->index);
+        EXPECT_EQ(g[i]->page, w[i]->page) << "page " << g[i]->index + 1;
+        // Footers show the count only once both plans are exact.
+        if (got.classic().exact) {
+            EXPECT_EQ(g[i]->label_text, w[i]->label_text);
+        }
+    }
+    std::vector<PageSlice> gs, ws;
+    for (const PageSlice& s : got.page_placements())
+        if (s.page < below_page)
+            gs.push_back(s);
+    for (const PageSlice& s : want.page_placements())
+        if (s.page < below_page)
+            ws.push_back(s);
+    ASSERT_EQ(gs.size(), ws.size());
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        EXPECT_EQ(gs[i].page, ws[i].page);
+        EXPECT_EQ(gs[i].unit, ws[i].unit);
+        EXPECT_EQ(gs[i].start, ws[i].start);
+        EXPECT_EQ(gs[i].end, ws[i].end);
+        EXPECT_DOUBLE_EQ(gs[i].y, ws[i].y);
+        EXPECT_EQ(gs[i].scale, ws[i].scale);
+    }
+}
+
+// A new view of the document in Classic Page mode, settled to the end and placed at `scroll`.
+EditorView fresh_pages(const Document& doc, double scroll) {
+    EditorView fresh = view_of(doc);
+    fresh.set_geometry(doc, Rect{0, 0, 1000, 800}, 1);
+    fresh.set_layout_mode(doc, LayoutMode::Classic);
+    while (fresh.settle_pages_step(doc, 8)) {
+    }
+    fresh.scroll_to(scroll);
+    fresh.settle(doc);
+    return fresh;
+}
+
+// Pages an edit did not reach keep their fragments when the window is placed again; every page
+// shown is the page a fresh view of the edited document shows.
+TEST(ClassicPlacement, AnEditRefillsOnlyThePagesItReaches) {
+    struct Case {
+        const char* name;
+        std::size_t page;   // the page (from 0) of the edited block
+        std::size_t after;  // blocks after that page's first
+        std::size_t words;  // typed at offset 3; 0 splits the block there instead
+    };
+    const Case cases[] = {
+        {"a letter inside page 3", 2, 1, 1},
+        {"a paragraph's worth inside page 3", 2, 1, 150},
+        {"a letter in the block that starts page 4", 3, 0, 1},
+        {"a letter above the window", 0, 1, 1},
+        {"a letter far below the window", 12, 1, 1},
+        {"a block split inside page 3", 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paged p(long_markdown(150));
+        p.settle_all();
+        ASSERT_TRUE(p.view.classic().exact);
+        p.view.scroll_to(68 + 2 * PITCH + 10);
+        p.view.settle(p.doc());
+        ASSERT_EQ(p.view.classic().placed.front().index, 2u);
+        const std::uint64_t filled = p.view.classic().pages_filled;
+
+        put_caret(p.engine, at(p.id(p.start_position(c.page) + c.after).value, 3));
+        if (c.words)
+            p.apply(type(p.engine, c.words == 1 ? std::string("x") : " " + prose(c.words)));
+        else
+            p.apply(p.engine.dispatch(EditCommand::SplitBlock{}));
+        p.view.settle(p.doc());
+        if (c.words == 1 && c.page == 2) {
+            EXPECT_EQ(p.view.classic().pages_filled - filled, 1u) << "only the edited page is filled again";
+            EXPECT_TRUE(p.view.classic().exact) << "its end met the next page's start";
+        }
+        if (c.words == 1 && c.page > 3) {
+            EXPECT_EQ(p.view.classic().pages_filled - filled, 0u) << "no page shown was reached";
+        }
+
+        const EditorView fresh = fresh_pages(p.doc(), p.view.scroll());
+        expect_same_pages(p.view, fresh, p.view.classic().exact ? NOWHERE : p.view.classic().checkpoints.size());
+
+        p.settle_all();
+        p.view.settle(p.doc());
+        expect_same_pages(p.view, fresh, NOWHERE);
+        EXPECT_TRUE(p.view.pagination_matches_exact(p.doc()));
+    }
+}
+
+// A page that ends where an edited block starts is filled again: the block may now fit on it.
+TEST(ClassicPlacement, ABlockThatShrinksIntoThePageBeforeRefillsThatPage) {
+    Paged probe(long_markdown(150));
+    probe.settle_all();
+    bool reached = false;
+    for (std::size_t k = 2; k + 1 < probe.view.classic().checkpoints.size() && !reached; ++k) {
+        const classic::Checkpoint start = probe.view.classic().checkpoints[k];
+        const std::size_t q = probe.start_position(k);
+        if (start.offset != 0 || !probe.doc().blocks().at(q).kind.is<BlockKind::Paragraph>())
+            continue;
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        Paged p(long_markdown(150));
+        p.settle_all();
+        p.view.scroll_to(68 + static_cast<double>(k - 1) * PITCH + 10);
+        p.view.settle(p.doc());
+        ASSERT_EQ(p.view.classic().placed.front().index, k - 1);
+        const pagination::Page before = p.view.classic().placed.front().page;
+        // The block becomes one line.
+        select(p.engine, at(p.id(q).value, 0), at(p.id(q).value, body_text(p.engine, q).size()));
+        p.apply(type(p.engine, "x"));
+        p.view.settle(p.doc());
+
+        const EditorView fresh = fresh_pages(p.doc(), p.view.scroll());
+        ASSERT_EQ(fresh.classic().placed.front().index, k - 1);
+        reached = !(fresh.classic().placed.front().page == before);
+        expect_same_pages(p.view, fresh, p.view.classic().exact ? NOWHERE : p.view.classic().checkpoints.size());
+        EXPECT_TRUE(p.view.pagination_matches_exact(p.doc()));
+    }
+    EXPECT_TRUE(reached) << "some page took the shrunk block back";
+}
+
 TEST(ClassicPlan, EditingAfterAHeadingThatStartsAPageStartsOnThePageBefore) {
     // A first paragraph long enough that the heading after it is pushed to page 2 with its text.
     std::optional<Paged> found;

@@ -145,6 +145,8 @@ void EditorView::clear_pages() {
     classic_.pages_changed = false;
     classic_.placed.clear();
     classic_.placed_for.reset();
+    classic_.edited_since_placed.reset();
+    classic_.placed_layouts.reset();
     classic_.slices.reset();
     classic_.work.reset();
     classic_.page_hint.reset();
@@ -213,9 +215,13 @@ void EditorView::invalidate_pages_from(const Document& document, std::span<const
     auto& stale = classic_.stale;
     for (std::size_t q : positions) {
         const std::size_t m = back_over_headings(std::min(q, height_index_.len() - 1));
-        const auto lo = std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) {
-            return key_of(s.block, s.offset) < Key{m, 0};
-        });
+        if (classic_.edited_since_placed)
+            classic_.edited_since_placed->emplace_back(m, q);
+        // The starts just dropped all lie at or after the earliest change: no search from there.
+        const auto lo = dropped && m == c ? stale.begin()
+                                          : std::partition_point(stale.begin(), stale.end(), [&](const classic::Stale& s) {
+                                                return key_of(s.block, s.offset) < Key{m, 0};
+                                            });
         // The starts of the changed blocks themselves are few: walked from the first one.
         auto hi = lo;
         while (hi != stale.end() && key_of(hi->block, hi->offset) <= Key{q, LAST_OFFSET})
@@ -236,6 +242,7 @@ void EditorView::invalidate_pages_from(const Document& document, std::span<const
 
 void EditorView::invalidate_all_pages() {
     classic_.placed_for.reset();
+    classic_.edited_since_placed.reset();
     classic_.work.reset();
     std::deque<classic::Stale> stale;
     for (std::size_t i = 1; i < classic_.checkpoints.size(); ++i)
@@ -271,6 +278,8 @@ void EditorView::prune_removed_pages(const Document& document) {
     if (layout_mode_ != LayoutMode::Classic)
         return;
     mark_pages_changed();
+    // Positions moved: no placed page is kept.
+    classic_.edited_since_placed.reset();
     const auto live = [&](BlockId id) { return height_index_.index_of(id.value).has_value(); };
     auto& cps = classic_.checkpoints;
     // A settled start whose block is gone ends the settled part; the starts after it wait as

@@ -31,7 +31,12 @@ const EditorView::PieceCache& EditorView::classic_pieces() const {
     if (c.valid && c.revision == classic_.revision && c.layout_revision == layout_revision_ &&
         c.layouts == layouts_.size() && c.scroll == scroll_ && c.x == x)
         return c;
-    c = PieceCache{classic_.revision, layout_revision_, layouts_.size(), scroll_, x, true, {}, {}};
+    // Rebuilt after every keystroke: the vectors keep their storage.
+    std::vector<PageSlice> slices = std::move(c.slices);
+    std::vector<Placement> pieces = std::move(c.pieces);
+    slices.clear();
+    pieces.clear();
+    c = PieceCache{classic_.revision, layout_revision_, layouts_.size(), scroll_, x, true, std::move(slices), std::move(pieces)};
     if (classic_.slices) {
         c.slices = *classic_.slices;
     } else {
@@ -51,11 +56,14 @@ const EditorView::PieceCache& EditorView::classic_pieces() const {
             }
         }
     }
+    // Placing laid out every unit on the pages; only a layout dropped since can be missing.
+    const bool laid_out = !classic_.slices && classic_.placed_layouts ==
+                                                  std::tuple{layout_revision_, layouts_.size(), height_index_.len()};
     for (const PageSlice& s : c.slices) {
         if (!std::isfinite(s.y) || !std::isfinite(s.x) || !std::isfinite(s.start) || !std::isfinite(s.end) ||
             !std::isfinite(s.scale) || !(s.scale > 0) || s.unit >= height_index_.len())
             continue;
-        if (!layout_of(display_id_at(static_cast<std::size_t>(s.unit))))
+        if (!laid_out && !layout_of(display_id_at(static_cast<std::size_t>(s.unit))))
             continue;
         c.pieces.push_back(Placement{1, s.page, s.unit, s.start, s.end, s.y, s.x, s.scale,
                                      static_cast<std::uint8_t>(s.repeated_header), 1});

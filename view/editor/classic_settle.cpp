@@ -2,6 +2,7 @@
 // placements, and the point under a press on the pages.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "view/editor/classic_units.hpp"
@@ -24,6 +25,8 @@ double clamp_page(double v, double lo, double hi) { return std::min(std::max(std
 void EditorView::set_placed_pages(std::vector<classic::PlacedPage> pages, std::vector<PageSlice> slices) {
     classic_.placed = std::move(pages);
     classic_.slices = std::move(slices);
+    classic_.edited_since_placed.reset();
+    classic_.placed_layouts.reset();
     classic_.pages_changed = false;
     ++classic_.revision;
 }
@@ -87,6 +90,38 @@ void EditorView::shape_page_label(classic::PlacedPage& page) {
     page.label_stale = false;
 }
 
+std::optional<pagination::Page> EditorView::take_unchanged_page(const Document& document, std::uint64_t index,
+                                                                pagination::UnitPosition start) {
+    if (!classic_.edited_since_placed)
+        return std::nullopt;
+    for (classic::PlacedPage& old : classic_.placed) {
+        if (old.index != index || old.page.start != start || old.page.fragments.empty())
+            continue;
+        // The page's breaks depend on every unit from its start to the start of the next page
+        // (an edit there may pull that one back) or, on the last page, to the end.
+        const std::uint64_t end = old.page.more ? old.page.next.unit : std::numeric_limits<std::uint64_t>::max();
+        for (const auto& [lo, hi] : *classic_.edited_since_placed)
+            if (lo <= end && start.unit <= hi)
+                return std::nullopt;
+        std::optional<std::uint64_t> checked;
+        for (const pagination::Fragment& f : old.page.fragments) {
+            if (f.unit == checked)
+                continue;
+            if (f.unit >= height_index_.len())
+                return std::nullopt;
+            const CachedBlockLayout* layout = layout_of(block_id_at(document, static_cast<std::size_t>(f.unit)));
+            if (!layout || layout->note_stamp != notes_.stamp)
+                return std::nullopt;
+            checked = f.unit;
+        }
+        // Taken, not copied: the old placement is replaced once the window is placed.
+        std::optional<pagination::Page> kept = std::move(old.page);
+        old.page.fragments.clear();
+        return kept;
+    }
+    return std::nullopt;
+}
+
 bool EditorView::place_page_window(const Document& document) {
     const double scale = classic_.page_scale;
     const double pitch = pagination::paper_dimensions(classic_.page.paper).height + classic_.page.page_gap;
@@ -127,10 +162,15 @@ bool EditorView::place_page_window(const Document& document) {
 
     classic::Units units(*this, document);
     std::vector<classic::PlacedPage> placed;
+    placed.reserve(static_cast<std::size_t>(last - first + 1));
     pagination::UnitPosition at{*position, start->offset};
     for (;; ++page) {
-        pagination::PageWork work(at, classic_.page);
-        auto done = work.advance(units);
+        std::optional<pagination::Page> done = take_unchanged_page(document, page, at);
+        if (!done) {
+            pagination::PageWork work(at, classic_.page);
+            done = work.advance(units);
+            ++classic_.pages_filled;
+        }
         if (!done)
             break;
         if (from_known && page + 1 == classic_.checkpoints.size() && !classic_.exact) {
@@ -162,6 +202,11 @@ bool EditorView::place_page_window(const Document& document) {
     classic_.placed = std::move(placed);
     classic_.slices.reset();
     classic_.placed_for = classic::PlacedWindow{first, last, classic_.generation};
+    if (classic_.edited_since_placed)
+        classic_.edited_since_placed->clear();
+    else
+        classic_.edited_since_placed.emplace();
+    classic_.placed_layouts = std::tuple{layout_revision_, layouts_.size(), height_index_.len()};
     classic_.pages_changed = false;
     classic_.pending_target.reset();
     ++classic_.revision;

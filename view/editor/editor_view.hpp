@@ -426,6 +426,9 @@ private:
     void settle_classic(const Document& document);
     void invalidate_pages_of(const Document& document, const DispatchOutcome& change);
     bool place_page_window(const Document& document);
+    // The page placed before at `index` from `start`, when no edit since reached it.
+    std::optional<pagination::Page> take_unchanged_page(const Document& document, std::uint64_t index,
+                                                        pagination::UnitPosition start);
     void anchor_first_page();
     // `page_point_y`; without `estimate`, only a point found on the pages is answered.
     std::optional<double> point_y(const Document& document, std::size_t position, float offset, bool estimate);

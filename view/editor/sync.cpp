@@ -202,6 +202,9 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
 }
 
 void EditorView::invalidate_pages_of(const Document& document, const DispatchOutcome& change) {
+    // Insertions and removals move the positions the placed pages hold: none is kept.
+    if (!change.inserted.empty() || !change.removed.empty())
+        classic_.edited_since_placed.reset();
     std::vector<std::size_t> positions;
     const auto add_block = [&](BlockId id) {
         if (auto at = height_index_.index_of(id.value))

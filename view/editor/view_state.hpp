@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -265,6 +266,13 @@ struct ClassicState {
 
     std::vector<classic::PlacedPage> placed;
     std::optional<classic::PlacedWindow> placed_for;
+    // Display ranges [first, last] edited since the pages were placed: a placed page clear of
+    // them keeps its fragments when pages are placed again. Unset when positions moved or
+    // layouts were rebuilt, so that nothing is kept.
+    std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> edited_since_placed;
+    // The layout revision, layout count and display length when the pages were placed: while
+    // all three hold, every unit on them still has its layout.
+    std::optional<std::tuple<std::uint64_t, std::size_t, std::size_t>> placed_layouts;
     // Slices handed in with pages placed by hand (tests); otherwise they are computed from the
     // placed pages' fragments.
     std::optional<std::vector<PageSlice>> slices;
@@ -276,6 +284,7 @@ struct ClassicState {
 
     std::uint64_t generation = 0;  // every change of the plan
     std::uint64_t revision = 0;    // every change of what is drawn
+    std::uint64_t pages_filled = 0;  // pages the breaker filled while placing (tests, benchmarks)
 };
 
 // What the remote image side reports of a source.

@@ -77,7 +77,10 @@ std::int64_t first_piece(const BreakUnit& unit) {
 }  // namespace
 
 PageWork::PageWork(UnitPosition start, const PageSetup& setup)
-    : start_(start), cursor_(start), limit_(content_limit(setup)) {}
+    : start_(start), cursor_(start), limit_(content_limit(setup)) {
+    // A page holds a handful of fragments: one allocation rather than a growing vector's four.
+    fragments_.reserve(16);
+}
 
 std::optional<Page> PageWork::advance(UnitSource& source) {
     check(state_ != State::Finished, FINISHED_MESSAGE);
