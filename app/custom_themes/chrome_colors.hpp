@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "view/theme.hpp"
 
@@ -13,8 +15,12 @@ namespace morv::ui {
 struct ChromeColors {
     Color chrome_bg, ink, accent, muted, faint, hairline, border, subtle_fill, hover_fill, accent_tint,
         raised, well, matte, danger, shadow_soft, shadow, shadow_deep, positive;
-    friend bool operator==(const ChromeColors&, const ChromeColors&) = default;
+    // Compared a few times a frame: as bytes, which is the same as channel by channel here.
+    friend bool operator==(const ChromeColors& a, const ChromeColors& b) {
+        return std::memcmp(&a, &b, sizeof(ChromeColors)) == 0;
+    }
 };
+static_assert(std::has_unique_object_representations_v<ChromeColors>, "no padding between the colours");
 inline constexpr std::size_t CHROME_COLOR_COUNT = 18;
 
 // The colours in slot order, for code that reads the set by slot number.

@@ -11,7 +11,7 @@ ModalStack ModalStack::of(const Chrome& chrome) {
     const DocumentPanels& p = chrome.panels();
     auto push = [&](bool is_open, Panel panel) {
         if (is_open)
-            s.panels_.push_back(panel);
+            s.open_[s.count_++] = panel;
     };
     // Topmost first, in the order the chrome paints them from the top.
     push(chrome.export_dialog.has_value(), Panel::ExportDialog);
@@ -30,7 +30,7 @@ ModalStack ModalStack::of(const Chrome& chrome) {
     return s;
 }
 
-bool ModalStack::open(Panel panel) const { return std::find(panels_.begin(), panels_.end(), panel) != panels_.end(); }
+bool ModalStack::open(Panel panel) const { return std::ranges::find(open_panels(), panel) != open_panels().end(); }
 
 std::optional<Panel> ModalStack::key_owner() const {
     static constexpr Panel ORDER[] = {Panel::ExportDialog, Panel::SourcePopover, Panel::MathPopover,
@@ -47,7 +47,7 @@ std::optional<Panel> ModalStack::key_owner() const {
 }
 
 bool ModalStack::blocks_window_drag() const {
-    for (Panel p : panels_)
+    for (Panel p : open_panels())
         if (p != Panel::FindBar && p != Panel::DrawerList)
             return true;
     return false;

@@ -10,8 +10,10 @@
 //   - the find bar stays open beside the document, focused or not.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace morv::ui {
@@ -38,8 +40,8 @@ public:
     static ModalStack of(const Chrome& chrome);
 
     bool open(Panel panel) const;
-    bool empty() const { return panels_.empty(); }
-    const std::vector<Panel>& panels() const { return panels_; }  // topmost first
+    bool empty() const { return count_ == 0; }
+    std::vector<Panel> panels() const { return {open_.begin(), open_.begin() + count_}; }  // topmost first
 
     // The panel that takes the next key, in a fixed precedence: the export dialog, the
     // edit-source and math popovers, the settings window, the palette, the Insert Table
@@ -61,7 +63,10 @@ public:
     bool anything_for_escape() const;
 
 private:
-    std::vector<Panel> panels_;
+    // Asked for on every frame and key: kept in place, one slot per kind of panel.
+    std::span<const Panel> open_panels() const { return {open_.data(), count_}; }
+    std::array<Panel, 12> open_{};
+    std::uint8_t count_ = 0;
     bool find_focused_ = false;
 };
 

@@ -171,10 +171,9 @@ struct HeaderCache {
     std::uint64_t rebuilds = 0;
 };
 
-// What Chrome::update hands the overlay build beside the decision inputs: the engine snapshot
-// of the frame. Present only between the decision and the build that takes it.
+// What Chrome::update hands the overlay build beside the decision inputs: the fade and the
+// drawer's view of the frame. Present only between the decision and the build that takes it.
 struct ChromeMetrics {
-    EditorSnapshot snapshot;
     float opacity = 1;
     std::optional<DrawerView> drawer_view;  // while the drawer is open
 };

@@ -250,7 +250,7 @@ bool Chrome::update(EditorView& view, const EditorEngine& engine, const EditorSn
         return false;
 
     // 14. Rebuild.
-    metrics_ = ChromeMetrics{snapshot, op, std::nullopt};
+    metrics_ = ChromeMetrics{op, std::nullopt};
     if (drawer.open) {
         DrawerSettings settings;
         if (custom_colors_ && custom_theme_labels_)
