@@ -95,27 +95,9 @@ TEST_F(WindowDamage, AfterTypingTheWindowShowsWhatAWholeRedrawShows) {
     std::this_thread::sleep_for(300ms);
     const std::vector<Shot> typed = shots();
     ASSERT_FALSE(typed.empty());
-    const auto size = geometry();
-    ASSERT_TRUE(size);
-    // A new size and the old one again: two whole frames of the same scene.
-    xdo({"windowsize", "--sync", window_, std::to_string(size->width + 60), std::to_string(size->height)});
-    std::this_thread::sleep_for(400ms);
-    xdo({"windowsize", "--sync", window_, std::to_string(size->width), std::to_string(size->height)});
-    std::this_thread::sleep_for(400ms);
-    const std::vector<Shot> whole = shots();
+    const std::vector<Shot> whole = whole_shots();
     ASSERT_FALSE(whole.empty());
-    bool equal = false;
-    std::size_t fewest = SIZE_MAX;
-    for (const Shot& a : typed)
-        for (const Shot& b : whole) {
-            if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
-                continue;
-            std::size_t differ = 0;
-            for (std::size_t i = 0; i < a.rgb.size(); i += 3)
-                differ += a.rgb.compare(i, 3, b.rgb, i, 3) != 0;
-            fewest = std::min(fewest, differ);
-            equal = equal || differ == 0;
-        }
+    const auto [equal, fewest] = closest(typed, whole);
     EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
                        << testing::read_text(dir_ / "app.err");
     // The loading passes and the copies into the window's images are valid Vulkan.
