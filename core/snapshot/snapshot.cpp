@@ -13,17 +13,6 @@ namespace {
 
 using K = BlockKind;
 
-void count_rich(const RichText& text, snapshot::TextCounter& counter) {
-    // Inline objects count as they are spelled out; without any, the runs are the text.
-    for (const InlineRun& run : text.runs)
-        if (run.atom) {
-            counter.add(text.accessible_text());
-            return;
-        }
-    for (const InlineRun& run : text.runs)
-        counter.add(run.text);
-}
-
 CaretKind caret_kind_of(const BlockKind& block, const SubTarget& focus_sub) {
     auto [kind, sub] = innermost_note_kind(block, focus_sub);
     auto item = [&]() -> std::size_t {
@@ -93,19 +82,34 @@ bool near_call(const Document& document, const TextPoint& focus) {
 
 }  // namespace
 
-void snapshot::StatsCounter::add_block(const Block& block) {
-    ++blocks_;
+void snapshot::count_rich_text(const RichText& text, TextCounter& counter) {
+    // Inline objects count as they are spelled out; without any, the runs are the text.
+    for (const InlineRun& run : text.runs)
+        if (run.atom) {
+            counter.add(text.accessible_text());
+            return;
+        }
+    for (const InlineRun& run : text.runs)
+        counter.add(run.text);
+}
+
+void snapshot::count_block_text(const Block& block, TextCounter& counter) {
     std::size_t count = block.kind.field_count();
     for (std::size_t i = 0; i < count; ++i) {
         std::optional<FieldRef> field = block.kind.field(block.kind.sub_at(i));
         if (!field)
             continue;
-        text_.next_field();
+        counter.next_field();
         if (const RichText* rt = field->rich())
-            count_rich(*rt, text_);
+            count_rich_text(*rt, counter);
         else if (const std::string* code = field->plain())
-            text_.add(*code);
+            counter.add(*code);
     }
+}
+
+void snapshot::StatsCounter::add_block(const Block& block) {
+    ++blocks_;
+    count_block_text(block, text_);
 }
 
 DocumentStats snapshot::StatsCounter::result() const {

@@ -33,6 +33,13 @@ namespace snapshot {
 // Counts every field of every block, footnotes included, with inline objects spelled out.
 DocumentStats stats(const Document& document);
 
+// The words and characters of one block's fields as stats counts them, handed to `counter`
+// field by field.
+void count_block_text(const Block& block, TextCounter& counter);
+// The same for one field of rich text, already begun with counter.next_field(): its runs, or
+// with inline objects its accessible text.
+void count_rich_text(const RichText& text, TextCounter& counter);
+
 // The same statistics gathered block by block, for a caller that walks the blocks anyway and
 // would rather count each while it is at hand: stats(document) is a StatsCounter given every
 // block of the document in order.

@@ -1,5 +1,6 @@
-// The vector counting of words and characters against the character-by-character rules and
-// against a count the test makes itself, on seeded random text cut into random pieces.
+// The vector counting of words and characters, with and without a copy made on the way, against
+// the character-by-character rules and against a count the test makes itself, on seeded random
+// text cut into random pieces.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -70,17 +71,29 @@ Field random_field(std::mt19937& rng) {
     return field;
 }
 
+// add_copying's copy: the piece written at `out`, which is filled with a marker byte first so
+// that a byte left out shows; what lies beyond the piece and its padding must be untouched.
+void copy_and_check(snapshot::TextCounter& counter, std::string_view piece) {
+    std::vector<char> out(piece.size() + 2 * snapshot::TextCounter::PADDING, '#');
+    counter.add_copying(piece, out.data());
+    ASSERT_EQ(std::string_view(out.data(), piece.size()), piece);
+    for (std::size_t i = piece.size() + snapshot::TextCounter::PADDING; i < out.size(); ++i)
+        ASSERT_EQ(out[i], '#') << "written past the padding of a piece of " << piece.size();
+}
+
 TEST(SnapshotTextCounter, VectorsCountAsTheCharacterRulesDo) {
     std::mt19937 rng(0x5eed);
-    snapshot::TextCounter vector, by_character;
+    snapshot::TextCounter vector, by_character, copying;
     std::size_t words = 0, chars = 0;
     for (int f = 0; f < 4000; ++f) {
         const Field field = random_field(rng);
         vector.next_field();
         by_character.next_field();
+        copying.next_field();
         for (const std::string& piece : field.pieces) {
             vector.add(piece);
             by_character.add_by_character(piece);
+            copy_and_check(copying, piece);
         }
         words += field.words;
         chars += field.chars;
@@ -88,6 +101,8 @@ TEST(SnapshotTextCounter, VectorsCountAsTheCharacterRulesDo) {
         ASSERT_EQ(vector.chars(), chars) << "field " << f;
         ASSERT_EQ(by_character.words(), words) << "field " << f;
         ASSERT_EQ(by_character.chars(), chars) << "field " << f;
+        ASSERT_EQ(copying.words(), words) << "field " << f;
+        ASSERT_EQ(copying.chars(), chars) << "field " << f;
     }
 }
 
@@ -107,12 +122,16 @@ TEST(SnapshotTextCounter, EveryCutAroundTheVectorSteps) {
             for (std::size_t cut = 0; cut <= text.size(); ++cut) {
                 if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
                     continue;
-                snapshot::TextCounter vector, by_character;
+                snapshot::TextCounter vector, by_character, copying;
                 vector.add(std::string_view(text).substr(0, cut));
                 vector.add(std::string_view(text).substr(cut));
                 by_character.add_by_character(text);
+                copy_and_check(copying, std::string_view(text).substr(0, cut));
+                copy_and_check(copying, std::string_view(text).substr(cut));
                 ASSERT_EQ(vector.words(), by_character.words()) << length << " cut at " << cut;
                 ASSERT_EQ(vector.chars(), by_character.chars()) << length << " cut at " << cut;
+                ASSERT_EQ(copying.words(), by_character.words()) << length << " cut at " << cut;
+                ASSERT_EQ(copying.chars(), by_character.chars()) << length << " cut at " << cut;
             }
         }
 }

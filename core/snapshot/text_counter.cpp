@@ -1,5 +1,6 @@
 #include "core/snapshot/text_counter.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/utf8.hpp"
@@ -38,7 +39,39 @@ void TextCounter::add_by_character(std::string_view text) {
 
 #if defined(__SSE2__)
 
-void TextCounter::add(std::string_view text) {
+namespace {
+
+// The `size` (below sixteen) bytes at `data` in the low lanes and zeros above, read without
+// going past them, and as whole words: a vector read over bytes just stored in pieces would
+// wait for the stores.
+__m128i load_short(const char* data, std::size_t size) {
+    std::uint64_t low = 0, high = 0;
+    if (size >= 8) {
+        std::memcpy(&low, data, 8);
+        if (size > 8) {
+            std::memcpy(&high, data + size - 8, 8);
+            high >>= (16 - size) * 8;
+        }
+    } else if (size >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + size - 4, 4);
+        low = first | (std::uint64_t{last} << ((size - 4) * 8));
+    } else if (size > 0) {
+        const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(data[at])} << (at * 8); };
+        low = byte(0) | byte(size / 2) | byte(size - 1);
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+}  // namespace
+
+void TextCounter::add(std::string_view text) { add_vectors<false>(text, nullptr); }
+
+void TextCounter::add_copying(std::string_view text, char* out) { add_vectors<true>(text, out); }
+
+template <bool Copy>
+void TextCounter::add_vectors(std::string_view text, [[maybe_unused]] char* out) {
     const std::size_t size = text.size();
     const char* data = text.data();
     const __m128i zero = _mm_setzero_si128();
@@ -88,10 +121,16 @@ void TextCounter::add(std::string_view text) {
         carry = in_word_ ? zero : separator_before;
         return at;
     };
+    // The copy is made of the vectors read, each stored whole before it is looked at.
+    auto copy = [&](std::size_t at, __m128i x) {
+        if constexpr (Copy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), x);
+    };
 
     std::size_t i = 0;
     while (i + 16 <= size) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        copy(i, x);
         if (_mm_movemask_epi8(x) != 0) {
             i = by_character(i);
             continue;
@@ -107,16 +146,21 @@ void TextCounter::add(std::string_view text) {
                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+            copy(size - 16, x);
             if (_mm_movemask_epi8(x) == 0) {
                 vector(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(FRESH_FROM + rest)), rest);
                 i = size;
             }
         } else {
-            // A short text padded with spaces, which start no word and hold no line feed.
-            char padded[16];
-            std::memset(padded, ' ', sizeof padded);
-            std::memcpy(padded, data, size);
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+            // A short text, with spaces in the lanes above it, which start no word and hold no
+            // line feed; its copy has zeros there, in the room after it.
+            const __m128i bytes = load_short(data, size);
+            copy(0, bytes);
+            const __m128i above = _mm_cmpeq_epi8(
+                _mm_max_epu8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                             _mm_set1_epi8(static_cast<char>(size))),
+                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            const __m128i x = _mm_or_si128(bytes, _mm_and_si128(above, _mm_set1_epi8(' ')));
             if (_mm_movemask_epi8(x) == 0) {
                 // The state goes on from the text's last byte, not from the padding.
                 const int separators = _mm_movemask_epi8(vector(x, all, size));
@@ -134,6 +178,11 @@ void TextCounter::add(std::string_view text) {
 #else
 
 void TextCounter::add(std::string_view text) { add_by_character(text); }
+
+void TextCounter::add_copying(std::string_view text, char* out) {
+    std::memcpy(out, text.data(), text.size());
+    add_by_character(text);
+}
 
 #endif
 

@@ -17,6 +17,11 @@ public:
     void next_field() { in_word_ = false; }
     // Counts more text of the current field.
     void add(std::string_view text);
+    // add, copying the text to `out` on the way, which must have room for PADDING bytes more
+    // than the text: what lands there beyond the text is scratch. One pass for a caller that
+    // copies text it counts.
+    static constexpr std::size_t PADDING = 16;
+    void add_copying(std::string_view text, char* out);
     // The same counts, one character at a time on every machine.
     void add_by_character(std::string_view text);
 
@@ -24,6 +29,8 @@ public:
     std::size_t chars() const { return chars_; }
 
 private:
+    template <bool Copy>
+    void add_vectors(std::string_view text, char* out);
     // Counts the character at `i`; gives where the next one begins.
     std::size_t character(std::string_view text, std::size_t i);
 
