@@ -1,9 +1,9 @@
 // Typing while an export copies and runs: the p95 of one key's handling (the key event through
 // the shell, then the view's settle) in the large fixture while a PDF export of it is under way,
 // beside the same keys with no export (goal: at most 1.1×), and the longest copy slice against
-// its 0.5 ms bound. The two are measured in alternating rounds of one run, an export and then a
-// quiet stretch of as many bursts, so that both see the same machine; each burst types letters
-// and then deletes them, so every key meets the same document. Beside the wall time, the main
+// its 0.5 ms bound. The two are measured in alternating rounds of one run, an export and a quiet
+// stretch of as many bursts (each in turn first), so that both see the same machine; each burst
+// types letters and then deletes them, so every key meets the same document. Beside the wall time, the main
 // thread's own CPU time per key: what the export costs the key's work, apart from the other
 // processes that take the processors of a busy machine.
 #include <benchmark/benchmark.h>
@@ -31,8 +31,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace stdfs = std::filesystem;
 
-// Exports (rounds), each followed by a quiet stretch.
-constexpr int ROUNDS = 10;
+// Exports (rounds), each with a quiet stretch.
+constexpr int ROUNDS = 20;
 // A burst: this many letters a millisecond apart, then as many backspaces; then a pause in which
 // the copy can finish (an edit restarts it 70 ms after the last change).
 constexpr int BURST_LETTERS = 3;
@@ -128,10 +128,24 @@ Figures measure(const stdfs::path& folder) {
     env.err = std::tmpfile();
     for (int i = 0; i < ROUNDS; ++i)
         env.dialog_script->push(dialogs::ScriptedAnswer::path(folder / fmt::format("large-{}.pdf", i)));
+    // Even rounds export first, odd ones start with the quiet stretch (as many bursts as the last
+    // export took), so that neither set of keys always follows the other.
     enum class Phase { WarmUp, Start, Exporting, Quiet, Done } phase = Phase::WarmUp;
-    int round = 0, quiet_until = 0;
+    int round = 0, phase_from = 0, export_bursts = 0;
     Typist typist;
     Samples round_busy, round_quiet;
+    // The round is over: its keys join the figures; false after the last one.
+    auto close_round = [&] {
+        if (!round_busy.wall.empty() && !round_quiet.wall.empty())
+            out.round_ratios.push_back(percentile_us(round_busy.wall, 0.95) / percentile_us(round_quiet.wall, 0.95));
+        out.exporting.append(round_busy);
+        out.quiet.append(round_quiet);
+        return ++round < ROUNDS;
+    };
+    auto next_round = [&] {
+        phase_from = typist.bursts();
+        phase = round % 2 == 0 ? Phase::Start : Phase::Quiet;
+    };
     auto step = [&](EditorApp& app, window::EventLoop& loop) {
         if (loop.exiting() || app.windows.empty())
             return;
@@ -141,26 +155,32 @@ Figures measure(const stdfs::path& folder) {
         case Phase::WarmUp:
             (void)typist.step(app, loop, w);
             if (typist.burst_done() && typist.bursts() == WARM_UP_BURSTS)
-                phase = Phase::Start;
+                next_round();
             break;
         case Phase::Start:
             execute_ui_action(app, w, ui::UiResponse::taken_with({ui::UiAction{ui::UiAction::ExportPdf{}}}), loop.now());
             phase = Phase::Exporting;
-            quiet_until = typist.bursts();
+            phase_from = typist.bursts();
             break;
         case Phase::Exporting: {
             auto& job = tab.exports.job();
             if (!job && typist.burst_done()) {
                 out.exported = tab.notice && tab.notice->title.starts_with("Exported");
-                if (!out.exported) {
+                if (!out.exported)
                     fmt::print("export ended with: {}\n", tab.notice ? tab.notice->title : "no notice");
+                export_bursts = typist.bursts() - phase_from;
+                const bool quiet_was_first = round % 2 == 1;
+                if (!out.exported || (quiet_was_first && !close_round())) {
                     phase = Phase::Done;
                     loop.exit();
                     return;
                 }
-                // As many bursts again with no export.
-                quiet_until = typist.bursts() + (typist.bursts() - quiet_until);
-                phase = Phase::Quiet;
+                if (quiet_was_first) {
+                    next_round();
+                } else {
+                    phase = Phase::Quiet;
+                    phase_from = typist.bursts();
+                }
                 break;
             }
             if (auto* copy = job ? std::get_if<ExportJobState::Collecting>(&job->stage) : nullptr;
@@ -181,18 +201,16 @@ Figures measure(const stdfs::path& folder) {
         case Phase::Quiet:
             if (auto t = typist.step(app, loop, w))
                 round_quiet.add(*t);
-            if (typist.burst_done() && typist.bursts() >= quiet_until) {
-                if (!round_busy.wall.empty() && !round_quiet.wall.empty())
-                    out.round_ratios.push_back(percentile_us(round_busy.wall, 0.95) /
-                                               percentile_us(round_quiet.wall, 0.95));
-                out.exporting.append(round_busy);
-                out.quiet.append(round_quiet);
-                if (++round == ROUNDS) {
+            if (typist.burst_done() && typist.bursts() - phase_from >= export_bursts) {
+                if (round % 2 == 1) {
+                    phase = Phase::Start;
+                } else if (close_round()) {
+                    next_round();
+                } else {
                     phase = Phase::Done;
                     loop.exit();
                     return;
                 }
-                phase = Phase::Start;
             }
             break;
         case Phase::Done: return;
