@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ struct Samples {
 
 struct Figures {
     Samples quiet, exporting;
-    std::vector<double> round_ratios;      // p95 exporting / p95 quiet of each round
+    std::vector<double> round_ratios;  // p95 exporting / p95 quiet of each round
     double longest_slice_us = 0;
     bool exported = false;
 };
