@@ -101,6 +101,60 @@ void open_save_panel(EditorApp& app, EditorWindow& window, std::size_t index, Re
     tab.exports.job() = ExportJobState{std::move(awaiting)};
 }
 
+void own_links(RichText& text) {
+    for (InlineRun& run : text.runs)
+        if (run.link)
+            run.link = LinkSlot(*run.link);
+}
+
+void own_links(BlockKind& kind);
+
+void own_links(FootnoteDef& def) {
+    for (BlockKind& child : def.children)
+        own_links(child);
+}
+
+void own_links(BlockKind& kind) {
+    std::visit(Overloaded{
+                   [](BlockKind::Paragraph& p) { own_links(p.text); },
+                   [](BlockKind::Heading& h) { own_links(h.text); },
+                   [](BlockKind::BulletList& l) {
+                       for (ListItem& item : l.items)
+                           own_links(item.text);
+                   },
+                   [](BlockKind::OrderedList& l) {
+                       for (ListItem& item : l.items)
+                           own_links(item.text);
+                   },
+                   [](BlockKind::TaskList& l) {
+                       for (TaskItem& item : l.items)
+                           own_links(item.text);
+                   },
+                   [](BlockKind::BlockQuote& q) {
+                       for (RichText& text : q.paragraphs)
+                           own_links(text);
+                   },
+                   [](BlockKind::Callout& c) {
+                       for (RichText& text : c.paragraphs)
+                           own_links(text);
+                   },
+                   [](BlockKind::Table& t) {
+                       for (RichText& cell : t.data.header)
+                           own_links(cell);
+                       for (auto& row : t.data.rows)
+                           for (RichText& cell : row)
+                               own_links(cell);
+                   },
+                   [](BlockKind::FootnoteDefinition& d) { own_links(d.def); },
+                   [](BlockKind::FootnoteContainer& c) {
+                       for (FootnoteDef& note : c.notes)
+                           own_links(note);
+                   },
+                   [](auto&) {},  // no rich text
+               },
+               kind.value);
+}
+
 // One slice of the copy; true when the copy is complete, else `next` says when to go on.
 bool copy_slice(Collecting& copy, const Document& document, Instant now, std::optional<Instant>& next) {
     if (document.revision() != copy.revision) {
@@ -120,7 +174,7 @@ bool copy_slice(Collecting& copy, const Document& document, Instant now, std::op
     const auto started = std::chrono::steady_clock::now();
     std::size_t copied = 0;
     while (copy.blocks.size() < blocks.size()) {
-        copy.blocks.push_back(blocks[copy.blocks.size()].kind);
+        copy.blocks.push_back(clone_block_kind(blocks[copy.blocks.size()].kind));
         if (++copied >= EXPORT_SLICE_BLOCKS || std::chrono::steady_clock::now() - started >= EXPORT_SLICE_TIME)
             break;
     }
@@ -217,6 +271,12 @@ S take_stage(EditorTab& tab) {
 }
 
 }  // namespace
+
+BlockKind clone_block_kind(const BlockKind& kind) {
+    BlockKind copy = kind;
+    own_links(copy);
+    return copy;
+}
 
 std::string_view export_kind_name(ui::ExportKind kind) { return kind == ui::ExportKind::Word ? "Word document" : "PDF"; }
 

@@ -10,6 +10,7 @@
 
 #include "app/shell/app_event.hpp"
 #include "app/shell/editor_app.hpp"
+#include "core/model/block_kind.hpp"
 
 namespace morv {
 
@@ -17,6 +18,11 @@ inline constexpr std::size_t EXPORT_SLICE_BLOCKS = 24;
 inline constexpr auto EXPORT_SLICE_TIME = std::chrono::microseconds(500);
 inline constexpr auto EXPORT_SLICE_GAP = std::chrono::milliseconds(1);
 inline constexpr auto EXPORT_EDIT_QUIET = std::chrono::milliseconds(70);
+
+// A copy of a block's content for the export thread that shares nothing with the live document:
+// link targets, which copies otherwise share through one counted allocation, get their own, so
+// neither thread touches a count the other one changes.
+BlockKind clone_block_kind(const BlockKind& kind);
 
 // "PDF" or "Word document", as messages name the kinds.
 std::string_view export_kind_name(ui::ExportKind kind);

@@ -235,6 +235,89 @@ TEST_F(ShellExport, TheCopyRunsInSlicesOfAtMost24BlocksAndAnEditRestartsIt70MsAf
     EXPECT_TRUE(read_all(path("big.pdf")).starts_with("%PDF-"));
 }
 
+// Where each link target of a block's fields lies, in field order.
+std::vector<const char*> link_storage(const BlockKind& kind) {
+    std::vector<const char*> at;
+    for (const auto& [sub, field] : kind.fields())
+        if (const RichText* text = field.rich())
+            for (const InlineRun& run : text->runs)
+                if (run.link)
+                    at.push_back((*run.link).data());
+    return at;
+}
+
+// The copy equals the block and holds every link target in storage of its own.
+void expect_owned_copy(const BlockKind& live, const BlockKind& copy, std::size_t index) {
+    EXPECT_EQ(copy, live) << "block " << index;
+    const std::vector<const char*> a = link_storage(live), b = link_storage(copy);
+    ASSERT_EQ(a.size(), b.size()) << "block " << index;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NE(a[i], b[i]) << "block " << index << " shares link " << i;
+}
+
+TEST_F(ShellExport, TheCopySharesNoLinkTargetWithTheLiveDocument) {
+    // Links in every kind of field: paragraph, list item, quote, table cells, a footnote's body.
+    std::string markdown;
+    for (int i = 0; i < 30; ++i)
+        markdown += fmt::format(
+            "A [link](https://a.example/{0}) and [two](https://b.example) runs[^n{0}].\n\n"
+            "- item [one](https://c.example/{0})\n\n"
+            "> quote [q](https://d.example)\n\n"
+            "| head [h](https://e.example) |\n|---|\n| cell [c](https://f.example/{0}) |\n\n"
+            "[^n{0}]: The note [z](https://g.example/{0}).\n\n",
+            i);
+    answer(path("links.pdf"));
+    std::size_t checked = 0, links = 0;
+    std::string title;
+    const int status = run_on(markdown, {
+        export_pdf(),
+        until_stage<Collecting>(),
+        [&](EditorApp&, window::EventLoop&, EditorWindow& w) {
+            Collecting* copy = stage_of<Collecting>(w.active());
+            if (!copy)
+                return true;  // the copy is complete and the export started
+            const auto& blocks = w.active().engine().document().blocks();
+            if (copy->revision != w.active().engine().document().revision())
+                return false;
+            for (; checked < copy->blocks.size(); ++checked) {
+                expect_owned_copy(blocks[checked].kind, copy->blocks[checked], checked);
+                links += link_storage(copy->blocks[checked]).size();
+            }
+            return false;
+        },
+        until_no_job(),
+        now([&](EditorApp&, window::EventLoop&, EditorWindow& w) { title = notice_title(w); }),
+    });
+    EXPECT_EQ(status, 0) << err.text();
+    EXPECT_GT(checked, 100u) << "the copies of several slices were seen";
+    EXPECT_GT(links, 100u);
+    EXPECT_EQ(title, "Exported links.pdf");
+}
+
+TEST(ExportCopy, FootnoteContainersAndNestedDefinitionsOwnTheirLinks) {
+    auto linked = [](std::string_view target) {
+        return RichText::from_runs({InlineRun{"see ", {}, {}, {}}, InlineRun{"here", {}, LinkSlot(target), {}}});
+    };
+    FootnoteDef inner = FootnoteDef::make("inner", {BlockKind{BlockKind::Paragraph{linked("https://inner.example")}}});
+    FootnoteDef outer = FootnoteDef::make(
+        "outer", {BlockKind{BlockKind::Paragraph{linked("https://outer.example")}},
+                  BlockKind{BlockKind::BulletList{{ListItem{0, linked("https://item.example"), false}}}},
+                  BlockKind{BlockKind::FootnoteDefinition{inner}}});
+    const std::vector<BlockKind> kinds{
+        BlockKind{BlockKind::FootnoteContainer{"[^outer]: ...", {outer}}},
+        BlockKind{BlockKind::FootnoteDefinition{outer}},
+        BlockKind{BlockKind::TaskList{{TaskItem{1, true, linked("https://task.example"), false}}}},
+        BlockKind{BlockKind::Callout{CalloutKind::Tip, {linked("https://tip.example")}}},
+        BlockKind{BlockKind::Heading{2, linked("https://heading.example")}},
+        BlockKind{BlockKind::OrderedList{3, {ListItem{0, linked("https://ordered.example"), false}}}},
+        BlockKind{BlockKind::CodeBlock{"c", "int x;"}},
+    };
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        expect_owned_copy(kinds[i], clone_block_kind(kinds[i]), i);
+    // The nested definition's link is reached through the outer one's fields, too.
+    EXPECT_EQ(link_storage(kinds[1]).size(), 3u);
+}
+
 TEST_F(ShellExport, PlaceholdersAreCountedInTheTitleAndPrintedAndAFailureShowsItsDetail) {
     answer(path("two.pdf"));
     answer(path("one.pdf"));
