@@ -66,13 +66,16 @@ std::multiset<std::string> contents(const stdfs::path& folder) {
     std::error_code ec;
     for (auto it = stdfs::recursive_directory_iterator(folder, ec); !ec && it != stdfs::recursive_directory_iterator();
          it.increment(ec)) {
-        auto status = it->symlink_status();
-        if (stdfs::is_regular_file(status))
+        // The entry's type as the folder listing gave it: no call per entry, and a link is
+        // never followed.
+        if (it->is_symlink())
+            continue;
+        if (it->is_regular_file())
             out.insert("file:" + read_bytes(it->path()));
-        else if (stdfs::is_fifo(status))
+        else if (it->is_fifo())
             out.insert("fifo");
-        else if (stdfs::is_directory(status) && (it->path().parent_path().filename() == SESSION_BUFFERS_NAME ||
-                                                 it->path().parent_path().filename() == SESSION_CORRUPT_NAME))
+        else if (it->is_directory() && (it->path().parent_path().filename() == SESSION_BUFFERS_NAME ||
+                                        it->path().parent_path().filename() == SESSION_CORRUPT_NAME))
             out.insert("folder");
     }
     return out;
@@ -114,11 +117,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string_view> parts = parts_of(std::string_view(reinterpret_cast<const char*>(data), size));
+    // The scratch folder stays; what the last run left in it goes.
     std::error_code ec;
-    stdfs::remove_all(scratch, ec);
+    std::vector<stdfs::path> left;
+    for (auto it = stdfs::directory_iterator(scratch, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
+        left.push_back(it->path());
+    for (const stdfs::path& path : left)
+        stdfs::remove_all(path, ec);
     stdfs::path folder = scratch / "session";
     stdfs::path buffers = folder / SESSION_BUFFERS_NAME;
-    stdfs::create_directories(buffers);
+    stdfs::create_directory(folder);
+    stdfs::create_directory(buffers);
     write_bytes(folder / SESSION_MANIFEST_NAME, parts[0]);
 
     auto manifest = parse_session_manifest(parts[0]);

@@ -354,7 +354,7 @@ public:
     }
 
     void check_outcome(const DispatchOutcome& out, const EditorEngine& e, const std::vector<BlockKind>& before,
-                       std::uint64_t revision_before) const {
+                       const std::vector<BlockKind>& after, std::uint64_t revision_before) const {
         for (const auto* ids : {&out.touched, &out.inserted, &out.removed})
             if (!std::ranges::is_sorted(*ids))
                 broken("the outcome's ids are ascending");
@@ -364,10 +364,9 @@ public:
         for (BlockId id : out.removed)
             if (e.document().block(id))
                 broken("removed blocks are gone");
-        bool changed = kinds_of(e.document()) != before;
+        bool changed = after != before;
         if (changed && !out.document_changed)
-            broken("a change of the blocks is reported", "before:\n" + describe(before) + "after:\n" +
-                                                             describe(kinds_of(e.document())));
+            broken("a change of the blocks is reported", "before:\n" + describe(before) + "after:\n" + describe(after));
         if (changed && e.document().revision() <= revision_before)
             broken("every change of the blocks takes a new revision");
     }
@@ -493,6 +492,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Run run(input);
     EditorEngine e(std::move(document));
     run.check_sound(e);
+    // The blocks after one command are the blocks before the next: each state is copied once.
+    std::vector<BlockKind> before = kinds_of(e.document());
     for (std::size_t n = 0; n < MAX_COMMANDS && !d.done(); ++n) {
         std::uint8_t how = d.byte();
         auto [command, name] = d.command(e.document());
@@ -502,16 +503,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run.add("clear_input_rules()");
         }
         run.add(interactive ? "interactive" + std::string(rules ? " with rules " : " ") + name : name);
-        std::vector<BlockKind> before = kinds_of(e.document());
         std::uint64_t revision = e.document().revision();
         DispatchOutcome out = interactive ? e.dispatch_interactive(std::move(command), rules) : e.dispatch(std::move(command));
         run.check_sound(e);
-        run.check_outcome(out, e, before, revision);
+        std::vector<BlockKind> after = kinds_of(e.document());
+        run.check_outcome(out, e, before, after, revision);
+        before = std::move(after);
     }
     // The save check writes the final document already; its text is the final text.
     std::string final_text = run.check_save(e);
 
-    std::vector<BlockKind> final_kinds = kinds_of(e.document());
+    const std::vector<BlockKind> final_kinds = std::move(before);
     bool final_dirty = e.is_dirty();
     std::size_t undone = 0;
     for (; e.history().can_undo(); ++undone) {

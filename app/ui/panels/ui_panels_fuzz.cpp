@@ -137,12 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int step = 0; step < 32 && !c.done(); ++step) {
         const Document& doc = engine.document();
         const Selection& sel = engine.selection();
-        const EditorSnapshot snap = snapshot::editor(engine);
         const std::uint8_t op = c.byte() % 14;
         run.trace += fmt::format("{} ", op);
         switch (op) {
-        case 0: open_command_palette(chrome, palette_context(snap, {c.below(4), c.below(3), c.flag()})); break;
-        case 1: open_block_filter(chrome, snap); break;
+        // Only opening the palette or the filter reads a snapshot: built for them alone.
+        case 0:
+            open_command_palette(chrome, palette_context(snapshot::editor(engine), {c.below(4), c.below(3), c.flag()}));
+            break;
+        case 1: open_block_filter(chrome, snapshot::editor(engine)); break;
         case 2: check_selection(run, doc, open_find_bar(chrome, doc, sel)); break;
         case 3: open_table_picker(chrome, {float(c.below(2000)), float(c.below(2000)), 1, 20}); break;
         case 4:
