@@ -136,9 +136,6 @@ function(morv_fuzzer name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    # Only product code guides the fuzzer: the harness's own decoding and checks get no coverage
-    # or comparison hooks, which cost every run and only echo the product code they drive.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
     target_compile_definitions(${name} PRIVATE
       MORV_TESTDATA="${MORV_TESTDATA}" MORV_NPM_DIR="${MORV_NPM_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
