@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace morv {
@@ -165,13 +166,15 @@ PixelBox unite(const PixelBox& a, const PixelBox& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// Boxes this close are drawn as one: a gap costs less to draw than another pass over the list.
-constexpr std::int64_t NEAR = 8;
+// Two boxes are drawn as one when their union adds at most this many pixels: a few more pixels
+// cost less than another pass over the damaged instances. A union that would add more (a tall
+// scroll bar beside a strip along the top, say) keeps them apart, however near they lie.
+constexpr std::int64_t MERGE_SLACK = 4096;
 
-bool near(const PixelBox& a, const PixelBox& b) {
-    return a.left <= b.right + NEAR && b.left <= a.right + NEAR && a.top <= b.bottom + NEAR &&
-           b.top <= a.bottom + NEAR;
-}
+std::int64_t growth(const PixelBox& a, const PixelBox& b) { return area(unite(a, b)) - area(a) - area(b); }
+
+// Past this many apart the damage is scattered over the frame: its bounds are drawn instead.
+constexpr std::size_t MOST_APART = 64;
 
 }  // namespace
 
@@ -195,13 +198,17 @@ std::vector<gpu::GpuRect> merge_boxes(std::vector<PixelBox> boxes, std::size_t l
     std::erase_if(boxes, [](const PixelBox& b) { return b.empty(); });
     std::sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) { return a.top < b.top; });
     std::vector<PixelBox> merged;
+    PixelBox bounds = boxes.empty() ? PixelBox{} : boxes.front();
     for (const PixelBox& b : boxes) {
+        bounds = unite(bounds, b);
+        if (merged.size() > MOST_APART)
+            continue;
         PixelBox box = b;
-        // Swallow every merged box near this one, again while the union grows into more.
+        // Swallow every merged box that joins this one cheaply, again while the union grows.
         for (bool grew = true; grew;) {
             grew = false;
             for (std::size_t i = 0; i < merged.size();)
-                if (near(merged[i], box)) {
+                if (growth(merged[i], box) <= MERGE_SLACK) {
                     box = unite(box, merged[i]);
                     merged[i] = merged.back();
                     merged.pop_back();
@@ -212,15 +219,17 @@ std::vector<gpu::GpuRect> merge_boxes(std::vector<PixelBox> boxes, std::size_t l
         }
         merged.push_back(box);
     }
+    if (merged.size() > MOST_APART)
+        merged.assign(1, bounds);
     limit = std::max<std::size_t>(limit, 1);
     while (merged.size() > limit) {
         std::size_t best_a = 0, best_b = 1;
-        std::int64_t best = -1;
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
         for (std::size_t a = 0; a < merged.size(); ++a)
             for (std::size_t b = a + 1; b < merged.size(); ++b) {
-                const std::int64_t growth = area(unite(merged[a], merged[b])) - area(merged[a]) - area(merged[b]);
-                if (best < 0 || growth < best) {
-                    best = growth;
+                const std::int64_t grown = growth(merged[a], merged[b]);
+                if (grown < best) {
+                    best = grown;
                     best_a = a;
                     best_b = b;
                 }

@@ -336,6 +336,37 @@ TEST(DamageOfFrames, MergingKeepsEveryBoxCovered) {
     }
 }
 
+TEST(DamageOfFrames, MergingKeepsApartWhatOnlyItsBoundsWouldJoin) {
+    // A window's interface fading along its top, its scroll bar down the right edge, and glyphs
+    // of the edited line: together a few percent of the window, their bounds all of it.
+    std::vector<PixelBox> boxes;
+    for (std::int64_t x = 10; x < 2180; x += 14)
+        boxes.push_back({x, 12 + x % 5, x + 9, 24 + x % 7});
+    boxes.push_back({2188, 4, 2196, 1571});
+    for (std::int64_t x = 680; x < 1270; x += 9)
+        boxes.push_back({x, 353, x + 8, 366});
+    boxes.push_back({707, 393, 733, 406});
+    std::int64_t covered = 0;
+    for (const auto& r : merge_boxes(boxes, MAX_DAMAGE_RECTS))
+        covered += std::int64_t{r.width} * r.height;
+    EXPECT_LT(covered, 2200 * 1575 / 20);
+    // Scattered far and wide (every glyph of a page recoloured): still every box covered, by a
+    // few rectangles.
+    std::vector<PixelBox> scattered;
+    for (std::int64_t y = 0; y < 1500; y += 30)
+        for (std::int64_t x = 0; x < 2000; x += 20)
+            scattered.push_back({x, y, x + 3, y + 3});
+    const auto rects = merge_boxes(scattered, MAX_DAMAGE_RECTS);
+    EXPECT_LE(rects.size(), MAX_DAMAGE_RECTS);
+    for (const PixelBox& b : scattered) {
+        bool inside = false;
+        for (const auto& r : rects)
+            inside = inside || (b.left >= r.x && b.right <= std::int64_t{r.x} + r.width && b.top >= r.y &&
+                                b.bottom <= std::int64_t{r.y} + r.height);
+        EXPECT_TRUE(inside) << b.left << " " << b.top;
+    }
+}
+
 // The surface's side: presenting names what changed, and the read-back frame is the whole
 // truth whatever the list says.
 struct SurfaceRig {
