@@ -129,6 +129,10 @@ public:
     const AppEnvironment* env = nullptr;
     std::optional<Preferences> preferences;
     std::optional<RecentDocuments> recent;  // none without an application-support folder
+    // Writing recent.conf waits for the disk, so documents shown before the first frame was
+    // presented join the list right after it.
+    std::vector<std::filesystem::path> recent_after_first_frame;
+    bool first_frame_presented = false;
     std::shared_ptr<SharedSettings> settings = std::make_shared<SharedSettings>();
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;

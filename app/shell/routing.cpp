@@ -433,6 +433,8 @@ void app_loop_exiting(EditorApp& app, window::EventLoop&) {
     // Running exports stop and their threads are joined before anything is torn down; the
     // file write's rename never happens for them, so no partial file remains.
     end_all_exports(app);
+    if (!app.first_frame_presented)
+        note_recent_after_first_frame(app);
     flush_hot_exit_session(app);
     for (auto& [id, window] : app.windows)
         if (window.trace)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace morv {
@@ -73,23 +74,39 @@ struct Collector {
     }
 };
 
-// The instances of the two lists that have no partner in order.
-void diff_instances(std::span<const gpu::Instance> old_list, std::span<const gpu::Instance> new_list, Collector& out) {
-    std::size_t prefix = 0;
-    const std::size_t shorter = std::min(old_list.size(), new_list.size());
-    while (prefix < shorter && same(old_list[prefix], new_list[prefix]))
-        ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           same(old_list[old_list.size() - 1 - suffix], new_list[new_list.size() - 1 - suffix]))
-        ++suffix;
-    const auto old_mid = old_list.subspan(prefix, old_list.size() - prefix - suffix);
-    const auto new_mid = new_list.subspan(prefix, new_list.size() - prefix - suffix);
-    if (old_mid.empty() || new_mid.empty()) {
-        out.add(old_mid, 0, old_mid.size());
-        out.add(new_mid, 0, new_mid.size());
-        return;
-    }
+// Runs of this many instances are compared as one block of memory first.
+constexpr std::size_t BLOCK = 64;
+
+// How many instances the two lists have in common at their starts.
+std::size_t common_prefix(std::span<const gpu::Instance> a, std::span<const gpu::Instance> b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t n = 0;
+    while (n + BLOCK <= shorter && std::memcmp(a.data() + n, b.data() + n, BLOCK * sizeof(gpu::Instance)) == 0)
+        n += BLOCK;
+    while (n < shorter && same(a[n], b[n]))
+        ++n;
+    return n;
+}
+
+// How many instances the two lists have in common at their ends.
+std::size_t common_suffix(std::span<const gpu::Instance> a, std::span<const gpu::Instance> b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t n = 0;
+    while (n + BLOCK <= shorter && std::memcmp(a.data() + a.size() - n - BLOCK, b.data() + b.size() - n - BLOCK,
+                                               BLOCK * sizeof(gpu::Instance)) == 0)
+        n += BLOCK;
+    while (n < shorter && same(a[a.size() - 1 - n], b[b.size() - 1 - n]))
+        ++n;
+    return n;
+}
+
+// Past this many changed instances at the ends of both lists, a common run before them is not
+// looked for; a run shorter than LONG_RUN is left to the chunks.
+constexpr std::size_t TAIL_GAP = 4;
+constexpr std::size_t LONG_RUN = 32;
+constexpr int MOST_TAIL_SKIPS = 8;
+
+void diff_chunks(std::span<const gpu::Instance> old_mid, std::span<const gpu::Instance> new_mid, Collector& out) {
     const std::vector<Chunk> old_chunks = chunks_of(old_mid, 0);
     const std::vector<Chunk> new_chunks = chunks_of(new_mid, 0);
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
@@ -117,6 +134,44 @@ void diff_instances(std::span<const gpu::Instance> old_list, std::span<const gpu
     for (std::size_t i = 0; i < old_chunks.size(); ++i)
         if (!old_matched[i])
             out.add(old_mid, old_chunks[i].begin, old_chunks[i].end);
+}
+
+// The instances of the two lists that have no partner in order.
+void diff_instances(std::span<const gpu::Instance> old_list, std::span<const gpu::Instance> new_list, Collector& out,
+                    int tail_skips = MOST_TAIL_SKIPS) {
+    const std::size_t prefix = common_prefix(old_list, new_list);
+    const std::size_t suffix = common_suffix(old_list.subspan(prefix), new_list.subspan(prefix));
+    const auto old_mid = old_list.subspan(prefix, old_list.size() - prefix - suffix);
+    const auto new_mid = new_list.subspan(prefix, new_list.size() - prefix - suffix);
+    if (old_mid.empty() || new_mid.empty()) {
+        out.add(old_mid, 0, old_mid.size());
+        out.add(new_mid, 0, new_mid.size());
+        return;
+    }
+    // A few changed instances at the very end (the caret after every glyph of the page) would
+    // leave everything between the edit and them to the chunks: skip them and look again.
+    if (tail_skips > 0 && old_mid.size() > LONG_RUN + TAIL_GAP && new_mid.size() > LONG_RUN + TAIL_GAP) {
+        std::size_t best = 0, best_old = 0, best_new = 0;
+        for (std::size_t a = 0; a <= TAIL_GAP; ++a)
+            for (std::size_t b = 0; b <= TAIL_GAP; ++b) {
+                if (a == 0 && b == 0)
+                    continue;
+                const std::size_t run = common_suffix(old_mid.first(old_mid.size() - a), new_mid.first(new_mid.size() - b));
+                if (run > best) {
+                    best = run;
+                    best_old = a;
+                    best_new = b;
+                }
+            }
+        if (best >= LONG_RUN) {
+            out.add(old_mid, old_mid.size() - best_old, old_mid.size());
+            out.add(new_mid, new_mid.size() - best_new, new_mid.size());
+            diff_instances(old_mid.first(old_mid.size() - best_old - best),
+                           new_mid.first(new_mid.size() - best_new - best), out, tail_skips - 1);
+            return;
+        }
+    }
+    diff_chunks(old_mid, new_mid, out);
 }
 
 bool same_figure(const DrawImage& a, const DrawImage& b) { return a.image == b.image && same(a.instance, b.instance); }
@@ -165,13 +220,15 @@ PixelBox unite(const PixelBox& a, const PixelBox& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// Boxes this close are drawn as one: a gap costs less to draw than another pass over the list.
-constexpr std::int64_t NEAR = 8;
+// Two boxes are drawn as one when their union adds at most this many pixels: a few more pixels
+// cost less than another pass over the damaged instances. A union that would add more (a tall
+// scroll bar beside a strip along the top, say) keeps them apart, however near they lie.
+constexpr std::int64_t MERGE_SLACK = 4096;
 
-bool near(const PixelBox& a, const PixelBox& b) {
-    return a.left <= b.right + NEAR && b.left <= a.right + NEAR && a.top <= b.bottom + NEAR &&
-           b.top <= a.bottom + NEAR;
-}
+std::int64_t growth(const PixelBox& a, const PixelBox& b) { return area(unite(a, b)) - area(a) - area(b); }
+
+// Past this many apart the damage is scattered over the frame: its bounds are drawn instead.
+constexpr std::size_t MOST_APART = 64;
 
 }  // namespace
 
@@ -195,13 +252,17 @@ std::vector<gpu::GpuRect> merge_boxes(std::vector<PixelBox> boxes, std::size_t l
     std::erase_if(boxes, [](const PixelBox& b) { return b.empty(); });
     std::sort(boxes.begin(), boxes.end(), [](const PixelBox& a, const PixelBox& b) { return a.top < b.top; });
     std::vector<PixelBox> merged;
+    PixelBox bounds = boxes.empty() ? PixelBox{} : boxes.front();
     for (const PixelBox& b : boxes) {
+        bounds = unite(bounds, b);
+        if (merged.size() > MOST_APART)
+            continue;
         PixelBox box = b;
-        // Swallow every merged box near this one, again while the union grows into more.
+        // Swallow every merged box that joins this one cheaply, again while the union grows.
         for (bool grew = true; grew;) {
             grew = false;
             for (std::size_t i = 0; i < merged.size();)
-                if (near(merged[i], box)) {
+                if (growth(merged[i], box) <= MERGE_SLACK) {
                     box = unite(box, merged[i]);
                     merged[i] = merged.back();
                     merged.pop_back();
@@ -212,15 +273,17 @@ std::vector<gpu::GpuRect> merge_boxes(std::vector<PixelBox> boxes, std::size_t l
         }
         merged.push_back(box);
     }
+    if (merged.size() > MOST_APART)
+        merged.assign(1, bounds);
     limit = std::max<std::size_t>(limit, 1);
     while (merged.size() > limit) {
         std::size_t best_a = 0, best_b = 1;
-        std::int64_t best = -1;
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
         for (std::size_t a = 0; a < merged.size(); ++a)
             for (std::size_t b = a + 1; b < merged.size(); ++b) {
-                const std::int64_t growth = area(unite(merged[a], merged[b])) - area(merged[a]) - area(merged[b]);
-                if (best < 0 || growth < best) {
-                    best = growth;
+                const std::int64_t grown = growth(merged[a], merged[b]);
+                if (grown < best) {
+                    best = grown;
                     best_a = a;
                     best_b = b;
                 }
@@ -249,13 +312,44 @@ bool touches(const gpu::Instance& instance, gpu::GpuRect viewport, std::span<con
     return false;
 }
 
+void append_touching(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,
+                     std::span<const gpu::GpuRect> rects, std::vector<gpu::Instance>& out) {
+    if (rects.empty())
+        return;
+    std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+    for (const gpu::GpuRect& r : rects) {
+        left = std::min<std::int64_t>(left, r.x);
+        top = std::min<std::int64_t>(top, r.y);
+        right = std::max(right, std::int64_t{r.x} + r.width);
+        bottom = std::max(bottom, std::int64_t{r.y} + r.height);
+    }
+    // Most instances lie wholly beside the damage's bounds, which a few float comparisons tell;
+    // a position or size that is not a finite number is left to `touches`.
+    const float l = float(left - viewport.x), t = float(top - viewport.y), r = float(right - viewport.x),
+                b = float(bottom - viewport.y);
+    for (const gpu::Instance& instance : instances) {
+        const float x = instance.pos[0], y = instance.pos[1];
+        const float w = std::max(instance.size[0], 0.0f), h = std::max(instance.size[1], 0.0f);
+        if (std::isfinite(x + y + w + h) && (x >= r + 1 || y >= b + 1 || x + w <= l - 1 || y + h <= t - 1))
+            continue;
+        if (touches(instance, viewport, rects))
+            out.push_back(instance);
+    }
+}
+
 gpu::FrameDamage frame_damage(const FrameContent& previous, const FrameContent& current) {
     gpu::FrameDamage damage;
     if (!(previous.viewport == current.viewport) || !(previous.globals == current.globals) ||
         previous.atlas_generation != current.atlas_generation)
         return damage;
     Collector out{current.viewport, {}, false};
-    diff_instances(previous.instances, current.instances, out);
+    // The document's part, then the interface's: a pair of matched runs, one in each, keeps the
+    // order of the whole lists.
+    const std::span<const gpu::Instance> before(previous.instances), after(current.instances);
+    const std::size_t split_before = std::min(previous.overlay_start, before.size());
+    const std::size_t split_after = std::min(current.overlay_start, after.size());
+    diff_instances(before.first(split_before), after.first(split_after), out);
+    diff_instances(before.subspan(split_before), after.subspan(split_after), out);
     diff_figures(previous, current, out);
     if (out.whole)
         return damage;

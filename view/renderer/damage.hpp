@@ -4,9 +4,10 @@
 // A frame is compared by what decides its pixels: the viewport, the globals, the glyph atlas's
 // generation, the figures with their pictures and holes, and the instance list in draw order.
 // Any difference in the first three redraws everything. The instance lists are compared as
-// sequences: the common start and end are skipped, the rest is cut into chunks at instances
-// chosen by their content (so that an insertion does not move every later cut), and chunks are
-// matched in order. A pixel that no unmatched chunk, changed figure or changed hole row touches
+// sequences, the document's part and the interface's part each on its own: the common start and
+// end are skipped (and again past a few changed instances at the end, such as the caret drawn
+// over everything), the rest is cut into chunks at instances chosen by their content (so that
+// an insertion does not move every later cut), and chunks are matched in order. A pixel that no unmatched chunk, changed figure or changed hole row touches
 // is painted by the same instances in the same order in both frames, so it keeps its colour;
 // every other pixel lies inside the damage.
 //
@@ -34,6 +35,9 @@ struct FrameContent {
     GlobalsKey globals;
     std::uint64_t atlas_generation = 0;
     std::vector<gpu::Instance> instances;  // everything but the figures, in draw order
+    // Instances from here on are the window's interface, drawn over the document: the two parts
+    // are compared apart, so that a change in one leaves the other's common ends to be skipped.
+    std::size_t overlay_start = 0;
     std::vector<DrawImage> figures;        // in draw order
     std::vector<FigureRow> rows;           // the hole of each viewport row
 };
@@ -55,5 +59,9 @@ std::vector<gpu::GpuRect> merge_boxes(std::vector<PixelBox> boxes, std::size_t l
 
 // Whether an instance's box meets any of `rects`.
 bool touches(const gpu::Instance& instance, gpu::GpuRect viewport, std::span<const gpu::GpuRect> rects);
+
+// The instances that touch any of `rects`, in order, appended to `out`.
+void append_touching(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,
+                     std::span<const gpu::GpuRect> rects, std::vector<gpu::Instance>& out);
 
 }  // namespace morv

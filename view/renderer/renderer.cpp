@@ -273,6 +273,7 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     current_.globals = key;
     current_.atlas_generation = atlas_.generation();
     current_.instances.assign(instances_.begin(), instances_.begin() + first_figure_);
+    current_.overlay_start = overlay ? first_overlay_ : first_figure_;
     current_.figures = figures_;
     current_.rows = rows_;
     fresh_ = true;
@@ -341,9 +342,7 @@ void GpuRenderer::find_damage(gpu::GpuRect viewport) {
     damage_ = frame_damage(*kept_, current_);
     if (damage_.full)
         return;
-    for (std::uint32_t i = 0; i < first_figure_; ++i)
-        if (touches(instances_[i], viewport, damage_.rects))
-            culled_.push_back(instances_[i]);
+    append_touching(std::span<const gpu::Instance>(instances_).first(first_figure_), viewport, damage_.rects, culled_);
 }
 
 void GpuRenderer::draw_damage(gpu::GpuPass& pass) {

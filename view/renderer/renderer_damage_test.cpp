@@ -311,6 +311,53 @@ TEST(DamageOfFrames, BadDamageListsRedrawEverythingOrNothingStale) {
     EXPECT_TRUE(frame_damage(before, regenerated).full);
 }
 
+TEST(DamageOfFrames, TypingDamagesTheEditedRowTheCaretAndTheChangedInterfaceOnly) {
+    using gpu::Instance;
+    // Forty rows of ten glyphs, the caret drawn over them, then the interface's strip.
+    auto glyph = [](float x, float y, std::uint8_t shade) {
+        Instance g;
+        g.pos[0] = x;
+        g.pos[1] = y;
+        g.size[0] = 8;
+        g.size[1] = 12;
+        g.color[0] = shade;
+        g.color[3] = 255;
+        return g;
+    };
+    FrameContent before;
+    before.viewport = {0, 0, 800, 1000};
+    for (int row = 0; row < 40; ++row)
+        for (int i = 0; i < 10; ++i)
+            before.instances.push_back(glyph(float(10 + 10 * i), float(20 + 24 * row), std::uint8_t(i * 7 + row)));
+    before.instances.push_back(glyph(60, 140, 1));  // the caret in row 5
+    before.overlay_start = before.instances.size();
+    for (int i = 0; i < 20; ++i)
+        before.instances.push_back(glyph(float(300 + 12 * i), 2, 9));
+    // A glyph typed in row 5 moves the rest of the row, the caret follows, the strip fades.
+    FrameContent after = before;
+    const std::size_t at = 5 * 10 + 5;
+    after.instances.insert(after.instances.begin() + at, glyph(60, 140, 200));
+    for (std::size_t i = at + 1; i < 6 * 10 + 1; ++i)
+        after.instances[i].pos[0] += 10;
+    after.instances[400 + 1].pos[0] = 70;
+    after.overlay_start = before.overlay_start + 1;
+    after.instances.back().color[0] = 99;
+    const gpu::FrameDamage damage = frame_damage(before, after);
+    ASSERT_FALSE(damage.full);
+    auto covered = [&](float x, float y) {
+        for (const auto& r : damage.rects)
+            if (x >= r.x && x < float(r.x + r.width) && y >= r.y && y < float(r.y + r.height))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(covered(65, 145)) << describe(damage);   // the typed glyph and the caret
+    EXPECT_TRUE(covered(115, 145)) << describe(damage);  // the row's last glyph, moved
+    EXPECT_TRUE(covered(531, 5)) << describe(damage);    // the faded instance
+    EXPECT_FALSE(covered(30, 20 + 24 * 20 + 5)) << describe(damage);
+    EXPECT_FALSE(covered(30, 20 + 24 * 2 + 5)) << describe(damage);
+    EXPECT_FALSE(covered(310, 5)) << describe(damage);
+}
+
 TEST(DamageOfFrames, MergingKeepsEveryBoxCovered) {
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
@@ -333,6 +380,37 @@ TEST(DamageOfFrames, MergingKeepsEveryBoxCovered) {
                 EXPECT_TRUE(inside) << px << " " << py;
             }
         }
+    }
+}
+
+TEST(DamageOfFrames, MergingKeepsApartWhatOnlyItsBoundsWouldJoin) {
+    // A window's interface fading along its top, its scroll bar down the right edge, and glyphs
+    // of the edited line: together a few percent of the window, their bounds all of it.
+    std::vector<PixelBox> boxes;
+    for (std::int64_t x = 10; x < 2180; x += 14)
+        boxes.push_back({x, 12 + x % 5, x + 9, 24 + x % 7});
+    boxes.push_back({2188, 4, 2196, 1571});
+    for (std::int64_t x = 680; x < 1270; x += 9)
+        boxes.push_back({x, 353, x + 8, 366});
+    boxes.push_back({707, 393, 733, 406});
+    std::int64_t covered = 0;
+    for (const auto& r : merge_boxes(boxes, MAX_DAMAGE_RECTS))
+        covered += std::int64_t{r.width} * r.height;
+    EXPECT_LT(covered, 2200 * 1575 / 20);
+    // Scattered far and wide (every glyph of a page recoloured): still every box covered, by a
+    // few rectangles.
+    std::vector<PixelBox> scattered;
+    for (std::int64_t y = 0; y < 1500; y += 30)
+        for (std::int64_t x = 0; x < 2000; x += 20)
+            scattered.push_back({x, y, x + 3, y + 3});
+    const auto rects = merge_boxes(scattered, MAX_DAMAGE_RECTS);
+    EXPECT_LE(rects.size(), MAX_DAMAGE_RECTS);
+    for (const PixelBox& b : scattered) {
+        bool inside = false;
+        for (const auto& r : rects)
+            inside = inside || (b.left >= r.x && b.right <= std::int64_t{r.x} + r.width && b.top >= r.y &&
+                                b.bottom <= std::int64_t{r.y} + r.height);
+        EXPECT_TRUE(inside) << b.left << " " << b.top;
     }
 }
 

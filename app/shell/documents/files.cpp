@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -32,8 +33,12 @@ void show_document(EditorApp& app, window::EventLoop& loop, WindowId id) {
     if (!window)
         return;
     const EditorTab& tab = window->active();
-    if (tab.path() && app.recent && note_recent_document(*app.recent, *tab.path()))
-        rebuild_recent_menu(app);
+    if (tab.path() && app.recent) {
+        if (!app.first_frame_presented)
+            app.recent_after_first_frame.push_back(*tab.path());
+        else if (note_recent_document(*app.recent, *tab.path()))
+            rebuild_recent_menu(app);
+    }
     sync_conflict_flag(*window);
     sync_window_title(*window, loop.now());
     refresh_window(app, loop, id);
@@ -205,6 +210,17 @@ void open_path_with_alert(EditorApp& app, window::EventLoop& loop, const std::st
 
 bool note_recent_document(RecentDocuments& recent, const std::filesystem::path& path) {
     return update_recent_documents(recent, path);
+}
+
+void note_recent_after_first_frame(EditorApp& app) {
+    app.first_frame_presented = true;
+    if (!app.recent)
+        return;
+    bool changed = false;
+    for (const auto& path : std::exchange(app.recent_after_first_frame, {}))
+        changed = note_recent_document(*app.recent, path) || changed;
+    if (changed)
+        rebuild_recent_menu(app);
 }
 
 void flush_pending_recent(EditorApp& app, WindowId id) {

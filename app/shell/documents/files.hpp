@@ -60,6 +60,9 @@ void load_document_into_active_tab(EditorWindow& window, Document document,
 bool note_recent_document(RecentDocuments& recent, const std::filesystem::path& path);
 // Moves the window's saved paths into the recent list, when there is one.
 void flush_pending_recent(EditorApp& app, window::WindowId id);
+// After the first presented frame (or at a quit before it): the documents shown until then join
+// the recent list, in the order they were shown; later ones join it as they are shown.
+void note_recent_after_first_frame(EditorApp& app);
 
 // ---- the check against the disk ----
 

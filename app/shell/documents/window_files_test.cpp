@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -47,6 +48,25 @@ TEST_F(WindowFiles, TheCommandLineDocumentNamesItsWindow) {
     ASSERT_TRUE(app_.start({MORV_APP_BINARY, (dir_ / "a.md").string()}, environment(), dir_ / "app.out",
                            dir_ / "app.err"));
     EXPECT_TRUE(wait_for_window("Morv — a.md", 30s)) << read_text(dir_ / "app.err");
+}
+
+TEST_F(WindowFiles, TheCommandLineDocumentJoinsTheRecentListOnceItsFirstFrameIsShown) {
+    // The list's durable write waits for the disk, so it comes after the first frame, not never.
+    std::ofstream(dir_ / "a.md") << "# A\n\nText.\n";
+    ASSERT_TRUE(app_.start({MORV_APP_BINARY, (dir_ / "a.md").string()}, environment(), dir_ / "app.out",
+                           dir_ / "app.err"));
+    ASSERT_TRUE(wait_for_window("Morv — a.md", 30s)) << read_text(dir_ / "app.err");
+    const stdfs::path recent = dir_ / "home" / ".local" / "share" / "morv" / "recent.conf";
+    // The list keeps each path's bytes in hexadecimal.
+    const std::string document = stdfs::canonical(dir_ / "a.md").native();
+    std::string entry;
+    for (unsigned char c : document)
+        entry += fmt::format("{:02x}", c);
+    entry += "\n";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (read_text(recent).find(entry) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_NE(read_text(recent).find(entry), std::string::npos) << read_text(recent);
 }
 
 TEST_F(WindowFiles, AFolderIsNotARegularFile) {

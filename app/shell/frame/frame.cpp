@@ -9,6 +9,7 @@
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/frame/frame.hpp"
 #include "app/shell/frame/idle.hpp"
+#include "app/shell/documents/files.hpp"
 #include "app/shell/tab/image_requests.hpp"
 #include "app/shell/workers/remote_images.hpp"
 #include "app/shell/window/tabs.hpp"
@@ -179,6 +180,8 @@ void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id) {
         std::fflush(app.env->out);
         app.take_report_start();
     }
+    if (!app.first_frame_presented)
+        note_recent_after_first_frame(app);
     // A native self-test watches its frames and queues its images itself.
     if (app.native_self_test) {
         std::shared_ptr<NativeRun> run = app.native_self_test;
