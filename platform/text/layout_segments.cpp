@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/text/detail/same_bytes.hpp"
 #include "platform/text/detail/segments.hpp"
 #include "base/utf8.hpp"
 
@@ -150,28 +151,6 @@ void whole_levels(UBiDi* bidi, std::string_view t, std::vector<std::uint8_t>& le
 }
 
 using Ranged = LayoutBuilder::Scratch::Ranged;
-
-// How many bytes two arrays share at their start (at most n), compared a block at a time.
-std::size_t same_front(const char* a, const char* b, std::size_t n) {
-    constexpr std::size_t BLOCK = 1024;
-    std::size_t i = 0;
-    while (i + BLOCK <= n && std::memcmp(a + i, b + i, BLOCK) == 0)
-        i += BLOCK;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
-// How many bytes two arrays share before their ends (at most n).
-std::size_t same_back(const char* a_end, const char* b_end, std::size_t n) {
-    constexpr std::size_t BLOCK = 1024;
-    std::size_t i = 0;
-    while (i + BLOCK <= n && std::memcmp(a_end - i - BLOCK, b_end - i - BLOCK, BLOCK) == 0)
-        i += BLOCK;
-    while (i < n && a_end[-std::ptrdiff_t(i) - 1] == b_end[-std::ptrdiff_t(i) - 1])
-        ++i;
-    return i;
-}
 
 // What changed since the last build of a text: the first `front` bytes and the last `back`
 // bytes of the text it had (`was` bytes) and of this one (`now`) are the same, with the same
@@ -473,6 +452,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             boxes = boxes_in(all_boxes, at, end, last);
             given_levels = levels_of(at, end);
             given_paragraphs = paragraphs_of(at, end);
+            given_ltr = all_levels.empty();
             script_entry = state;
             std::shared_ptr<Layout::Data> data = build_whole(width, alignment);
             std::optional<std::size_t> cut_line;
@@ -576,6 +556,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     }
     given_levels = {};
     given_paragraphs = {};
+    given_ltr = false;
     script_entry = {};
     // Pieces of the last few long texts are kept, as a view lays several out between two edits
     // of one; beyond a bound only this build's. Looked over every few builds, not on each.
