@@ -17,8 +17,8 @@ using namespace detail;
 
 namespace {
 
-constexpr std::size_t PIECE_BYTES = 640;  // a piece runs at least this far, then to an anchor
-constexpr std::size_t TAIL_BYTES = 320;   // and its text this much further, to finish the line there
+constexpr std::size_t PIECE_BYTES = 448;  // a piece runs at least this far, then to an anchor
+constexpr std::size_t TAIL_BYTES = 160;   // and its text this much further, to finish the line there
 constexpr std::size_t END_MARGIN = 32;    // no piece begins nearer than this to the end of the text before
 constexpr std::size_t CACHED_UP_TO = 1 << 20;  // bytes of text kept in pieces; longer texts are not kept
 constexpr std::uint64_t KEPT_BUILDS = 8;       // pieces last taken this many builds ago are let go
