@@ -6,6 +6,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -197,9 +198,15 @@ bool is_emoji_grapheme(std::span<const CodePoint> cps) {
     return false;
 }
 
+// ICU's answers, ASCII answered without asking: these are asked for every character.
+bool is_control(char32_t cp) { return cp < 0x80 ? cp < 0x20 || cp == 0x7F : u_charType(UChar32(cp)) == U_CONTROL_CHAR; }
+bool is_white_space(char32_t cp) { return cp < 0x80 ? cp == ' ' || (cp >= 0x09 && cp <= 0x0D) : u_isUWhiteSpace(UChar32(cp)); }
+
 bool ignorable(char32_t cp) {
-    return u_hasBinaryProperty(UChar32(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(UChar32(cp)) == U_CONTROL_CHAR ||
-           cp == 0xFFFC || is_hard_break(cp);
+    if (cp < 0x80)
+        return is_control(cp);
+    return u_hasBinaryProperty(UChar32(cp), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || is_control(cp) || cp == 0xFFFC ||
+           is_hard_break(cp);
 }
 
 }  // namespace
@@ -271,10 +278,18 @@ void LayoutBuilder::Scratch::segment() {
     breaks.clear();
     UErrorCode err = U_ZERO_ERROR;
     auto* units = reinterpret_cast<const UChar*>(u16.data());
-    ubrk_setText(char_iter, units, int32_t(u16.size()), &err);
-    if (U_SUCCESS(err))
-        for (int32_t b = ubrk_first(char_iter); b != UBRK_DONE; b = ubrk_next(char_iter))
-            graphemes.push_back(u16_to_byte[std::size_t(b)]);
+    if (cps.size() == text.size()) {
+        // ASCII: every character is a grapheme of its own but LF after CR.
+        graphemes.reserve(text.size() + 1);
+        for (std::size_t at = 0; at <= text.size(); ++at)
+            if (at == 0 || at == text.size() || !(text[at - 1] == '\r' && text[at] == '\n'))
+                graphemes.push_back(at);
+    } else {
+        ubrk_setText(char_iter, units, int32_t(u16.size()), &err);
+        if (U_SUCCESS(err))
+            for (int32_t b = ubrk_first(char_iter); b != UBRK_DONE; b = ubrk_next(char_iter))
+                graphemes.push_back(u16_to_byte[std::size_t(b)]);
+    }
     if (graphemes.empty() || graphemes.front() != 0)
         graphemes.insert(graphemes.begin(), 0);
     if (graphemes.back() != text.size())
@@ -309,7 +324,7 @@ void LayoutBuilder::Scratch::segment() {
             levels[i] = given_levels[cps[i].byte];
             para_levels[i] = given_paragraphs[cps[i].byte];
         }
-    } else if (!u16.empty()) {
+    } else if (!given_ltr && !u16.empty()) {
         err = U_ZERO_ERROR;
         ubidi_setPara(bidi, units, int32_t(u16.size()), UBIDI_DEFAULT_LTR, nullptr, &err);
         if (U_SUCCESS(err)) {
@@ -427,12 +442,22 @@ void LayoutBuilder::Scratch::select_fonts() {
 
     std::size_t ng = graphemes.size() - 1;
     grapheme_font.assign(ng, UINT32_MAX);
+    // An ASCII character alone in its grapheme takes the same face of its stack wherever its
+    // style is: chosen once per style.
+    std::vector<std::array<std::uint32_t, 128>> ascii(styles.size());
+    for (auto& a : ascii)
+        a.fill(UINT32_MAX);
     for (std::size_t g = 0; g < ng; ++g) {
         std::size_t a = cp_of_byte[graphemes[g]], b = cp_of_byte[graphemes[g + 1]];
         std::span<const CodePoint> gc(cps.data() + a, b - a);
         if (gc.empty() || ignorable(gc[0].cp))
             continue;  // takes the font of a neighbour
         std::size_t s = style_at(graphemes[g]);
+        const bool lone_ascii = gc.size() == 1 && gc[0].cp < 0x80;
+        if (lone_ascii && ascii[s][gc[0].cp] != UINT32_MAX) {
+            grapheme_font[g] = ascii[s][gc[0].cp];
+            continue;
+        }
         auto& cands = candidates_of(s);
         auto covers_all = [&](const FontFace& f) {
             for (auto& c : gc)
@@ -452,6 +477,7 @@ void LayoutBuilder::Scratch::select_fonts() {
                         break;
                     }
                 }
+        const bool from_stack = pick != nullptr;
         std::optional<FontFace> fallback;
         if (!pick) {
             fallback = fonts.system_fallback(gc[0].cp, {styles[s].weight, styles[s].italic},
@@ -464,6 +490,8 @@ void LayoutBuilder::Scratch::select_fonts() {
             pick = !cands.empty() ? &cands.front().face : &last_resort;
         }
         grapheme_font[g] = choice(*pick, styles[s]);
+        if (lone_ascii && from_stack)
+            ascii[s][gc[0].cp] = grapheme_font[g];
     }
     // Controls, ignorables and boxes take the font before them, else the one after, else the
     // first of their stack.
@@ -627,18 +655,31 @@ void LayoutBuilder::Scratch::shape() {
             hb_font_get_nominal_glyph(font, ' ', &space);
             hb_position_t space_adv = hb_font_get_glyph_h_advance(font, space);
             glyphs.reserve(n);
+            // Glyphs come in cluster order, forwards or backwards: the grapheme of each is
+            // next to the last one's, else searched for.
+            std::size_t hint = g0;
+            auto grapheme_of = [&](std::size_t cl) {
+                if (cl >= graphemes[hint] && cl < graphemes[hint + 1])
+                    return hint;
+                if (hint + 2 <= g1 && cl >= graphemes[hint + 1] && cl < graphemes[hint + 2])
+                    return ++hint;
+                if (hint > g0 && cl >= graphemes[hint - 1] && cl < graphemes[hint])
+                    return --hint;
+                const std::size_t gi = std::size_t(std::upper_bound(graphemes.begin() + std::ptrdiff_t(g0),
+                                                                    graphemes.begin() + std::ptrdiff_t(g1), cl) -
+                                                   graphemes.begin()) - 1;
+                hint = std::clamp(gi, g0, g1 - 1);
+                return hint;
+            };
             for (std::size_t i = 0; i < n; ++i) {
                 const ShapedGlyph& sg = shaped[i];
                 std::size_t cl = sg.cluster;
-                std::size_t gi = std::size_t(std::upper_bound(graphemes.begin() + std::ptrdiff_t(g0),
-                                                              graphemes.begin() + std::ptrdiff_t(g1), cl) -
-                                             graphemes.begin()) - 1;
-                gi = std::clamp(gi, g0, g1 - 1);
+                const std::size_t gi = grapheme_of(cl);
                 char32_t c = cps[cp_of_byte[graphemes[gi]]].cp;
                 if (is_hard_break(c))
                     continue;  // drawn as nothing
                 Glyph gl{sg.id, sg.x_offset / 64.f, -sg.y_offset / 64.f, sg.x_advance / 64.f};
-                if (u_charType(UChar32(c)) == U_CONTROL_CHAR) {
+                if (is_control(c)) {
                     // A tab stands four spaces wide; other controls draw nothing.
                     gl.id = space;
                     gl.x = gl.y = 0;
@@ -665,9 +706,9 @@ void LayoutBuilder::Scratch::shape() {
         for (std::size_t k = 0; k < ng; ++k) {
             std::size_t a = graphemes[g0 + k], b = graphemes[g0 + k + 1];
             char32_t c = cps[cp_of_byte[a]].cp;
-            ClusterKind kind = is_hard_break(c)               ? ClusterKind::HardBreak
-                               : u_isUWhiteSpace(UChar32(c)) ? ClusterKind::WhiteSpace
-                                                              : ClusterKind::Normal;
+            ClusterKind kind = is_hard_break(c)  ? ClusterKind::HardBreak
+                               : is_white_space(c) ? ClusterKind::WhiteSpace
+                                                   : ClusterKind::Normal;
             float adv = 0;
             std::uint32_t gs = first[k] == UINT32_MAX ? 0 : first[k], gc = first[k] == UINT32_MAX ? 0 : count[k];
             for (std::uint32_t i = gs; i < gs + gc; ++i)
@@ -721,6 +762,7 @@ Layout LayoutBuilder::build(std::optional<float> width, Alignment alignment) {
         return Layout(s.build_in_pieces(*w, alignment));
     s.given_levels = {};
     s.given_paragraphs = {};
+    s.given_ltr = false;
     s.script_entry = {};
     return Layout(s.build_whole(w, alignment));
 }

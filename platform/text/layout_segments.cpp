@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/text/detail/same_bytes.hpp"
 #include "platform/text/detail/segments.hpp"
 #include "base/utf8.hpp"
 
@@ -16,8 +17,8 @@ using namespace detail;
 
 namespace {
 
-constexpr std::size_t PIECE_BYTES = 640;  // a piece runs at least this far, then to an anchor
-constexpr std::size_t TAIL_BYTES = 320;   // and its text this much further, to finish the line there
+constexpr std::size_t PIECE_BYTES = 448;  // a piece runs at least this far, then to an anchor
+constexpr std::size_t TAIL_BYTES = 160;   // and its text this much further, to finish the line there
 constexpr std::size_t END_MARGIN = 32;    // no piece begins nearer than this to the end of the text before
 constexpr std::size_t CACHED_UP_TO = 1 << 20;  // bytes of text kept in pieces; longer texts are not kept
 constexpr std::uint64_t KEPT_BUILDS = 8;       // pieces last taken this many builds ago are let go
@@ -151,6 +152,52 @@ void whole_levels(UBiDi* bidi, std::string_view t, std::vector<std::uint8_t>& le
 
 using Ranged = LayoutBuilder::Scratch::Ranged;
 
+// What changed since the last build of a text: the first `front` bytes and the last `back`
+// bytes of the text it had (`was` bytes) and of this one (`now`) are the same, with the same
+// bidi levels.
+struct Edit {
+    std::size_t front = 0, back = 0, was = 0, now = 0;
+
+    // Narrows the edit to where two per-byte arrays of the texts also agree.
+    void narrow(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+        const auto* a = reinterpret_cast<const char*>(before.data());
+        const auto* b = reinterpret_cast<const char*>(after.data());
+        front = same_front(a, b, front);
+        back = same_back(a + was, b + now, back);
+    }
+    // Whether an offset of the old text and one of the new stand at the same place of the text
+    // around the edit, or both inside it: a property or box whose ends do so covers the same
+    // bytes of every piece outside the edit.
+    bool maps(std::size_t old_at, std::size_t new_at) const {
+        if (old_at <= front && new_at == old_at)
+            return true;
+        if (old_at >= was - back && new_at == old_at - was + now)
+            return true;
+        return old_at > front && old_at < was - back && new_at > front && new_at < now - back;
+    }
+    bool maps(std::span<const Ranged> before, std::span<const Ranged> after) const {
+        if (before.size() != after.size())
+            return false;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (!(before[i].p == after[i].p) || !maps(before[i].start, after[i].start) ||
+                !maps(before[i].end, after[i].end))
+                return false;
+        return true;
+    }
+    bool maps(std::span<const InlineBox> before, std::span<const InlineBox> after) const {
+        if (before.size() != after.size())
+            return false;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            InlineBox moved = before[i];
+            moved.position = after[i].position;
+            if (!(moved == after[i]) || !maps(before[i].position, after[i].position))
+                return false;
+        }
+        return true;
+    }
+};
+
+
 // The cache key of a piece's text: its length and the bytes at both of its ends. Pieces whose
 // keys meet are compared whole, so the key only has to spread them, and costs the same for every
 // piece however long the text.
@@ -278,140 +325,20 @@ void place_at(Layout::Data& d, std::size_t at) {
         g += at;
 }
 
-constexpr std::size_t SPARE_LAYOUTS = 2;
-
-// Data for a layout put together from pieces, in the arrays of one that went before: a text laid
-// out again on every keystroke then fills memory in use instead of fresh pages, which the system
-// would map one by one each time.
-std::shared_ptr<Layout::Data> recycled_data(const std::shared_ptr<Recycler>& recycler) {
-    std::unique_ptr<Layout::Data> d;
-    {
-        std::lock_guard lock(recycler->mutex);
-        if (!recycler->spare.empty()) {
-            d = std::move(recycler->spare.back());
-            recycler->spare.pop_back();
-        }
-    }
-    if (!d)
-        d = std::make_unique<Layout::Data>();
-    return std::shared_ptr<Layout::Data>(d.release(), [recycler](Layout::Data* p) {
-        std::unique_ptr<Layout::Data> data(p);
-        Layout::Data& e = *data;
-        e.text.clear();
-        e.lines.clear();
-        e.items.clear();
-        e.runs.clear();
-        e.glyphs.clear();
-        e.clusters.clear();
-        e.coords.clear();
-        e.variations.clear();
-        e.boxes.clear();
-        e.unresolved.clear();
-        e.graphemes.clear();
-        e.pieces.clear();
-        e.piece_starts.clear();
-        e.piece_shifts.clear();
-        e.width = e.height = 0;
-        std::lock_guard lock(recycler->mutex);
-        if (recycler->spare.size() < SPARE_LAYOUTS)
-            recycler->spare.push_back(std::move(data));
-    });
-}
-
-// The pieces' kept lines put together. Runs point into the pieces' own glyphs and clusters (the
-// layout holds the pieces), those of a piece that the text before it moved reading their offsets
-// moved; grapheme boundaries stay in the pieces. Line items are linked once every piece is in,
-// the array growing until then.
-class Assembly {
-public:
-    explicit Assembly(Layout::Data& out) : out_(out) {}
-
-    void reserve(std::span<const std::shared_ptr<Segment>> pieces) {
-        std::size_t lines = 0, runs = 0, items = 0;
-        for (const auto& seg : pieces) {
-            const Layout::Data& d = *seg->data;
-            lines += d.lines.size();
-            runs += d.runs.size();
-            items += d.items.size();
-        }
-        out_.lines.reserve(lines);
-        line_items_.reserve(lines);
-        out_.runs.reserve(runs);
-        out_.items.reserve(items);
-        out_.pieces.reserve(pieces.size());
-        out_.piece_starts.reserve(pieces.size());
-        out_.piece_shifts.reserve(pieces.size());
-    }
-
-    // A piece's kept lines, built at byte `base`, moved to byte `at` and below the lines in.
-    void append(const std::shared_ptr<const Layout::Data>& piece, std::size_t base, std::size_t at) {
-        const Layout::Data& d = *piece;
-        const std::ptrdiff_t shift = std::ptrdiff_t(at) - std::ptrdiff_t(base);
-        out_.pieces.push_back(piece);
-        out_.piece_starts.push_back(at);
-        out_.piece_shifts.push_back(shift);
-        const float y = out_.height;
-        const std::size_t line0 = out_.lines.size(), run0 = out_.runs.size(), box0 = out_.boxes.size(),
-                          item0 = out_.items.size();
-        auto shifted = [&](std::size_t offset) { return offset - base + at; };
-        for (LineItem item : d.items) {
-            item.index += std::uint32_t(item.kind == LineItem::Kind::Run ? run0 : box0);
-            out_.items.push_back(item);
-        }
-        for (GlyphRun r : d.runs) {
-            r.clusters = ClusterSpan(r.clusters.stored(), r.clusters.shift() + shift);
-            r.baseline += y;
-            r.start = shifted(r.start);
-            r.end = shifted(r.end);
-            out_.runs.push_back(std::move(r));
-        }
-        for (PlacedBox b : d.boxes) {
-            b.position = shifted(b.position);
-            b.end = shifted(b.end);
-            b.y += y;
-            b.line += line0;
-            out_.boxes.push_back(b);
-        }
-        for (Line l : d.lines) {
-            line_items_.push_back(item0 + std::size_t(l.items.data() - d.items.data()));
-            l.start = shifted(l.start);
-            l.end = shifted(l.end);
-            l.top += y;
-            l.bottom += y;
-            l.baseline += y;
-            out_.lines.push_back(l);
-        }
-        for (Unresolved u : d.unresolved) {
-            u.start = shifted(u.start);
-            u.end = shifted(u.end);
-            out_.unresolved.push_back(u);
-        }
-        out_.width = std::max(out_.width, d.width);
-        out_.height = y + d.height;
-    }
-
-    void link() {
-        for (std::size_t l = 0; l < out_.lines.size(); ++l)
-            out_.lines[l].items = {out_.items.data() + line_items_[l], out_.lines[l].items.size()};
-    }
-
-private:
-    Layout::Data& out_;
-    std::vector<std::size_t> line_items_;
-};
-
 }  // namespace
 
 std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float width, Alignment alignment) {
     std::string whole = std::move(text);
-    const std::vector<Ranged> all_ranged = std::move(ranged);
-    const std::vector<InlineBox> all_boxes = std::move(boxes);
+    std::vector<Ranged> all_ranged = std::move(ranged);
+    std::vector<InlineBox> all_boxes = std::move(boxes);
     if (!segments)
         segments = std::make_unique<SegmentCache>();
     SegmentCache& cache = *segments;
     if (cache.defaults != defaults || cache.width != width || cache.alignment != alignment ||
         cache.emergency != emergency) {
         cache.pieces.clear();
+        cache.bytes = 0;
+        cache.forget_last();
         cache.defaults = defaults;
         cache.width = width;
         cache.alignment = alignment;
@@ -419,12 +346,47 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     }
     const std::uint64_t build = ++cache.build;
     const bool keep = whole.size() <= CACHED_UP_TO;
-    if (!keep)
+    if (!keep) {
         cache.pieces.clear();
+        cache.bytes = 0;
+        cache.forget_last();
+    }
 
+    // The edit since the last build, when its pieces can be followed.
+    std::optional<Edit> edit;
+    if (keep && cache.last && !cache.chain.empty()) {
+        const std::string_view was = cache.last->text;
+        Edit e{0, 0, was.size(), whole.size()};
+        const std::size_t both = std::min(e.was, e.now);
+        e.front = same_front(was.data(), whole.data(), both);
+        e.back = same_back(was.data() + e.was, whole.data() + e.now, both - e.front);
+        edit = e;
+    }
     std::vector<std::uint8_t> all_levels, all_paragraphs;
-    if (needs_bidi(whole))
+    // A text that needed no bidi needs it now only if the edit brought it.
+    bool bidi_text = true;
+    if (edit && cache.last_levels.empty()) {
+        std::size_t a = edit->front, b = edit->now - edit->back;
+        while (a > 0 && !utf8::is_boundary(whole, a))
+            --a;
+        while (b < whole.size() && !utf8::is_boundary(whole, b))
+            ++b;
+        bidi_text = needs_bidi(std::string_view(whole).substr(a, b - a));
+    } else {
+        bidi_text = needs_bidi(whole);
+    }
+    if (bidi_text)
         whole_levels(bidi, whole, all_levels, all_paragraphs);
+    if (edit) {
+        if (all_levels.empty() != cache.last_levels.empty())
+            edit.reset();
+        else if (!all_levels.empty()) {
+            edit->narrow(cache.last_levels, all_levels);
+            edit->narrow(cache.last_paragraphs, all_paragraphs);
+        }
+    }
+    if (edit && (!edit->maps(cache.last_ranged, all_ranged) || !edit->maps(cache.last_boxes, all_boxes)))
+        edit.reset();
     auto levels_of = [&](std::size_t a, std::size_t b) {
         return all_levels.empty() ? std::span<const std::uint8_t>{}
                                   : std::span<const std::uint8_t>(all_levels).subspan(a, b - a);
@@ -490,6 +452,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             boxes = boxes_in(all_boxes, at, end, last);
             given_levels = levels_of(at, end);
             given_paragraphs = paragraphs_of(at, end);
+            given_ltr = all_levels.empty();
             script_entry = state;
             std::shared_ptr<Layout::Data> data = build_whole(width, alignment);
             std::optional<std::size_t> cut_line;
@@ -539,58 +502,90 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         }
     };
 
-    auto out = keep ? recycled_data(cache.recycler) : std::make_shared<Layout::Data>();
-    Assembly assembly(*out);
-    // Kept pieces are put together once all are known, in arrays made to size; pieces of a text
-    // too long to keep go in as they are built, so that only one is held at a time.
+    // Pieces are put together once all are known. A text too long to keep holds only the
+    // layouts of its pieces meanwhile, each piece's text and context let go once it is built.
     std::vector<std::pair<std::size_t, std::shared_ptr<Segment>>> pieces;
+    std::vector<PiecePlacement> placed;
     ScriptState state;
-    for (std::size_t at = 0; at < whole.size();) {
+    std::size_t at = 0;
+    auto take = [&](std::size_t start, std::shared_ptr<Segment> seg) {
+        seg->used = build;
+        ++last_pieces.pieces;
+        placed.push_back({seg->data, seg->base, start});
+        if (keep)
+            pieces.emplace_back(start, std::move(seg));
+    };
+    // After an edit the last build's pieces that lie wholly before it are taken as they were,
+    // and once a piece starts where one of them stood after the edit, with the same script
+    // scan, that one and all after it.
+    if (edit)
+        for (const auto& [start, seg] : cache.chain) {
+            if (start != at || start + seg->text.size() > edit->front ||
+                (seg->to_end && start + seg->text.size() != whole.size()))
+                break;
+            state = seg->exit;
+            at += seg->kept;
+            take(start, seg);
+        }
+    while (at < whole.size()) {
+        if (edit && at >= edit->now - edit->back) {
+            const std::size_t old_at = at + edit->was - edit->now;
+            auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
+                                       [](const auto& p, std::size_t v) { return p.first < v; });
+            if (it != cache.chain.end() && it->first == old_at && it->second->entry == state) {
+                for (; it != cache.chain.end(); ++it)
+                    take(it->first + edit->now - edit->was, it->second);
+                break;
+            }
+        }
         const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
         const std::size_t end = boundary_from(whole, anchor + TAIL_BYTES);
         std::shared_ptr<Segment> seg = cached(at, end, state);
         if (!seg) {
             seg = build_piece(at, anchor, end, state);
             ++last_pieces.shaped;
-            if (keep)
+            if (keep) {
                 cache.pieces.emplace(piece_key(std::string_view(whole).substr(at, end - at)), seg);
+                cache.bytes += seg->text.size();
+            }
         }
-        seg->used = build;
-        ++last_pieces.pieces;
         state = seg->exit;
         const std::size_t next = at + seg->kept;
-        if (keep)
-            pieces.emplace_back(at, std::move(seg));
-        else
-            assembly.append(seg->data, seg->base, at);
+        take(at, std::move(seg));
         at = next;
     }
     given_levels = {};
     given_paragraphs = {};
+    given_ltr = false;
     script_entry = {};
     // Pieces of the last few long texts are kept, as a view lays several out between two edits
-    // of one; beyond a bound only this build's.
-    std::erase_if(cache.pieces, [&](const auto& e) { return e.second->used + KEPT_BUILDS < build; });
-    std::size_t bytes = 0;
-    for (const auto& e : cache.pieces)
-        bytes += e.second->text.size();
-    if (bytes > CACHED_UP_TO)
-        std::erase_if(cache.pieces, [&](const auto& e) { return e.second->used != build; });
+    // of one; beyond a bound only this build's. Looked over every few builds, not on each.
+    auto evict = [&](auto&& drop) {
+        std::erase_if(cache.pieces, [&](const auto& e) {
+            if (!drop(*e.second))
+                return false;
+            cache.bytes -= e.second->text.size();
+            return true;
+        });
+    };
+    if (build % KEPT_BUILDS == 0 || cache.bytes > CACHED_UP_TO)
+        evict([&](const Segment& seg) { return seg.used + KEPT_BUILDS < build; });
+    if (cache.bytes > CACHED_UP_TO)
+        evict([&](const Segment& seg) { return seg.used != build; });
 
+    auto out = keep ? recycled_data(cache.recycler) : std::make_shared<Layout::Data>();
+    assemble(*out, placed);
     if (keep) {
-        std::vector<std::shared_ptr<Segment>> segs;
-        segs.reserve(pieces.size());
-        for (auto& p : pieces)
-            segs.push_back(p.second);
-        assembly.reserve(segs);
-        for (auto& [at, seg] : pieces)
-            assembly.append(seg->data, seg->base, at);
-    }
-    assembly.link();
-    if (keep) {
-        // The builder keeps the room of the text for the next one.
-        out->text.assign(whole);
+        // The builder keeps the room of the text the spare layout had, for the next one.
+        std::swap(out->text, whole);
         text = std::move(whole);
+        text.clear();
+        cache.last = out;
+        cache.chain = std::move(pieces);
+        cache.last_ranged = std::move(all_ranged);
+        cache.last_boxes = std::move(all_boxes);
+        cache.last_levels = std::move(all_levels);
+        cache.last_paragraphs = std::move(all_paragraphs);
     } else {
         out->text = std::move(whole);
     }

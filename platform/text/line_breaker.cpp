@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace morv::text::detail {
@@ -37,11 +38,22 @@ struct L1Class {
     bool reset, separator;
 };
 
+// ICU's bidi class, ASCII from a table: asked twice for every character of every line.
+UCharDirection direction(char32_t cp) {
+    static const std::array<UCharDirection, 128> ascii = [] {
+        std::array<UCharDirection, 128> t{};
+        for (char32_t c = 0; c < 128; ++c)
+            t[c] = u_charDirection(UChar32(c));
+        return t;
+    }();
+    return cp < 128 ? ascii[cp] : u_charDirection(UChar32(cp));
+}
+
 inline L1Class l1_class(const LayoutBuilder::Scratch& s, const ItemCluster& c) {
     auto& cps = s.cps;
     bool reset = true, separator = false;
     for (std::size_t k = s.cp_of_byte[c.start]; k < cps.size() && cps[k].byte < c.end; ++k) {
-        auto dir = u_charDirection(UChar32(cps[k].cp));
+        auto dir = direction(cps[k].cp);
         separator |= dir == U_SEGMENT_SEPARATOR || dir == U_BLOCK_SEPARATOR;
         reset &= dir == U_WHITE_SPACE_NEUTRAL || dir == U_SEGMENT_SEPARATOR || dir == U_BLOCK_SEPARATOR ||
                  dir == U_BOUNDARY_NEUTRAL || dir == U_LEFT_TO_RIGHT_ISOLATE || dir == U_RIGHT_TO_LEFT_ISOLATE ||
@@ -56,7 +68,7 @@ inline L1Class l1_class(const LayoutBuilder::Scratch& s, const ItemCluster& c) {
 inline bool removed_by_x9(const LayoutBuilder::Scratch& s, const ItemCluster& c) {
     auto& cps = s.cps;
     for (std::size_t k = s.cp_of_byte[c.start]; k < cps.size() && cps[k].byte < c.end; ++k) {
-        auto dir = u_charDirection(UChar32(cps[k].cp));
+        auto dir = direction(cps[k].cp);
         if (dir != U_BOUNDARY_NEUTRAL && dir != U_LEFT_TO_RIGHT_EMBEDDING && dir != U_RIGHT_TO_LEFT_EMBEDDING &&
             dir != U_LEFT_TO_RIGHT_OVERRIDE && dir != U_RIGHT_TO_LEFT_OVERRIDE && dir != U_POP_DIRECTIONAL_FORMAT)
             return false;

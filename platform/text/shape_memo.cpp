@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text/detail/same_bytes.hpp"
+
 namespace morv::text::detail {
 
 namespace {
@@ -56,13 +58,8 @@ bool clear_at(std::span<const ShapedGlyph> g, std::size_t at) {
 // The bytes two texts share at their start, and then at their end.
 std::pair<std::size_t, std::size_t> common_ends(std::string_view a, std::string_view b) {
     const std::size_t limit = std::min(a.size(), b.size());
-    std::size_t p = 0;
-    while (p < limit && a[p] == b[p])
-        ++p;
-    std::size_t s = 0;
-    while (s < limit - p && a[a.size() - 1 - s] == b[b.size() - 1 - s])
-        ++s;
-    return {p, s};
+    const std::size_t p = same_front(a.data(), b.data(), limit);
+    return {p, same_back(a.data() + a.size(), b.data() + b.size(), limit - p)};
 }
 
 std::string_view before_of(const ShapeRequest& r) {
@@ -123,9 +120,14 @@ bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record&
 
     // Cluster starts clear in the old glyphs, in order.
     std::vector<std::size_t> clear;
-    for (std::size_t i = 0; i < g.size(); ++i)
-        if ((i == 0 || g[i].cluster != g[i - 1].cluster) && clear_at(g, g[i].cluster))
-            clear.push_back(g[i].cluster);
+    for (std::size_t i = 0; i < g.size();) {
+        const std::uint32_t cluster = g[i].cluster;
+        bool safe = true;
+        for (; i < g.size() && g[i].cluster == cluster; ++i)
+            safe &= !(g[i].flags & (HB_GLYPH_FLAG_UNSAFE_TO_CONCAT | HB_GLYPH_FLAG_UNSAFE_TO_BREAK));
+        if (safe)
+            clear.push_back(cluster);
+    }
     // From the second clear cluster before the edit, to the second after it; the new glyphs are
     // shaped one clear cluster further, so that what follows the cut is seen.
     std::size_t a = 0;

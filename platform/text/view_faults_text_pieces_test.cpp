@@ -163,6 +163,57 @@ TEST_F(Pieces, AnEditReshapesOnlyThePiecesAroundIt) {
     }
 }
 
+TEST_F(Pieces, EditAfterEditFollowsTheLastBuildAndEqualsAWholeLayout) {
+    // One builder through a run of edits all over the text, as typing does: letters, deletions,
+    // words, a right-to-left letter in left-to-right text (and one at the start, which turns the
+    // direction of the whole paragraph), a box's character, marks moved by every edit. Each
+    // layout equals a whole build, and the one before it, still held, stays what it was.
+    const std::vector<std::string> inserts = {"x", "", " word ", "\u0644", "\xEF\xBF\xBC", "e\u0301", "\n"};
+    for (const Sample& s : samples()) {
+        std::string text = s.text;
+        std::vector<Mark> marks = marks_of(text);
+        std::optional<Layout> previous = build(pieces_, text, 420, marks);
+        std::optional<Layout> previous_whole = build(whole_, text, 420, marks);
+        std::size_t k = 0;
+        auto edit_at = [&](std::size_t at) {
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                ++at;
+            const std::string& insert = inserts[k++ % inserts.size()];
+            if (insert.empty() && at < text.size()) {
+                const std::size_t n = std::min<std::size_t>(text.size() - at, (static_cast<unsigned char>(text[at]) < 0x80) ? 1 : 2);
+                std::size_t end = at + n;
+                while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                    ++end;
+                text.erase(at, end - at);
+                move_marks(marks, at, end - at, 0);
+            } else {
+                text.insert(at, insert);
+                move_marks(marks, at, 0, insert.size());
+            }
+            const Layout edited = build(pieces_, text, 420, marks);
+            const Layout whole = build(whole_, text, 420, marks);
+            EXPECT_EQ(morv::text::testing::difference(edited, whole), "") << s.name << ": \"" << inserts[(k - 1) % inserts.size()] << "\" at " << at;
+            EXPECT_EQ(morv::text::testing::difference(*previous, *previous_whole), "") << s.name << " before the edit at " << at;
+            previous = edited;
+            previous_whole = whole;
+        };
+        for (std::size_t at = 37; at < text.size(); at += 1613)
+            edit_at(at);
+        for (std::size_t at = text.size() - 5; at > 1613; at -= 1499)
+            edit_at(at);
+        edit_at(text.size());
+        if (s.lines_settle) {
+            // A letter typed next to the last edit shapes only the pieces around it.
+            const std::size_t at = text.size() / 3;
+            edit_at(at);
+            k = 0;
+            edit_at(at + 1);
+            EXPECT_LE(pieces_.last_pieces().shaped, 3u) << s.name;
+        }
+        edit_at(0);
+    }
+}
+
 TEST_F(Pieces, LayoutsThatGoLendTheirRoomOnlyToLaterBuilds) {
     // Layouts kept, dropped and built again in turn, as a view does on every keystroke: each
     // live one stays what it was, each new one equals a whole build, and one outlives its builder.

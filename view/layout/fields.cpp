@@ -238,7 +238,10 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     Field field;
     field.sub = sub;
     field.key_hash = hash;
-    std::string joined;
+    // The field's text in a buffer kept from field to field: a long paragraph is joined on
+    // every keystroke, and fresh room that large would be mapped page by page each time.
+    std::string& joined = joined_;
+    joined.clear();
     joined.reserve(rich.size());
     std::vector<text::InlineBox> boxes;
     for (const InlineRun& run : rich.runs) {

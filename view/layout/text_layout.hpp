@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +117,7 @@ private:
     FieldPool fields_;
     std::uint64_t shapings_ = 0;
     FormulaCache formulas_;
+    std::string joined_;  // the text of the field being shaped
 };
 
 }  // namespace morv

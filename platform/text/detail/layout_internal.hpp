@@ -124,6 +124,7 @@ struct morv::text::LayoutBuilder::Scratch {
     // Context of a piece of a longer text: the bidi levels resolved over the whole text (per
     // byte of the piece; empty: resolve the piece alone) and the script scan before it.
     std::span<const std::uint8_t> given_levels, given_paragraphs;
+    bool given_ltr = false;  // no levels given as the whole text needs none: all are 0
     detail::ScriptState script_entry;
     std::unique_ptr<detail::SegmentCache> segments;
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,18 @@ struct Recycler {
     std::vector<std::unique_ptr<Layout::Data>> spare;
 };
 
+// A piece as it goes into a layout: its lines, built where its text started at `base`, moved to `at`.
+struct PiecePlacement {
+    std::shared_ptr<const Layout::Data> data;
+    std::size_t base = 0, at = 0;
+};
+
+// Data for a layout put together from pieces: a spare one given back, with what it held, or new.
+std::shared_ptr<Layout::Data> recycled_data(const std::shared_ptr<Recycler>& recycler);
+// The pieces' lines put together in `out`, keeping of what it holds the pieces it shares with
+// them (layout_assembly.cpp).
+void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces);
+
 struct SegmentCache {
     // What every cached piece was built with besides its own text and context.
     std::vector<Property> defaults;
@@ -52,7 +65,20 @@ struct SegmentCache {
     Alignment alignment = Alignment::Start;
     bool emergency = false;
     std::unordered_multimap<std::uint64_t, std::shared_ptr<Segment>> pieces;
+    std::size_t bytes = 0;  // of the texts of `pieces`
     std::uint64_t build = 0;
+    // The last build: its layout (and text), its pieces in order with where each starts, and
+    // what besides the text it was built from. The next build takes the pieces before and after
+    // its edit from here without looking them up.
+    std::shared_ptr<const Layout::Data> last;
+    std::vector<std::pair<std::size_t, std::shared_ptr<Segment>>> chain;
+    std::vector<LayoutBuilder::Scratch::Ranged> last_ranged;
+    std::vector<InlineBox> last_boxes;
+    std::vector<std::uint8_t> last_levels, last_paragraphs;
+    void forget_last() {
+        last.reset();
+        chain.clear();
+    }
     std::shared_ptr<Recycler> recycler = std::make_shared<Recycler>();
 };
 
