@@ -59,7 +59,7 @@ Result<std::vector<std::uint8_t>> read_pixels(GpuDevice& device, const Offscreen
 Result<void> save_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       std::span<const std::uint8_t> pixels) {
     auto shown = path.string();
-    auto encoded = image::encode_png(image::PixelView(width, height, pixels));
+    auto encoded = image::encode_png(image::PixelView(width, height, pixels), {.filter = image::PngFilter::Up});
     if (!encoded)
         return fail(fmt::format("{}: {}", shown, encoded.error().text));
     fs::File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

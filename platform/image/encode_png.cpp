@@ -55,7 +55,9 @@ bool write_png(PngEncode& e, const PixelView& image, const PngOptions& options, 
     // zlib level 3 (greedy matching) with the Sub/Up/Paeth filters: on photographs a third of
     // level 6's time for files about an eighth larger, and still smaller than stb's.
     png_set_compression_level(e.png, 3);
-    png_set_filter(e.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
+    png_set_filter(e.png, PNG_FILTER_TYPE_BASE,
+                   options.filter == PngFilter::Up ? PNG_FILTER_UP
+                                                   : PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
     const bool rgb = options.channels == PngChannels::Rgb;
     png_set_IHDR(e.png, e.info, image.width, image.height, 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

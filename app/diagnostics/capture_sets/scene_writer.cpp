@@ -46,7 +46,7 @@ Result<void> SceneWriter::write(std::filesystem::path path, std::uint32_t width,
         return std::unexpected(*failed_);
     std::shared_future<Result<void>> before = jobs_.empty() ? std::shared_future<Result<void>>() : jobs_.back().done;
     auto job = [path = std::move(path), width, height, pixels = std::move(pixels), before]() -> Result<void> {
-        auto png = image::encode_png(image::PixelView(width, height, pixels));
+        auto png = image::encode_png(image::PixelView(width, height, pixels), {.filter = image::PngFilter::Up});
         // written only after the file before it, and not at all when that one failed
         if (before.valid() && !before.get())
             return std::unexpected(before.get().error());
