@@ -78,6 +78,9 @@ Result<std::vector<std::uint8_t>> encode_png(PixelView image, const PngOptions& 
         return std::unexpected(ok.error());
     if (options.pixels_per_metre > 0x7fffffff)
         return fail("PNG cannot hold that many pixels per metre");
+    if (options.filter == PngFilter::Up && options.channels == PngChannels::Rgba && options.pixels_per_metre == 0 &&
+        detail::fits_png_strips(image))
+        return detail::encode_png_up_strips(image);
     std::vector<std::uint8_t> out;
     std::vector<png_const_bytep> rows;
     try {

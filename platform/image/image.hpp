@@ -149,7 +149,8 @@ enum class PngChannels { Rgba, Rgb };
 
 // How rows are filtered before compression. Adaptive tries Sub, Up and Paeth on every row and
 // keeps the smallest-looking; Up alone suits screenshots, whose flat areas and repeated rows it
-// compresses within a few percent of Adaptive in about a third of the time.
+// compresses within a few percent of Adaptive in about a third of the time. A tall RGBA image
+// without pHYs is then compressed in strips on several threads.
 enum class PngFilter { Adaptive, Up };
 
 struct PngOptions {

@@ -61,11 +61,14 @@ protected:
     fs::ScratchFolder dir_;
 };
 
+// 700 rows under Up are compressed in strips on several threads, joined into one stream.
 TEST_F(ImageEncode, PngReadsBackExactlyWithAndWithoutAlphaUnderEitherFilter) {
     for (PngFilter filter : {PngFilter::Adaptive, PngFilter::Up})
+        for (std::uint32_t height : {45u, 700u})
         for (bool alpha : {false, true}) {
-            SCOPED_TRACE(std::string(alpha ? "RGBA" : "RGB") + (filter == PngFilter::Up ? ", Up" : ", adaptive"));
-            const Bitmap pattern = test_pattern(67, 45, alpha);
+            SCOPED_TRACE(std::string(alpha ? "RGBA" : "RGB") + (filter == PngFilter::Up ? ", Up, " : ", adaptive, ") +
+                         std::to_string(height) + " rows");
+            const Bitmap pattern = test_pattern(67, height, alpha);
             auto png = encode_png(pattern, {.filter = filter});
             ASSERT_TRUE(png) << png.error().text;
             const auto path = save("p.png", *png);
