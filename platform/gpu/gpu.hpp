@@ -318,6 +318,10 @@ public:
     Result<void> wait_idle();
     // The first `size` bytes of a GpuMapRead buffer, once the frames that wrote it have finished.
     Result<std::vector<std::byte>> read_buffer(const GpuBuffer& buffer, std::uint64_t size);
+    // As read_buffer, but `read` is given the mapped bytes themselves (valid only during the
+    // call): a large read-back is copied once, straight to where it goes.
+    Result<void> read_buffer(const GpuBuffer& buffer, std::uint64_t size,
+                             const std::function<void(std::span<const std::byte>)>& read);
 
     // The serial of the frame being recorded, and of the last frame known to have finished.
     std::uint64_t recording_serial() const;

@@ -124,6 +124,13 @@ TEST_F(GpuDeviceTest, ReadbackRowsArePaddedTo256AndPackedAgain) {
         EXPECT_EQ((*pixels)[i + 1], 0);
         EXPECT_EQ((*pixels)[i + 3], 255);
     }
+    // A reused buffer, larger and full of an older frame, comes back as exactly this frame in
+    // the same memory.
+    std::vector<std::uint8_t> reused(100 * 100 * 4, 9);
+    const std::uint8_t* memory = reused.data();
+    ASSERT_TRUE(read_pixels(device, *target, reused));
+    EXPECT_EQ(reused, *pixels);
+    EXPECT_EQ(reused.data(), memory);
 }
 
 TEST_F(GpuDeviceTest, ReleasedObjectsWaitForTheirFrame) {

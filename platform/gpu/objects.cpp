@@ -568,6 +568,15 @@ Result<void> GpuDevice::write_texture(const GpuTexture& target, GpuRect region, 
 }
 
 Result<std::vector<std::byte>> GpuDevice::read_buffer(const GpuBuffer& buffer, std::uint64_t size) {
+    std::vector<std::byte> bytes;
+    auto read = read_buffer(buffer, size, [&](std::span<const std::byte> mapped) { bytes.assign(mapped.begin(), mapped.end()); });
+    if (!read)
+        return std::unexpected(read.error());
+    return bytes;
+}
+
+Result<void> GpuDevice::read_buffer(const GpuBuffer& buffer, std::uint64_t size,
+                                    const std::function<void(std::span<const std::byte>)>& read) {
     auto& core = *core_;
     if (!buffer || !(buffer.impl_->usage & GpuMapRead))
         return fail("could not read a buffer: it is not a readback buffer");
@@ -590,7 +599,8 @@ Result<std::vector<std::byte>> GpuDevice::read_buffer(const GpuBuffer& buffer, s
         if (auto r = vkInvalidateMappedMemoryRanges(core.device, 1, &range); r != VK_SUCCESS)
             return core.failed("read a buffer", r);
     }
-    return std::vector<std::byte>(b.map, b.map + size);
+    read(std::span<const std::byte>(b.map, size));
+    return {};
 }
 
 }  // namespace morv::gpu

@@ -46,20 +46,26 @@ Result<void> copy_to_readback(GpuEncoder& encoder, const OffscreenTarget& target
 }
 
 Result<std::vector<std::uint8_t>> read_pixels(GpuDevice& device, const OffscreenTarget& target) {
-    auto bytes = device.read_buffer(target.readback, std::uint64_t{target.row_pitch} * target.height);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    std::size_t row = std::size_t{target.width} * 4;
-    std::vector<std::uint8_t> pixels(row * target.height);
-    for (std::uint32_t y = 0; y < target.height; ++y)
-        std::memcpy(pixels.data() + y * row, bytes->data() + std::size_t{y} * target.row_pitch, row);
+    std::vector<std::uint8_t> pixels;
+    if (auto read = read_pixels(device, target, pixels); !read)
+        return std::unexpected(read.error());
     return pixels;
+}
+
+Result<void> read_pixels(GpuDevice& device, const OffscreenTarget& target, std::vector<std::uint8_t>& pixels) {
+    const std::size_t row = std::size_t{target.width} * 4;
+    return device.read_buffer(target.readback, std::uint64_t{target.row_pitch} * target.height,
+                              [&](std::span<const std::byte> bytes) {
+                                  pixels.resize(row * target.height);
+                                  for (std::uint32_t y = 0; y < target.height; ++y)
+                                      std::memcpy(pixels.data() + y * row, bytes.data() + std::size_t{y} * target.row_pitch, row);
+                              });
 }
 
 Result<void> save_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                       std::span<const std::uint8_t> pixels) {
     auto shown = path.string();
-    auto encoded = image::encode_png(image::PixelView(width, height, pixels));
+    auto encoded = image::encode_png(image::PixelView(width, height, pixels), {.filter = image::PngFilter::Up});
     if (!encoded)
         return fail(fmt::format("{}: {}", shown, encoded.error().text));
     fs::File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -31,6 +31,9 @@ Result<void> copy_to_readback(GpuEncoder& encoder, const OffscreenTarget& target
 // Exactly width × height × 4 bytes, rows top to bottom, padding dropped. Call after the frame
 // with copy_to_readback has finished (GpuDevice::wait).
 Result<std::vector<std::uint8_t>> read_pixels(GpuDevice& device, const OffscreenTarget& target);
+// The same into `pixels`, resized to fit: a buffer handed back frame after frame keeps its
+// memory, so a large read-back costs one copy and no fresh pages.
+Result<void> read_pixels(GpuDevice& device, const OffscreenTarget& target, std::vector<std::uint8_t>& pixels);
 
 // One 8-bit RGBA PNG written by the image module's encoder (not interlaced). `pixels` holds
 // exactly width × height × 4 bytes.

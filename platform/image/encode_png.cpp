@@ -55,7 +55,9 @@ bool write_png(PngEncode& e, const PixelView& image, const PngOptions& options, 
     // zlib level 3 (greedy matching) with the Sub/Up/Paeth filters: on photographs a third of
     // level 6's time for files about an eighth larger, and still smaller than stb's.
     png_set_compression_level(e.png, 3);
-    png_set_filter(e.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
+    png_set_filter(e.png, PNG_FILTER_TYPE_BASE,
+                   options.filter == PngFilter::Up ? PNG_FILTER_UP
+                                                   : PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
     const bool rgb = options.channels == PngChannels::Rgb;
     png_set_IHDR(e.png, e.info, image.width, image.height, 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -76,6 +78,9 @@ Result<std::vector<std::uint8_t>> encode_png(PixelView image, const PngOptions& 
         return std::unexpected(ok.error());
     if (options.pixels_per_metre > 0x7fffffff)
         return fail("PNG cannot hold that many pixels per metre");
+    if (options.filter == PngFilter::Up && options.channels == PngChannels::Rgba && options.pixels_per_metre == 0 &&
+        detail::fits_png_strips(image))
+        return detail::encode_png_up_strips(image);
     std::vector<std::uint8_t> out;
     std::vector<png_const_bytep> rows;
     try {

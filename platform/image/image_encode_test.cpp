@@ -61,18 +61,22 @@ protected:
     fs::ScratchFolder dir_;
 };
 
-TEST_F(ImageEncode, PngReadsBackExactlyWithAndWithoutAlpha) {
-    for (bool alpha : {false, true}) {
-        SCOPED_TRACE(alpha ? "RGBA" : "RGB");
-        const Bitmap pattern = test_pattern(67, 45, alpha);
-        auto png = encode_png(pattern);
-        ASSERT_TRUE(png) << png.error().text;
-        const auto path = save("p.png", *png);
-        EXPECT_TRUE(run("pngcheck -q " + quoted(path)));
-        auto back = decoded_by(std::string(CONVERT) + " " + quoted(path) + " -depth 8 pam:-");
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->pixels, pattern.pixels);
-    }
+// 700 rows under Up are compressed in strips on several threads, joined into one stream.
+TEST_F(ImageEncode, PngReadsBackExactlyWithAndWithoutAlphaUnderEitherFilter) {
+    for (PngFilter filter : {PngFilter::Adaptive, PngFilter::Up})
+        for (std::uint32_t height : {45u, 700u})
+        for (bool alpha : {false, true}) {
+            SCOPED_TRACE(std::string(alpha ? "RGBA" : "RGB") + (filter == PngFilter::Up ? ", Up, " : ", adaptive, ") +
+                         std::to_string(height) + " rows");
+            const Bitmap pattern = test_pattern(67, height, alpha);
+            auto png = encode_png(pattern, {.filter = filter});
+            ASSERT_TRUE(png) << png.error().text;
+            const auto path = save("p.png", *png);
+            EXPECT_TRUE(run("pngcheck -q " + quoted(path)));
+            auto back = decoded_by(std::string(CONVERT) + " " + quoted(path) + " -depth 8 pam:-");
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->pixels, pattern.pixels);
+        }
 }
 
 TEST_F(ImageEncode, PngWithoutAlphaIsColourTypeTwoAndDropsTheAlphaChannel) {

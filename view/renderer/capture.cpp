@@ -6,7 +6,7 @@ namespace morv {
 Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
                                         EditorView& view, const Document& document, const Selection& selection,
                                         bool document_focused, const Overlay* overlay, bool read_back,
-                                        std::chrono::nanoseconds wait_limit) {
+                                        std::chrono::nanoseconds wait_limit, std::vector<std::uint8_t> storage) {
     auto encoder = device.begin_frame();
     if (!encoder)
         return std::unexpected(encoder.error());
@@ -36,10 +36,9 @@ Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& ren
         return std::unexpected(finished.error());
     if (!*finished)
         return fail("GPU readback timed out");
-    auto pixels = gpu::read_pixels(device, target);
-    if (!pixels)
-        return std::unexpected(pixels.error());
-    frame.pixels = std::move(*pixels);
+    if (auto read = gpu::read_pixels(device, target, storage); !read)
+        return std::unexpected(read.error());
+    frame.pixels = std::move(storage);
     return frame;
 }
 

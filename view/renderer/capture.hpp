@@ -24,10 +24,13 @@ inline constexpr std::chrono::nanoseconds READBACK_LIMIT = std::chrono::seconds(
 // One whole frame: prepare, the pass, and with `read_back` the copy into the target's readback
 // buffer, waited for and returned. Without it the frame is submitted and not waited for. A frame
 // not finished within `wait_limit` fails with "GPU readback timed out" and leaves the device lost.
+// The pixels are read into `storage`, whose memory is reused (a caller drawing many frames hands
+// back an earlier frame's pixels it is done with).
 Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
                                         EditorView& view, const Document& document, const Selection& selection,
                                         bool document_focused, const Overlay* overlay, bool read_back = true,
-                                        std::chrono::nanoseconds wait_limit = READBACK_LIMIT);
+                                        std::chrono::nanoseconds wait_limit = READBACK_LIMIT,
+                                        std::vector<std::uint8_t> storage = {});
 
 // The target a view fills: its viewport's right and bottom edges in device pixels.
 struct TargetSize {

@@ -65,8 +65,10 @@ const SharedFonts& capture_fonts();
 // Keeps the drawer's room at the view's right, settles the view and updates the interface for
 // one frame.
 void refresh(CaptureWindow& window);
-// One frame of the window with its interface; the caret shows unless the interface holds it.
-Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, CaptureWindow& window);
+// One frame of the window with its interface; the caret shows unless the interface holds it. The
+// pixels are read into `storage`, whose memory is reused.
+Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, CaptureWindow& window,
+                                                        std::vector<std::uint8_t> storage = {});
 
 // A key offered to the interface first; typed text it does not take is inserted.
 void chrome_key(CaptureWindow& window, const ui::ChromeKey& key);

@@ -14,20 +14,30 @@ namespace {
 
 constexpr std::size_t KEPT_TARGETS = 4;
 
-// One small frame on a target of its own: the driver compiles its shaders on the first draw, a
-// cost of opening the GPU rather than of the command's first scene.
+// Small frames on a target of their own: the driver compiles its shaders on the first draw, and
+// again for a picture's texture and the figures' row texture, a cost of opening the GPU rather
+// than of the command's first scene. The second frame shows a picture, so the renderer's row
+// texture then has an odd height as a scene's has.
 Result<void> warm_up(gpu::GpuDevice& device, GpuRenderer& renderer) {
-    auto target = gpu::create_offscreen_target(device, 16, 16);
+    constexpr std::uint32_t SIDE = 48;
+    auto target = gpu::create_offscreen_target(device, SIDE, SIDE - 2);
     if (!target)
         return std::unexpected(target.error());
-    EditorEngine engine(parse_markdown("a"));
+    EditorEngine engine(parse_markdown("![a](a.png)\n"));
     EditorView view = EditorView::create(engine.document());
-    view.set_geometry(engine.document(), Rect{0, 0, 8, 8}, 2);
-    view.settle(engine.document());
-    auto frame = morv::render_offscreen(device, renderer, *target, view, engine.document(), engine.selection(), true,
-                                        nullptr, true, READBACK_LIMIT);
-    if (!frame)
-        return std::unexpected(frame.error());
+    view.set_geometry(engine.document(), Rect{0, 0, SIDE / 2.0f, SIDE / 2.0f - 1}, 2);
+    for (bool picture : {false, true}) {
+        if (picture) {
+            view.set_image_dimensions(engine.document(), "a.png", 3, 3);
+            view.set_image_ready(engine.document(), "a.png",
+                                 DecodedImage{3, 3, std::vector<std::uint8_t>(3 * 3 * 4, 255), {}});
+        }
+        view.settle(engine.document());
+        auto frame = morv::render_offscreen(device, renderer, *target, view, engine.document(), engine.selection(),
+                                            true, nullptr, true, READBACK_LIMIT);
+        if (!frame)
+            return std::unexpected(frame.error());
+    }
     return {};
 }
 
@@ -73,7 +83,7 @@ Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& o
 
 Result<std::vector<std::uint8_t>> render_offscreen(OffscreenGpu& gpu, EditorView& view, const EditorEngine& engine,
                                                    std::uint32_t width, std::uint32_t height, bool show_caret,
-                                                   const Overlay* overlay) {
+                                                   const Overlay* overlay, std::vector<std::uint8_t> storage) {
     if (width == 0 || height == 0)
         return fail(fmt::format("cannot render a frame of {}×{} pixels", width, height));
     const std::uint32_t largest = gpu.device().info().max_texture_side;
@@ -84,7 +94,8 @@ Result<std::vector<std::uint8_t>> render_offscreen(OffscreenGpu& gpu, EditorView
     if (!target)
         return std::unexpected(target.error());
     auto frame = morv::render_offscreen(gpu.device(), gpu.renderer(), **target, view, engine.document(),
-                                        engine.selection(), show_caret, overlay, true, gpu.readback_limit);
+                                        engine.selection(), show_caret, overlay, true, gpu.readback_limit,
+                                        std::move(storage));
     if (!frame)
         return std::unexpected(frame.error());
     if (frame->outcome == FrameOutcome::Skipped)

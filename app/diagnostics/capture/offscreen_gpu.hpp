@@ -50,10 +50,11 @@ Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& o
 
 // One frame of the view (settled by the caller) with the engine's document and selection,
 // `width` × `height` pixels. Fails for an empty size, a side beyond the device's largest image,
-// a frame the renderer skipped and any GPU failure; nothing is returned for a failed frame.
+// a frame the renderer skipped and any GPU failure; nothing is returned for a failed frame. The
+// pixels are read into `storage`, whose memory is reused.
 Result<std::vector<std::uint8_t>> render_offscreen(OffscreenGpu& gpu, EditorView& view, const EditorEngine& engine,
                                                    std::uint32_t width, std::uint32_t height, bool show_caret,
-                                                   const Overlay* overlay);
+                                                   const Overlay* overlay, std::vector<std::uint8_t> storage = {});
 
 // The continuation check that never stops, and the cancellation check that never cancels.
 inline bool keep_going() { return true; }

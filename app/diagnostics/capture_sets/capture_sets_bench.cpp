@@ -8,8 +8,8 @@
 // set-up's share: the same command called in this process (warm fonts), less its GPU start
 // (`gpu_open_ms`, paid once per command) and its exports with the Word read-back (`exports_ms`),
 // divided by the scene count (`ratio_scene_share_over_bare_frame`). For
-// scale, `png_save_ms` is save_png of the bare frame on one thread (every scene writes one,
-// encoded beside the next scene's work).
+// scale, `png_save_ms` is save_png of the bare frame (every scene writes one, encoded beside
+// the next scene's work; only the last one is waited for).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>

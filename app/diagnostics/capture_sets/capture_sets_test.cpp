@@ -418,6 +418,29 @@ TEST(CaptureSetWriter, FilesAreWrittenInOrderAndNothingAfterTheFirstFailure) {
     std::fclose(out);
 }
 
+TEST(CaptureSetWriter, AnEncodedFrameIsHandedBackForTheNextAndItsFileKeepsItsPixels) {
+    fs::ScratchFolder scratch;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    capture_sets::SceneWriter writer(out, 2);
+    EXPECT_TRUE(writer.spare_pixels().empty()) << "nothing is encoded yet";
+    std::vector<std::uint8_t> pixels(3 * 2 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 11);
+    ASSERT_TRUE(writer.write(scratch / "a.png", 3, 2, pixels, "a"));
+    ASSERT_TRUE(writer.finish());
+    std::vector<std::uint8_t> spare = writer.spare_pixels();
+    EXPECT_GE(spare.capacity(), pixels.size());
+    EXPECT_TRUE(writer.spare_pixels().empty()) << "each frame is handed back once";
+    // the file holds the frame as it was queued, whatever is later done with its memory
+    std::fill(spare.begin(), spare.end(), std::uint8_t{0});
+    const auto [read, raw] = shell("convert " + quoted(scratch / "a.png") + " -depth 8 rgba:-", scratch.path());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.end()), pixels);
+    EXPECT_EQ(written_lines(out), "a\n");
+    std::fclose(out);
+}
+
 TEST(CaptureSetWriter, PixelsThatAreNotTheSizeFailWithThePath) {
     fs::ScratchFolder scratch;
     std::FILE* out = std::tmpfile();

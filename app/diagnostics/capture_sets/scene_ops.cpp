@@ -88,7 +88,7 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     if (size.width != frame.width || size.height != frame.height)
         return after_queued(set, fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}",
                                                   name, size.width, size.height, frame.width, frame.height)));
-    auto pixels = render_capture_window(set.gpu, window);
+    auto pixels = render_capture_window(set.gpu, window, set.writer.spare_pixels());
     if (!pixels)
         return after_queued(set, std::unexpected(pixels.error()));
     const std::filesystem::path path = set.dir / fmt::format("{}.png", name);

@@ -45,8 +45,13 @@ Result<void> SceneWriter::write(std::filesystem::path path, std::uint32_t width,
     if (failed_)
         return std::unexpected(*failed_);
     std::shared_future<Result<void>> before = jobs_.empty() ? std::shared_future<Result<void>>() : jobs_.back().done;
-    auto job = [path = std::move(path), width, height, pixels = std::move(pixels), before]() -> Result<void> {
-        auto png = image::encode_png(image::PixelView(width, height, pixels));
+    auto job = [this, path = std::move(path), width, height, pixels = std::move(pixels), before]() mutable -> Result<void> {
+        auto png = image::encode_png(image::PixelView(width, height, pixels), {.filter = image::PngFilter::Up});
+        {
+            const std::lock_guard lock(spare_mutex_);
+            if (spare_.size() < depth_)
+                spare_.push_back(std::move(pixels));
+        }
         // written only after the file before it, and not at all when that one failed
         if (before.valid() && !before.get())
             return std::unexpected(before.get().error());
@@ -64,6 +69,15 @@ Result<void> SceneWriter::finish() {
     if (failed_)
         return std::unexpected(*failed_);
     return {};
+}
+
+std::vector<std::uint8_t> SceneWriter::spare_pixels() {
+    const std::lock_guard lock(spare_mutex_);
+    if (spare_.empty())
+        return {};
+    std::vector<std::uint8_t> pixels = std::move(spare_.back());
+    spare_.pop_back();
+    return pixels;
 }
 
 void SceneWriter::settle_front() {

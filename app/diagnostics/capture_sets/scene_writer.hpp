@@ -3,7 +3,8 @@
 // scene while up to `depth` frames are encoded at once. Files are still written one after the
 // other in the order given, each line printed on the caller's thread once its file is written,
 // and after a failure nothing more is written: the routine ends with the first error, and the
-// files before it stay.
+// files before it stay. The pixels of an encoded frame are kept for a later frame to be read
+// into (`spare_pixels`): a frame of many megabytes then costs no fresh pages.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ public:
                        std::vector<std::uint8_t> pixels, std::string line);
     // Waits for every queued file: the first failure, if any.
     Result<void> finish();
+    // The pixels of a frame already encoded, for the next frame to be read into; empty when
+    // none is done yet.
+    std::vector<std::uint8_t> spare_pixels();
 
 private:
     struct Job {
@@ -48,6 +53,8 @@ private:
     std::size_t depth_;
     std::deque<Job> jobs_;
     std::optional<Error> failed_;
+    std::mutex spare_mutex_;  // the encoding threads hand their frames back
+    std::vector<std::vector<std::uint8_t>> spare_;
 };
 
 }  // namespace morv::capture_sets
