@@ -101,7 +101,7 @@ Selection EditorView::move_vertical(const Document& document, const Selection& s
     if (!index)
         return selection;
     const std::size_t i = *index;
-    settle_around_caret(document, i);
+    settle_around_focus(document, i, focus);
     float goal = 0;
     if (goal_x_)
         goal = *goal_x_;
@@ -114,6 +114,15 @@ Selection EditorView::move_vertical(const Document& document, const Selection& s
 
     auto enter = [&](std::size_t d) {
         settle_around_caret(document, d);
+        if (const CachedBlockLayout* table = layout_of(display_id_at(d)); table && table->table && !table->table->whole()) {
+            // A long table is entered at its first or last row, which must be shaped.
+            const std::size_t rows = std::max<std::size_t>(table->table->row_tops.size(), 2) - 1;
+            const std::size_t edge[] = {down ? 0 : rows - 1};
+            const auto anchor = scroll_anchor(document);
+            shape_block_rows(document, d, edge);
+            restore_anchor(anchor);
+            scroll_to(scroll_);
+        }
         const CachedBlockLayout* entered = layout_of(display_id_at(d));
         if (!entered)
             fatal("settled visible block");
@@ -158,7 +167,7 @@ Selection EditorView::move_visual_line_edge(const Document& document, const Sele
     const auto index = display_index_of(focus);
     if (!index)
         return selection;
-    settle_around_caret(document, *index);
+    settle_around_focus(document, *index, focus);
     const Field* field = field_of(document, focus);
     if (!field) {
         Selection out = extend ? selection : Selection::caret(focus);
@@ -257,7 +266,7 @@ std::optional<BlockId> EditorView::escape_below_last(const Document& document, c
     const auto index = display_index_of(focus);
     if (!index)
         return std::nullopt;
-    settle_around_caret(document, *index);
+    settle_around_focus(document, *index, focus);
     const Field* field = field_of(document, focus);
     if (!field)
         return std::nullopt;
@@ -281,7 +290,7 @@ bool EditorView::escape_above_first(const Document& document, const Selection& s
     const auto index = display_index_of(focus);
     if (index != std::optional<std::size_t>{0})
         return false;
-    settle_around_caret(document, 0);
+    settle_around_focus(document, 0, focus);
     const Field* field = field_of(document, focus);
     if (!field || caret_line_index(*field, focus).value_or(1) != 0)
         return false;
@@ -298,7 +307,7 @@ void EditorView::ensure_caret_visible(const Document& document, const Selection&
         return;
     for (int pass = 0; pass < 4; ++pass) {
         settle(document);
-        settle_around_caret(document, *index);
+        settle_around_focus(document, *index, focus);
         const auto r = caret_rect(document, focus);
         if (!r)
             return;

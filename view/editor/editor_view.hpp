@@ -418,6 +418,22 @@ private:
     // Whether a current layout's footnote chips still show the document's numbering.
     bool chips_current(const Document& document, const CachedBlockLayout& layout) const;
     std::optional<std::vector<float>> choose_column_widths(const Block& block, const CachedBlockLayout* previous);
+    // Long tables are laid out by rows: the rows of the settling band around the viewport, the
+    // rows asked for (`rows`, header first) and the rows shaped before; the others keep the
+    // estimated height of their text. Classic pages and short tables are shaped whole.
+    void shape_block_rows(const Document& document, std::size_t display_index, std::span<const std::size_t> rows);
+    bool lays_out_by_rows(const TableData& table) const;
+    // A current layout of the block lacks a row of the band or of `rows`.
+    bool table_rows_missing(std::size_t display_index, const CachedBlockLayout& layout,
+                            std::span<const std::size_t> rows) const;
+    // Adds the rows of the band (by the grid's row tops) and `rows` to `wanted`; true if one was new.
+    bool want_table_rows(std::size_t display_index, const TableGrid& grid, std::span<const std::size_t> rows,
+                         std::vector<bool>& wanted) const;
+    CachedBlockLayout shape_table(const Block& block, const BlockKind& kind, std::size_t display_index,
+                                  CachedBlockLayout* previous, const ShapeContext& context,
+                                  std::span<const std::size_t> rows);
+    // The caret's block settled, and in a table the focus's row and its neighbours shaped.
+    void settle_around_focus(const Document& document, std::size_t display_index, const TextPoint& focus);
     void carry_spelling(const Document& document, BlockId id);
     void sync_notes_after_stamp_change(const Document& document);
     void refresh_image_owners(const Document& document, std::string_view source, ImageStatus status);
@@ -535,6 +551,8 @@ const Field* field_at_point(const std::vector<Field>& fields, float x, float y);
 const Field* adjacent_field_row(const std::vector<Field>& fields, const Field* current, bool down, float x);
 // The visual line of the field that holds the caret at `point`.
 std::optional<std::size_t> caret_line_index(const Field& field, const TextPoint& point);
+// The row of a table grid (header first) holding block-local y, clamped to its rows.
+std::size_t table_row_at(const TableGrid& grid, double y);
 
 namespace tables {
 // Moves the border between columns `border` and `border` + 1 by `delta`, to the half point,

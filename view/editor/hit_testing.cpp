@@ -288,6 +288,17 @@ std::optional<HitTarget> EditorView::hit_test(const Document& document, bool int
     const CachedBlockLayout* layout = layout_of(display_id_at(in.index));
     if (!layout)
         return std::nullopt;
+    if (layout->table && !layout->table->whole()) {
+        // A row of a long table is shaped once something points into it.
+        const std::size_t row = table_row_at(*layout->table, in.y);
+        if (!layout->table->row_shaped(row)) {
+            const std::size_t rows[] = {row};
+            shape_block_rows(document, in.index, rows);
+            layout = layout_of(display_id_at(in.index));
+            if (!layout)
+                return std::nullopt;
+        }
+    }
     const Field* field = field_at_point(layout->fields, in.x, in.y);
     const bool inside = std::abs(in.placement.top + in.placement.scale * in.y - (y - viewport_.y)) < 0.01;
     if (interactive && inside)

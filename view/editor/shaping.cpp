@@ -60,13 +60,20 @@ std::optional<std::vector<float>> EditorView::choose_column_widths(const Block& 
 }
 
 void EditorView::shape_block(const Document& document, std::size_t display_index) {
+    shape_block_rows(document, display_index, {});
+}
+
+void EditorView::shape_block_rows(const Document& document, std::size_t display_index,
+                                  std::span<const std::size_t> rows) {
     const BlockId id = block_id_at(document, display_index);
     if (auto it = layouts_.find(id); it != layouts_.end()) {
-        if (it->second.note_stamp == notes_.stamp)
-            return;
-        if (chips_current(document, it->second)) {
-            it->second.note_stamp = notes_.stamp;
-            return;
+        if (!table_rows_missing(display_index, it->second, rows)) {
+            if (it->second.note_stamp == notes_.stamp)
+                return;
+            if (chips_current(document, it->second)) {
+                it->second.note_stamp = notes_.stamp;
+                return;
+            }
         }
         move_to_stale(id);
     }
@@ -107,12 +114,13 @@ void EditorView::shape_block(const Document& document, std::size_t display_index
         context.first_note = display_index == first_note_index();
         shaped = layout_.shape_footnote(*def, note->target, font_, prev, context, layout_width_, zoom_);
     } else {
-        if (kind.is<BlockKind::Table>())
-            layout_.column_widths = choose_column_widths(*block, prev);
-        if (const auto* image = kind.as<BlockKind::Image>())
-            context.image = image_layout_status(images_, image->src);
-        shaped = layout_.shape(kind, font_, prev, context, layout_width_, zoom_);
-        layout_.column_widths.reset();
+        if (kind.is<BlockKind::Table>()) {
+            shaped = shape_table(*block, kind, display_index, prev, context, rows);
+        } else {
+            if (const auto* image = kind.as<BlockKind::Image>())
+                context.image = image_layout_status(images_, image->src);
+            shaped = layout_.shape(kind, font_, prev, context, layout_width_, zoom_);
+        }
     }
     shaped.note_stamp = notes_.stamp;
     height_index_.set_height(id.value, shaped.height);

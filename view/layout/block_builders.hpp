@@ -36,5 +36,7 @@ float build(TextLayout& layout, const BlockKind& kind, CachedBlockLayout& out, c
 // The number of fields the layout of a kind has: what the reuse pool is told.
 std::size_t laid_out_field_count(const BlockKind& kind);
 std::size_t laid_out_field_count(const FootnoteDef& note);
+// The fields of a table laid out with only the rows `shaped` (header first) shaped.
+std::size_t table_field_count(const TableData& table, const std::vector<bool>& shaped);
 
 }  // namespace morv::block_layout

@@ -99,9 +99,17 @@ struct Field {
 
 struct TableGrid {
     std::vector<float> edges;  // columns + 1, the first 0
+    // The top of each row, header first, then the bottom rule's: rows + 1 values.
+    std::vector<float> row_tops;
+    // Which rows have fields, header first; empty when every row has. A row without fields has
+    // the estimated height of its text, and its cells are shaped once the view needs them.
+    std::vector<bool> shaped_rows;
     float grid_height = 0;
     float min_column_width = 0;
     float width = 0, scale = 1;
+
+    bool whole() const { return shaped_rows.empty(); }
+    bool row_shaped(std::size_t row) const { return whole() || (row < shaped_rows.size() && shaped_rows[row]); }
 };
 
 struct MathPlacement {

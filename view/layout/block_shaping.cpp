@@ -229,7 +229,9 @@ void TextLayout::end_block(CachedBlockLayout& out, const ShapeContext& context, 
     out.note_stamp = context.notes ? context.notes->generation() : 0;
     fields_.clear();
     labels_.clear();
+    cell_repeats_.clear();
     column_widths.reset();
+    table_rows.reset();
     field_reuse = was_reusing;
 }
 
@@ -240,7 +242,9 @@ float column_width(float width) { return std::isnan(width) ? 1.f : std::max(widt
 
 CachedBlockLayout TextLayout::shape(const BlockKind& kind, FontChoice font, CachedBlockLayout* previous,
                                     const ShapeContext& context, float width, float scale) {
-    const std::size_t count = block_layout::laid_out_field_count(kind);
+    const auto* table = kind.as<BlockKind::Table>();
+    const std::size_t count = table && table_rows ? block_layout::table_field_count(table->data, table_rows->rows)
+                                                   : block_layout::laid_out_field_count(kind);
     const bool was_reusing = field_reuse;
     begin_block(scale, font, previous, count, !kind.is<BlockKind::Paragraph>() && !kind.is<BlockKind::Heading>());
     CachedBlockLayout out;

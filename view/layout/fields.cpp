@@ -214,25 +214,34 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
         return field;
     };
 
+    auto matches = [&](const Field& old) {
+        if (!old.reuse_key)
+            return false;
+        const FieldReuseKey& k = *old.reuse_key;
+        if (bits(k.width) != bits(w) || bits(k.size) != bits(f) || bits(k.line_height) != bits(line) ||
+            bits(k.weight) != bits(style.weight) || k.style != packed || k.alignment != context.alignment ||
+            !same_runs(k.runs, rich.runs))
+            return false;
+        for (const InlineChip& chip : old.chips)
+            if (auto* note = std::get_if<FootnoteChip>(&chip.content)) {
+                const NoteShown now = note_shown(context.notes, note->key);
+                if (now.number != note->number || now.resolved != note->resolved)
+                    return false;
+            }
+        return true;
+    };
     if (reuse) {
-        auto matches = [&](const Field& old) {
-            if (!old.reuse_key)
-                return false;
-            const FieldReuseKey& k = *old.reuse_key;
-            if (bits(k.width) != bits(w) || bits(k.size) != bits(f) || bits(k.line_height) != bits(line) ||
-                bits(k.weight) != bits(style.weight) || k.style != packed || k.alignment != context.alignment ||
-                !same_runs(k.runs, rich.runs))
-                return false;
-            for (const InlineChip& chip : old.chips)
-                if (auto* note = std::get_if<FootnoteChip>(&chip.content)) {
-                    const NoteShown now = note_shown(context.notes, note->key);
-                    if (now.number != note->number || now.resolved != note->resolved)
-                        return false;
-                }
-            return true;
-        };
         if (std::optional<Field> hit = fields_.take(hash, matches))
             return place(std::move(*hit));
+    }
+    // Shaping is deterministic: a table cell repeating an earlier cell of the block shares its
+    // layout. Only in views (the export's font policy sees every text) and without atoms, whose
+    // chips depend on more than the text.
+    const bool repeats = reuse && std::holds_alternative<SubTarget::TableCell>(sub.value) &&
+                         std::ranges::none_of(rich.runs, [](const InlineRun& run) { return run.atom.has_value(); });
+    if (repeats) {
+        if (const auto it = cell_repeats_.find(hash); it != cell_repeats_.end() && matches(it->second))
+            return place(it->second);
     }
 
     Field field;
@@ -325,6 +334,8 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     field.content_width = field.layout.width();
     if (reuse)
         field.reuse_key = FieldReuseKey{rich.runs, w, f, line, style.weight, packed, context.alignment};
+    if (repeats)
+        cell_repeats_.insert_or_assign(hash, field);
     return place(std::move(field));
 }
 

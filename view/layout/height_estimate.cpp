@@ -178,20 +178,29 @@ float estimate_code_height(std::string_view text, std::size_t label_bytes, const
     return float(14 * s + std::round(20 * s) * count + 2 * 12 * s + label);
 }
 
+namespace {
+
+double row_height(const std::vector<RichText>& cells, std::span<const float> content, double s) {
+    const double line = std::round(20 * s);
+    double h = line;
+    const std::size_t n = std::min(cells.size(), content.size());
+    for (std::size_t i = 0; i < n; ++i)
+        h = std::max(h, line * lines(cells[i].size(), content[i], 14 * s, PROSE));
+    return h + 2 * 6 * s + 1;
+}
+
+}  // namespace
+
 float estimate_table_rows(const TableData& table, std::span<const float> content, const LayoutMetrics& m) {
     const double s = usable_scale(m.scale);
-    const double line = std::round(20 * s);
-    auto row_height = [&](const std::vector<RichText>& cells) {
-        double h = line;
-        const std::size_t n = std::min(cells.size(), content.size());
-        for (std::size_t i = 0; i < n; ++i)
-            h = std::max(h, line * lines(cells[i].size(), content[i], 14 * s, PROSE));
-        return h + 2 * 6 * s + 1;
-    };
-    double total = row_height(table.header);
+    double total = row_height(table.header, content, s);
     for (const std::vector<RichText>& row : table.rows)
-        total += row_height(row);
+        total += row_height(row, content, s);
     return float(total);
+}
+
+float estimate_table_row(const std::vector<RichText>& cells, std::span<const float> content, const LayoutMetrics& m) {
+    return float(row_height(cells, content, usable_scale(m.scale)));
 }
 
 float estimate_block_height(const BlockKind& kind, const ImageStatus& status, float width, float scale) {

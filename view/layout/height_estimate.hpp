@@ -23,5 +23,8 @@ float estimate_code_height(std::string_view text, std::size_t label_bytes, const
 
 // The rows of a table, header first, with the content width of each column.
 float estimate_table_rows(const TableData& table, std::span<const float> content_widths, const LayoutMetrics& metrics);
+// One of those rows: its height with its padding and top rule.
+float estimate_table_row(const std::vector<RichText>& cells, std::span<const float> content_widths,
+                         const LayoutMetrics& metrics);
 
 }  // namespace morv

@@ -2,8 +2,10 @@
 // view's override), with a shaded header row and one-point rules between rows and columns.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "view/layout/block_builders.hpp"
+#include "view/layout/height_estimate.hpp"
 #include "view/layout/table_cells.hpp"
 
 namespace morv {
@@ -53,7 +55,25 @@ Decoration rule(float x, float y, float w, float h) {
     return d;
 }
 
+Decoration header_fill(float y, float w, float h) {
+    Decoration fill = rule(0, y, w, h);
+    fill.above_text = false;
+    fill.color = color_role::SHADE;
+    return fill;
+}
+
+
 }  // namespace
+
+std::size_t table_field_count(const TableData& table, const std::vector<bool>& shaped) {
+    const TableDataCells cells(table);
+    const std::size_t n = std::max<std::size_t>(table.alignments.size(), 1);
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < std::min(shaped.size(), table.rows.size() + 1); ++row)
+        if (shaped[row])
+            count += std::min(n, cells.cells(row).size());
+    return count;
+}
 
 float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, const ShapeContext& context,
             float width) {
@@ -71,11 +91,37 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
     const std::vector<float> pads = cell_padding(widths, m.cell_pad_x);
     const float grid_width = edges[n] + 1;
     const float line = std::round(20 * s);
+    // Only the top-level table of a block takes the row request.
+    const std::optional<TableRowRequest> request = std::exchange(layout.table_rows, std::nullopt);
+    std::vector<float> content;
+    if (request) {
+        content.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            content[k] = widths[k] - 1 - 2 * pads[k];
+    }
 
     float y = 0;
     const std::size_t rows = data.rows.size() + 1;
+    std::vector<float> row_tops;
+    row_tops.reserve(rows + 1);
+    std::vector<bool> shaped_rows;
     for (std::size_t row = 0; row < rows; ++row) {
         const std::vector<RichText>& row_cells = cells.cells(row);
+        row_tops.push_back(y);
+        const float estimate = request ? estimate_table_row(row_cells, content, m) : 0;
+        const bool wanted = !request || (row < request->rows.size() && request->rows[row]) ||
+                            (y < request->bottom && y + estimate > request->top);
+        if (!wanted) {
+            // Not shaped yet: the estimate's height and the row's rules, no fields.
+            shaped_rows.resize(rows, true);
+            shaped_rows[row] = false;
+            const float row_height = estimate;
+            if (row == 0)
+                out.decorations.push_back(header_fill(y, grid_width, row_height));
+            out.decorations.push_back(rule(0, y, grid_width, 1));
+            y += row_height;
+            continue;
+        }
         const std::size_t count = std::min(n, row_cells.size());
         const std::size_t first = out.fields.size();
         float tallest = line;
@@ -90,21 +136,20 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
         const float row_height = 1 + tallest + 2 * m.cell_pad_y;
         for (std::size_t k = 0; k < count; ++k)
             out.fields[first + k].box = FieldBox{edges[k], y, widths[k], row_height};
-        if (row == 0) {
-            Decoration fill = rule(0, y, grid_width, row_height);
-            fill.above_text = false;
-            fill.color = color_role::SHADE;
-            out.decorations.push_back(fill);
-        }
+        if (row == 0)
+            out.decorations.push_back(header_fill(y, grid_width, row_height));
         out.decorations.push_back(rule(0, y, grid_width, 1));
         y += row_height;
     }
+    row_tops.push_back(y);
     out.decorations.push_back(rule(0, y, grid_width, 1));
     for (std::size_t k = 0; k <= n; ++k)
         out.decorations.push_back(rule(edges[k], 0, 1, y + 1));
 
     TableGrid grid;
     grid.edges = std::move(edges);
+    grid.row_tops = std::move(row_tops);
+    grid.shaped_rows = std::move(shaped_rows);
     grid.grid_height = y + 1;
     grid.min_column_width = std::max(std::min(56 * s, std::max(width - 1, 0.f) / float(std::max<std::size_t>(n, 1))), 0.f);
     grid.width = width;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/fonts.hpp"
@@ -27,6 +28,14 @@
 namespace morv {
 
 struct Chart;
+
+// The rows of a long table to shape: those marked in `rows` (header first) and those that meet
+// the block-local band [top, bottom) as they are laid out. The others get the estimated height
+// of their text and no fields.
+struct TableRowRequest {
+    std::vector<bool> rows;
+    float top = 0, bottom = 0;
+};
 
 class TextLayout {
 public:
@@ -96,6 +105,8 @@ public:
     ListMarkers list_markers;
     bool field_reuse = true;
     std::optional<std::vector<float>> column_widths;  // for the next table shaped
+    // For the next table shaped: the rows to shape; none shapes every row (exports never set it).
+    std::optional<TableRowRequest> table_rows;
 
 private:
     explicit TextLayout(text::LayoutBuilder scratch) : scratch_(std::move(scratch)) {}
@@ -115,6 +126,9 @@ private:
     std::optional<ExportFontPolicy> policy_;
     LabelPool labels_;
     FieldPool fields_;
+    // The table cells shaped in the block being laid out, by key: a cell whose text and width
+    // repeat one shaped before (empty cells above all) takes a copy of its shared layout.
+    std::unordered_map<std::uint64_t, Field> cell_repeats_;
     std::uint64_t shapings_ = 0;
     FormulaCache formulas_;
     std::string joined_;  // the text of the field being shaped
