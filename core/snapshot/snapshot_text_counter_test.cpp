@@ -1,6 +1,6 @@
 // The vector counting of words and characters, with and without a copy made on the way, against
 // the character-by-character rules and against a count the test makes itself, on seeded random
-// text cut into random pieces.
+// text cut into random pieces; the widest vectors of the machine and the sixteen-byte ones.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -73,6 +73,9 @@ Field random_field(std::mt19937& rng) {
 
 // add_copying's copy: the piece written at `out`, which is filled with a marker byte first so
 // that a byte left out shows; what lies beyond the piece and its padding must be untouched.
+using Vectors = snapshot::TextCounter::Vectors;
+constexpr Vectors BOTH_VECTORS[] = {Vectors::Widest, Vectors::Narrow};
+
 void copy_and_check(snapshot::TextCounter& counter, std::string_view piece) {
     std::vector<char> out(piece.size() + 2 * snapshot::TextCounter::PADDING, '#');
     counter.add_copying(piece, out.data());
@@ -82,58 +85,70 @@ void copy_and_check(snapshot::TextCounter& counter, std::string_view piece) {
 }
 
 TEST(SnapshotTextCounter, VectorsCountAsTheCharacterRulesDo) {
-    std::mt19937 rng(0x5eed);
-    snapshot::TextCounter vector, by_character, copying;
-    std::size_t words = 0, chars = 0;
-    for (int f = 0; f < 4000; ++f) {
-        const Field field = random_field(rng);
-        vector.next_field();
-        by_character.next_field();
-        copying.next_field();
-        for (const std::string& piece : field.pieces) {
-            vector.add(piece);
-            by_character.add_by_character(piece);
-            copy_and_check(copying, piece);
+    for (const Vectors vectors : BOTH_VECTORS) {
+        SCOPED_TRACE(vectors == Vectors::Widest ? "widest vectors" : "narrow vectors");
+        std::mt19937 rng(0x5eed);
+        snapshot::TextCounter vector(vectors), by_character, copying(vectors);
+        std::size_t words = 0, chars = 0;
+        for (int f = 0; f < 4000; ++f) {
+            const Field field = random_field(rng);
+            vector.next_field();
+            by_character.next_field();
+            copying.next_field();
+            for (const std::string& piece : field.pieces) {
+                vector.add(piece);
+                by_character.add_by_character(piece);
+                copy_and_check(copying, piece);
+            }
+            words += field.words;
+            chars += field.chars;
+            ASSERT_EQ(vector.words(), words) << "field " << f;
+            ASSERT_EQ(vector.chars(), chars) << "field " << f;
+            ASSERT_EQ(by_character.words(), words) << "field " << f;
+            ASSERT_EQ(by_character.chars(), chars) << "field " << f;
+            ASSERT_EQ(copying.words(), words) << "field " << f;
+            ASSERT_EQ(copying.chars(), chars) << "field " << f;
         }
-        words += field.words;
-        chars += field.chars;
-        ASSERT_EQ(vector.words(), words) << "field " << f;
-        ASSERT_EQ(vector.chars(), chars) << "field " << f;
-        ASSERT_EQ(by_character.words(), words) << "field " << f;
-        ASSERT_EQ(by_character.chars(), chars) << "field " << f;
-        ASSERT_EQ(copying.words(), words) << "field " << f;
-        ASSERT_EQ(copying.chars(), chars) << "field " << f;
     }
 }
 
-// Every length and offset around the sixteen-byte steps, with the character that ends a word
-// or starts one on each side of a step.
+// Every length and offset around the sixteen- and thirty-two-byte steps, with the character that
+// ends a word or starts one on each side of a step.
 TEST(SnapshotTextCounter, EveryCutAroundTheVectorSteps) {
-    const std::string samples[] = {"ab cd\tef\ngh  ij", "x\xC2\xA0y z", "                ", "wordwordwordword"};
-    for (const std::string& sample : samples)
-        for (std::size_t length = 0; length <= 48; ++length) {
-            std::string text;
-            while (text.size() < length)
-                text += sample;
-            text.resize(length);
-            // Cut only at character boundaries.
-            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0xC0)
-                text.pop_back();
-            for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-                if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-                    continue;
-                snapshot::TextCounter vector, by_character, copying;
-                vector.add(std::string_view(text).substr(0, cut));
-                vector.add(std::string_view(text).substr(cut));
-                by_character.add_by_character(text);
-                copy_and_check(copying, std::string_view(text).substr(0, cut));
-                copy_and_check(copying, std::string_view(text).substr(cut));
-                ASSERT_EQ(vector.words(), by_character.words()) << length << " cut at " << cut;
-                ASSERT_EQ(vector.chars(), by_character.chars()) << length << " cut at " << cut;
-                ASSERT_EQ(copying.words(), by_character.words()) << length << " cut at " << cut;
-                ASSERT_EQ(copying.chars(), by_character.chars()) << length << " cut at " << cut;
+    const std::string samples[] = {"ab cd\tef\ngh  ij", "x\xC2\xA0y z", "                ", "wordwordwordword",
+                                   "a\xE4\xB8\xAD b\xF0\x9F\x98\x80\n"};
+    for (const Vectors vectors : BOTH_VECTORS)
+        for (const std::string& sample : samples)
+            for (std::size_t length = 0; length <= 80; ++length) {
+                std::string text;
+                while (text.size() < length)
+                    text += sample;
+                text.resize(length);
+                // Without a character the resize cut short.
+                std::size_t last = text.size();
+                while (last > 0 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80)
+                    --last;
+                if (last > 0) {
+                    const auto lead = static_cast<unsigned char>(text[last - 1]);
+                    const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                    if (last - 1 + size > text.size())
+                        text.resize(last - 1);
+                }
+                for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+                    if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                        continue;
+                    snapshot::TextCounter vector(vectors), by_character, copying(vectors);
+                    vector.add(std::string_view(text).substr(0, cut));
+                    vector.add(std::string_view(text).substr(cut));
+                    by_character.add_by_character(text);
+                    copy_and_check(copying, std::string_view(text).substr(0, cut));
+                    copy_and_check(copying, std::string_view(text).substr(cut));
+                    ASSERT_EQ(vector.words(), by_character.words()) << length << " cut at " << cut;
+                    ASSERT_EQ(vector.chars(), by_character.chars()) << length << " cut at " << cut;
+                    ASSERT_EQ(copying.words(), by_character.words()) << length << " cut at " << cut;
+                    ASSERT_EQ(copying.chars(), by_character.chars()) << length << " cut at " << cut;
+                }
             }
-        }
 }
 
 // A word start and a line feed in the same lanes of every vector, long enough that a lane's
@@ -142,10 +157,12 @@ TEST(SnapshotTextCounter, LanesFullEveryVector) {
     std::string text;
     for (int i = 0; i < 5000; ++i)
         text += "a\n";
-    snapshot::TextCounter counter;
-    counter.add(text);
-    EXPECT_EQ(counter.words(), 5000u);
-    EXPECT_EQ(counter.chars(), 5000u);
+    for (const Vectors vectors : BOTH_VECTORS) {
+        snapshot::TextCounter counter(vectors);
+        counter.add(text);
+        EXPECT_EQ(counter.words(), 5000u);
+        EXPECT_EQ(counter.chars(), 5000u);
+    }
 }
 
 TEST(SnapshotTextCounter, TheStatisticsCountEachRunAndNeverAcrossFields) {

@@ -9,8 +9,27 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Thirty-two bytes at a time where the machine has AVX2, chosen when the program runs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORV_WIDE_VECTORS 1
+#include <immintrin.h>
+#else
+#define MORV_WIDE_VECTORS 0
+#endif
 
 namespace morv::snapshot {
+
+TextCounter::TextCounter(Vectors vectors) {
+#if MORV_WIDE_VECTORS
+    static const bool machine_has_them = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    }();
+    wide_ = vectors == Vectors::Widest && machine_has_them;
+#else
+    (void)vectors;
+#endif
+}
 
 std::size_t TextCounter::character(std::string_view text, std::size_t i) {
     bool separator;
@@ -43,8 +62,9 @@ namespace {
 
 // The `size` (below sixteen) bytes at `data` in the low lanes and zeros above, read without
 // going past them, and as whole words: a vector read over bytes just stored in pieces would
-// wait for the stores.
-__m128i load_short(const char* data, std::size_t size) {
+// wait for the stores. Always inlined, so that in the AVX2 path it is AVX2 code too: legacy SSE
+// instructions between AVX2 ones stall.
+[[gnu::always_inline]] inline __m128i load_short(const char* data, std::size_t size) {
     std::uint64_t low = 0, high = 0;
     if (size >= 8) {
         std::memcpy(&low, data, 8);
@@ -65,10 +85,6 @@ __m128i load_short(const char* data, std::size_t size) {
 }
 
 }  // namespace
-
-void TextCounter::add(std::string_view text) { add_vectors<false>(text, nullptr); }
-
-void TextCounter::add_copying(std::string_view text, char* out) { add_vectors<true>(text, out); }
 
 template <bool Copy>
 void TextCounter::add_vectors(std::string_view text, [[maybe_unused]] char* out) {
@@ -175,15 +191,140 @@ void TextCounter::add_vectors(std::string_view text, [[maybe_unused]] char* out)
         i = character(text, i);
 }
 
-#else
+#endif
 
-void TextCounter::add(std::string_view text) { add_by_character(text); }
+#if MORV_WIDE_VECTORS
 
-void TextCounter::add_copying(std::string_view text, char* out) {
-    std::memcpy(out, text.data(), text.size());
-    add_by_character(text);
+namespace {
+
+// Bit k of each mask tells of byte k: a White_Space separator of ASCII, a line feed, a byte
+// beyond ASCII. Every byte counted being below 0x80, the signed comparisons order them as
+// ASCII does.
+struct ByteMasks {
+    std::uint32_t separators, feeds, other;
+};
+
+[[gnu::target("avx2")]] inline ByteMasks masks_of(__m256i x) {
+    const __m256i controls = _mm256_and_si256(_mm256_cmpgt_epi8(x, _mm256_set1_epi8('\t' - 1)),
+                                              _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), x));
+    const __m256i separators = _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')), controls);
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(separators)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(x))};
+}
+
+[[gnu::target("avx2")]] inline ByteMasks shifted(ByteMasks m, unsigned by) {
+    return {m.separators >> by, m.feeds >> by, m.other >> by};
+}
+
+// The masks of the `left` bytes at `data` (fewer than thirty-two, all the text has from
+// there on), their bits from 0 and zeros above; copied to `out` when it is given, with scratch
+// in up to PADDING bytes after them.
+[[gnu::target("avx2")]] inline ByteMasks masks_of_short(const char* data, std::size_t left, char* out) {
+    if (left > 16) {
+        // Two sixteen-byte reads that overlap; the second one's lanes past the first's moved
+        // down onto the bits of their bytes.
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + left - 16));
+        if (out) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + left - 16), high);
+        }
+        const ByteMasks m = masks_of(_mm256_set_m128i(high, low));
+        const auto join = [left](std::uint32_t bits) { return (bits & 0xFFFF) | ((bits >> (48 - left)) << 16); };
+        return {join(m.separators), join(m.feeds), join(m.other)};
+    }
+    const __m128i bytes = left == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(data)) : load_short(data, left);
+    if (out)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    // The zeros above are neither separators, line feeds nor beyond ASCII.
+    return masks_of(_mm256_zextsi128_si256(bytes));
+}
+
+}  // namespace
+
+// Word starts are the bits of bytes that are no separator where the bit below, or the state
+// carried from the byte before, is one: counted from the masks, so that what one step hands
+// the next is a single bit.
+template <bool Copy>
+[[gnu::target("avx2,popcnt")]] void TextCounter::add_wide(std::string_view text, [[maybe_unused]] char* out) {
+    const std::size_t size = text.size();
+    const char* data = text.data();
+    std::uint32_t separator_before = in_word_ ? 0 : 1;
+    std::size_t words = 0, ascii = 0, feeds = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t left = size - i;
+        std::size_t step;
+        ByteMasks m;
+        if (left >= 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+            if constexpr (Copy)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x);
+            m = masks_of(x);
+            step = 32;
+        } else if (size >= 32) {
+            // The text's last thirty-two bytes, those before `i` counted already.
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + size - 32));
+            if constexpr (Copy)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size - 32), x);
+            m = shifted(masks_of(x), static_cast<unsigned>(32 - left));
+            step = left;
+        } else {
+            m = masks_of_short(data + i, left, Copy ? out + i : nullptr);
+            step = left;
+        }
+        // Up to the first byte beyond ASCII, which is counted alone.
+        const std::size_t counted = m.other ? static_cast<std::size_t>(__builtin_ctz(m.other)) : step;
+        if (counted > 0) {
+            const std::uint32_t valid = counted == 32 ? ~0u : (1u << counted) - 1;
+            const std::uint32_t separators = m.separators & valid;
+            words += static_cast<std::size_t>(__builtin_popcount(~separators & ((separators << 1) | separator_before) & valid));
+            feeds += static_cast<std::size_t>(__builtin_popcount(m.feeds & valid));
+            ascii += counted;
+            separator_before = (separators >> (counted - 1)) & 1;
+            i += counted;
+        }
+        if (counted < step) {
+            in_word_ = separator_before == 0;
+            const std::size_t from = i;
+            i = character(text, i);
+            separator_before = in_word_ ? 0 : 1;
+            // The character may end past the bytes copied with its step.
+            if constexpr (Copy)
+                std::memcpy(out + from, data + from, i - from);
+        }
+    }
+    words_ += words;
+    chars_ += ascii - feeds;
+    in_word_ = separator_before == 0;
 }
 
 #endif
+
+void TextCounter::add(std::string_view text) {
+#if MORV_WIDE_VECTORS
+    if (wide_)
+        return add_wide<false>(text, nullptr);
+#endif
+#if defined(__SSE2__)
+    add_vectors<false>(text, nullptr);
+#else
+    add_by_character(text);
+#endif
+}
+
+void TextCounter::add_copying(std::string_view text, char* out) {
+#if MORV_WIDE_VECTORS
+    if (wide_)
+        return add_wide<true>(text, out);
+#endif
+#if defined(__SSE2__)
+    add_vectors<true>(text, out);
+#else
+    std::memcpy(out, text.data(), text.size());
+    add_by_character(text);
+#endif
+}
 
 }  // namespace morv::snapshot

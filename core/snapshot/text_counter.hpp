@@ -9,10 +9,15 @@ namespace morv::snapshot {
 // Counts as DocumentStats does: a word is a stretch between White_Space characters and U+FEFF
 // that never runs on from one field into the next; characters are scalar values, line feeds
 // excluded. A field's text may come in pieces (the runs of a rich text), and a word runs on
-// across them. `add` takes ASCII sixteen bytes at a time where the machine has the vector
-// instructions for it; `add_by_character` applies the same rules one character at a time.
+// across them. `add` takes ASCII thirty-two or sixteen bytes at a time, as the machine's vector
+// instructions allow; `add_by_character` applies the same rules one character at a time.
 class TextCounter {
 public:
+    // Which vectors `add` may use: the widest the machine has, or sixteen bytes at most (so that
+    // tests cover that path on every machine too).
+    enum class Vectors { Widest, Narrow };
+    explicit TextCounter(Vectors vectors = Vectors::Widest);
+
     // Starts a new field.
     void next_field() { in_word_ = false; }
     // Counts more text of the current field.
@@ -31,12 +36,15 @@ public:
 private:
     template <bool Copy>
     void add_vectors(std::string_view text, char* out);
+    template <bool Copy>
+    void add_wide(std::string_view text, char* out);
     // Counts the character at `i`; gives where the next one begins.
     std::size_t character(std::string_view text, std::size_t i);
 
     std::size_t words_ = 0;
     std::size_t chars_ = 0;
     bool in_word_ = false;
+    bool wide_ = false;
 };
 
 }  // namespace morv::snapshot
