@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/text/testing/layout_difference.hpp"
+#include "platform/text/testing/word_text.hpp"
 #include "platform/text/text.hpp"
 
 using namespace morv::text;
@@ -14,17 +15,7 @@ using Kind = FamilyName::Kind;
 
 namespace {
 
-std::string words_to(std::initializer_list<std::string_view> vocabulary, std::size_t bytes) {
-    const std::vector<std::string_view> words(vocabulary);
-    std::string s;
-    std::uint32_t x = 777;
-    while (s.size() < bytes) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % words.size()];
-        s += ' ';
-    }
-    return s;
-}
+using morv::text::testing::words_to;
 
 std::vector<std::string> samples() {
     return {words_to({"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog,", "naps.", "AV", "To",
