@@ -237,6 +237,13 @@ struct Line {
 
 enum class Affinity : std::uint8_t { Downstream, Upstream };
 
+// Where a build may stop laying a long text out: once its lines reach past `offset` and down
+// to `bottom`.
+struct LayoutStop {
+    std::size_t offset = 0;
+    float bottom = 0;
+};
+
 struct Cursor {
     std::size_t offset = 0;
     Affinity affinity = Affinity::Downstream;
@@ -279,6 +286,9 @@ public:
     CaretGeometry caret(Cursor cursor) const;
     // The line holding a cursor (as caret() places it).
     std::size_t line_of(Cursor cursor) const;
+    // How far from the start of the text its lines reach: the whole text, but for a layout
+    // built to a stop (LayoutBuilder::stop_next_build), whose lines end before the rest.
+    std::size_t laid_out() const;
 
     // Ink box of one glyph of a run, from its unhinted outline at the run's size and variation;
     // none for a glyph without outline.
@@ -314,6 +324,11 @@ public:
     // equals a whole one. On by default; off lays every text out whole and keeps nothing. Stays
     // set across builds.
     void set_pieces(bool on);
+    // The next build, when it lays a long wrapped text out in pieces, lays out only the pieces
+    // from the start that reach `stop`; shorter texts are laid out whole. Those lines equal a
+    // whole layout's, and a later build of the same text (to a further stop, or whole) goes on
+    // from the pieces this one made, so a long text costs what has been shown of it.
+    void stop_next_build(LayoutStop stop);
 
     // Shapes, breaks at max(width, 1) (NaN counts as 1; no width: only the text's own line
     // breaks) and aligns. Ends the build.

@@ -760,6 +760,7 @@ Layout LayoutBuilder::build(std::optional<float> width, Alignment alignment) {
     s.shaped_bytes = 0;
     if (s.pieces && w && std::isfinite(*w) && s.text.size() >= PIECEWISE_FROM)
         return Layout(s.build_in_pieces(*w, alignment));
+    s.stop.reset();
     s.given_levels = {};
     s.given_paragraphs = {};
     s.given_ltr = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/text/detail/same_bytes.hpp"
 #include "platform/text/detail/segments.hpp"
@@ -345,7 +346,9 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         cache.emergency = emergency;
     }
     const std::uint64_t build = ++cache.build;
-    const bool keep = whole.size() <= CACHED_UP_TO;
+    // A build to a stop keeps its pieces whatever the length: the next one goes on from them.
+    const std::optional<LayoutStop> stop_at = std::exchange(stop, std::nullopt);
+    const bool keep = whole.size() <= CACHED_UP_TO || stop_at;
     if (!keep) {
         cache.pieces.clear();
         cache.bytes = 0;
@@ -508,8 +511,12 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     std::vector<PiecePlacement> placed;
     ScriptState state;
     std::size_t at = 0;
+    std::size_t reached = 0;
+    float y = 0;
     auto take = [&](std::size_t start, std::shared_ptr<Segment> seg) {
         seg->used = build;
+        reached = start + seg->kept;
+        y += seg->data->height;
         ++last_pieces.pieces;
         placed.push_back({seg->data, seg->base, start});
         if (keep)
@@ -528,6 +535,8 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             take(start, seg);
         }
     while (at < whole.size()) {
+        if (stop_at && at > stop_at->offset && y >= stop_at->bottom)
+            break;
         if (edit && at >= edit->now - edit->back) {
             const std::size_t old_at = at + edit->was - edit->now;
             auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
@@ -535,7 +544,10 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             if (it != cache.chain.end() && it->first == old_at && it->second->entry == state) {
                 for (; it != cache.chain.end(); ++it)
                     take(it->first + edit->now - edit->was, it->second);
-                break;
+                // The last build may have stopped short of the end: go on from there.
+                state = cache.chain.back().second->exit;
+                at = reached;
+                continue;
             }
         }
         const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
@@ -575,6 +587,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
 
     auto out = keep ? recycled_data(cache.recycler) : std::make_shared<Layout::Data>();
     assemble(*out, placed);
+    out->laid_out = stop_at && reached < whole.size() ? reached : SIZE_MAX;
     if (keep) {
         // The builder keeps the room of the text the spare layout had, for the next one.
         std::swap(out->text, whole);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/testing/layout_difference.hpp"
+#include "platform/text/testing/word_text.hpp"
 #include "platform/text/text.hpp"
 #include "base/utf8.hpp"
 
@@ -16,17 +17,7 @@ using Kind = FamilyName::Kind;
 
 namespace {
 
-std::string words_to(std::initializer_list<std::string_view> vocabulary, std::size_t bytes) {
-    const std::vector<std::string_view> words(vocabulary);
-    std::string s;
-    std::uint32_t x = 777;
-    while (s.size() < bytes) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % words.size()];
-        s += ' ';
-    }
-    return s;
-}
+using morv::text::testing::words_to;
 
 struct Sample {
     const char* name;

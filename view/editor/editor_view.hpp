@@ -434,6 +434,13 @@ private:
                                   std::span<const std::size_t> rows);
     // The caret's block settled, and in a table the focus's row and its neighbours shaped.
     void settle_around_focus(const Document& document, std::size_t display_index, const TextPoint& focus);
+    // Long fields are laid out from their start as far as the band around the viewport, the
+    // caret and what they had laid out before; the rest keeps the estimated height of its text
+    // (long_fields.cpp). Classic pages lay them out whole.
+    std::optional<FieldStopRequest> field_stop_for(std::size_t display_index, const CachedBlockLayout* previous) const;
+    bool field_lines_missing(std::size_t display_index, const CachedBlockLayout& layout) const;
+    // Lays the focus's field out past the focus when it stops before.
+    void reach_field(const Document& document, std::size_t display_index, const TextPoint& focus);
     void carry_spelling(const Document& document, BlockId id);
     void sync_notes_after_stamp_change(const Document& document);
     void refresh_image_owners(const Document& document, std::string_view source, ImageStatus status);
@@ -498,6 +505,7 @@ private:
     std::uint64_t paint_revision_ = 0;
     std::uint64_t scene_generation_ = 0;
     double scroll_ = 0;
+    std::size_t field_reach_ = 0;  // how far into its long fields the block being shaped must reach
     std::uint64_t layout_revision_ = 0;
     float dpr_ = 1;
     float layout_width_ = 740;

@@ -67,7 +67,7 @@ void EditorView::shape_block_rows(const Document& document, std::size_t display_
                                   std::span<const std::size_t> rows) {
     const BlockId id = block_id_at(document, display_index);
     if (auto it = layouts_.find(id); it != layouts_.end()) {
-        if (!table_rows_missing(display_index, it->second, rows)) {
+        if (!table_rows_missing(display_index, it->second, rows) && !field_lines_missing(display_index, it->second)) {
             if (it->second.note_stamp == notes_.stamp)
                 return;
             if (chips_current(document, it->second)) {
@@ -119,6 +119,7 @@ void EditorView::shape_block_rows(const Document& document, std::size_t display_
         } else {
             if (const auto* image = kind.as<BlockKind::Image>())
                 context.image = image_layout_status(images_, image->src);
+            layout_.field_stop = field_stop_for(display_index, prev);
             shaped = layout_.shape(kind, font_, prev, context, layout_width_, zoom_);
         }
     }

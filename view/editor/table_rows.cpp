@@ -140,6 +140,7 @@ CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& k
 
 void EditorView::settle_around_focus(const Document& document, std::size_t display_index, const TextPoint& focus) {
     settle_around_caret(document, display_index);
+    reach_field(document, display_index, focus);
     const auto* cell = std::get_if<SubTarget::TableCell>(&focus.sub.value);
     const CachedBlockLayout* layout = layout_of(display_id_at(display_index));
     if (!cell || !layout || !layout->table || layout->table->whole())

@@ -93,6 +93,9 @@ struct Field {
     std::vector<InlineChip> chips;
     std::optional<FieldReuseKey> reuse_key;
     FieldBox box;
+    // The estimated height of the text past layout.laid_out(), included in the box: a long
+    // field laid out only as far as the view needed.
+    float unlaid_height = 0;
     float content_width = 0;
     float origin_x = 0, origin_y = 0;
 };

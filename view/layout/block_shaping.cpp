@@ -232,6 +232,7 @@ void TextLayout::end_block(CachedBlockLayout& out, const ShapeContext& context, 
     cell_repeats_.clear();
     column_widths.reset();
     table_rows.reset();
+    field_stop.reset();
     field_reuse = was_reusing;
 }
 

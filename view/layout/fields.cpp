@@ -112,6 +112,16 @@ std::size_t prefix_bytes(std::string_view s, std::size_t n) {
     return i;
 }
 
+// The text past a layout's stop: as many lines as its bytes fill at the density of the lines
+// laid out, each as high as theirs on average.
+float unlaid_height(const text::Layout& layout) {
+    const std::size_t lines = layout.lines().size(), done = layout.laid_out(), size = layout.text().size();
+    if (lines == 0 || done == 0 || done >= size)
+        return 0;
+    const double bytes_per_line = double(done) / double(lines);
+    return float(std::ceil(double(size - done) / bytes_per_line) * layout.height() / double(lines));
+}
+
 }  // namespace
 
 Label TextLayout::shape_label(std::string_view text, const TextStyle& style, bool wrap, float width) {
@@ -208,14 +218,14 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     auto place = [&](Field field) {
         // A reused field may have stood at another place in the block (an item inserted above).
         field.sub = sub;
-        field.box = FieldBox{x, y, w, std::max(field.layout.height(), line)};
+        field.box = FieldBox{x, y, w, std::max(field.layout.height() + field.unlaid_height, line)};
         field.origin_x = x;
         field.origin_y = y;
         return field;
     };
 
     auto matches = [&](const Field& old) {
-        if (!old.reuse_key)
+        if (!old.reuse_key || old.layout.laid_out() < old.layout.text().size())
             return false;
         const FieldReuseKey& k = *old.reuse_key;
         if (bits(k.width) != bits(w) || bits(k.size) != bits(f) || bits(k.line_height) != bits(line) ||
@@ -330,7 +340,10 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     effective.line_height = line;
     effective.font = document_font;
     effective.builtin_only = false;
+    if (field_stop && !policy_ && joined.size() >= LONG_FIELD_BYTES)
+        scratch_.stop_next_build(text::LayoutStop{field_stop->offset, field_stop->bottom - y});
     field.layout = shape_text(FieldInput{joined, rich.runs, boxes, w, context.alignment}, effective);
+    field.unlaid_height = unlaid_height(field.layout);
     field.content_width = field.layout.width();
     if (reuse)
         field.reuse_key = FieldReuseKey{rich.runs, w, f, line, style.weight, packed, context.alignment};

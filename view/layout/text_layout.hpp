@@ -37,6 +37,14 @@ struct TableRowRequest {
     float top = 0, bottom = 0;
 };
 
+// How far to lay out the long fields of a block: their lines down to the block-local `bottom`
+// and past `offset` into their text. The rest of each gets the estimated height of its text and
+// is laid out once the view needs it.
+struct FieldStopRequest {
+    float bottom = 0;
+    std::size_t offset = 0;
+};
+
 class TextLayout {
 public:
     // Over a copy of the shared context (the copy shares its faces and font cache).
@@ -107,6 +115,10 @@ public:
     std::optional<std::vector<float>> column_widths;  // for the next table shaped
     // For the next table shaped: the rows to shape; none shapes every row (exports never set it).
     std::optional<TableRowRequest> table_rows;
+    // For the next block shaped: how far to lay out fields of at least LONG_FIELD_BYTES; none
+    // lays them out whole (exports never set it).
+    std::optional<FieldStopRequest> field_stop;
+    static constexpr std::size_t LONG_FIELD_BYTES = 256 * 1024;
 
 private:
     explicit TextLayout(text::LayoutBuilder scratch) : scratch_(std::move(scratch)) {}

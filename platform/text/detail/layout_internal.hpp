@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "platform/text/breaks.hpp"
 #include "platform/text/detail/shape_memo.hpp"
@@ -127,6 +128,7 @@ struct morv::text::LayoutBuilder::Scratch {
     bool given_ltr = false;  // no levels given as the whole text needs none: all are 0
     detail::ScriptState script_entry;
     std::unique_ptr<detail::SegmentCache> segments;
+    std::optional<LayoutStop> stop;  // for the next build (layout_stop.cpp)
 
     UBreakIterator* line_iter = nullptr;
     UBreakIterator* char_iter = nullptr;

@@ -6,6 +6,7 @@
 #include <unicode/utypes.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,7 @@ struct morv::text::Layout::Data {
     std::vector<Unresolved> unresolved;
     std::vector<std::size_t> graphemes;  // boundaries, 0 and the end included; empty in pieces
     float width = 0, height = 0;
+    std::size_t laid_out = SIZE_MAX;  // lines end here; SIZE_MAX: the whole text
     // A layout put together from pieces: the pieces whose glyphs and clusters its runs share, and
     // whose grapheme boundaries it reads; each starts at `piece_starts` in this layout's text and
     // was built where its offsets are `piece_shifts` lower (or higher).

@@ -1,7 +1,8 @@
 // The first difference between two layouts of one text, for tests and fuzzers that lay a text
 // out two ways: lines, runs with their glyphs and clusters, boxes, unresolved characters, the
 // caret at every grapheme boundary with both affinities and inside graphemes, and the offset a click gives on a grid
-// of points. Empty when they agree.
+// of points. Empty when they agree. Also the first difference between a layout built to a stop
+// and the start of a whole one.
 #pragma once
 
 #include <algorithm>
@@ -88,5 +89,60 @@ inline std::string difference(const Layout& a, const Layout& b) {
     return {};
 }
 
+// The first difference between a layout built to a stop and the first lines of a whole one.
+inline std::string prefix_difference(const Layout& part, const Layout& whole) {
+    if (part.text() != whole.text())
+        return "text";
+    if (part.lines().empty() || part.lines().size() > whole.lines().size())
+        return "line count";
+    if (part.laid_out() != part.lines().back().end)
+        return "laid out to " + std::to_string(part.laid_out());
+    for (std::size_t i = 0; i < part.lines().size(); ++i) {
+        const Line &x = part.lines()[i], &y = whole.lines()[i];
+        if (x.start != y.start || x.end != y.end || x.top != y.top || x.bottom != y.bottom ||
+            x.baseline != y.baseline || x.advance != y.advance || x.x != y.x || x.break_kind != y.break_kind ||
+            x.items.size() != y.items.size())
+            return "line " + std::to_string(i);
+        for (std::size_t k = 0; k < x.items.size(); ++k) {
+            if (x.items[k].kind != y.items[k].kind || x.items[k].index != y.items[k].index)
+                return "items of line " + std::to_string(i);
+            if (x.items[k].kind != LineItem::Kind::Run)
+                continue;
+            const GlyphRun &p = part.runs()[x.items[k].index], &q = whole.runs()[y.items[k].index];
+            if (p.start != q.start || p.end != q.end || p.x != q.x || p.baseline != q.baseline ||
+                !(p.face == q.face) || p.bidi_level != q.bidi_level || p.glyphs.size() != q.glyphs.size() ||
+                p.clusters.size() != q.clusters.size())
+                return "run of line " + std::to_string(i);
+            for (std::size_t g = 0; g < p.glyphs.size(); ++g)
+                if (p.glyphs[g].id != q.glyphs[g].id || p.glyphs[g].x != q.glyphs[g].x ||
+                    p.glyphs[g].advance != q.glyphs[g].advance)
+                    return "glyph of line " + std::to_string(i);
+            for (std::size_t c = 0; c < p.clusters.size(); ++c)
+                if (p.clusters[c].start != q.clusters[c].start || p.clusters[c].end != q.clusters[c].end ||
+                    p.clusters[c].advance != q.clusters[c].advance)
+                    return "cluster of line " + std::to_string(i);
+        }
+    }
+    // Carets and clicks on every line but the last, whose end meets text not laid out yet.
+    const std::size_t last_start = part.lines().back().start;
+    for (std::size_t off : grapheme_boundaries(part.text())) {
+        if (off >= last_start)
+            break;
+        for (Affinity aff : {Affinity::Downstream, Affinity::Upstream}) {
+            const CaretGeometry p = part.caret({off, aff}), q = whole.caret({off, aff});
+            if (p.x != q.x || p.top != q.top || p.line != q.line)
+                return "caret at " + std::to_string(off);
+        }
+    }
+    for (std::size_t i = 0; i + 1 < part.lines().size(); ++i) {
+        const Line& line = part.lines()[i];
+        for (float x = -5; x < whole.width() + 10; x += 6.5f) {
+            const float y = (line.top + line.bottom) / 2;
+            if (!(part.cursor_at_point(x, y) == whole.cursor_at_point(x, y)))
+                return "click on line " + std::to_string(i);
+        }
+    }
+    return {};
+}
 
 }  // namespace morv::text::testing

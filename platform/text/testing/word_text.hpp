@@ -1,0 +1,25 @@
+// Test texts: words of a vocabulary in a fixed pseudo-random order, each followed by a space,
+// to about a length.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morv::text::testing {
+
+inline std::string words_to(std::initializer_list<std::string_view> vocabulary, std::size_t bytes) {
+    const std::vector<std::string_view> words(vocabulary);
+    std::string s;
+    std::uint32_t x = 777;
+    while (s.size() < bytes) {
+        x = x * 1103515245u + 12345u;
+        s += words[(x >> 16) % words.size()];
+        s += ' ';
+    }
+    return s;
+}
+
+}  // namespace morv::text::testing
