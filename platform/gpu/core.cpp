@@ -142,7 +142,9 @@ Result<VkDeviceMemory> GpuCore::allocate(VkMemoryRequirements requirements, VkMe
         return failed(what, r);
     allocated += requirements.size;
     if (coherent)
-        *coherent = memory.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        *coherent = (memory.memoryTypes[type].propertyFlags &
+                     (VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT)) ==
+                    (VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     return result;
 }
 

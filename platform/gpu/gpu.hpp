@@ -316,6 +316,12 @@ public:
     // objects are left to the process instead of waiting for the GPU once more.
     Result<bool> wait_for(GpuSubmission submission, std::chrono::nanoseconds limit);
     Result<void> wait_idle();
+    // Where the memory of `texture` (or `buffer`) is the CPU's own, as on a GPU that runs on the
+    // CPU, gives all its pages to the process now, from this thread: a software GPU's raster
+    // threads otherwise take the first-touch faults of a fresh target together and queue on
+    // the kernel's page-table locks. Contents are unchanged; elsewhere it does nothing.
+    void populate(const GpuTexture& texture);
+    void populate(const GpuBuffer& buffer);
     // The first `size` bytes of a GpuMapRead buffer, once the frames that wrote it have finished.
     Result<std::vector<std::byte>> read_buffer(const GpuBuffer& buffer, std::uint64_t size);
     // As read_buffer, but `read` is given the mapped bytes themselves (valid only during the

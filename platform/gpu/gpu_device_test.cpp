@@ -133,6 +133,46 @@ TEST_F(GpuDeviceTest, ReadbackRowsArePaddedTo256AndPackedAgain) {
     EXPECT_EQ(reused.data(), memory);
 }
 
+// Populating memory a frame has written, or one is about to, changes none of its bytes: a
+// target populated between two frames reads back what each frame drew, and a read into fresh
+// storage (populated before it is filled) gives the same pixels.
+TEST_F(GpuDeviceTest, PopulatedMemoryKeepsItsBytes) {
+    auto& device = ValidatedGpu::device();
+    auto target = create_offscreen_target(device, 300, 200);
+    ASSERT_TRUE(target) << target.error().text;
+    auto frame = [&](GpuColor clear) {
+        auto encoder = device.begin_frame();
+        EXPECT_TRUE(encoder);
+        { auto pass = encoder->begin_pass(target->texture, clear); }
+        EXPECT_TRUE(copy_to_readback(*encoder, *target));
+        auto done = device.submit(std::move(*encoder));
+        EXPECT_TRUE(done && device.wait(*done));
+    };
+    frame({0, 0, 1, 1});
+    device.populate(target->texture);
+    device.populate(target->readback);
+    std::vector<std::uint8_t> fresh;
+    ASSERT_TRUE(read_pixels(device, *target, fresh));
+    ASSERT_EQ(fresh.size(), 300u * 200 * 4);
+    for (std::size_t i = 0; i < fresh.size(); i += 4 * 997) {
+        EXPECT_EQ(fresh[i + 2], 255) << i;
+        EXPECT_EQ(fresh[i + 3], 255) << i;
+    }
+    frame({1, 0, 0, 1});
+    device.populate(target->texture);
+    auto again = read_pixels(device, *target);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)[0], 255);
+    EXPECT_EQ((*again)[2], 0);
+    EXPECT_EQ((*again)[again->size() - 1], 255);
+    // Objects of no memory the CPU shares, and empty handles, are left alone.
+    auto vertices = device.create_buffer("morv editor instances", 4096, GpuVertex | GpuCopyDst);
+    ASSERT_TRUE(vertices);
+    device.populate(*vertices);
+    device.populate(GpuTexture{});
+    device.populate(GpuBuffer{});
+}
+
 TEST_F(GpuDeviceTest, ReleasedObjectsWaitForTheirFrame) {
     auto& device = ValidatedGpu::device();
     ASSERT_TRUE(device.wait_idle());

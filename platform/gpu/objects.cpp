@@ -212,7 +212,7 @@ Result<GpuTexture> GpuDevice::create_texture(std::string_view label, std::uint32
     impl->usage = usage;
     VkMemoryRequirements req;
     vkGetImageMemoryRequirements(core.device, impl->image, &req);
-    auto memory = core.allocate(req, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, what, nullptr);
+    auto memory = core.allocate(req, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0, what, &impl->host_coherent);
     if (!memory)
         return std::unexpected(memory.error());
     impl->memory = *memory;

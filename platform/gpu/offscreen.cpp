@@ -1,5 +1,6 @@
 // The offscreen target and its readback, and PNG files through the image encoder.
 #include "platform/gpu/offscreen.hpp"
+#include "platform/gpu/detail/populate.hpp"
 #include "platform/fs/fs.hpp"
 #include "platform/image/image.hpp"
 
@@ -36,6 +37,9 @@ Result<OffscreenTarget> create_offscreen_target(GpuDevice& device, std::uint32_t
     auto readback = device.create_buffer("Morv readback", std::uint64_t{target.row_pitch} * height, GpuMapRead);
     if (!readback)
         return std::unexpected(readback.error());
+    // the first frame's clear would otherwise fault the pages in from every raster thread at once
+    device.populate(*texture);
+    device.populate(*readback);
     target.texture = std::move(*texture);
     target.readback = std::move(*readback);
     return target;
@@ -56,6 +60,12 @@ Result<void> read_pixels(GpuDevice& device, const OffscreenTarget& target, std::
     const std::size_t row = std::size_t{target.width} * 4;
     return device.read_buffer(target.readback, std::uint64_t{target.row_pitch} * target.height,
                               [&](std::span<const std::byte> bytes) {
+                                  if (pixels.capacity() < row * target.height) {
+                                      // fresh pages cost a fault each; one call takes them all
+                                      pixels = {};
+                                      pixels.reserve(row * target.height);
+                                      populate_pages(reinterpret_cast<std::byte*>(pixels.data()), row * target.height);
+                                  }
                                   pixels.resize(row * target.height);
                                   for (std::uint32_t y = 0; y < target.height; ++y)
                                       std::memcpy(pixels.data() + y * row, bytes.data() + std::size_t{y} * target.row_pitch, row);

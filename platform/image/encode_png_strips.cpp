@@ -28,36 +28,46 @@ struct Strip {
     bool ok = false;
 };
 
-// Rows [first, end) filtered Up and deflated; the last strip finishes the stream.
+// Rows [first, end) filtered Up and deflated; the last strip finishes the stream. Rows go in
+// one at a time through a row-sized buffer and the stream comes out in small chunks: zlib's
+// output does not depend on how its input is handed over, and no buffer the size of the strip
+// is zeroed and faulted in.
 Strip deflate_strip(const PixelView& image, std::uint32_t first, std::uint32_t end, bool last) {
     Strip strip;
     const std::size_t row = std::size_t{image.width} * 4;
-    std::vector<std::uint8_t> filtered((row + 1) * (end - first));
-    for (std::uint32_t y = first; y < end; ++y) {
-        std::uint8_t* out = filtered.data() + (row + 1) * (y - first);
-        const std::uint8_t* in = image.pixels.data() + row * y;
-        out[0] = 2;  // Up
-        if (y == 0) {
-            std::memcpy(out + 1, in, row);  // the row above the first is zero
-        } else {
-            const std::uint8_t* above = in - row;
-            for (std::size_t i = 0; i < row; ++i)
-                out[1 + i] = static_cast<std::uint8_t>(in[i] - above[i]);
-        }
-    }
-    strip.filtered_bytes = filtered.size();
-    strip.adler = static_cast<std::uint32_t>(adler32_z(1, filtered.data(), filtered.size()));
+    strip.filtered_bytes = (row + 1) * (end - first);
     z_stream z{};
     if (deflateInit2(&z, LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return strip;
-    strip.deflated.resize(deflateBound(&z, filtered.size()) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = static_cast<uInt>(filtered.size());
-    z.next_out = strip.deflated.data();
-    z.avail_out = static_cast<uInt>(strip.deflated.size());
-    const int done = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    strip.ok = (last ? done == Z_STREAM_END : done == Z_OK) && z.avail_in == 0;
-    strip.deflated.resize(z.total_out);
+    std::vector<std::uint8_t> line(row + 1);
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+    std::uint32_t adler = 1;
+    int done = Z_OK;
+    for (std::uint32_t y = first; y < end && done != Z_STREAM_ERROR; ++y) {
+        const std::uint8_t* in = image.pixels.data() + row * y;
+        line[0] = 2;  // Up
+        if (y == 0) {
+            std::memcpy(line.data() + 1, in, row);  // the row above the first is zero
+        } else {
+            const std::uint8_t* above = in - row;
+            for (std::size_t i = 0; i < row; ++i)
+                line[1 + i] = static_cast<std::uint8_t>(in[i] - above[i]);
+        }
+        adler = static_cast<std::uint32_t>(adler32_z(adler, line.data(), line.size()));
+        const int flush = y + 1 < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        z.next_in = line.data();
+        z.avail_in = static_cast<uInt>(line.size());
+        // until the row is taken in (and at the end, until the stream is flushed or finished)
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            done = deflate(&z, flush);
+            strip.deflated.insert(strip.deflated.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+        } while (done != Z_STREAM_ERROR && (z.avail_out == 0 || (flush == Z_FINISH && done != Z_STREAM_END)));
+    }
+    strip.adler = adler;
+    // a flush that ended exactly at a chunk's end answers the call after it with "no progress"
+    strip.ok = (last ? done == Z_STREAM_END : done == Z_OK || done == Z_BUF_ERROR) && z.avail_in == 0;
     deflateEnd(&z);
     return strip;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -77,6 +78,29 @@ TEST_F(ImageEncode, PngReadsBackExactlyWithAndWithoutAlphaUnderEitherFilter) {
             ASSERT_TRUE(back);
             EXPECT_EQ(back->pixels, pattern.pixels);
         }
+}
+
+// Strips stream their rows through zlib: a noisy picture whose strips deflate to many times the
+// encoder's output chunk, and a flat one that deflates to almost nothing, read back exactly.
+TEST_F(ImageEncode, PngStripsReadBackExactlyHoweverLongTheirStreams) {
+    Bitmap noisy = test_pattern(640, 700, true);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& sample : noisy.pixels) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::uint8_t>(state >> 24);
+    }
+    Bitmap flat = test_pattern(640, 700, true);
+    std::fill(flat.pixels.begin(), flat.pixels.end(), std::uint8_t{0});
+    for (const Bitmap* pattern : {&noisy, &flat}) {
+        SCOPED_TRACE(pattern == &noisy ? "noisy" : "flat");
+        auto png = encode_png(*pattern, {.filter = PngFilter::Up});
+        ASSERT_TRUE(png) << png.error().text;
+        const auto path = save("s.png", *png);
+        EXPECT_TRUE(run("pngcheck -q " + quoted(path)));
+        auto back = decoded_by(std::string(CONVERT) + " " + quoted(path) + " -depth 8 pam:-");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pixels, pattern->pixels);
+    }
 }
 
 TEST_F(ImageEncode, PngWithoutAlphaIsColourTypeTwoAndDropsTheAlphaChannel) {

@@ -12,6 +12,8 @@ namespace {
 constexpr std::int64_t LARGE = 256 * 256;
 // More pieces than this and the instance is drawn whole.
 constexpr std::size_t MOST_PIECES = 8;
+// and one more for each this many pixels it reaches over
+constexpr std::int64_t PIXELS_PER_PIECE = 512 * 512;
 
 struct Box {
     std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -52,8 +54,14 @@ std::optional<Box> hidden_by(const gpu::Instance& in, gpu::GpuRect viewport) {
     return box;
 }
 
-// `pieces` less `hole`; false when that would make too many.
-bool subtract(std::vector<Box>& pieces, const Box& hole) {
+// How many pieces an instance reaching over `reach` may be drawn in: every draw costs about the
+// same to set up, and a larger instance saves more shading per hole.
+std::size_t most_pieces(const Box& reach) {
+    return MOST_PIECES + static_cast<std::size_t>(reach.area() / PIXELS_PER_PIECE);
+}
+
+// `pieces` less `hole`; false when that would make more than `most`.
+bool subtract(std::vector<Box>& pieces, const Box& hole, std::size_t most) {
     std::vector<Box> out;
     out.reserve(pieces.size() + 4);
     for (const Box& p : pieces) {
@@ -70,7 +78,7 @@ bool subtract(std::vector<Box>& pieces, const Box& hole) {
             if (!part.empty())
                 out.push_back(part);
     }
-    if (out.size() > MOST_PIECES)
+    if (out.size() > most)
         return false;
     pieces = std::move(out);
     return true;
@@ -120,7 +128,7 @@ std::vector<OccludedDraw> plan_occluded_draws(std::span<const gpu::Instance> ins
             if (intersect(reach, later->box).empty())
                 continue;
             hidden = true;
-            if (!subtract(pieces, later->box)) {
+            if (!subtract(pieces, later->box, most_pieces(reach))) {
                 too_many = true;
                 break;
             }

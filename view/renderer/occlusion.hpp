@@ -8,7 +8,8 @@
 // does, shades far fewer of them.
 //
 // Only large instances and large occluders take part (a small one costs more in draws than it
-// saves), and an instance whose visible part would need too many pieces is drawn whole.
+// saves), and an instance whose visible part would need too many pieces for its size is drawn
+// whole.
 #pragma once
 
 #include <cstdint>

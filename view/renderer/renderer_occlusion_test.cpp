@@ -159,6 +159,41 @@ TEST(RendererOcclusion, AnInstanceHiddenWholeIsNotDrawnAndManyHolesDrawItWhole) 
     EXPECT_EQ(draws[0].count, run.size());
 }
 
+// A frame-sized desk may be cut into more pieces than a small one: the same grid of panels that
+// leaves a 1000 × 800 desk whole cuts one of 2560 × 1640 around every panel, and each of its
+// pixels is then shaded once unless a panel hides it.
+TEST(RendererOcclusion, ALargerInstanceMayBeDrawnInMorePieces) {
+    constexpr gpu::GpuRect FRAME{0, 0, 2560, 1640};
+    std::vector<gpu::Instance> run = {quad(RECT, 0, 0, 2560, 1640)};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            run.push_back(quad(RECT, 40 + column * 840.0f, 40 + row * 540.0f, 760, 500));
+    const auto draws = plan_occluded_draws(run, FRAME, FRAME);
+    std::vector<int> count(std::size_t(FRAME.width) * FRAME.height, 0);
+    std::size_t pieces = 0;
+    for (const OccludedDraw& d : draws) {
+        if (d.first != 0) {
+            continue;
+        }
+        ASSERT_TRUE(d.scissor) << "the desk is drawn in pieces";
+        ASSERT_EQ(d.count, 1u);
+        ++pieces;
+        for (std::uint32_t y = d.scissor->y; y < d.scissor->y + d.scissor->height; ++y)
+            for (std::uint32_t x = d.scissor->x; x < d.scissor->x + d.scissor->width; ++x)
+                ++count[std::size_t(y) * FRAME.width + x];
+    }
+    EXPECT_GT(pieces, 8u);
+    for (std::uint32_t y = 0; y < FRAME.height; ++y)
+        for (std::uint32_t x = 0; x < FRAME.width; ++x) {
+            const bool hidden = (x % 840) >= 40 && (x % 840) < 800 && x < 2520 && (y % 540) >= 40 &&
+                                (y % 540) < 540 && y < 1620;
+            ASSERT_EQ(count[std::size_t(y) * FRAME.width + x], hidden ? 0 : 1) << x << "," << y;
+        }
+    // The panels themselves follow, each drawn whole.
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws.back(), (OccludedDraw{1, 9, std::nullopt}));
+}
+
 TEST(RendererOcclusion, TheFrameIsTheSameWithAndWithoutCulling) {
     // A document under an interface with a large panel over part of it, a shadow and labels
     // under and on the panel.

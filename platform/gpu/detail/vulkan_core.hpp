@@ -152,6 +152,7 @@ struct GpuTexture::Impl {
     std::uint32_t width = 0, height = 0;
     GpuFormat format = GpuFormat::Rgba8Unorm;
     std::uint32_t usage = 0;
+    bool host_coherent = false;  // its memory is also the CPU's (mappable, coherent)
     // Render targets only: the layout after the commands recorded so far. Sampled textures
     // rest in the shader-read layout between commands.
     VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
