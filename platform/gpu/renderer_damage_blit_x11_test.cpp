@@ -4,6 +4,7 @@
 // were sent.
 #include <gtest/gtest.h>
 
+#include "platform/gpu/detail/window_blit.hpp"
 #include "platform/gpu/surface.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
 #include "testing/x_session.hpp"
@@ -151,6 +152,51 @@ TEST_F(WindowBlitDamage, OnlyTheNamedRectanglesReachTheWindowAndAFrameNotKeptRea
     EXPECT_FALSE(frame->retained);
     present_clear(s, *frame, red_c, FrameDamage{false, {{0, 0, 1, 1}}});
     EXPECT_EQ(misses(window_pixels(), {}, red, red), 0);
+}
+
+// Host memory whose rows are padded past the window's width, put rectangle by rectangle through
+// the server's shared memory and over the connection: both show each rectangle's own pixels in
+// place, later puts over earlier ones, and leave the rest of the window as it was.
+TEST_F(WindowBlitDamage, PaddedRowsShowInPlaceThroughSharedMemoryAndOverTheConnection) {
+    const std::uint32_t width = WIDTH - 3, height = HEIGHT - 5, pitch = (WIDTH + 7) * 4;
+    // Each pixel's colour tells where it came from and which put sent it.
+    auto pattern = [&](int round) {
+        std::vector<std::byte> pixels(std::size_t(pitch) * height, std::byte{0x55});
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                std::byte* p = pixels.data() + std::size_t(y) * pitch + x * 4;
+                p[0] = std::byte(x * 4);             // blue
+                p[1] = std::byte(y * 5);             // green
+                p[2] = std::byte(round * 100 + 20);  // red
+                p[3] = std::byte{0xff};
+            }
+        return pixels;
+    };
+    auto expected = [](int round, std::uint32_t x, std::uint32_t y) {
+        return Rgb{round * 100 + 20, int(y * 5) & 0xff, int(x * 4) & 0xff};
+    };
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared memory" : "over the connection");
+        auto blit = WindowBlit::create(target_, shared);
+        ASSERT_TRUE(blit) << blit.error().text;
+        const auto first = pattern(0), second = pattern(1);
+        blit->put(first.data(), pitch, width, height, std::vector<GpuRect>{{0, 0, width, height}});
+        EXPECT_EQ(blit->shared(), shared) << "Xvfb offers MIT-SHM on a local connection";
+        // Overlapping rectangles, one past the image's corner and one wholly outside it.
+        const std::vector<GpuRect> rects = {
+            {3, 2, 20, 9}, {15, 6, 10, 10}, {width - 5, height - 4, 30, 30}, {width + 1, 0, 5, 5}};
+        blit->put(second.data(), pitch, width, height, rects);
+        const auto pixels = window_pixels();
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                bool in = false;
+                for (const GpuRect& r : rects)
+                    in = in || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+                wrong += pixels[y * WIDTH + x] != expected(in ? 1 : 0, x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

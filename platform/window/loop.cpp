@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <exception>
@@ -21,13 +22,44 @@ std::atomic<bool> loop_exists{false};
 
 bool on_main_thread() { return gettid() == getpid(); }
 
+// The WaitUntil deadline as a source of its own whose time is a plain field read when the
+// context prepares its poll. GLib's ready time would do, but setting one signals the context's
+// wake-up: an eventfd write and a wasted iteration (with its X queue checks) per sleep.
+struct DeadlineSource {
+    GSource base;
+    gint64 at;  // monotonic microseconds; -1 when none
+};
+
+gboolean prepare_deadline(GSource* source, gint* timeout) {
+    const gint64 at = reinterpret_cast<DeadlineSource*>(source)->at;
+    if (at < 0) {
+        *timeout = -1;
+        return FALSE;
+    }
+    const gint64 left = at - g_get_monotonic_time();
+    if (left <= 0) {
+        *timeout = 0;
+        return TRUE;
+    }
+    // Rounded up, so that a wake-up never comes early and spins.
+    *timeout = static_cast<gint>(std::min<gint64>((left + 999) / 1000, G_MAXINT));
+    return FALSE;
+}
+
+gboolean check_deadline(GSource* source) {
+    const gint64 at = reinterpret_cast<DeadlineSource*>(source)->at;
+    return at >= 0 && g_get_monotonic_time() >= at;
+}
+
 gboolean dispatch_deadline(GSource* source, GSourceFunc, gpointer) {
     // One-shot: the next WaitUntil arms it again.
-    g_source_set_ready_time(source, -1);
+    reinterpret_cast<DeadlineSource*>(source)->at = -1;
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs deadline_funcs = {nullptr, nullptr, dispatch_deadline, nullptr, nullptr, nullptr};
+GSourceFuncs deadline_funcs = {prepare_deadline, check_deadline, dispatch_deadline, nullptr, nullptr, nullptr};
+
+void arm_deadline(GSource* source, gint64 at) { reinterpret_cast<DeadlineSource*>(source)->at = at; }
 
 gboolean on_signal(gpointer data) {
     static_cast<LoopCore*>(data)->exit_requested = true;
@@ -57,8 +89,8 @@ LoopCore::LoopCore() = default;
 
 void LoopCore::attach(GMainContext* own_context) {
     context = own_context;
-    deadline = g_source_new(&deadline_funcs, sizeof(GSource));
-    g_source_set_ready_time(deadline, -1);
+    deadline = g_source_new(&deadline_funcs, sizeof(DeadlineSource));
+    arm_deadline(deadline, -1);
     g_source_attach(deadline, context);
     for (int signum : {SIGTERM, SIGINT, SIGHUP}) {
         GSource* source = g_unix_signal_source_new(signum);
@@ -165,9 +197,8 @@ bool LoopCore::anything_pending() {
 }
 
 void LoopCore::sleep() {
-    // GLib's own wake-ups (changing a ready time signals the context, a window-system event
-    // that queues nothing for us) do not end the sleep: only something to deliver, the
-    // deadline or an exit does.
+    // GLib's own wake-ups (a window-system event that queues nothing for us) do not end the
+    // sleep: only something to deliver, the deadline or an exit does.
     if (flow.kind == ControlFlow::Kind::Wait) {
         while (!exit_requested && !anything_pending())
             g_main_context_iteration(context, TRUE);
@@ -180,10 +211,10 @@ void LoopCore::sleep() {
         virtual_now = flow.deadline;
         return;
     }
-    g_source_set_ready_time(deadline, monotonic_micros(flow.deadline));
+    arm_deadline(deadline, monotonic_micros(flow.deadline));
     while (!exit_requested && !anything_pending() && now() < flow.deadline)
         g_main_context_iteration(context, TRUE);
-    g_source_set_ready_time(deadline, -1);
+    arm_deadline(deadline, -1);
 }
 
 void LoopCore::run(EventLoop& loop, EventHandler& handler) {

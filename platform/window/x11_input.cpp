@@ -49,12 +49,15 @@ std::string utf8_of(gunichar c) {
     return std::string(buffer, std::size_t(n));
 }
 
+// Whether the keysym is a character other than a control character.
+bool types_text(guint keyval) {
+    const gunichar c = gdk_keyval_to_unicode(keyval);
+    return c >= 0x20 && !(c >= 0x7f && c <= 0x9f);
+}
+
 // The keysym's character, unless it is a control character.
 std::string key_text_of(guint keyval) {
-    gunichar c = gdk_keyval_to_unicode(keyval);
-    if (c == 0 || c < 0x20 || (c >= 0x7f && c <= 0x9f))
-        return {};
-    return utf8_of(c);
+    return types_text(keyval) ? utf8_of(gdk_keyval_to_unicode(keyval)) : std::string();
 }
 
 KeyboardInput key_of(const GdkEventKey* ev, bool repeat) {
@@ -211,6 +214,19 @@ gboolean on_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
     return taken;
 }
 
+// A key that types text, with no modifier but Shift, Caps Lock or Num Lock, goes straight to
+// the area when it has the focus: no mnemonic, accelerator or menu-bar key is such a key, and
+// the toplevel's own handling (which reads the menu-bar key from the settings and walks the
+// accelerator groups on every press) would only then pass it on to the area.
+gboolean on_toplevel_key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    auto* r = static_cast<GtkRecord*>(data);
+    constexpr guint plain = GDK_SHIFT_MASK | GDK_LOCK_MASK | GDK_MOD2_MASK;
+    if (!r->area || !r->window || (ev->state & GDK_MODIFIER_MASK & ~plain) || !types_text(ev->keyval) ||
+        gtk_window_get_focus(GTK_WINDOW(r->window)) != r->area)
+        return FALSE;
+    return on_key(r->area, ev, data);
+}
+
 double scale_of(GtkRecord* r) {
     int s = r->area ? gtk_widget_get_scale_factor(r->area) : 1;
     return s > 0 ? s : 1;
@@ -300,6 +316,8 @@ void connect_input(GtkRecord* r) {
     // menu bar's F10) run first.
     g_signal_connect(r->area, "key-press-event", G_CALLBACK(on_key), r);
     g_signal_connect(r->area, "key-release-event", G_CALLBACK(on_key), r);
+    g_signal_connect(r->window, "key-press-event", G_CALLBACK(on_toplevel_key), r);
+    g_signal_connect(r->window, "key-release-event", G_CALLBACK(on_toplevel_key), r);
     g_signal_connect(r->area, "button-press-event", G_CALLBACK(on_button), r);
     g_signal_connect(r->area, "button-release-event", G_CALLBACK(on_button), r);
     g_signal_connect(r->area, "motion-notify-event", G_CALLBACK(on_motion), r);

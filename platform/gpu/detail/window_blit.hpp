@@ -16,8 +16,9 @@ namespace morv::gpu {
 class WindowBlit {
 public:
     // Fails when the window's visual does not take 32-bit pixels laid out as B, G, R, X bytes
-    // (what a Bgra8 texture holds), so that rows can be sent as they are.
-    static Result<WindowBlit> create(const XlibTarget& window);
+    // (what a Bgra8 texture holds), so that rows can be sent as they are. Without
+    // `shared_memory` every put goes over the connection.
+    static Result<WindowBlit> create(const XlibTarget& window, bool shared_memory = true);
 
     WindowBlit(WindowBlit&&) noexcept;
     WindowBlit& operator=(WindowBlit&&) noexcept;
@@ -27,6 +28,10 @@ public:
     // same place in the window, and flushes them to the server. Rectangles are cut to the image.
     void put(const std::byte* pixels, std::uint32_t row_pitch, std::uint32_t width, std::uint32_t height,
              std::span<const GpuRect> rects);
+
+    // Whether the last put went through a segment shared with the server rather than over the
+    // connection.
+    bool shared() const;
 
     struct Impl;
 

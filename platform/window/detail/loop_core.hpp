@@ -83,7 +83,7 @@ struct ProxyCore {
 struct LoopCore {
     std::unique_ptr<Backend> backend;
     GMainContext* context = nullptr;  // the default context for GTK, an own one when headless
-    GSource* deadline = nullptr;      // one-shot ready time of WaitUntil
+    GSource* deadline = nullptr;      // WaitUntil's one-shot deadline
     std::vector<GSource*> signals;
     std::shared_ptr<ProxyCore> proxy;
 
