@@ -440,9 +440,22 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         return c != item->clusters.end() && c->start == n && !c->unsafe_before && c->glyph_count > 0;
     };
 
-    // Builds the piece at `at`: its lines up to the first that starts at or after the anchor and
-    // may begin the next piece, its text running past that line (further while no such line is
-    // found, to the end at most).
+    // After an edit a piece may also end where a piece of the last build began past the edit: the
+    // pieces from there on are then taken as they were. Otherwise an edit whose lines settle only
+    // past a piece's anchor would move the start of every piece after it, as anchors found from
+    // other starts need not meet those of the last build again.
+    auto rejoins = [&](std::size_t new_at) {
+        if (!edit || new_at < edit->now - edit->back)
+            return false;
+        const std::size_t old_at = new_at - edit->now + edit->was;
+        auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
+                                   [](const auto& p, std::size_t v) { return p.first < v; });
+        return it != cache.chain.end() && it->first == old_at;
+    };
+
+    // Builds the piece at `at`: its lines up to the first that starts at or after the anchor (or
+    // where the last build's pieces rejoin) and may begin the next piece, its text running past
+    // that line (further while no such line is found, to the end at most).
     auto build_piece = [&](std::size_t at, std::size_t anchor, std::size_t end, const ScriptState& state) {
         auto seg = std::make_shared<Segment>();
         for (;;) {
@@ -459,7 +472,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             if (!last)
                 for (std::size_t l = 1; l < data->lines.size(); ++l) {
                     const std::size_t n = data->lines[l].start;
-                    if (n + at < anchor)
+                    if (n + at < anchor && !rejoins(n + at))
                         continue;
                     if (n + END_MARGIN > text.size())
                         break;

@@ -214,6 +214,32 @@ TEST_F(Pieces, EditAfterEditFollowsTheLastBuildAndEqualsAWholeLayout) {
     }
 }
 
+TEST_F(Pieces, PiecesAfterAnEditRejoinThoseOfTheLastBuild) {
+    // At a narrow width a word typed moves the lines after it for a few lines, often past the
+    // place the edited piece would end: the pieces after it must then end where pieces of the
+    // last build began, so that those are taken again, and not reshape the rest of the text.
+    for (const Sample& s : samples()) {
+        if (!s.lines_settle)
+            continue;
+        std::string text = s.text;
+        build(pieces_, text, 163, {});
+        for (std::size_t at = 1000; at + 1000 < text.size(); at += 211) {
+            while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                ++at;
+            for (const std::string_view insert : {"x", " word ", "wordy "}) {
+                text.insert(at, insert);
+                const Layout edited = build(pieces_, text, 163, {});
+                EXPECT_LE(pieces_.last_pieces().shaped, 5u) << s.name << ": \"" << insert << "\" at " << at;
+                if (at % 4 == 0) {
+                    EXPECT_EQ(morv::text::testing::difference(edited, build(whole_, text, 163, {})), "") << s.name << " at " << at;
+                }
+                text.erase(at, insert.size());
+                build(pieces_, text, 163, {});
+            }
+        }
+    }
+}
+
 TEST_F(Pieces, LayoutsThatGoLendTheirRoomOnlyToLaterBuilds) {
     // Layouts kept, dropped and built again in turn, as a view does on every keystroke: each
     // live one stays what it was, each new one equals a whole build, and one outlives its builder.
