@@ -518,27 +518,39 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     // Pieces are put together once all are known. A text too long to keep holds only the
     // layouts of its pieces meanwhile, each piece's text and context let go once it is built.
     std::vector<std::pair<std::size_t, std::shared_ptr<Segment>>> pieces;
+    std::vector<std::shared_ptr<Segment>> held;  // the pieces of a text too long to keep, while it is built
     std::vector<PiecePlacement> placed;
+    pieces.reserve(cache.chain.size() + 4);
+    placed.reserve(cache.chain.size() + 4);
     ScriptState state;
     std::size_t at = 0;
+    // Pieces of the last build are moved from its chain, which the new one replaces.
     auto take = [&](std::size_t start, std::shared_ptr<Segment> seg) {
-        seg->used = build;
         ++last_pieces.pieces;
-        placed.push_back({seg->data, seg->base, start});
-        if (keep)
+        placed.push_back({&seg->data, seg->base, start});
+        if (keep) {
             pieces.emplace_back(start, std::move(seg));
+        } else {
+            // Only the layout is needed from here on.
+            seg->text = {};
+            seg->ranged = {};
+            seg->boxes = {};
+            seg->levels = {};
+            seg->paragraphs = {};
+            held.push_back(std::move(seg));
+        }
     };
     // After an edit the last build's pieces that lie wholly before it are taken as they were,
     // and once a piece starts where one of them stood after the edit, with the same script
     // scan, that one and all after it.
     if (edit)
-        for (const auto& [start, seg] : cache.chain) {
+        for (auto& [start, seg] : cache.chain) {
             if (start != at || start + seg->text.size() > edit->front ||
                 (seg->to_end && start + seg->text.size() != whole.size()))
                 break;
             state = seg->exit;
             at += seg->kept;
-            take(start, seg);
+            take(start, std::move(seg));
         }
     while (at < whole.size()) {
         if (edit && at >= edit->now - edit->back) {
@@ -547,7 +559,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                                        [](const auto& p, std::size_t v) { return p.first < v; });
             if (it != cache.chain.end() && it->first == old_at && it->second->entry == state) {
                 for (; it != cache.chain.end(); ++it)
-                    take(it->first + edit->now - edit->was, it->second);
+                    take(it->first + edit->now - edit->was, std::move(it->second));
                 break;
             }
         }
@@ -562,6 +574,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 cache.bytes += seg->text.size();
             }
         }
+        seg->used = build;
         state = seg->exit;
         const std::size_t next = at + seg->kept;
         take(at, std::move(seg));
@@ -581,8 +594,13 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             return true;
         });
     };
-    if (build % KEPT_BUILDS == 0 || cache.bytes > CACHED_UP_TO)
+    // The pieces of this build count as used by it; marked only when it looks, as most are
+    // those of the last build, moved along without being touched.
+    if (build % KEPT_BUILDS == 0 || cache.bytes > CACHED_UP_TO) {
+        for (auto& [start, seg] : pieces)
+            seg->used = build;
         evict([&](const Segment& seg) { return seg.used + KEPT_BUILDS < build; });
+    }
     if (cache.bytes > CACHED_UP_TO)
         evict([&](const Segment& seg) { return seg.used != build; });
 

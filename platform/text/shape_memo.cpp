@@ -15,6 +15,7 @@ constexpr std::size_t SPLICE_FROM = 64;     // shorter runs are shaped whole whe
 constexpr std::size_t MEMO_UP_TO = 16384;   // longer runs are not kept, their glyphs would take much room
 constexpr std::size_t RECORDS = 256;        // runs kept: those of a paragraph with many marks, and more
 constexpr std::size_t KEPT_BYTES = 1 << 18;  // and their texts at most this long together
+constexpr std::size_t VERSIONS = 4;          // texts kept of a run in one context
 constexpr std::size_t CONTEXT_BYTES = 20;   // covers HarfBuzz's five code points of context
 constexpr std::size_t KEYSTROKE_BYTES = 8;  // a kept run differing from a new one by no more is taken at once
 
@@ -214,10 +215,17 @@ void ShapeMemo::remember(const ShapeRequest& r, std::uint64_t context, std::uint
                 return;
             }
     };
-    // The least recently used run gives its place while the memo is full.
+    // The oldest of a few versions of a run in one context gives its place, so that typing does
+    // not fill the memo with them; else the least recently used run while the memo is full.
+    std::uint32_t oldest = UINT32_MAX;
+    std::size_t versions = 0;
+    for (auto [it, end] = by_context_.equal_range(context); it != end; ++it, ++versions)
+        if (oldest == UINT32_MAX || used_[it->second] < used_[oldest])
+            oldest = it->second;
     std::uint32_t slot = std::uint32_t(records_.size());
-    if (records_.size() >= RECORDS || (kept_bytes_ + run.size() > KEPT_BYTES && !records_.empty())) {
-        slot = std::uint32_t(std::min_element(used_.begin(), used_.end()) - used_.begin());
+    if (versions >= VERSIONS || records_.size() >= RECORDS ||
+        (kept_bytes_ + run.size() > KEPT_BYTES && !records_.empty())) {
+        slot = versions >= VERSIONS ? oldest : std::uint32_t(std::min_element(used_.begin(), used_.end()) - used_.begin());
         Record& old = records_[slot];
         unlink(by_whole_, old.whole, slot);
         unlink(by_context_, old.context, slot);
