@@ -131,16 +131,20 @@ void ShapeMemo::shape(hb_buffer_t* buffer, const ShapeRequest& r, std::vector<Sh
                 break;  // a keystroke away: none can share more to matter
         }
     std::vector<ShapedGlyph> logical;
-    if (!(best && best_common * 2 >= run.size() && splice(buffer, r, *best, logical))) {
+    // The nearest cuts first; where the new glyphs are not clear there, cuts a cluster further.
+    const bool spliced = best && best_common * 2 >= run.size() &&
+                         (splice(buffer, r, *best, 1, logical) || splice(buffer, r, *best, 2, logical));
+    if (!spliced) {
         run_harfbuzz(buffer, r, 0, run.size(), logical);
-        last_.shaped_bytes = run.size();
+        last_.shaped_bytes += run.size();
     }
     out.assign(logical.begin(), logical.end());
     finish();
     remember(r, context, whole, std::move(logical));
 }
 
-bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record& old, std::vector<ShapedGlyph>& logical) {
+bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record& old, std::size_t reach,
+                       std::vector<ShapedGlyph>& logical) {
     const std::string_view run = r.text.substr(r.start, r.end - r.start);
     const std::string& was = old.text;
     const auto [p, s] = common_ends(was, run);
@@ -157,21 +161,23 @@ bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record&
         if (safe)
             clear.push_back(cluster);
     }
-    // From the second clear cluster before the edit, to the second after it; the new glyphs are
-    // shaped one clear cluster further, so that what follows the cut is seen.
+    // From the `reach`-th clear cluster that starts before the edit to the `reach`-th that starts
+    // after it (the clusters the edit touches, and those a mark or joiner it brings may merge
+    // with, lie between); the new glyphs are shaped one clear cluster further, so that what
+    // follows the cut is seen.
     std::size_t a = 0;
     {
-        auto it = std::upper_bound(clear.begin(), clear.end(), p);
-        if (it - clear.begin() >= 2)
-            a = *(it - 2);
+        auto it = std::lower_bound(clear.begin(), clear.end(), p);
+        if (std::size_t(it - clear.begin()) >= reach)
+            a = *(it - std::ptrdiff_t(reach));
     }
     std::size_t b = was.size(), e = was.size();
     {
-        auto it = std::lower_bound(clear.begin(), clear.end(), was.size() - s);
-        if (clear.end() - it >= 2)
-            b = *(it + 1);
-        if (clear.end() - it >= 3)
-            e = *(it + 2);
+        auto it = std::upper_bound(clear.begin(), clear.end(), was.size() - s);
+        if (std::size_t(clear.end() - it) >= reach)
+            b = *(it + std::ptrdiff_t(reach) - 1);
+        if (std::size_t(clear.end() - it) >= reach + 1)
+            e = *(it + std::ptrdiff_t(reach));
     }
     if (a == 0 && b == was.size())
         return false;
@@ -181,6 +187,7 @@ bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record&
 
     std::vector<ShapedGlyph> middle;
     run_harfbuzz(buffer, r, a, e_new, middle);
+    last_.shaped_bytes += e_new - a;
     // The new glyphs must be clear at both cuts too, or the old ones on either side may differ.
     if (a > 0 && !clear_at(middle, a))
         return false;
@@ -200,7 +207,6 @@ bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record&
         x.cluster = std::uint32_t(std::ptrdiff_t(x.cluster) + delta);
         logical.push_back(x);
     }
-    last_.shaped_bytes = e_new - a;
     last_.reused = true;
     return true;
 }

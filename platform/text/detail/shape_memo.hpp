@@ -56,7 +56,8 @@ private:
         std::uint64_t context = 0, whole = 0;  // hashes of the key and context, and of those and the text
         std::vector<ShapedGlyph> glyphs;  // logical order, clusters from the run's start
     };
-    bool splice(hb_buffer_t* buffer, const ShapeRequest& request, const Record& old, std::vector<ShapedGlyph>& logical);
+    bool splice(hb_buffer_t* buffer, const ShapeRequest& request, const Record& old, std::size_t reach,
+                std::vector<ShapedGlyph>& logical);
     void remember(const ShapeRequest& request, std::uint64_t context, std::uint64_t whole, std::vector<ShapedGlyph> logical);
 
     std::vector<Record> records_;
