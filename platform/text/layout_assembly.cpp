@@ -36,7 +36,7 @@ void resize_at(std::vector<T>& v, std::size_t at, std::size_t before, std::size_
 // Writes one piece's elements at `at` (counts into the arrays) below `y`. A piece whose
 // elements are already there, moved from an earlier place, only has its positions written.
 void place(Layout::Data& out, const PiecePlacement& piece, const Counts& at, float y, bool copy) {
-    const Layout::Data& d = *piece.data;
+    const Layout::Data& d = piece.data();
     const std::ptrdiff_t shift = std::ptrdiff_t(piece.at) - std::ptrdiff_t(piece.base);
     auto shifted = [&](std::size_t offset) { return std::size_t(std::ptrdiff_t(offset) + shift); };
     for (std::size_t k = 0; k < d.items.size(); ++k) {
@@ -99,22 +99,22 @@ void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces) {
     const std::size_t was = out.pieces.size(), now = pieces.size();
     // The pieces both start with, at the same places, and those both end with.
     std::size_t front = 0;
-    while (front < was && front < now && out.pieces[front] == pieces[front].data &&
+    while (front < was && front < now && out.pieces[front] == *pieces[front].owner &&
            out.piece_starts[front] == pieces[front].at)
         ++front;
     std::size_t back = 0;
-    while (back < was - front && back < now - front && out.pieces[was - 1 - back] == pieces[now - 1 - back].data)
+    while (back < was - front && back < now - front && out.pieces[was - 1 - back] == *pieces[now - 1 - back].owner)
         ++back;
     Counts head, old_middle, new_middle;
     float y = 0;
     for (std::size_t i = 0; i < front; ++i) {
-        head.add(*pieces[i].data);
-        y += pieces[i].data->height;
+        head.add(pieces[i].data());
+        y += pieces[i].data().height;
     }
     for (std::size_t i = front; i < was - back; ++i)
         old_middle.add(*out.pieces[i]);
     for (std::size_t i = front; i < now - back; ++i)
-        new_middle.add(*pieces[i].data);
+        new_middle.add(pieces[i].data());
     const LineItem* items_before = out.items.data();
     resize_at(out.lines, head.lines, old_middle.lines, new_middle.lines);
     resize_at(out.runs, head.runs, old_middle.runs, new_middle.runs);
@@ -129,20 +129,20 @@ void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces) {
         const PiecePlacement& p = pieces[i];
         const bool copy = i < now - back;
         if (copy)
-            out.pieces[i] = p.data;
+            out.pieces[i] = *p.owner;
         out.piece_starts[i] = p.at;
         out.piece_shifts[i] = std::ptrdiff_t(p.at) - std::ptrdiff_t(p.base);
         place(out, p, at, y, copy);
-        at.add(*p.data);
-        y += p.data->height;
+        at.add(p.data());
+        y += p.data().height;
     }
     out.height = y;
     out.width = 0;
     out.unresolved.clear();
     for (const PiecePlacement& p : pieces) {
-        out.width = std::max(out.width, p.data->width);
+        out.width = std::max(out.width, p.data().width);
         const std::ptrdiff_t shift = std::ptrdiff_t(p.at) - std::ptrdiff_t(p.base);
-        for (Unresolved u : p.data->unresolved) {
+        for (Unresolved u : p.data().unresolved) {
             u.start = std::size_t(std::ptrdiff_t(u.start) + shift);
             u.end = std::size_t(std::ptrdiff_t(u.end) + shift);
             out.unresolved.push_back(u);
@@ -154,7 +154,7 @@ void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces) {
     std::size_t line = 0;
     Counts base;
     for (const PiecePlacement& p : pieces) {
-        const Layout::Data& d = *p.data;
+        const Layout::Data& d = p.data();
         if (line + d.lines.size() > relink_from)
             for (std::size_t k = 0; k < d.lines.size(); ++k) {
                 Line& l = out.lines[line + k];

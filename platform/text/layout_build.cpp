@@ -395,6 +395,21 @@ std::size_t LayoutBuilder::Scratch::style_at(std::size_t byte) const {
 
 namespace {
 constexpr float SYNTHETIC_BOLD_FROM = 550;
+
+// style_at() for offsets asked in increasing order, walking the runs instead of searching them.
+class StyleCursor {
+public:
+    explicit StyleCursor(std::span<const StyleRun> runs) : runs_(runs) {}
+    std::size_t operator()(std::size_t byte) {
+        while (next_ < runs_.size() && runs_[next_].start <= byte)
+            ++next_;
+        return next_ == 0 ? 0 : runs_[next_ - 1].style;
+    }
+
+private:
+    std::span<const StyleRun> runs_;
+    std::size_t next_ = 0;
+};
 }  // namespace
 
 std::uint32_t LayoutBuilder::Scratch::choice(const FontFace& face, const Style& style) {
@@ -447,12 +462,13 @@ void LayoutBuilder::Scratch::select_fonts() {
     std::vector<std::array<std::uint32_t, 128>> ascii(styles.size());
     for (auto& a : ascii)
         a.fill(UINT32_MAX);
+    StyleCursor style_of(style_runs);
     for (std::size_t g = 0; g < ng; ++g) {
         std::size_t a = cp_of_byte[graphemes[g]], b = cp_of_byte[graphemes[g + 1]];
         std::span<const CodePoint> gc(cps.data() + a, b - a);
         if (gc.empty() || ignorable(gc[0].cp))
             continue;  // takes the font of a neighbour
-        std::size_t s = style_at(graphemes[g]);
+        std::size_t s = style_of(graphemes[g]);
         const bool lone_ascii = gc.size() == 1 && gc[0].cp < 0x80;
         if (lone_ascii && ascii[s][gc[0].cp] != UINT32_MAX) {
             grapheme_font[g] = ascii[s][gc[0].cp];
@@ -562,6 +578,7 @@ void LayoutBuilder::Scratch::itemize() {
             ++next_box;
         }
     };
+    StyleCursor style_of(style_runs);
     for (std::size_t g = 0; g < ng; ++g) {
         std::size_t start = graphemes[g];
         emit_boxes_at(start);
@@ -570,7 +587,7 @@ void LayoutBuilder::Scratch::itemize() {
         std::size_t cp = cp_of_byte[start];
         std::uint8_t lv = levels[cp];
         int sc = scripts[cp];
-        std::size_t st = style_at(start);
+        std::size_t st = style_of(start);
         std::uint32_t fc = grapheme_font[g];
         // A style change inside a grapheme does not split it: the grapheme keeps the style of
         // its first byte.
@@ -626,8 +643,11 @@ void LayoutBuilder::Scratch::shape() {
         std::size_t g1 = std::size_t(std::lower_bound(graphemes.begin(), graphemes.end(), it.end) - graphemes.begin());
         std::size_t ng = g1 - g0;
         std::vector<Glyph> glyphs;
-        std::vector<std::uint32_t> glyph_grapheme;
-        std::vector<bool> glyph_unsafe;
+        // Per glyph and per grapheme of the item, in room kept from build to build.
+        std::vector<std::uint32_t>& glyph_grapheme = shape_scratch.glyph_grapheme;
+        std::vector<std::uint8_t>& glyph_unsafe = shape_scratch.glyph_unsafe;
+        glyph_grapheme.clear();
+        glyph_unsafe.clear();
         bool rtl = it.level & 1;
         if (ch.face) {
             hb_font_t* font = font_for(ch.face, it.size, it.variations);
@@ -692,15 +712,19 @@ void LayoutBuilder::Scratch::shape() {
             }
         }
         // One cluster per grapheme, in logical order; glyph ranges index `glyphs` (visual order).
-        std::vector<std::uint32_t> first(ng, UINT32_MAX), count(ng, 0);
-        std::vector<bool> unsafe(ng, false);
+        std::vector<std::uint32_t>& first = shape_scratch.first;
+        std::vector<std::uint32_t>& count = shape_scratch.count;
+        std::vector<std::uint8_t>& unsafe = shape_scratch.unsafe;
+        first.assign(ng, UINT32_MAX);
+        count.assign(ng, 0);
+        unsafe.assign(ng, 0);
         for (std::uint32_t i = 0; i < glyphs.size(); ++i) {
             auto g = glyph_grapheme[i];
             if (first[g] == UINT32_MAX)
                 first[g] = i;
             count[g] = i + 1 - first[g];
             if (glyph_unsafe[i])
-                unsafe[g] = true;
+                unsafe[g] = 1;
         }
         it.glyphs = std::move(glyphs);
         for (std::size_t k = 0; k < ng; ++k) {
@@ -728,7 +752,7 @@ void LayoutBuilder::Scratch::shape() {
                 adv = share;
                 gs = it.clusters[head].glyph_start + it.clusters[head].glyph_count;
             }
-            it.clusters.push_back({a, b, adv, kind, gs, gc, unsafe[k]});
+            it.clusters.push_back({a, b, adv, kind, gs, gc, unsafe[k] != 0});
         }
         (void)rtl;
     }

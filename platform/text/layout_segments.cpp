@@ -443,9 +443,22 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
         return c != item->clusters.end() && c->start == n && !c->unsafe_before && c->glyph_count > 0;
     };
 
-    // Builds the piece at `at`: its lines up to the first that starts at or after the anchor and
-    // may begin the next piece, its text running past that line (further while no such line is
-    // found, to the end at most).
+    // After an edit a piece may also end where a piece of the last build began past the edit: the
+    // pieces from there on are then taken as they were. Otherwise an edit whose lines settle only
+    // past a piece's anchor would move the start of every piece after it, as anchors found from
+    // other starts need not meet those of the last build again.
+    auto rejoins = [&](std::size_t new_at) {
+        if (!edit || new_at < edit->now - edit->back)
+            return false;
+        const std::size_t old_at = new_at - edit->now + edit->was;
+        auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
+                                   [](const auto& p, std::size_t v) { return p.first < v; });
+        return it != cache.chain.end() && it->first == old_at;
+    };
+
+    // Builds the piece at `at`: its lines up to the first that starts at or after the anchor (or
+    // where the last build's pieces rejoin) and may begin the next piece, its text running past
+    // that line (further while no such line is found, to the end at most).
     auto build_piece = [&](std::size_t at, std::size_t anchor, std::size_t end, const ScriptState& state) {
         auto seg = std::make_shared<Segment>();
         for (;;) {
@@ -462,7 +475,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             if (!last)
                 for (std::size_t l = 1; l < data->lines.size(); ++l) {
                     const std::size_t n = data->lines[l].start;
-                    if (n + at < anchor)
+                    if (n + at < anchor && !rejoins(n + at))
                         continue;
                     if (n + END_MARGIN > text.size())
                         break;
@@ -508,31 +521,43 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     // Pieces are put together once all are known. A text too long to keep holds only the
     // layouts of its pieces meanwhile, each piece's text and context let go once it is built.
     std::vector<std::pair<std::size_t, std::shared_ptr<Segment>>> pieces;
+    std::vector<std::shared_ptr<Segment>> held;  // the pieces of a text too long to keep, while it is built
     std::vector<PiecePlacement> placed;
+    pieces.reserve(cache.chain.size() + 4);
+    placed.reserve(cache.chain.size() + 4);
     ScriptState state;
     std::size_t at = 0;
     std::size_t reached = 0;
     float y = 0;
+    // Pieces of the last build are moved from its chain, which the new one replaces.
     auto take = [&](std::size_t start, std::shared_ptr<Segment> seg) {
-        seg->used = build;
         reached = start + seg->kept;
         y += seg->data->height;
         ++last_pieces.pieces;
-        placed.push_back({seg->data, seg->base, start});
-        if (keep)
+        placed.push_back({&seg->data, seg->base, start});
+        if (keep) {
             pieces.emplace_back(start, std::move(seg));
+        } else {
+            // Only the layout is needed from here on.
+            seg->text = {};
+            seg->ranged = {};
+            seg->boxes = {};
+            seg->levels = {};
+            seg->paragraphs = {};
+            held.push_back(std::move(seg));
+        }
     };
     // After an edit the last build's pieces that lie wholly before it are taken as they were,
     // and once a piece starts where one of them stood after the edit, with the same script
     // scan, that one and all after it.
     if (edit)
-        for (const auto& [start, seg] : cache.chain) {
+        for (auto& [start, seg] : cache.chain) {
             if (start != at || start + seg->text.size() > edit->front ||
                 (seg->to_end && start + seg->text.size() != whole.size()))
                 break;
             state = seg->exit;
             at += seg->kept;
-            take(start, seg);
+            take(start, std::move(seg));
         }
     while (at < whole.size()) {
         if (stop_at && at > stop_at->offset && y >= stop_at->bottom)
@@ -541,11 +566,12 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             const std::size_t old_at = at + edit->was - edit->now;
             auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
                                        [](const auto& p, std::size_t v) { return p.first < v; });
-            if (it != cache.chain.end() && it->first == old_at && it->second->entry == state) {
-                for (; it != cache.chain.end(); ++it)
-                    take(it->first + edit->now - edit->was, it->second);
+            if (it != cache.chain.end() && it->first == old_at && it->second && it->second->entry == state) {
+                for (; it != cache.chain.end(); ++it) {
+                    state = it->second->exit;
+                    take(it->first + edit->now - edit->was, std::move(it->second));
+                }
                 // The last build may have stopped short of the end: go on from there.
-                state = cache.chain.back().second->exit;
                 at = reached;
                 continue;
             }
@@ -561,6 +587,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 cache.bytes += seg->text.size();
             }
         }
+        seg->used = build;
         state = seg->exit;
         const std::size_t next = at + seg->kept;
         take(at, std::move(seg));
@@ -580,8 +607,13 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             return true;
         });
     };
-    if (build % KEPT_BUILDS == 0 || cache.bytes > CACHED_UP_TO)
+    // The pieces of this build count as used by it; marked only when it looks, as most are
+    // those of the last build, moved along without being touched.
+    if (build % KEPT_BUILDS == 0 || cache.bytes > CACHED_UP_TO) {
+        for (auto& [start, seg] : pieces)
+            seg->used = build;
         evict([&](const Segment& seg) { return seg.used + KEPT_BUILDS < build; });
+    }
     if (cache.bytes > CACHED_UP_TO)
         evict([&](const Segment& seg) { return seg.used != build; });
 

@@ -200,6 +200,7 @@ std::pair<std::size_t, BreakKind> LineBreaker::wrap_from(std::size_t a) const {
 
 // Each line's pieces in visual order, by rules L1 and L2 over the levels ICU resolved.
 void LineBreaker::bidi_reorder() {
+    all_ltr_ = std::ranges::all_of(s_.items, [](const Item& it) { return it.level == 0; });
     for (auto& d : drafts_) {
         d.para_level = paragraph_level(d);
         resolve_levels(d);
@@ -217,6 +218,9 @@ std::uint8_t LineBreaker::paragraph_level(const LineDraft& d) const {
 // The level of every cluster of the line, into levels_.
 void LineBreaker::resolve_levels(const LineDraft& d) {
     levels_.assign(d.b - d.a, 0);
+    // Left-to-right text in a left-to-right paragraph: rules L1 and X9 leave every level at 0.
+    if (all_ltr_ && d.para_level == 0)
+        return;
     reset_l1_.assign(d.b - d.a, false);
     // Rule L1: separators, and white space and isolate controls before them or at the line's
     // end, take the paragraph level.

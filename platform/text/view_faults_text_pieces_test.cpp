@@ -10,6 +10,7 @@
 
 #include "platform/text/testing/layout_difference.hpp"
 #include "platform/text/text.hpp"
+#include "base/utf8.hpp"
 
 using namespace morv::text;
 using Kind = FamilyName::Kind;
@@ -211,6 +212,56 @@ TEST_F(Pieces, EditAfterEditFollowsTheLastBuildAndEqualsAWholeLayout) {
             EXPECT_LE(pieces_.last_pieces().shaped, 3u) << s.name;
         }
         edit_at(0);
+    }
+}
+
+TEST_F(Pieces, PiecesAfterAnEditRejoinThoseOfTheLastBuild) {
+    // At a narrow width a word typed moves the lines after it for a few lines, often past the
+    // place the edited piece would end: the pieces after it must then end where pieces of the
+    // last build began, so that those are taken again, and not reshape the rest of the text.
+    // Insertions, deletions and replacements, in the middle of lines and at their starts (where
+    // pieces begin), each equal to a whole layout.
+    struct Edit {
+        std::size_t removed;
+        std::string_view inserted;
+    };
+    const std::vector<Edit> edits = {{0, "x"}, {0, " word "}, {0, "wordy "}, {1, ""}, {1, "wo"}};
+    for (const Sample& s : samples()) {
+        if (!s.lines_settle)
+            continue;
+        std::string text = s.text;
+        const Layout first = build(pieces_, text, 163, {});
+        std::vector<std::size_t> places;
+        for (std::size_t at = 1000; at + 1000 < text.size(); at += 307)
+            places.push_back(at);
+        for (std::size_t l = 0; l < first.lines().size(); l += 23)
+            if (first.lines()[l].start > 0 && first.lines()[l].start + 100 < text.size()) {
+                places.push_back(first.lines()[l].start);
+                places.push_back(first.lines()[l].start - 1);
+            }
+        std::size_t k = 0;
+        for (std::size_t at : places) {
+            while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                ++at;
+            // Boxes are numbered in order: taking one out renumbers every box after it; and the
+            // script scan carries the brackets still open into every later piece. No piece after
+            // such an edit can be kept, so their characters are left alone here.
+            if (text.compare(at, 3, "\xEF\xBF\xBC") == 0)
+                at += 3;
+            if (std::string_view("()[]{}").find(text[at]) != std::string_view::npos)
+                ++at;
+            const Edit& edit = edits[k++ % edits.size()];
+            const std::size_t removed = edit.removed ? morv::utf8::decode(text, at).size : 0;
+            const std::string was = text.substr(at, removed);
+            text.replace(at, removed, edit.inserted);
+            const Layout edited = build(pieces_, text, 163, {});
+            EXPECT_LE(pieces_.last_pieces().shaped, 5u) << s.name << ": \"" << edit.inserted << "\" at " << at;
+            if (k % 3 == 0) {
+                EXPECT_EQ(morv::text::testing::difference(edited, build(whole_, text, 163, {})), "") << s.name << " at " << at;
+            }
+            text.replace(at, edit.inserted.size(), was);
+            build(pieces_, text, 163, {});
+        }
     }
 }
 

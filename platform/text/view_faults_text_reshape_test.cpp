@@ -134,4 +134,60 @@ TEST_F(Reshape, TypingALetterAfterAnotherReshapesOnlyAroundIt) {
     }
 }
 
+TEST_F(Reshape, AKeystrokeInAParagraphOfShortRunsReshapesOnlyTheRunsNearIt) {
+    // An ordinary paragraph with a mark every few words, its runs too short to splice: the runs
+    // away from the edit take their glyphs as they were, those around it are shaped again, and
+    // the layout equals a fresh one, for insertions, deletions and replacements inside runs and
+    // at their edges, in Latin, in Arabic with Latin and in stacked marks.
+    struct Edit {
+        std::size_t removed;
+        std::string_view inserted;
+    };
+    const std::vector<Edit> edits = {{0, "x"}, {0, "\u0644"}, {0, "\u0301"}, {1, ""}, {1, "ab"}};
+    for (const Sample& s : samples(700)) {
+        if (std::string_view(s.name) == "cjk" || std::string_view(s.name) == "emoji")
+            continue;
+        // Marks of 12 bytes every 40 of the unedited text, moved by an edit at `at`.
+        auto build_marked = [&](LayoutBuilder& b, const std::string& text, std::size_t at, const Edit& edit) {
+            b.begin(text);
+            b.push_default(prop::Families{{FamilyName::named(s.family), FamilyName::generic(Kind::SansSerif)}});
+            b.push_default(prop::Size{16});
+            b.set_emergency_breaks(true);
+            auto moved = [&](std::size_t p) {
+                return p <= at ? p : p < at + edit.removed ? at : p - edit.removed + edit.inserted.size();
+            };
+            for (std::size_t m = 17; m + 12 < s.text.size(); m += 40) {
+                if (m % 80 == 17)
+                    b.push(prop::Weight{700}, moved(m), moved(m + 12));
+                else
+                    b.push(prop::Italic{}, moved(m), moved(m + 12));
+            }
+            return b.build(260.f, Alignment::Start);
+        };
+        LayoutBuilder kept(fonts_);
+        std::size_t count = 0;
+        for (std::size_t at = 60; at + 60 < s.text.size(); at += 13) {
+            std::size_t cut = at;
+            while (!morv::utf8::is_boundary(s.text, cut))
+                ++cut;
+            for (const Edit& edit : edits) {
+                std::string text = s.text;
+                const std::size_t removed = edit.removed ? morv::utf8::decode(text, cut).size : 0;
+                const Edit real{removed, edit.inserted};
+                text.replace(cut, removed, edit.inserted);
+                build_marked(kept, s.text, cut, {0, ""});
+                const Layout typed = build_marked(kept, text, cut, real);
+                EXPECT_LT(kept.last_shaped_bytes(), 160u) << s.name << ": \"" << edit.inserted << "\" for " << removed << " at " << cut;
+                LayoutBuilder fresh(fonts_);
+                const Layout reference = build_marked(fresh, text, cut, real);
+                EXPECT_GT(fresh.last_shaped_bytes(), 600u);
+                EXPECT_EQ(morv::text::testing::difference(typed, reference), "")
+                    << s.name << ": \"" << edit.inserted << "\" for " << removed << " at " << cut;
+                ++count;
+            }
+        }
+        EXPECT_GT(count, 100u) << s.name;
+    }
+}
+
 }  // namespace

@@ -156,6 +156,10 @@ struct morv::text::LayoutBuilder::Scratch {
     detail::ShapeMemo shape_memo;
     std::size_t shaped_bytes = 0;  // given to HarfBuzz since the build began
     std::vector<detail::ShapedGlyph> shaped;
+    struct {
+        std::vector<std::uint32_t> glyph_grapheme, first, count;
+        std::vector<std::uint8_t> glyph_unsafe, unsafe;
+    } shape_scratch;  // shape()'s per-item arrays
 
     explicit Scratch(FontCollection f);
     ~Scratch();

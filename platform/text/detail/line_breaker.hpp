@@ -91,6 +91,7 @@ private:
     std::vector<FontMetrics> item_metrics_;
     std::vector<std::uint8_t> levels_;  // of the line being reordered
     std::vector<bool> reset_l1_;
+    bool all_ltr_ = false;  // every item at level 0
     float widest_ = 0;
     float height_ = 0;
     std::vector<RunSpans> run_spans_;

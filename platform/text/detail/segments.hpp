@@ -46,10 +46,13 @@ struct Recycler {
     std::vector<std::unique_ptr<Layout::Data>> spare;
 };
 
-// A piece as it goes into a layout: its lines, built where its text started at `base`, moved to `at`.
+// A piece as it goes into a layout: its lines, built where its text started at `base`, moved to
+// `at`. The layout is held by the piece's segment while the pieces are put together, so that
+// placing the pieces an edit left as they were costs no count of their owners.
 struct PiecePlacement {
-    std::shared_ptr<const Layout::Data> data;
+    const std::shared_ptr<Layout::Data>* owner = nullptr;
     std::size_t base = 0, at = 0;
+    const Layout::Data& data() const { return **owner; }
 };
 
 // Data for a layout put together from pieces: a spare one given back, with what it held, or new.

@@ -1,7 +1,8 @@
-// HarfBuzz output of the last few runs shaped, so that a run shaped again after an edit reshapes
-// only the stretch around the edit: from a cluster before it to one after it where the old
-// glyphs are clear of HB_GLYPH_FLAG_UNSAFE_TO_CONCAT, checked again on the new glyphs, and takes
-// the old glyphs on both sides. Anything it cannot prove safe is shaped whole.
+// HarfBuzz output of the last few runs shaped, so that a run shaped again unchanged (the runs of
+// a paragraph around the one typed in) takes its glyphs as they were, and one shaped again after
+// an edit reshapes only the stretch around the edit: from a cluster before it to one after it
+// where the old glyphs are clear of HB_GLYPH_FLAG_UNSAFE_TO_CONCAT, checked again on the new
+// glyphs, and takes the old glyphs on both sides. Anything it cannot prove safe is shaped whole.
 #pragma once
 
 #include <hb.h>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace morv::text::detail {
@@ -51,13 +53,18 @@ private:
     struct Record {
         std::string key;
         std::string text, before, after;  // the run and the context HarfBuzz saw around it
+        std::uint64_t context = 0, whole = 0;  // hashes of the key and context, and of those and the text
         std::vector<ShapedGlyph> glyphs;  // logical order, clusters from the run's start
-        std::uint64_t used = 0;
     };
-    bool splice(hb_buffer_t* buffer, const ShapeRequest& request, const Record& old, std::vector<ShapedGlyph>& logical);
-    void remember(const ShapeRequest& request, std::vector<ShapedGlyph> logical);
+    bool splice(hb_buffer_t* buffer, const ShapeRequest& request, const Record& old, std::size_t reach,
+                std::vector<ShapedGlyph>& logical);
+    void remember(const ShapeRequest& request, std::uint64_t context, std::uint64_t whole, std::vector<ShapedGlyph> logical);
 
     std::vector<Record> records_;
+    std::vector<std::uint64_t> used_;  // when each record was last taken or made
+    // Records by the hash of their text and context, and of their context alone.
+    std::unordered_multimap<std::uint64_t, std::uint32_t> by_whole_, by_context_;
+    std::size_t kept_bytes_ = 0;
     std::uint64_t clock_ = 0;
     Last last_;
 };
