@@ -133,7 +133,7 @@ function(morv_fuzzer name)
     set(corpus ${dir}/${name}_corpus)
   endif()
   if(MORV_FUZZ)
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/testing/fuzz/sanitizer_options.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_compile_definitions(${name} PRIVATE

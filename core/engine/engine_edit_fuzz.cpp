@@ -19,6 +19,7 @@
 // fuzz-options: -max_len=160
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,24 @@ private:
 
 // ---- Checking ----
 
+// Everything the writer reads of a document. Two documents equal in all of it are written as the
+// same text, so a state that comes back equal to one already written needs no second write.
+struct WriterInput {
+    std::vector<Block> blocks;
+    SourceOrigin tail;
+    bool plain, crlf, bom;
+
+    explicit WriterInput(const Document& d)
+        : blocks(d.blocks().begin(), d.blocks().end()), tail(d.tail()), plain(d.plain()), crlf(d.crlf()), bom(d.bom()) {}
+
+    bool same_as(const Document& d) const {
+        return plain == d.plain() && crlf == d.crlf() && bom == d.bom() && tail == d.tail() &&
+               std::ranges::equal(blocks, d.blocks(), [](const Block& a, const Block& b) {
+                   return a.id == b.id && a.kind == b.kind && a.source == b.source && a.origin == b.origin;
+               });
+    }
+};
+
 class Run {
 public:
     Run(std::string_view input) : input_(input) {}
@@ -488,6 +507,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         original = utf8::repair(doc_text);
     }
     std::vector<BlockKind> original_kinds = kinds_of(document);
+    // Generated kinds are written above; a bottom equal to them comes back as that text. A read
+    // document is always written again at the bottom: that is the byte-for-byte check.
+    std::optional<WriterInput> generated;
+    if (mode == 3)
+        generated.emplace(document);
 
     Run run(input);
     EditorEngine e(std::move(document));
@@ -512,6 +536,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The save check writes the final document already; its text is the final text.
     std::string final_text = run.check_save(e);
+    const WriterInput final_input(e.document());
 
     const std::vector<BlockKind> final_kinds = std::move(before);
     bool final_dirty = e.is_dirty();
@@ -525,7 +550,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kinds_of(e.document()) != original_kinds)
         run.broken("undo to the bottom gives back the blocks read",
                    "\nread:\n" + describe(original_kinds) + "after undo:\n" + describe(kinds_of(e.document())));
-    std::string bottom = serialize(e.document());
+    std::string bottom = generated && generated->same_as(e.document()) ? original : serialize(e.document());
     if (bottom != original)
         run.broken("undo to the bottom gives back the bytes read", "\nafter undo: " + cpp_literal(bottom) + "\n");
     if (e.is_dirty())
@@ -540,7 +565,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kinds_of(e.document()) != final_kinds)
         run.broken("redo to the top gives the final blocks",
                    "\nfinal:\n" + describe(final_kinds) + "after redo:\n" + describe(kinds_of(e.document())));
-    if (serialize(e.document()) != final_text)
+    if (!final_input.same_as(e.document()) && serialize(e.document()) != final_text)
         run.broken("redo to the top gives the final text",
                    "\nfinal: " + cpp_literal(final_text) + "\nafter redo: " + cpp_literal(serialize(e.document())) + "\n");
     if (e.is_dirty() != final_dirty)

@@ -92,6 +92,18 @@ public:
         entries.push_back(std::move(e));
     }
 
+    // What a written part reads back as alone. Attempts write most parts again as they were, and
+    // the same text with the same labels reads the same: each text is read alone once.
+    template <class Read>
+    const std::vector<BlockKind>& read_alone(std::string text, Read read) {
+        auto it = alone_.find(text);
+        if (it == alone_.end()) {
+            std::vector<BlockKind> kinds = read(std::string_view(text));
+            it = alone_.emplace(std::move(text), std::move(kinds)).first;
+        }
+        return it->second;
+    }
+
 private:
     struct Entry {
         const BlockKind* borrowed;
@@ -109,6 +121,7 @@ private:
     }
 
     std::unordered_map<std::size_t, std::vector<Entry>> by_block_;
+    std::unordered_map<std::string, std::vector<BlockKind>> alone_;
 };
 
 // One call's view of the document.
@@ -289,7 +302,9 @@ struct Writer {
         if (!part.source) {
             std::size_t end = k + 1 < parts.size() ? starts[k + 1] : text.size();
             std::string alone = rtrim(std::string_view(text).substr(starts[k], end - starts[k]), " \t\n");
-            bool pass = read(alone, labels, false) == read_kinds;
+            bool pass = written_parts.read_alone(std::move(alone), [this](std::string_view t) {
+                return read(t, labels, false);
+            }) == read_kinds;
             if (pass && !carries_content(part, read_kinds) &&
                 (approximate.empty() || approximate.back() != block_of(part).id))
                 approximate.push_back(block_of(part).id);

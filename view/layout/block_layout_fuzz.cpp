@@ -25,9 +25,11 @@
 namespace morv {
 namespace {
 
-TextLayout& front_end() {
-    static TextLayout layout = TextLayout::from_fonts(builtin_font_context());
-    return layout;
+// The fonts are loaded once; each run lays out with a front end of its own, so no run finds
+// what an earlier one shaped (its coverage, and what it leaves allocated, are its own).
+const text::FontCollection& fonts() {
+    static const text::FontCollection collection = builtin_font_context();
+    return collection;
 }
 
 std::uint64_t mix(std::string_view bytes) {
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float scale = SCALES[(h >> 40) % 8];
 
     const Document doc = parse_markdown(input);
-    TextLayout& layout = front_end();
+    TextLayout layout = TextLayout::from_fonts(fonts());
     ShapeContext ctx;
     ctx.notes = &doc.notes();
     for (const Block& block : doc.blocks()) {

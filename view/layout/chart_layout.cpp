@@ -123,8 +123,23 @@ ChartPoint chart_point_position(std::size_t k, float x0, float step, float botto
     return ChartPoint{x0 + (float(k) + 0.5f) * step, float(bottom - (bottom - top) * t)};
 }
 
+Label TextLayout::chart_label(std::string_view text, const TextStyle& style) {
+    LabelKey key = label_key(text, style, false, 0);
+    if (std::optional<Label> hit = labels_.take(key))
+        return std::move(*hit);
+    if (policy_)
+        return Label{shape_styled(text, style, std::nullopt), std::move(key), 0, 0};
+    if (const auto it = chart_labels_.find(key); it != chart_labels_.end())
+        return Label{it->second, std::move(key), 0, 0};
+    text::Layout layout = shape_styled(text, style, std::nullopt);
+    if (chart_labels_.size() >= CHART_LABEL_LIMIT)
+        chart_labels_.clear();
+    chart_labels_.emplace(key, layout);
+    return Label{std::move(layout), std::move(key), 0, 0};
+}
+
 Label TextLayout::fitted_category_label(const std::string& text, float fit) {
-    Label whole = shape_label(text, CATEGORY_STYLE, false, 0);
+    Label whole = chart_label(text, CATEGORY_STYLE);
     if (whole.width() <= fit || text.empty())
         return whole;
     // The longest first characters that fit with "…" after them, found by halving: a label is
@@ -133,8 +148,8 @@ Label TextLayout::fitted_category_label(const std::string& text, float fit) {
     for (std::size_t at = utf8::decode(text, 0).size; at < text.size(); at += utf8::decode(text, at).size)
         cuts.push_back(at);
     auto cut_label = [&](std::size_t k) {
-        return k == 0 ? shape_label(std::string(), CATEGORY_STYLE, false, 0)
-                      : shape_label(text.substr(0, cuts[k - 1]) + "…", CATEGORY_STYLE, false, 0);
+        return k == 0 ? chart_label(std::string(), CATEGORY_STYLE)
+                      : chart_label(text.substr(0, cuts[k - 1]) + "…", CATEGORY_STYLE);
     };
     std::size_t lo = 0, hi = cuts.size() + 1;  // lo fits (or is empty), hi does not
     std::optional<Label> best;
@@ -162,7 +177,7 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
     out.decorations.push_back(box(1, 1, W - 2, H - 2, 7, color_role::SURFACE, false));
 
     // The kind badge, top right.
-    Label badge = shape_label(chart.kind == ChartKind::Line ? "LINE" : "BAR", BADGE_STYLE, false, 0);
+    Label badge = chart_label(chart.kind == ChartKind::Line ? "LINE" : "BAR", BADGE_STYLE);
     const float bw = 2 * m.label_pad_x + badge.width();
     const float bh = 2 * m.label_pad_y + std::max(badge.height(), std::round(16 * s));
     const float bx = W - m.chart_pad - bw;
@@ -178,7 +193,7 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
         std::string title = *chart.title;
         if (char_count(title) > most)
             title = first_chars(title, most - 1) + "…";
-        Label label = shape_label(title, TITLE_STYLE, false, 0);
+        Label label = chart_label(title, TITLE_STYLE);
         label.x = m.chart_pad;
         label.y = 13 * s + (bh - std::round(18 * s)) / 2;
         out.labels.push_back(std::move(label));
@@ -194,7 +209,7 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
     numbers.reserve(std::size_t(axis.count) + 1);
     float widest = 0;
     for (const std::string& text : chart_tick_texts(axis.start, axis.step, axis.unit, 0, axis.count)) {
-        numbers.push_back(shape_label(text, AXIS_STYLE, false, 0));
+        numbers.push_back(chart_label(text, AXIS_STYLE));
         widest = std::max(widest, numbers.back().width());
     }
     const float plot_left = m.chart_pad + 8 * s + std::min(widest, 0.3f * W);
@@ -245,7 +260,7 @@ float TextLayout::chart(const Chart& chart, CachedBlockLayout& out, float column
     if (n < VALUE_LABELS_BELOW) {
         for (std::size_t i = 0; i < n; ++i) {
             const double value = finite_or_zero(chart.data[i].value);
-            Label label = shape_label(format_chart_number(value), VALUE_STYLE, false, 0);
+            Label label = chart_label(format_chart_number(value), VALUE_STYLE);
             const float lh = label.height();
             float y = value < 0 && ys[i] + 18 * s < bottom ? ys[i] + 5 * s : ys[i] - 7 * s - lh;
             label.x = xs[i] - label.width() / 2;

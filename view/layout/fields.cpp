@@ -124,15 +124,19 @@ float unlaid_height(const text::Layout& layout) {
 
 }  // namespace
 
-Label TextLayout::shape_label(std::string_view text, const TextStyle& style, bool wrap, float width) {
+LabelKey TextLayout::label_key(std::string_view text, const TextStyle& style, bool wrap, float width) const {
     const float s = usable_scale(metrics.scale);
-    LabelKey key{std::string(text),
-                 wrap ? std::optional<float>(width) : std::nullopt,
-                 style.size * s,
-                 std::round(style.line_height * s),
-                 style.weight,
-                 pack_style(document_font, style.family, style.color, style.italic, style.strike),
-                 LABEL_KIND};
+    return LabelKey{std::string(text),
+                    wrap ? std::optional<float>(width) : std::nullopt,
+                    style.size * s,
+                    std::round(style.line_height * s),
+                    style.weight,
+                    pack_style(document_font, style.family, style.color, style.italic, style.strike),
+                    LABEL_KIND};
+}
+
+Label TextLayout::shape_label(std::string_view text, const TextStyle& style, bool wrap, float width) {
+    LabelKey key = label_key(text, style, wrap, width);
     if (std::optional<Label> hit = labels_.take(key))
         return std::move(*hit);
     text::Layout layout = shape_styled(text, style, wrap ? std::optional<float>(width) : std::nullopt);

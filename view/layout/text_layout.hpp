@@ -133,6 +133,12 @@ private:
     // A chart's category label no wider than `fit`: whole, or its first characters and "…", or
     // empty.
     Label fitted_category_label(const std::string& text, float fit);
+    // What shape_label keys a label by: everything its shaping depends on.
+    LabelKey label_key(std::string_view text, const TextStyle& style, bool wrap, float width) const;
+    // A one-line chart label: from the previous layout's pool, else from the chart labels shaped
+    // before (badges, axis numbers and the cuts of category labels recur chart after chart and
+    // width after width), else shaped.
+    Label chart_label(std::string_view text, const TextStyle& style);
 
     text::LayoutBuilder scratch_;
     std::optional<ExportFontPolicy> policy_;
@@ -143,6 +149,9 @@ private:
     std::unordered_map<std::uint64_t, Field> cell_repeats_;
     std::uint64_t shapings_ = 0;
     FormulaCache formulas_;
+    // Chart labels by key, emptied when full; exports, which record the faces they use, skip it.
+    static constexpr std::size_t CHART_LABEL_LIMIT = 512;
+    std::unordered_map<LabelKey, text::Layout, LabelKeyHash> chart_labels_;
     std::string joined_;  // the text of the field being shaped
 };
 

@@ -270,6 +270,34 @@ TEST_F(ChartLayout, ACutCategoryLabelKeepsEveryCharacterThatFits) {
     }
 }
 
+// A chart laid out again without its previous layout (another width, a reopened document) takes
+// the labels it shaped before: nothing is shaped again, and every label is the one a fresh front
+// end shapes.
+TEST_F(ChartLayout, AChartLaidOutAgainShapesNoLabelTwice) {
+    Chart c = bars({3, -1, 7, 12});
+    c.title = "Quarterly revenue by region";
+    c.data[2].label = "A very long category label that will not fit";
+    for (const float width : {220.f, 600.f}) {
+        SCOPED_TRACE(width);
+        const CachedBlockLayout first = lay(c, width);
+        const std::uint64_t shaped = layout.shaping_count();
+        const CachedBlockLayout again = lay(c, width);
+        EXPECT_EQ(layout.shaping_count(), shaped);
+        TextLayout fresh = TextLayout::from_fonts(fonts());
+        fresh.metrics = LayoutMetrics::for_scale(1);
+        CachedBlockLayout uncached;
+        fresh.chart(c, uncached, width);
+        ASSERT_EQ(again.labels.size(), uncached.labels.size());
+        for (std::size_t i = 0; i < again.labels.size(); ++i) {
+            EXPECT_EQ(text_of(again.labels[i]), text_of(uncached.labels[i]));
+            EXPECT_EQ(again.labels[i].x, uncached.labels[i].x);
+            EXPECT_EQ(again.labels[i].y, uncached.labels[i].y);
+            EXPECT_EQ(again.labels[i].width(), uncached.labels[i].width());
+            EXPECT_EQ(again.labels[i].key, first.labels[i].key);
+        }
+    }
+}
+
 TEST_F(ChartLayout, LinesJoinNeighboursAndDotEveryPoint) {
     CachedBlockLayout out = lay(bars({1, 3, 2}, ChartKind::Line));
     std::vector<Decoration> segments, dots;

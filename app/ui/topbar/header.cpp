@@ -189,7 +189,9 @@ std::shared_ptr<const UiLabel> shorten_by_graphemes(Painter& p, std::string_view
     std::vector<std::size_t> cuts{0};
     for (auto b = unicode::next_grapheme(text, 0); b && *b < text.size(); b = unicode::next_grapheme(text, *b))
         cuts.push_back(*b);
-    auto fits = [&](std::size_t i) { return shape_label(p.view, candidate(text, cuts[i]), style).width() <= limit; };
+    // Candidates go through the label cache: the one chosen is not shaped again, and a title
+    // drawn frame after frame at the same width finds every candidate already shaped.
+    auto fits = [&](std::size_t i) { return cached_label(p, candidate(text, cuts[i]), style)->width() <= limit; };
     // Start at the cut the shaped text suggests for the room left beside "…", then step away
     // from it in doubling strides and halve the last stride: a long title costs a few shapings,
     // not one per cluster.
