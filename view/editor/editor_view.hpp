@@ -417,7 +417,10 @@ private:
     void drop_layouts(BlockId id);
     // Whether a current layout's footnote chips still show the document's numbering.
     bool chips_current(const Document& document, const CachedBlockLayout& layout) const;
-    std::optional<std::vector<float>> choose_column_widths(const Block& block, const CachedBlockLayout* previous);
+    // The override for a table's widths; `automatic` receives the content's widths when they
+    // were worked out on the way.
+    std::optional<std::vector<float>> choose_column_widths(const Block& block, const CachedBlockLayout* previous,
+                                                           std::optional<std::vector<float>>* automatic = nullptr);
     // Long tables are laid out by rows: the rows of the settling band around the viewport, the
     // rows asked for (`rows`, header first) and the rows shaped before; the others keep the
     // estimated height of their text. Classic pages and short tables are shaped whole.
@@ -429,9 +432,11 @@ private:
     // Adds the rows of the band (by the grid's row tops) and `rows` to `wanted`; true if one was new.
     bool want_table_rows(std::size_t display_index, const TableGrid& grid, std::span<const std::size_t> rows,
                          std::vector<bool>& wanted) const;
+    // `rows_only`: `previous` is a current layout of the same content that lacks rows, whose
+    // column widths therefore still hold.
     CachedBlockLayout shape_table(const Block& block, const BlockKind& kind, std::size_t display_index,
                                   CachedBlockLayout* previous, const ShapeContext& context,
-                                  std::span<const std::size_t> rows);
+                                  std::span<const std::size_t> rows, bool rows_only);
     // The caret's block settled, and in a table the focus's row and its neighbours shaped.
     void settle_around_focus(const Document& document, std::size_t display_index, const TextPoint& focus);
     // Long fields are laid out from their start as far as the band around the viewport, the

@@ -29,7 +29,8 @@ bool EditorView::chips_current(const Document& document, const CachedBlockLayout
 }
 
 std::optional<std::vector<float>> EditorView::choose_column_widths(const Block& block,
-                                                                   const CachedBlockLayout* previous) {
+                                                                   const CachedBlockLayout* previous,
+                                                                   std::optional<std::vector<float>>* automatic) {
     const auto& table = block.kind.as<BlockKind::Table>()->data;
     const bool changed = tables_.widths_changed.erase(block.id) > 0;
     if (auto it = tables_.table_widths.find(block.id); it != tables_.table_widths.end())
@@ -48,7 +49,11 @@ std::optional<std::vector<float>> EditorView::choose_column_widths(const Block& 
         previous->table->edges.size() == table.columns() + 1) {
         const std::vector<float> widths = column_widths_from_edges(previous->table->edges);
         const TableDataCells cells(table);
-        if (widths == layout::table_column_widths(cells, std::nullopt, layout_width_, zoom_))
+        std::vector<float> now = layout::table_column_widths(cells, std::nullopt, layout_width_, zoom_);
+        const bool same = widths == now;
+        if (automatic)
+            *automatic = std::move(now);
+        if (same)
             return std::nullopt;
         auto fractions = width_fractions(widths);
         if (!fractions)
@@ -66,8 +71,10 @@ void EditorView::shape_block(const Document& document, std::size_t display_index
 void EditorView::shape_block_rows(const Document& document, std::size_t display_index,
                                   std::span<const std::size_t> rows) {
     const BlockId id = block_id_at(document, display_index);
+    bool rows_only = false;
     if (auto it = layouts_.find(id); it != layouts_.end()) {
-        if (!table_rows_missing(display_index, it->second, rows) && !field_lines_missing(display_index, it->second)) {
+        rows_only = table_rows_missing(display_index, it->second, rows);
+        if (!rows_only && !field_lines_missing(display_index, it->second)) {
             if (it->second.note_stamp == notes_.stamp)
                 return;
             if (chips_current(document, it->second)) {
@@ -115,7 +122,7 @@ void EditorView::shape_block_rows(const Document& document, std::size_t display_
         shaped = layout_.shape_footnote(*def, note->target, font_, prev, context, layout_width_, zoom_);
     } else {
         if (kind.is<BlockKind::Table>()) {
-            shaped = shape_table(*block, kind, display_index, prev, context, rows);
+            shaped = shape_table(*block, kind, display_index, prev, context, rows, rows_only);
         } else {
             if (const auto* image = kind.as<BlockKind::Image>())
                 context.image = image_layout_status(images_, image->src);

@@ -5,6 +5,8 @@
 
 #include "base/check.hpp"
 #include "view/editor/editor_view.hpp"
+#include "view/layout/table_cells.hpp"
+#include "view/tables.hpp"
 
 namespace morv {
 namespace {
@@ -19,6 +21,48 @@ constexpr double BAND = 100;
 constexpr std::size_t WHOLE_TABLE_CELLS = 512;
 
 // The rows [first, end) of the grid that meet the block-local band [top, bottom).
+// The widths between `edges`, if they give the same edges back when summed again (they do for
+// the half points of laid-out tables).
+std::optional<std::vector<float>> widths_of_edges(const std::vector<float>& edges) {
+    if (edges.size() < 2 || edges[0] != 0)
+        return std::nullopt;
+    std::vector<float> widths = column_widths_from_edges(edges);
+    if (column_edges(widths) != std::vector<float>(edges.begin() + 1, edges.end()))
+        return std::nullopt;
+    return widths;
+}
+
+// Moves the fields of the shaped rows of `layout` out, by row; rows with inline chips stay,
+// since their chips follow more than the cell's text.
+std::vector<std::vector<Field>> take_shaped_rows(CachedBlockLayout& layout) {
+    std::vector<std::vector<Field>> rows;
+    if (!layout.table || layout.table->row_tops.size() < 2)
+        return rows;
+    rows.resize(layout.table->row_tops.size() - 1);
+    std::vector<bool> chips(rows.size(), false);
+    std::vector<std::size_t> cells(rows.size(), 0);
+    for (const Field& field : layout.fields) {
+        const auto* cell = std::get_if<SubTarget::TableCell>(&field.sub.value);
+        if (cell && cell->row < rows.size()) {
+            ++cells[cell->row];
+            chips[cell->row] = chips[cell->row] || !field.chips.empty();
+        }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!chips[r])
+            rows[r].reserve(cells[r]);
+    std::vector<Field> rest;
+    for (Field& field : layout.fields) {
+        const auto* cell = std::get_if<SubTarget::TableCell>(&field.sub.value);
+        if (cell && cell->row < rows.size() && !chips[cell->row])
+            rows[cell->row].push_back(std::move(field));
+        else
+            rest.push_back(std::move(field));
+    }
+    layout.fields = std::move(rest);
+    return rows;
+}
+
 std::pair<std::size_t, std::size_t> rows_meeting(const TableGrid& grid, double top, double bottom) {
     const std::vector<float>& tops = grid.row_tops;
     if (tops.size() < 2 || !(bottom > top))
@@ -79,11 +123,29 @@ bool EditorView::table_rows_missing(std::size_t display_index, const CachedBlock
 
 CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& kind, std::size_t display_index,
                                           CachedBlockLayout* previous, const ShapeContext& context,
-                                          std::span<const std::size_t> rows) {
+                                          std::span<const std::size_t> rows, bool rows_only) {
     const TableData& table = kind.as<BlockKind::Table>()->data;
-    const std::optional<std::vector<float>> widths = choose_column_widths(block, previous);
-    const auto shape = [&](CachedBlockLayout* prev, std::optional<TableRowRequest> wanted) {
+    // The widths are worked out once for all the passes below; a table that only gains rows
+    // keeps the widths it has.
+    std::optional<KnownColumnWidths> known;
+    if (rows_only && previous && previous->table)
+        if (std::optional<std::vector<float>> kept = widths_of_edges(previous->table->edges))
+            known = KnownColumnWidths{std::move(*kept), previous->table->width, previous->table->scale};
+    std::optional<std::vector<float>> widths;
+    if (!known) {
+        std::optional<std::vector<float>> automatic;
+        widths = choose_column_widths(block, previous, &automatic);
+        if (!widths) {
+            if (!automatic)
+                automatic = layout::table_column_widths(TableDataCells(table), std::nullopt, layout_width_, zoom_);
+            known = KnownColumnWidths{std::move(*automatic), layout_width_, zoom_};
+        }
+    }
+    const auto shape = [&](CachedBlockLayout* prev, std::optional<TableRowRequest> wanted, bool carry = false) {
+        if (carry && prev && wanted)
+            wanted->carried = take_shaped_rows(*prev);
         layout_.column_widths = widths;
+        layout_.known_column_widths = known;
         layout_.table_rows = std::move(wanted);
         return layout_.shape(kind, font_, prev, context, layout_width_, zoom_);
     };
@@ -91,7 +153,7 @@ CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& k
         return shape(previous, std::nullopt);
     const auto request = [&](const std::vector<bool>& rows) {
         const double top = scroll_ - TOP_PADDING - BAND - height_index_.top_at(display_index);
-        return TableRowRequest{rows, float(top), float(top + viewport_.height + 2 * BAND)};
+        return TableRowRequest{rows, float(top), float(top + viewport_.height + 2 * BAND), {}};
     };
 
     const std::size_t count = table.rows.size() + 1;
@@ -118,7 +180,9 @@ CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& k
     }
 
     const double scroll = scroll_;
-    CachedBlockLayout shaped = shape(previous, request(wanted));
+    // The fields of a current layout are placed again, not shaped; a layout made for other
+    // content or chips only offers its fields for reuse.
+    CachedBlockLayout shaped = shape(previous, request(wanted), rows_only);
     for (;;) {
         const TableGrid* grid = shaped.table ? &*shaped.table : nullptr;
         if (!grid || grid->row_tops.size() != count + 1)
@@ -133,7 +197,7 @@ CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& k
         if (grid->whole() || !want_table_rows(display_index, *grid, rows, wanted))
             break;
         CachedBlockLayout pass = std::move(shaped);
-        shaped = shape(&pass, request(wanted));
+        shaped = shape(&pass, request(wanted), true);
     }
     return shaped;
 }

@@ -293,5 +293,138 @@ TEST(TableRows, RepeatedCellsShareOneShapingAndLookTheSame) {
     }
 }
 
+// Two layouts of one table are the same to the last bit: every field where it stands, its text
+// and shape, and the grid and rules around them.
+void expect_identical(const CachedBlockLayout& a, const CachedBlockLayout& b) {
+    ASSERT_TRUE(a.table && b.table);
+    EXPECT_EQ(a.table->edges, b.table->edges);
+    EXPECT_EQ(a.table->row_tops, b.table->row_tops);
+    EXPECT_EQ(a.table->whole(), b.table->whole());
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.decorations, b.decorations);
+    ASSERT_EQ(a.fields.size(), b.fields.size());
+    for (std::size_t i = 0; i < a.fields.size(); ++i) {
+        const Field& f = a.fields[i];
+        const Field& g = b.fields[i];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(f.sub, g.sub);
+        EXPECT_EQ(f.box.x, g.box.x);
+        EXPECT_EQ(f.box.y, g.box.y);
+        EXPECT_EQ(f.box.w, g.box.w);
+        EXPECT_EQ(f.box.h, g.box.h);
+        EXPECT_EQ(f.origin_x, g.origin_x);
+        EXPECT_EQ(f.origin_y, g.origin_y);
+        EXPECT_EQ(f.content_width, g.content_width);
+        EXPECT_EQ(f.key_hash, g.key_hash);
+        EXPECT_EQ(f.layout.text(), g.layout.text());
+        EXPECT_EQ(f.layout.lines().size(), g.layout.lines().size());
+        EXPECT_EQ(f.layout.width(), g.layout.width());
+        EXPECT_EQ(f.layout.height(), g.layout.height());
+    }
+}
+
+// The hostile paste's shape: 256 narrow columns, most cells empty, a few with text of their own.
+Document wide_grid_document() {
+    TableData table = TableData::empty(40, 256);
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+        for (std::size_t c = 0; c < 256; c += 37)
+            table.rows[r][c] = RichText::plain(r % 3 ? "w" + std::to_string(r) : "");
+    table.header[5] = RichText::plain("head");
+    std::vector<BlockKind> kinds;
+    kinds.push_back(BlockKind::Paragraph{RichText::plain("Before the table.")});
+    kinds.push_back(BlockKind::Table{std::move(table)});
+    kinds.push_back(BlockKind::Paragraph{RichText::plain("After the table.")});
+    return Document::from_kinds(false, std::move(kinds));
+}
+
+TEST(TableRows, AWideGridLaidOutPassByPassEqualsAWholeLayoutBitForBit) {
+    const Document doc = wide_grid_document();
+    const BlockId table = doc.blocks()[1].id;
+    EditorView view = view_of(doc);
+    view.set_geometry(doc, Rect{0, 0, 900, 400}, 1);
+    view.settle(doc);
+    ASSERT_FALSE(view.layouts().at(table).table->whole());
+    TextLayout layout = TextLayout::from_fonts(builtin_fonts());
+    ShapeContext context;
+    context.notes = &doc.notes();
+    const CachedBlockLayout full =
+        layout.shape(doc.blocks()[1].kind, view.font(), nullptr, context, view.layout_width(), view.zoom());
+    // Rows come in from the far end, then the caret asks for rows in between, then the rest.
+    view.scroll_to(view.max_scroll());
+    view.settle(doc);
+    view.ensure_caret_visible(doc, Selection::caret(TextPoint{table, SubTarget::table_cell(14, 200), 0, Affinity::Downstream}));
+    for (double y = 0; y <= view.max_scroll(); y += 150) {
+        view.scroll_to(y);
+        view.settle(doc);
+    }
+    const CachedBlockLayout& partial = view.layouts().at(table);
+    ASSERT_TRUE(partial.table->whole());
+    expect_identical(partial, full);
+    // Every cell answers a click as the whole layout's cell does.
+    const std::vector<Placement> placements = view.visible_blocks();
+    const auto placed = std::ranges::find_if(placements, [](const Placement& p) { return p.index == 1; });
+    ASSERT_NE(placed, placements.end());
+    for (const Field& f : full.fields) {
+        const double y = placed->top + f.box.y + f.box.h / 2;
+        if (y < 1 || y >= 399 || row_of(f) % 5 != 0)
+            continue;
+        const auto hit = view.hit_test(doc, false, placed->x + f.box.x + f.box.w / 2, float(y));
+        ASSERT_TRUE(hit);
+        const auto* text = hit->as<HitTarget::Text>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->point.sub, f.sub);
+    }
+}
+
+TEST_F(LongTable, DraggedWidthsHoldWhileRowsAreAdded) {
+    view.settle(doc);
+    ASSERT_TRUE(view.set_table_widths(doc, table, std::vector<float>{1, 3, 1, 5}));
+    view.settle(doc);
+    const std::vector<float> fractions = view.export_table_widths().at(table);
+    TextLayout layout = TextLayout::from_fonts(builtin_fonts());
+    layout.column_widths = fractions;
+    ShapeContext context;
+    context.notes = &doc.notes();
+    const CachedBlockLayout full =
+        layout.shape(doc.blocks()[1].kind, view.font(), nullptr, context, view.layout_width(), view.zoom());
+    for (double fraction : {0.3, 0.6, 1.0}) {
+        view.scroll_to(view.max_scroll() * fraction);
+        view.settle(doc);
+        SCOPED_TRACE(fraction);
+        EXPECT_EQ(partial().table->edges, full.table->edges);
+        expect_shaped_rows_match(partial(), full);
+    }
+}
+
+TEST(TableRows, DistinctCellsAmongRepeatsKeepTheirOwnText) {
+    // Six texts in turn along every row, more than the cells compared before hashing, and a
+    // column of one repeated text: each cell must still show its own.
+    TableData data = TableData::empty(40, 14);
+    const std::string texts[] = {"alpha", "", "beta gamma", "delta", "alpha ", "epsilon zeta eta theta"};
+    const auto text_at = [&](std::size_t r, std::size_t c) { return c == 13 ? std::string("same") : texts[(r + c) % 6]; };
+    for (std::size_t r = 0; r < data.rows.size(); ++r)
+        for (std::size_t c = 0; c < 14; ++c)
+            data.rows[r][c] = RichText::plain(text_at(r + 1, c));
+    const BlockKind kind = BlockKind::Table{std::move(data)};
+    TextLayout shared = TextLayout::from_fonts(builtin_fonts());
+    const CachedBlockLayout shaped = shared.shape(kind, FontChoice::HelveticaNeue, nullptr, ShapeContext{}, 740, 1);
+    TextLayout alone = TextLayout::from_fonts(builtin_fonts());
+    alone.field_reuse = false;
+    const CachedBlockLayout single = alone.shape(kind, FontChoice::HelveticaNeue, nullptr, ShapeContext{}, 740, 1);
+    ASSERT_EQ(shaped.fields.size(), single.fields.size());
+    for (std::size_t i = 0; i < shaped.fields.size(); ++i) {
+        const Field& f = shaped.fields[i];
+        const auto& cell = std::get<SubTarget::TableCell>(f.sub.value);
+        if (cell.row > 0) {
+            EXPECT_EQ(f.layout.text(), text_at(cell.row, cell.col)) << cell.row << "," << cell.col;
+        }
+        EXPECT_EQ(f.sub, single.fields[i].sub);
+        EXPECT_EQ(f.layout.lines().size(), single.fields[i].layout.lines().size());
+        EXPECT_EQ(f.layout.width(), single.fields[i].layout.width());
+        EXPECT_EQ(f.box.h, single.fields[i].box.h);
+        EXPECT_EQ(f.box.y, single.fields[i].box.y);
+    }
+}
+
 }  // namespace
 }  // namespace morv

@@ -230,9 +230,11 @@ void TextLayout::end_block(CachedBlockLayout& out, const ShapeContext& context, 
     fields_.clear();
     labels_.clear();
     cell_repeats_.clear();
+    recent_cells_ = {};
     column_widths.reset();
     table_rows.reset();
     field_stop.reset();
+    known_column_widths.reset();
     field_reuse = was_reusing;
 }
 

@@ -190,6 +190,45 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     const std::uint32_t packed = pack_style(document_font, style.family, style.color, style.italic, style.strike);
 
     const bool reuse = field_reuse && !policy_;
+
+    auto place = [&](Field field) {
+        // A reused field may have stood at another place in the block (an item inserted above).
+        field.sub = sub;
+        field.box = FieldBox{x, y, w, std::max(field.layout.height() + field.unlaid_height, line)};
+        field.origin_x = x;
+        field.origin_y = y;
+        return field;
+    };
+
+    auto matches = [&](const Field& old) {
+        if (!old.reuse_key || old.layout.laid_out() < old.layout.text().size())
+            return false;
+        const FieldReuseKey& k = *old.reuse_key;
+        if (bits(k.width) != bits(w) || bits(k.size) != bits(f) || bits(k.line_height) != bits(line) ||
+            bits(k.weight) != bits(style.weight) || k.style != packed || k.alignment != context.alignment ||
+            !same_runs(k.runs, rich.runs))
+            return false;
+        for (const InlineChip& chip : old.chips)
+            if (auto* note = std::get_if<FootnoteChip>(&chip.content)) {
+                const NoteShown now = note_shown(context.notes, note->key);
+                if (now.number != note->number || now.resolved != note->resolved)
+                    return false;
+            }
+        return true;
+    };
+    // Shaping is deterministic: a table cell repeating an earlier cell of the block shares its
+    // layout. Only in views (the export's font policy sees every text) and without atoms, whose
+    // chips depend on more than the text. The cells met last are compared before any hashing:
+    // a grid of empty or repeated cells then costs a comparison and a copy per cell.
+    const bool repeats = reuse && std::holds_alternative<SubTarget::TableCell>(sub.value) &&
+                         std::ranges::none_of(rich.runs, [](const InlineRun& run) { return run.atom.has_value(); });
+    if (repeats) {
+        for (std::size_t i = 0; i < recent_cells_.size() && recent_cells_[i]; ++i)
+            if (matches(*recent_cells_[i])) {
+                std::swap(recent_cells_[0], recent_cells_[i]);
+                return place(*recent_cells_[0]);
+            }
+    }
     auto key = [&] {
         // A long text that is never reused is not hashed, which would cost in proportion to its
         // length on every keystroke: its key only tells this layout from others (spelling waves).
@@ -219,43 +258,25 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     };
     const std::uint64_t hash = key();
 
-    auto place = [&](Field field) {
-        // A reused field may have stood at another place in the block (an item inserted above).
-        field.sub = sub;
-        field.box = FieldBox{x, y, w, std::max(field.layout.height() + field.unlaid_height, line)};
-        field.origin_x = x;
-        field.origin_y = y;
-        return field;
+    auto remember = [&](const Field& field) {
+        // Map nodes keep their place, so the recent list may point into the map.
+        const Field* kept = &cell_repeats_.insert_or_assign(hash, field).first->second;
+        auto at = std::ranges::find(recent_cells_, kept);
+        if (at == recent_cells_.end())
+            --at;
+        std::shift_right(recent_cells_.begin(), at + 1, 1);
+        recent_cells_[0] = kept;
     };
-
-    auto matches = [&](const Field& old) {
-        if (!old.reuse_key || old.layout.laid_out() < old.layout.text().size())
-            return false;
-        const FieldReuseKey& k = *old.reuse_key;
-        if (bits(k.width) != bits(w) || bits(k.size) != bits(f) || bits(k.line_height) != bits(line) ||
-            bits(k.weight) != bits(style.weight) || k.style != packed || k.alignment != context.alignment ||
-            !same_runs(k.runs, rich.runs))
-            return false;
-        for (const InlineChip& chip : old.chips)
-            if (auto* note = std::get_if<FootnoteChip>(&chip.content)) {
-                const NoteShown now = note_shown(context.notes, note->key);
-                if (now.number != note->number || now.resolved != note->resolved)
-                    return false;
-            }
-        return true;
-    };
-    if (reuse) {
-        if (std::optional<Field> hit = fields_.take(hash, matches))
-            return place(std::move(*hit));
-    }
-    // Shaping is deterministic: a table cell repeating an earlier cell of the block shares its
-    // layout. Only in views (the export's font policy sees every text) and without atoms, whose
-    // chips depend on more than the text.
-    const bool repeats = reuse && std::holds_alternative<SubTarget::TableCell>(sub.value) &&
-                         std::ranges::none_of(rich.runs, [](const InlineRun& run) { return run.atom.has_value(); });
     if (repeats) {
         if (const auto it = cell_repeats_.find(hash); it != cell_repeats_.end() && matches(it->second))
             return place(it->second);
+    }
+    if (reuse) {
+        if (std::optional<Field> hit = fields_.take(hash, matches)) {
+            if (repeats)
+                remember(*hit);
+            return place(std::move(*hit));
+        }
     }
 
     Field field;
@@ -352,7 +373,7 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     if (reuse)
         field.reuse_key = FieldReuseKey{rich.runs, w, f, line, style.weight, packed, context.alignment};
     if (repeats)
-        cell_repeats_.insert_or_assign(hash, field);
+        remember(field);
     return place(std::move(field));
 }
 

@@ -63,6 +63,41 @@ Decoration header_fill(float y, float w, float h) {
 }
 
 
+// The widths the caller knew for this width and scale, else those of the override or the cells.
+std::vector<float> column_widths(TextLayout& layout, const TableDataCells& cells, float width) {
+    const float s = layout.metrics.scale;
+    const std::size_t n = std::max<std::size_t>(cells.alignment_count(), 1);
+    if (std::optional<KnownColumnWidths> known = std::exchange(layout.known_column_widths, std::nullopt);
+        known && known->widths.size() == n && known->width == width && known->scale == s)
+        return std::move(known->widths);
+    std::optional<std::span<const float>> user;
+    if (layout.column_widths)
+        user = std::span<const float>(*layout.column_widths);
+    return layout::table_column_widths(cells, user, width, s);
+}
+
+float field_width(float width) { return std::isfinite(width) ? std::max(width, 1.f) : 1.f; }
+
+// The carried fields of `row` if they are its cells in order, shaped at the columns' widths.
+std::vector<Field>* carried_row(TableRowRequest& request, std::size_t row, std::span<const float> content) {
+    if (row >= request.carried.size() || content.empty() || request.carried[row].size() != content.size())
+        return nullptr;
+    std::vector<Field>& fields = request.carried[row];
+    for (std::size_t k = 0; k < content.size(); ++k)
+        if (fields[k].sub != SubTarget::table_cell(row, k) || !fields[k].reuse_key ||
+            fields[k].reuse_key->width != field_width(content[k]))
+            return nullptr;
+    return &fields;
+}
+
+// Puts a field laid out before where shaping its cell at (x, y) would put it.
+Field&& place_again(Field& field, float x, float y, float width, float line) {
+    field.box = FieldBox{x, y, field_width(width), std::max(field.layout.height(), line)};
+    field.origin_x = x;
+    field.origin_y = y;
+    return std::move(field);
+}
+
 }  // namespace
 
 std::size_t table_field_count(const TableData& table, const std::vector<bool>& shaped) {
@@ -80,10 +115,7 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
     const LayoutMetrics& m = layout.metrics;
     const float s = m.scale;
     const TableDataCells cells(data);
-    std::optional<std::span<const float>> user;
-    if (layout.column_widths)
-        user = std::span<const float>(*layout.column_widths);
-    const std::vector<float> widths = layout::table_column_widths(cells, user, width, s);
+    const std::vector<float> widths = column_widths(layout, cells, width);
     const std::size_t n = widths.size();
     std::vector<float> edges(n + 1, 0.f);
     for (std::size_t k = 0; k < n; ++k)
@@ -92,7 +124,7 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
     const float grid_width = edges[n] + 1;
     const float line = std::round(20 * s);
     // Only the top-level table of a block takes the row request.
-    const std::optional<TableRowRequest> request = std::exchange(layout.table_rows, std::nullopt);
+    std::optional<TableRowRequest> request = std::exchange(layout.table_rows, std::nullopt);
     std::vector<float> content;
     if (request) {
         content.resize(n);
@@ -108,9 +140,10 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
     for (std::size_t row = 0; row < rows; ++row) {
         const std::vector<RichText>& row_cells = cells.cells(row);
         row_tops.push_back(y);
-        const float estimate = request ? estimate_table_row(row_cells, content, m) : 0;
-        const bool wanted = !request || (row < request->rows.size() && request->rows[row]) ||
-                            (y < request->bottom && y + estimate > request->top);
+        // Rows asked for by index need no estimate: they are shaped whatever it says.
+        const bool asked = !request || (row < request->rows.size() && request->rows[row]);
+        const float estimate = asked ? 0 : estimate_table_row(row_cells, content, m);
+        const bool wanted = asked || (y < request->bottom && y + estimate > request->top);
         if (!wanted) {
             // Not shaped yet: the estimate's height and the row's rules, no fields.
             shaped_rows.resize(rows, true);
@@ -124,13 +157,18 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
         }
         const std::size_t count = std::min(n, row_cells.size());
         const std::size_t first = out.fields.size();
+        const TextStyle& style = row == 0 ? HEADER_CELL : BODY_CELL;
+        std::vector<Field>* carried =
+            request ? carried_row(*request, row, std::span<const float>(content).first(count)) : nullptr;
         float tallest = line;
         for (std::size_t k = 0; k < count; ++k) {
             FieldContext fc = field_context(context, widths[k] - 1 - 2 * pads[k]);
             fc.alignment = cell_alignment(data, k);
-            out.fields.push_back(layout.shape_field(SubTarget::table_cell(row, k), row_cells[k],
-                                                    row == 0 ? HEADER_CELL : BODY_CELL, fc,
-                                                    edges[k] + 1 + pads[k], y + 1 + m.cell_pad_y));
+            const float x = edges[k] + 1 + pads[k], top = y + 1 + m.cell_pad_y;
+            if (carried)
+                out.fields.push_back(place_again((*carried)[k], x, top, fc.width, std::round(s * style.line_height)));
+            else
+                out.fields.push_back(layout.shape_field(SubTarget::table_cell(row, k), row_cells[k], style, fc, x, top));
             tallest = std::max(tallest, out.fields.back().box.h);
         }
         const float row_height = 1 + tallest + 2 * m.cell_pad_y;

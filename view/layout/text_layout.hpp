@@ -4,6 +4,7 @@
 // font policy. Belongs to one thread at a time.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,17 @@ struct Chart;
 struct TableRowRequest {
     std::vector<bool> rows;
     float top = 0, bottom = 0;
+    // By row: the fields of a row the caller laid out before with the same cells and widths,
+    // which the table places again instead of shaping them (the row must be asked for too).
+    std::vector<std::vector<Field>> carried;
+};
+
+// The column widths of a table as the caller already worked them out for its content at a
+// column width and scale; the table takes them instead of estimating its cells again when the
+// width and scale are the ones it is laid out at.
+struct KnownColumnWidths {
+    std::vector<float> widths;
+    float width = 0, scale = 1;
 };
 
 // How far to lay out the long fields of a block: their lines down to the block-local `bottom`
@@ -119,6 +131,8 @@ public:
     // lays them out whole (exports never set it).
     std::optional<FieldStopRequest> field_stop;
     static constexpr std::size_t LONG_FIELD_BYTES = 256 * 1024;
+    // For the next table shaped: its widths, known beforehand; they win over the override.
+    std::optional<KnownColumnWidths> known_column_widths;
 
 private:
     explicit TextLayout(text::LayoutBuilder scratch) : scratch_(std::move(scratch)) {}
@@ -147,6 +161,8 @@ private:
     // The table cells shaped in the block being laid out, by key: a cell whose text and width
     // repeat one shaped before (empty cells above all) takes a copy of its shared layout.
     std::unordered_map<std::uint64_t, Field> cell_repeats_;
+    // The entries of `cell_repeats_` met last, most recent first; null past the end.
+    std::array<const Field*, 4> recent_cells_{};
     std::uint64_t shapings_ = 0;
     FormulaCache formulas_;
     // Chart labels by key, emptied when full; exports, which record the faces they use, skip it.
