@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/text/testing/layout_difference.hpp"
+#include "platform/text/testing/word_text.hpp"
 #include "platform/text/text.hpp"
 #include "base/utf8.hpp"
 
@@ -19,15 +20,7 @@ namespace {
 
 // Words of the vocabulary in a fixed pseudo-random order, joined by `gap`, to about `bytes`.
 std::string words_to(std::initializer_list<std::string_view> vocabulary, std::string_view gap, std::size_t bytes) {
-    const std::vector<std::string_view> words(vocabulary);
-    std::string s;
-    std::uint32_t x = 12345;
-    while (s.size() < bytes) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % words.size()];
-        s += gap;
-    }
-    return s;
+    return morv::text::testing::words_to(vocabulary, bytes, gap, 12345);
 }
 
 struct Sample {

@@ -169,17 +169,21 @@ FirstScreen first_screen_in_child(bool one_line, bool to_end = false) {
     return out;
 }
 
+void report(benchmark::State& state, const FirstScreen& one, const FirstScreen& many) {
+    state.counters["one_line_s"] = one.seconds;
+    state.counters["many_lines_s"] = many.seconds;
+    state.counters["ratio"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
+    state.counters["one_line_peak_over_file"] = static_cast<double>(one.peak_kb) * 1024 / 10e6;
+    state.counters["many_lines_peak_over_file"] = static_cast<double>(many.peak_kb) * 1024 / 10e6;
+}
+
 void BM_PlainTextFirstScreen(benchmark::State& state) {
     FirstScreen one, many;
     for (auto _ : state) {
         one = first_screen_in_child(true);
         many = first_screen_in_child(false);
     }
-    state.counters["one_line_s"] = one.seconds;
-    state.counters["many_lines_s"] = many.seconds;
-    state.counters["ratio"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
-    state.counters["one_line_peak_over_file"] = static_cast<double>(one.peak_kb) * 1024 / 10e6;
-    state.counters["many_lines_peak_over_file"] = static_cast<double>(many.peak_kb) * 1024 / 10e6;
+    report(state, one, many);
 }
 BENCHMARK(BM_PlainTextFirstScreen)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -192,11 +196,7 @@ void BM_PlainTextCtrlEnd(benchmark::State& state) {
         one = first_screen_in_child(true, true);
         many = first_screen_in_child(false, true);
     }
-    state.counters["one_line_s"] = one.seconds;
-    state.counters["many_lines_s"] = many.seconds;
-    state.counters["ratio"] = many.seconds > 0 ? one.seconds / many.seconds : 0;
-    state.counters["one_line_peak_over_file"] = static_cast<double>(one.peak_kb) * 1024 / 10e6;
-    state.counters["many_lines_peak_over_file"] = static_cast<double>(many.peak_kb) * 1024 / 10e6;
+    report(state, one, many);
 }
 BENCHMARK(BM_PlainTextCtrlEnd)->Iterations(1)->Unit(benchmark::kSecond);
 
