@@ -411,7 +411,9 @@ protected:
         auto env = environment();
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         ASSERT_TRUE(app_.start(argv, env, dir_ / "app.out", dir_ / "app.err"));
-        ASSERT_TRUE(eventually(30s, [&] { return read_text(dir_ / "app.out").find('\n') != std::string::npos; }))
+        // A first frame takes a second or two; the limit is wide because a machine running the
+        // whole suite at once has been seen to take over 30 s.
+        ASSERT_TRUE(eventually(90s, [&] { return read_text(dir_ / "app.out").find('\n') != std::string::npos; }))
             << "no frame was presented: " << read_text(dir_ / "app.err");
         auto line = read_text(dir_ / "app.out");
         EXPECT_EQ(line.rfind("Launch to first present: ", 0), 0u) << line;

@@ -48,9 +48,14 @@ TEST_F(SpellMenuWindow, ARightClickOnAMisspellingOffersGuessesAndTheFirstIsSaved
     ASSERT_TRUE(g);
     xdo({"mousemove", std::to_string(g->x + word->left + word->width / 2),
          std::to_string(g->y + word->top + word->height / 2)});
-    xdo({"click", "3"});
-    EXPECT_TRUE(find_word("Ignore", 60s)) << "no spelling menu on screen; the editor said: "
-                                          << testing::read_text(dir_ / "app.err");
+    // The word may be on screen before its check has flagged it, and a right-click on a word not
+    // yet flagged opens nothing; so click again until the menu shows.
+    bool menu = false;
+    for (int attempt = 0; attempt < 6 && !menu; ++attempt) {
+        xdo({"click", "3"});
+        menu = find_word("Ignore", 10s).has_value();
+    }
+    EXPECT_TRUE(menu) << "no spelling menu on screen; the editor said: " << testing::read_text(dir_ / "app.err");
     xdo({"key", "--delay", "80", "Down", "Return"});
     xdo({"key", "ctrl+s"});
     EXPECT_TRUE(eventually(15s, [&] { return testing::read_text(path) == "# Notes\n\nThe receipt is on the desk.\n"; }))

@@ -114,14 +114,18 @@ TEST_F(PillWindow, ThePillsBoldButtonBoldsADoubleClickedWord) {
     xdo({"click", "--repeat", "2", "--delay", "80", "1"});
     // Away from the pill, so that no button is hovered when the shot is taken.
     std::optional<Shot> after;
-    Box pill;
+    Box pill, last;
+    // Two shots in a row must find the pill in the same place: on a loaded machine the first shot
+    // may come from a frame drawn before the double-click's selection settled.
     ASSERT_TRUE(eventually(10s, [&] {
         after = screenshot(window_);
         if (!after)
             return false;
+        last = pill;
         pill = changed_ink(*before, *after, word->top - 120, word->top + word->height + 120, word->top - 6,
                            word->top + word->height + 6);
-        return !pill.empty();
+        return !pill.empty() && pill.left == last.left && pill.right == last.right && pill.top == last.top &&
+               pill.bottom == last.bottom;
     })) << "no pill appeared near the word";
     // The expanded pill's first button is Bold; its icon's ink starts a few points inside it.
     move_to(pill.left + 5, (pill.top + pill.bottom) / 2);
