@@ -14,7 +14,7 @@
 //
 // A broken property prints the input as a C++ literal and the commands in readable form.
 //
-// The entropic schedule is off: nearly every third run of this target finds a new feature, and
+// The entropic schedule is off: one run of this target in four finds a new feature, and
 // the schedule revisits every kept input for each one, which cost more than the runs themselves
 // and found less in a minute than the plain schedule does.
 //
