@@ -4,14 +4,18 @@
 // quarantined folder; what was restored is what the buffer files say.
 //
 // A part that is exactly "\x01" puts a folder at the buffer's name, "\x02" a FIFO, "\x03"
-// nothing; any other part is the file's bytes.
+// nothing; any other part is the file's bytes. Parts beyond the named buffers become at most
+// MAX_EXTRA files the manifest does not name: the restore leaves any number of them alone as it
+// leaves one, and each costs a write and two reads. 512 bytes hold a manifest of a dozen tabs
+// and their drafts.
 //
-// fuzz-options: -max_len=2048
+// fuzz-options: -max_len=512
 #include "app/session/restore.hpp"
 
 #include "base/check.hpp"
 #include "platform/fs/testing/durable_files.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +34,8 @@ using namespace morv;
 namespace stdfs = std::filesystem;
 
 stdfs::path scratch;
+
+constexpr std::size_t MAX_EXTRA = 2;
 
 int no_fsync(int) { return 0; }  // folder flushes cost a disk commit each; they prove nothing here
 
@@ -149,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     written[tab.id] = std::string(parts[next++]);
                 }
     }
-    for (; next < parts.size(); ++next)
+    for (const std::size_t end = std::min(parts.size(), next + MAX_EXTRA); next < end; ++next)
         place("extra-" + std::to_string(next) + ".buf", parts[next]);
     std::multiset<std::string> before = contents(folder);
 

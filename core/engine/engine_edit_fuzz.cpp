@@ -14,9 +14,14 @@
 //
 // A broken property prints the input as a C++ literal and the commands in readable form.
 //
+// The entropic schedule is off: one run of this target in four finds a new feature, and
+// the schedule revisits every kept input for each one, which cost more than the runs themselves
+// and found less in a minute than the plain schedule does.
+//
 // fuzz-seeds: markdown
 // fuzz-dict: platform/markdown/markdown_fuzz.dict
 // fuzz-options: -max_len=160
+// fuzz-options: -entropic=0
 #include <algorithm>
 #include <cstdint>
 #include <optional>

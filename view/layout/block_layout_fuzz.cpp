@@ -58,11 +58,15 @@ void check_layout(const CachedBlockLayout& out, const BlockKind& source, std::st
     }
 }
 
+// Charts of up to eight points: seven and more drop the value labels, so eight reach both
+// layouts; every further point is only more labels to shape.
+constexpr std::size_t MAX_CHART_POINTS = 8;
+
 Chart chart_from(std::string_view input, std::uint64_t h) {
     Chart chart;
     chart.kind = (h & 1) ? ChartKind::Line : ChartKind::Bar;
     std::size_t start = 0;
-    while (start <= input.size() && chart.data.size() < 12) {
+    while (start <= input.size() && chart.data.size() < MAX_CHART_POINTS) {
         std::size_t end = input.find('\n', start);
         if (end == std::string_view::npos)
             end = input.size();

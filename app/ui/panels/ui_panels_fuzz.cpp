@@ -5,7 +5,11 @@
 // selection inside the document, the picker's size within its grid, and every painted rectangle
 // and region finite.
 //
+// The entropic schedule is off: it revisits every kept input for each new feature, which cost
+// this target a fifth of its runs in a minute and found less than the plain schedule.
+//
 // fuzz-options: -max_len=512
+// fuzz-options: -entropic=0
 #include <cmath>
 #include <cstdint>
 #include <string>
