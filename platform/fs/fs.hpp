@@ -147,8 +147,9 @@ class Sha256Hasher {
 public:
     Sha256Hasher();
     ~Sha256Hasher();
-    Sha256Hasher(const Sha256Hasher&) = delete;
-    Sha256Hasher& operator=(const Sha256Hasher&) = delete;
+    // A copy goes on from what was handed over so far, apart from the original.
+    Sha256Hasher(const Sha256Hasher& other);
+    Sha256Hasher& operator=(const Sha256Hasher& other);
 
     void update(std::string_view bytes);
     // The digest; nothing more may be handed over afterwards.

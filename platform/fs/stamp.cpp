@@ -67,6 +67,18 @@ Sha256Hasher::Sha256Hasher() : state_(new State{std::unique_ptr<EVP_MD_CTX, Stat
 
 Sha256Hasher::~Sha256Hasher() = default;
 
+Sha256Hasher::Sha256Hasher(const Sha256Hasher& other)
+    : state_(new State{std::unique_ptr<EVP_MD_CTX, State::Free>(EVP_MD_CTX_new())}) {
+    if (!state_->ctx || EVP_MD_CTX_copy_ex(state_->ctx.get(), other.state_->ctx.get()) != 1)
+        std::abort();  // only allocation can fail here
+}
+
+Sha256Hasher& Sha256Hasher::operator=(const Sha256Hasher& other) {
+    if (this != &other && EVP_MD_CTX_copy_ex(state_->ctx.get(), other.state_->ctx.get()) != 1)
+        std::abort();
+    return *this;
+}
+
 void Sha256Hasher::update(std::string_view bytes) {
     if (!bytes.empty() && EVP_DigestUpdate(state_->ctx.get(), bytes.data(), bytes.size()) != 1)
         std::abort();

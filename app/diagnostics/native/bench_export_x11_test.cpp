@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/diagnostics/native/export_benchmark.hpp"
+#include "bench/fixture/fixture.hpp"
 #include "app/image_fixtures.hpp"
 #include "app/shell/tab/editor_tab.hpp"
 #include "testing/x_session.hpp"
@@ -103,6 +104,9 @@ TEST_F(BenchExportWorker, ACancelBeforeTheJobWritesNoImage) {
 }
 
 TEST_F(BenchExportWorker, TheWorkerEndsWithItsRun) {
+    // The run checks the fixture, whose hashing thread, once started, stays for the program:
+    // started before the count, it is not taken for the worker.
+    ASSERT_TRUE(check_large_fixture(LARGE_FIXTURE));
     const std::size_t before = thread_count();
     {
         auto clock = std::make_shared<InputClock>(std::chrono::steady_clock::now());
