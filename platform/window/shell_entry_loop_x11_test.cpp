@@ -1,11 +1,12 @@
 // The event loop on the X11 back end, on an X server of the test's own: what the window system
-// holds when the loop wakes is all delivered before the cycle's redraws, however the loop saves
-// its passes over the sources.
+// holds when the loop wakes is all delivered before the cycle's redraws, and a lone event costs
+// the one pass over the sources that dispatched it.
 //
 // GTK opens one display per process, so each test runs in a process of its own (as CTest runs
 // them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,12 +59,23 @@ protected:
     // Key presses and releases typed into the window through XTest, all in the server before
     // this returns.
     void type_keys(unsigned long window, int pairs) {
-        XSetInputFocus(sender_, window, RevertToPointerRoot, CurrentTime);
+        focus(window);
         const KeyCode code = XKeysymToKeycode(sender_, XK_a);
         for (int i = 0; i < pairs; ++i) {
             XTestFakeKeyEvent(sender_, code, True, CurrentTime);
             XTestFakeKeyEvent(sender_, code, False, CurrentTime);
         }
+        XSync(sender_, False);
+    }
+
+    void focus(unsigned long window) {
+        XSetInputFocus(sender_, window, RevertToPointerRoot, CurrentTime);
+        XSync(sender_, False);
+    }
+
+    // One key event, in the server before this returns.
+    void press(bool down) {
+        XTestFakeKeyEvent(sender_, XKeysymToKeycode(sender_, XK_a), down ? True : False, CurrentTime);
         XSync(sender_, False);
     }
 
@@ -123,6 +135,60 @@ TEST_F(X11Loop, KeysThatArriveTogetherAreAllDeliveredInTheCycleTheyWokeItIn) {
     // The redraw the keys asked for comes in their cycle, after all of them.
     ASSERT_TRUE(redraw_cycle_after_keys.has_value());
     EXPECT_EQ(*redraw_cycle_after_keys, keys.front().cycle);
+}
+
+// Each key event reaches an idle loop on its own. The pass that dispatched it ends the sleep, and
+// no second pass looks for more: the fewest passes any of them took, from the sleep's start to
+// the event's delivery, is one (other wake-ups, such as a property the toolkit changes after a
+// press, may add passes to some).
+TEST_F(X11Loop, AKeyAloneCostsOnePass) {
+    auto opened = EventLoop::open_x11();
+    ASSERT_TRUE(opened) << opened.error().text;
+    EventLoop& loop = *opened;
+    WindowAttributes attributes;
+    attributes.width = 200;
+    attributes.height = 120;
+    auto window = loop.create_window(attributes);
+    ASSERT_TRUE(window) << window.error().text;
+
+    constexpr int EVENTS = 8;
+    std::vector<std::uint64_t> costs;
+    std::optional<std::uint64_t> passes_at_send;
+    bool focused = false;
+    int sent = 0;
+    const Instant limit = loop.now() + 20s;
+    const Instant settle = loop.now() + 300ms;
+    Instant next = settle;
+
+    Script script;
+    script.on_window = [&](EventLoop& l, WindowId, const WindowEvent& event) {
+        if (std::holds_alternative<KeyboardInput>(event) && passes_at_send) {
+            costs.push_back(l.passes() - *passes_at_send);
+            passes_at_send.reset();
+        }
+    };
+    script.on_wait = [&](EventLoop& l) {
+        const Instant now = l.now();
+        if (now >= limit || (sent == EVENTS && !passes_at_send)) {
+            l.exit();
+            return;
+        }
+        if (!focused && now >= settle && window->xlib_handle()) {
+            focus(window->xlib_handle()->window);
+            focused = true;
+            next = now + 100ms;  // the focus change handled first
+        } else if (focused && !passes_at_send && sent < EVENTS && now >= next) {
+            press(sent % 2 == 0);
+            ++sent;
+            passes_at_send = l.passes();
+            next = now + 30ms;
+        }
+        l.set_control_flow(passes_at_send ? ControlFlow::wait_until(limit) : ControlFlow::wait_until(next));
+    };
+    loop.run(script);
+
+    ASSERT_EQ(costs.size(), std::size_t(EVENTS)) << "key events were lost";
+    EXPECT_EQ(*std::min_element(costs.begin(), costs.end()), 1u);
 }
 
 }  // namespace
