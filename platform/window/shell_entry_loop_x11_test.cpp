@@ -51,6 +51,8 @@ protected:
         ASSERT_NE(sender_, nullptr);
     }
     void TearDown() override {
+        window_.reset();
+        loop_.reset();  // while the server still runs
         if (sender_)
             XCloseDisplay(sender_);
         XSession::TearDown();
@@ -79,18 +81,29 @@ protected:
         XSync(sender_, False);
     }
 
+    // The X11 loop with one small window.
+    void open_loop_and_window() {
+        auto opened = EventLoop::open_x11();
+        ASSERT_TRUE(opened) << opened.error().text;
+        loop_.emplace(std::move(*opened));
+        WindowAttributes attributes;
+        attributes.width = 200;
+        attributes.height = 120;
+        auto window = loop_->create_window(attributes);
+        ASSERT_TRUE(window) << window.error().text;
+        window_ = *window;
+    }
+
     Display* sender_ = nullptr;
+    std::optional<EventLoop> loop_;
+    std::optional<Window> window_;
 };
 
 TEST_F(X11Loop, KeysThatArriveTogetherAreAllDeliveredInTheCycleTheyWokeItIn) {
-    auto opened = EventLoop::open_x11();
-    ASSERT_TRUE(opened) << opened.error().text;
-    EventLoop& loop = *opened;
-    WindowAttributes attributes;
-    attributes.width = 200;
-    attributes.height = 120;
-    auto window = loop.create_window(attributes);
-    ASSERT_TRUE(window) << window.error().text;
+    open_loop_and_window();
+    ASSERT_FALSE(HasFatalFailure());
+    EventLoop& loop = *loop_;
+    Window* window = &*window_;
 
     constexpr int PAIRS = 12;
     struct Arrival {
@@ -142,14 +155,10 @@ TEST_F(X11Loop, KeysThatArriveTogetherAreAllDeliveredInTheCycleTheyWokeItIn) {
 // the event's delivery, is one (other wake-ups, such as a property the toolkit changes after a
 // press, may add passes to some).
 TEST_F(X11Loop, AKeyAloneCostsOnePass) {
-    auto opened = EventLoop::open_x11();
-    ASSERT_TRUE(opened) << opened.error().text;
-    EventLoop& loop = *opened;
-    WindowAttributes attributes;
-    attributes.width = 200;
-    attributes.height = 120;
-    auto window = loop.create_window(attributes);
-    ASSERT_TRUE(window) << window.error().text;
+    open_loop_and_window();
+    ASSERT_FALSE(HasFatalFailure());
+    EventLoop& loop = *loop_;
+    Window* window = &*window_;
 
     constexpr int EVENTS = 8;
     std::vector<std::uint64_t> costs;
