@@ -58,6 +58,7 @@ using window::Instant;
 using window::WindowId;
 
 class EditorApp;
+class GpuAhead;
 
 // What run_app runs on and reports to; tests replace the parts they watch.
 struct AppEnvironment {
@@ -137,6 +138,8 @@ public:
     std::map<WindowId, EditorWindow> windows;
     std::vector<WindowId> window_order;
     std::shared_ptr<GpuContext> gpu;
+    // The context being made ahead of the first window, until that window takes it.
+    std::shared_ptr<GpuAhead> gpu_ahead;
     std::optional<dialogs::Dialogs> dialogs;  // the system's dialogs, opened with the first window
     AppProxy proxy;
     // The full application's menu bar and single-instance registration.

@@ -16,7 +16,7 @@
 #include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
 #include "app/usage.hpp"
-#include "platform/gpu/warmup.hpp"
+#include "app/shell/window/gpu_ahead.hpp"
 
 namespace morv {
 
@@ -51,10 +51,10 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     app.begin_run(start, std::getenv("MORV_REPORT_STARTUP") != nullptr);
     // 2. The full application is the plain editor launch.
     bool full = std::holds_alternative<LaunchMode::Normal>(launch.value);
-    // The GPU driver loads while the window system starts; it is let go when the run ends.
-    std::optional<gpu::DriverWarmup> driver;
+    // The GPU device opens and its pipeline compiles while the window system starts; the first
+    // window takes them.
     if (full && !env.headless)
-        driver = gpu::DriverWarmup::start();
+        app.gpu_ahead = GpuAhead::start(env.gpu_options);
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join

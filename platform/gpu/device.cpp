@@ -125,7 +125,7 @@ Result<std::uint32_t> create_instance(GpuCore& core, const GpuOptions& options) 
     std::uint32_t loader_version = VK_API_VERSION_1_0;
     if (vkEnumerateInstanceVersion(&loader_version) != VK_SUCCESS || loader_version < VK_API_VERSION_1_1)
         return fail("no Vulkan 1.1 loader");
-    auto request = instance_request(options.validation, options.present_to.has_value());
+    auto request = instance_request(options.validation, options.present_to.has_value() || options.present_later);
     if (!request)
         return std::unexpected(request.error());
 
@@ -166,9 +166,10 @@ bool has_device_extension(VkPhysicalDevice device, const char* name) {
     return has_extension(list, name);
 }
 
-// The first queue family that can draw and, given a surface, also present to it.
-std::optional<std::uint32_t> graphics_family(VkPhysicalDevice device, VkSurfaceKHR surface) {
-    if (surface && !has_device_extension(device, VK_KHR_SWAPCHAIN_EXTENSION_NAME))
+// The first queue family that can draw and, given a surface, also present to it; a device for
+// windows has the swapchain extension.
+std::optional<std::uint32_t> graphics_family(VkPhysicalDevice device, VkSurfaceKHR surface, bool presentation) {
+    if ((surface || presentation) && !has_device_extension(device, VK_KHR_SWAPCHAIN_EXTENSION_NAME))
         return std::nullopt;
     std::uint32_t families = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(device, &families, nullptr);
@@ -210,7 +211,7 @@ Result<VkPhysicalDeviceProperties> choose_physical_device(GpuCore& core, VkSurfa
         vkGetPhysicalDeviceProperties(device, &props);
         if (props.apiVersion < VK_API_VERSION_1_1)
             continue;
-        auto family = graphics_family(device, surface);
+        auto family = graphics_family(device, surface, core.presentation);
         if (!family)
             continue;
         if (!best || type_rank(props.deviceType) < type_rank(best->properties.deviceType))
@@ -341,7 +342,7 @@ Result<GpuDevice> GpuDevice::open(const GpuOptions& options) {
     auto api = create_instance(*core, options);
     if (!api)
         return std::unexpected(api.error());
-    core->presentation = options.present_to.has_value();
+    core->presentation = options.present_to.has_value() || options.present_later;
     // The window's surface decides which devices count; the window gets a surface of its own later.
     VkSurfaceKHR probe = VK_NULL_HANDLE;
     if (options.present_to) {

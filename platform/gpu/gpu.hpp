@@ -88,6 +88,11 @@ struct GpuOptions {
     // both draws and presents to this window are candidates. Without one, the device renders off
     // screen only.
     std::optional<XlibTarget> present_to;
+    // Without present_to: a device for X11 windows that come later, opened before there is one
+    // (so that it can open while the window system starts). It gets the same extensions, and the
+    // device is chosen without asking whether it can present; a window it cannot present to
+    // fails at its surface's creation.
+    bool present_later = false;
 };
 
 struct GpuColor {

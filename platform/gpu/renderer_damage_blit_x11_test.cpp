@@ -154,6 +154,24 @@ TEST_F(WindowBlitDamage, OnlyTheNamedRectanglesReachTheWindowAndAFrameNotKeptRea
     EXPECT_EQ(misses(window_pixels(), {}, red, red), 0);
 }
 
+// A device opened for windows still to come (as the editor opens one while the window system
+// starts) presents to a window it was never told of.
+TEST_F(WindowBlitDamage, ADeviceOpenedBeforeItsWindowPresentsToIt) {
+    GpuOptions options = validated_options();
+    options.present_later = true;
+    auto later = GpuDevice::open(options);
+    ASSERT_TRUE(later) << later.error().text;
+    device_.emplace(std::move(*later));
+    auto made = GpuSurface::create(*device_, target_);
+    ASSERT_TRUE(made) << made.error().text;
+    ASSERT_TRUE(made->configure({GpuFormat::Bgra8Unorm, WIDTH, HEIGHT, PresentMode::Immediate, 2, 3}));
+    auto frame = made->acquire();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->status, AcquireStatus::Success);
+    present_clear(*made, *frame, GpuColor{0, 1, 0, 1}, FrameDamage{});
+    EXPECT_EQ(misses(window_pixels(), {}, Rgb{0, 255, 0}, Rgb{0, 255, 0}), 0);
+}
+
 // Host memory whose rows are padded past the window's width, put rectangle by rectangle through
 // the server's shared memory and over the connection: both show each rectangle's own pixels in
 // place, later puts over earlier ones, and leave the rest of the window as it was.

@@ -137,10 +137,21 @@ WindowState* LoopCore::find(WindowId id) {
     return it == windows.end() ? nullptr : it->second.get();
 }
 
+bool LoopCore::iterate(bool may_block) {
+    ++passes;
+    return g_main_context_iteration(context, may_block);
+}
+
 void LoopCore::dispatch_ready() {
+    // Right after a sleep whose pass dispatched what woke it, another pass would only find the
+    // queue empty (every pass checks the X queue twice and polls): it runs only when the window
+    // system holds more. Other sources that are ready run in the next sleep's first pass, which
+    // does not block.
+    if (std::exchange(woke_with_work, false) && !backend->events_waiting())
+        return;
     // A bounded batch, so that a flood of window-system events cannot starve our own.
     for (int i = 0; i < 256 && !exit_requested; ++i)
-        if (!g_main_context_iteration(context, FALSE))
+        if (!iterate(false))
             break;
 }
 
@@ -201,7 +212,7 @@ void LoopCore::sleep() {
     // sleep: only something to deliver, the deadline or an exit does.
     if (flow.kind == ControlFlow::Kind::Wait) {
         while (!exit_requested && !anything_pending())
-            g_main_context_iteration(context, TRUE);
+            woke_with_work = iterate(true);
         return;
     }
     if (flow.kind != ControlFlow::Kind::WaitUntil || exit_requested || anything_pending() ||
@@ -213,7 +224,7 @@ void LoopCore::sleep() {
     }
     arm_deadline(deadline, monotonic_micros(flow.deadline));
     while (!exit_requested && !anything_pending() && now() < flow.deadline)
-        g_main_context_iteration(context, TRUE);
+        woke_with_work = iterate(true);
     arm_deadline(deadline, -1);
 }
 
@@ -313,6 +324,7 @@ std::vector<Monitor> EventLoop::available_monitors() const { return core_->backe
 void EventLoop::run_nested(const std::function<bool()>& done) { core_->run_nested(done); }
 int EventLoop::modal_depth() const { return core_->depth; }
 std::uint64_t EventLoop::cycles() const { return core_->cycles; }
+std::uint64_t EventLoop::passes() const { return core_->passes; }
 
 std::optional<Monitor> EventLoop::primary_monitor() const {
     auto all = available_monitors();

@@ -369,6 +369,8 @@ public:
 
     // Completed cycles of the loop: a loop that sleeps without cause does not count up.
     std::uint64_t cycles() const;
+    // Passes over the window system's and GLib's sources so far (each checks the X queue).
+    std::uint64_t passes() const;
 
     // ---- headless only (fatal on the X11 back end) ----
     // Queues a window event as if the window system had sent it; resizes, moves, scale changes,

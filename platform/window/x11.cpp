@@ -177,6 +177,8 @@ public:
     X11Backend& operator=(const X11Backend&) = delete;
 
     bool headless() const override { return false; }
+    // GDK's own queue, then Xlib's (XPending reads what the socket holds without blocking).
+    bool events_waiting() const override { return gdk_events_pending(); }
 
     Result<void> create_window(WindowState& state, const WindowAttributes& attributes) override {
         auto* r = new GtkRecord;

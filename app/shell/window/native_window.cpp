@@ -8,6 +8,7 @@
 
 #include "app/shell/editor_app.hpp"
 #include "app/shell/session/hot_exit.hpp"
+#include "app/shell/window/gpu_ahead.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -142,6 +143,18 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
     if (!env.headless && !target)
         return fail("the window has no X11 window to draw into");
     std::shared_ptr<GpuContext> context = app.gpu;
+    // The context made ahead serves when it can present to this window; else a device of the
+    // window's own opens as without one.
+    std::optional<gpu::GpuSurface> ahead_surface;
+    if (!context && target && app.gpu_ahead) {
+        const std::shared_ptr<GpuAhead> ahead = std::exchange(app.gpu_ahead, nullptr);
+        if (std::shared_ptr<GpuContext> ready = ahead->take())
+            if (auto surface = gpu::GpuSurface::create(ready->device, *target)) {
+                ahead_surface.emplace(std::move(*surface));
+                context = std::move(ready);
+                made = context;
+            }
+    }
     if (!context) {
         auto options = env.gpu_options;
         options.present_to = target;
@@ -151,8 +164,9 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
         context = std::make_shared<GpuContext>(std::move(*device));
         made = context;
     }
-    auto surface = target ? gpu::GpuSurface::create(context->device, *target)
-                          : gpu::GpuSurface::create_offscreen(context->device, env.offscreen);
+    auto surface = ahead_surface ? Result<gpu::GpuSurface>(std::move(*ahead_surface))
+                   : target      ? gpu::GpuSurface::create(context->device, *target)
+                                 : gpu::GpuSurface::create_offscreen(context->device, env.offscreen);
     if (!surface)
         return std::unexpected(surface.error());
     auto caps = surface->capabilities();

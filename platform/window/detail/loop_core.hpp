@@ -45,6 +45,9 @@ public:
     virtual std::optional<std::size_t> stacking_position(const WindowState& window) const = 0;
     virtual bool on_active_desktop(const WindowState& window) const = 0;
     virtual std::optional<PhysicalPosition> pointer_position() const = 0;
+    // Whether the window system may hold events not dispatched yet. A back end that cannot tell
+    // cheaply says yes, and the loop runs a pass to find out.
+    virtual bool events_waiting() const { return true; }
 };
 
 struct WindowState {
@@ -97,6 +100,10 @@ struct LoopCore {
     bool ran = false;
     int depth = 0;
     std::uint64_t cycles = 0;
+    std::uint64_t passes = 0;  // GLib context iterations, for measuring
+    // The sleep ended on something its last pass dispatched: the next cycle need not run a pass
+    // of its own unless the window system holds more.
+    bool woke_with_work = false;
 
     bool virtual_clock = false;
     Instant virtual_now{};
@@ -134,6 +141,7 @@ struct LoopCore {
     void run_nested(const std::function<bool()>& done);
 
 private:
+    bool iterate(bool may_block);
     void dispatch_ready();
     bool deliver_pending(EventLoop& loop, EventHandler& handler);
     void deliver_redraws(EventLoop& loop, EventHandler& handler);
