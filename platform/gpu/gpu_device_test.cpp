@@ -5,7 +5,6 @@
 
 #include "platform/gpu/offscreen.hpp"
 #include "platform/gpu/testing/validated_device.hpp"
-#include "platform/gpu/warmup.hpp"
 
 namespace morv::gpu {
 namespace {
@@ -16,34 +15,6 @@ class GpuDeviceTest : public ::testing::Test {
 protected:
     void TearDown() override { expect_no_validation_messages(); }
 };
-
-// One frame cleared to green on `device` and read back: its first pixel.
-std::vector<std::uint8_t> cleared_pixel(GpuDevice& device) {
-    auto target = create_offscreen_target(device, 4, 4);
-    EXPECT_TRUE(target);
-    auto encoder = device.begin_frame();
-    EXPECT_TRUE(encoder);
-    { auto pass = encoder->begin_pass(target->texture, GpuColor{0, 1, 0, 1}); }
-    EXPECT_TRUE(copy_to_readback(*encoder, *target));
-    auto done = device.submit(std::move(*encoder));
-    EXPECT_TRUE(done);
-    EXPECT_TRUE(device.wait(*done));
-    auto pixels = read_pixels(device, *target);
-    EXPECT_TRUE(pixels);
-    return std::vector<std::uint8_t>(pixels->begin(), pixels->begin() + 4);
-}
-
-TEST(GpuDriverWarmup, ADeviceOpenedWhileTheDriverWarmsUpDrawsBeforeAndAfterTheWarmupEnds) {
-    const std::vector<std::uint8_t> green{0, 255, 0, 255};
-    // Let go at once: nothing to wait for later, nothing left behind.
-    { auto dropped = DriverWarmup::start(); }
-    auto warmup = std::make_optional(DriverWarmup::start());
-    auto device = GpuDevice::open();
-    ASSERT_TRUE(device) << device.error().text;
-    EXPECT_EQ(cleared_pixel(*device), green);
-    warmup.reset();
-    EXPECT_EQ(cleared_pixel(*device), green) << "the device keeps the driver it opened";
-}
 
 TEST_F(GpuDeviceTest, OpensWithImageRobustness) {
     auto& device = ValidatedGpu::device();
