@@ -84,7 +84,10 @@ Result<void> queue_in_flight(SceneSet& set) {
         return {};
     SceneInFlight scene = std::move(*set.in_flight);
     set.in_flight.reset();
-    auto pixels = read_offscreen(set.gpu, scene.frame, set.writer.spare_pixels());
+    std::vector<std::uint8_t> storage = set.writer.spare_pixels();
+    if (storage.empty() && scene.storage.valid())
+        storage = scene.storage.get();
+    auto pixels = read_offscreen(set.gpu, scene.frame, std::move(storage));
     if (!pixels)
         return after_queued(set, std::unexpected(pixels.error()));
     return set.writer.write(std::move(scene.path), scene.size.width, scene.size.height, std::move(*pixels),
@@ -123,7 +126,14 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     // in LineForm's order
     constexpr std::string_view FORMS[] = {"Capture: {} ({}×{}, 2×)", "Captured {} ({}×{}, 2×)", "Captured {} ({}x{})"};
     std::string line = fmt::format(fmt::runtime(FORMS[std::size_t(set.form)]), path.string(), size.width, size.height);
-    set.in_flight = SceneInFlight{*submitted, path, size, std::move(line)};
+    // A frame's fresh pages cost a fault and a clear each (about a third of reading it back):
+    // taken off this thread while the GPU draws, when no encoded frame is there to reuse.
+    std::future<std::vector<std::uint8_t>> storage;
+    if (!set.writer.has_spare_pixels())
+        storage = std::async(std::launch::async, [bytes = std::size_t{size.width} * size.height * 4] {
+            return std::vector<std::uint8_t>(bytes);
+        });
+    set.in_flight = SceneInFlight{*submitted, path, size, std::move(line), std::move(storage)};
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,12 +39,14 @@ Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, con
 // or "Captured {path} ({w}x{h})".
 enum class LineForm { Capture, Captured, CapturedPlain };
 
-// A scene's frame on the GPU, its file and line waiting for its pixels.
+// A scene's frame on the GPU, its file and line waiting for its pixels, and, when no encoded
+// frame's memory was free as it was submitted, fresh storage for them being made meanwhile.
 struct SceneInFlight {
     FrameInFlight frame;
     std::filesystem::path path;
     CaptureSize size;
     std::string line;
+    std::future<std::vector<std::uint8_t>> storage;
 };
 
 // What the scenes of one command share: the GPU, the folder, the pixel size every scene is
