@@ -71,7 +71,8 @@ Result<void> warm_picture_sampling(OffscreenGpu& gpu, std::uint32_t width, std::
     view.set_geometry(engine.document(), Rect{0, 0, WIDTH / 2.0f, HEIGHT / 2.0f}, 2);
     view.settle(engine.document());
     view.set_image_dimensions(engine.document(), "a.png", w, h);
-    view.set_image_ready(engine.document(), "a.png", DecodedImage{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255), {}});
+    view.set_image_ready(engine.document(), "a.png",
+                         DecodedImage{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 255), {}});
     view.settle(engine.document());
     auto frame = morv::render_offscreen(gpu.device(), gpu.renderer(), *target, view, engine.document(),
                                         engine.selection(), false, nullptr, false, READBACK_LIMIT);
