@@ -116,6 +116,13 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     if (size.width != frame.width || size.height != frame.height)
         return after_queued(set, fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}",
                                                   name, size.width, size.height, frame.width, frame.height)));
+    // A frame's fresh pages cost a fault and a clear each (about a third of reading it back):
+    // made on another thread from now on, when no encoded frame is there to reuse.
+    std::future<std::vector<std::uint8_t>> storage;
+    if (!set.writer.has_spare_pixels())
+        storage = std::async(std::launch::async, [bytes = std::size_t{size.width} * size.height * 4] {
+            return std::vector<std::uint8_t>(bytes);
+        });
     auto submitted = submit_capture_window(set.gpu, window, set.in_flight ? set.in_flight->frame.target : nullptr);
     if (!submitted)
         return after_queued(set, std::unexpected(submitted.error()));
@@ -126,13 +133,6 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     // in LineForm's order
     constexpr std::string_view FORMS[] = {"Capture: {} ({}×{}, 2×)", "Captured {} ({}×{}, 2×)", "Captured {} ({}x{})"};
     std::string line = fmt::format(fmt::runtime(FORMS[std::size_t(set.form)]), path.string(), size.width, size.height);
-    // A frame's fresh pages cost a fault and a clear each (about a third of reading it back):
-    // taken off this thread while the GPU draws, when no encoded frame is there to reuse.
-    std::future<std::vector<std::uint8_t>> storage;
-    if (!set.writer.has_spare_pixels())
-        storage = std::async(std::launch::async, [bytes = std::size_t{size.width} * size.height * 4] {
-            return std::vector<std::uint8_t>(bytes);
-        });
     set.in_flight = SceneInFlight{*submitted, path, size, std::move(line), std::move(storage)};
     return {};
 }
