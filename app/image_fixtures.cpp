@@ -4,7 +4,12 @@
 #include "platform/fs/fs.hpp"
 #include "platform/image/image.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -136,6 +141,19 @@ Result<std::vector<std::uint8_t>> encode(const FixtureRow& row) {
     fatal("portable fixture format");
 }
 
+// The file over `path`, created or truncated. Fixtures are scratch files: nothing is flushed to
+// the disk, which on a busy machine costs more than making all five.
+Result<void> write_fixture_file(const std::filesystem::path& path, std::string_view bytes) {
+    fs::File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file)
+        return fail(path.string() + ": " + std::strerror(errno));
+    if (auto written = fs::write_all(file, bytes); !written)
+        return fail(path.string() + ": " + written.error().text);
+    if (::close(file.release()) != 0)
+        return fail(path.string() + ": " + std::strerror(errno));
+    return {};
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> draw_image_fixture(std::string_view extension) {
@@ -156,7 +174,7 @@ Result<std::vector<std::filesystem::path>> write_image_fixtures(const std::files
             return std::unexpected(bytes.error());
         const std::filesystem::path path = folder / ("fixture." + std::string(row.extension));
         const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        if (auto ok = fs::write_file_atomic(path, text); !ok)
+        if (auto ok = write_fixture_file(path, text); !ok)
             return std::unexpected(ok.error());
         written.push_back(path);
     }

@@ -3,10 +3,9 @@
 
 namespace morv {
 
-Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
+Result<OffscreenFrame> submit_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
                                         EditorView& view, const Document& document, const Selection& selection,
-                                        bool document_focused, const Overlay* overlay, bool read_back,
-                                        std::chrono::nanoseconds wait_limit, std::vector<std::uint8_t> storage) {
+                                        bool document_focused, const Overlay* overlay, bool read_back) {
     auto encoder = device.begin_frame();
     if (!encoder)
         return std::unexpected(encoder.error());
@@ -29,16 +28,34 @@ Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& ren
         return std::unexpected(done.error());
     renderer.recall_staging();
     frame.submission = *done;
-    if (!read_back)
-        return frame;
-    auto finished = device.wait_for(*done, wait_limit);
+    return frame;
+}
+
+Result<std::vector<std::uint8_t>> read_offscreen(gpu::GpuDevice& device, const gpu::OffscreenTarget& target,
+                                                 gpu::GpuSubmission submission, std::chrono::nanoseconds wait_limit,
+                                                 std::vector<std::uint8_t> storage) {
+    auto finished = device.wait_for(submission, wait_limit);
     if (!finished)
         return std::unexpected(finished.error());
     if (!*finished)
         return fail("GPU readback timed out");
     if (auto read = gpu::read_pixels(device, target, storage); !read)
         return std::unexpected(read.error());
-    frame.pixels = std::move(storage);
+    return storage;
+}
+
+Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
+                                        EditorView& view, const Document& document, const Selection& selection,
+                                        bool document_focused, const Overlay* overlay, bool read_back,
+                                        std::chrono::nanoseconds wait_limit, std::vector<std::uint8_t> storage) {
+    auto frame = submit_offscreen(device, renderer, target, view, document, selection, document_focused, overlay,
+                                  read_back);
+    if (!frame || !read_back)
+        return frame;
+    auto pixels = read_offscreen(device, target, frame->submission, wait_limit, std::move(storage));
+    if (!pixels)
+        return std::unexpected(pixels.error());
+    frame->pixels = std::move(*pixels);
     return frame;
 }
 

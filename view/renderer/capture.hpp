@@ -32,6 +32,18 @@ Result<OffscreenFrame> render_offscreen(gpu::GpuDevice& device, GpuRenderer& ren
                                         std::chrono::nanoseconds wait_limit = READBACK_LIMIT,
                                         std::vector<std::uint8_t> storage = {});
 
+// render_offscreen in two halves, for a caller that sets up its next frame while the GPU draws
+// this one: the frame submitted (with `read_back` its copy into the readback buffer recorded),
+// then, once the caller is ready for its pixels, waited for and read. The target must not be
+// drawn into again in between.
+Result<OffscreenFrame> submit_offscreen(gpu::GpuDevice& device, GpuRenderer& renderer, const gpu::OffscreenTarget& target,
+                                        EditorView& view, const Document& document, const Selection& selection,
+                                        bool document_focused, const Overlay* overlay, bool read_back = true);
+Result<std::vector<std::uint8_t>> read_offscreen(gpu::GpuDevice& device, const gpu::OffscreenTarget& target,
+                                                 gpu::GpuSubmission submission,
+                                                 std::chrono::nanoseconds wait_limit = READBACK_LIMIT,
+                                                 std::vector<std::uint8_t> storage = {});
+
 // The target a view fills: its viewport's right and bottom edges in device pixels.
 struct TargetSize {
     std::uint32_t width = 0, height = 0;

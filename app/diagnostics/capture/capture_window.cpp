@@ -97,13 +97,20 @@ void refresh(CaptureWindow& window) {
     window.chrome.update(window.view, window.engine, snapshot, in);
 }
 
-Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, CaptureWindow& window,
-                                                        std::vector<std::uint8_t> storage) {
+Result<FrameInFlight> submit_capture_window(OffscreenGpu& gpu, CaptureWindow& window, const gpu::OffscreenTarget* busy) {
     refresh(window);
     // hidden while a panel of the interface holds the keyboard
     const bool caret = !ui::ModalStack::of(window.chrome).key_owner().has_value();
-    return render_offscreen(gpu, window.view, window.engine, window.pixel_width(), window.pixel_height(), caret,
-                            &window.chrome.frame_overlay, std::move(storage));
+    return submit_offscreen(gpu, window.view, window.engine, window.pixel_width(), window.pixel_height(), caret,
+                            &window.chrome.frame_overlay, busy);
+}
+
+Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, CaptureWindow& window,
+                                                        std::vector<std::uint8_t> storage) {
+    auto frame = submit_capture_window(gpu, window);
+    if (!frame)
+        return std::unexpected(frame.error());
+    return read_offscreen(gpu, *frame, std::move(storage));
 }
 
 void chrome_key(CaptureWindow& window, const ui::ChromeKey& key) {

@@ -70,6 +70,11 @@ void refresh(CaptureWindow& window);
 Result<std::vector<std::uint8_t>> render_capture_window(OffscreenGpu& gpu, CaptureWindow& window,
                                                         std::vector<std::uint8_t> storage = {});
 
+// The same frame submitted and not read yet (offscreen_gpu.hpp's halves), on a target other
+// than `busy`.
+Result<FrameInFlight> submit_capture_window(OffscreenGpu& gpu, CaptureWindow& window,
+                                            const gpu::OffscreenTarget* busy = nullptr);
+
 // A key offered to the interface first; typed text it does not take is inserted.
 void chrome_key(CaptureWindow& window, const ui::ChromeKey& key);
 // One text key per character (Unicode scalar value), without modifiers.

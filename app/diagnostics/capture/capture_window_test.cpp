@@ -1,6 +1,7 @@
 // The capture window and its frames on lavapipe with the validation layer: sizes truncated at
 // scale 2, the drawer's room, undrawn pixels, typed keys, a press on the top bar, the bounded
-// read-back and the sizes a frame refuses.
+// read-back and the sizes a frame refuses; a frame left in flight while the next is drawn, and the
+// warm-up of a picture's sampling.
 #include <gtest/gtest.h>
 
 #include "app/diagnostics/capture/capture_window.hpp"
@@ -143,6 +144,48 @@ TEST_F(CaptureWindowTest, SizesTheDeviceCannotDrawAreRefused) {
         EXPECT_NE(pixels.error().text.find(c.message), std::string::npos) << pixels.error().text;
     }
     EXPECT_FALSE(gpu.device().lost());
+}
+
+TEST_F(CaptureWindowTest, AFrameInFlightKeepsItsPixelsWhileTheNextIsDrawnOnAnotherTarget) {
+    // The second frame's uploads (another theme, another document, the palette's overlay) are
+    // recorded while the first is still on the GPU; each must come out as it does drawn alone.
+    OffscreenGpu& gpu = shared_gpu();
+    CaptureWindow first(release_plan(), Theme::PaperLight, 640, 400);
+    CaptureWindow second(parse_markdown("# Other\n\nA **second** document.\n"), Theme::QuietDark, 640, 400);
+    second.chrome.drawer.open = true;
+    auto alone_first = render_capture_window(gpu, first);
+    auto alone_second = render_capture_window(gpu, second);
+    ASSERT_TRUE(alone_first && alone_second);
+    ASSERT_NE(*alone_first, *alone_second);
+
+    auto a = submit_capture_window(gpu, first);
+    ASSERT_TRUE(a) << a.error().text;
+    auto b = submit_capture_window(gpu, second, a->target);
+    ASSERT_TRUE(b) << b.error().text;
+    EXPECT_NE(a->target, b->target);
+    auto read_a = read_offscreen(gpu, *a);
+    auto read_b = read_offscreen(gpu, *b);
+    ASSERT_TRUE(read_a && read_b);
+    EXPECT_TRUE(*read_a == *alone_first);
+    EXPECT_TRUE(*read_b == *alone_second);
+    // with nothing in flight a size's target is reused
+    auto c = submit_capture_window(gpu, first);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->target == a->target || c->target == b->target);
+    ASSERT_TRUE(read_offscreen(gpu, *c));
+}
+
+TEST_F(CaptureWindowTest, PictureSamplingIsWarmedWithAFigureDrawnForEachKindOfSide) {
+    OffscreenGpu& gpu = shared_gpu();
+    for (auto [width, height] : {std::pair{256u, 104u}, {300u, 200u}, {512u, 64u}, {1000u, 1024u}}) {
+        const std::uint64_t made = gpu.renderer().counters().image_textures;
+        ASSERT_TRUE(warm_picture_sampling(gpu, width, height)) << width << "×" << height;
+        EXPECT_EQ(gpu.renderer().figures().size(), 1u) << width << "×" << height;
+        EXPECT_EQ(gpu.renderer().counters().image_textures, made + 1);
+    }
+    // the next frame is drawn as before
+    CaptureWindow window(release_plan(), Theme::PaperLight, 200, 100);
+    EXPECT_TRUE(render_capture_window(gpu, window));
 }
 
 TEST_F(CaptureWindowTest, AFrameThatNeverFinishesTimesOutAndLosesTheDevice) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "base/error.hpp"
@@ -33,13 +34,15 @@ public:
     // Tests shorten it to reach the timeout quickly.
     std::chrono::nanoseconds readback_limit = READBACK_LIMIT;
 
-    // The reused target of a frame size; made on first use. A few sizes are kept.
-    Result<gpu::OffscreenTarget*> target(std::uint32_t width, std::uint32_t height);
+    // The reused target of a frame size, other than `busy` (a frame still in flight); made on
+    // first use. A few are kept, the one used last and the one before it always among them.
+    Result<gpu::OffscreenTarget*> target(std::uint32_t width, std::uint32_t height,
+                                         const gpu::OffscreenTarget* busy = nullptr);
 
 private:
     gpu::GpuDevice device_;
     GpuRenderer renderer_;
-    std::vector<gpu::OffscreenTarget> targets_;  // most recently used last
+    std::vector<std::unique_ptr<gpu::OffscreenTarget>> targets_;  // most recently used last
 };
 
 // Opens the device (no window), builds the pipeline and the renderer, draws one small frame (the
@@ -48,6 +51,12 @@ private:
 // sets it, so that nothing is written under the user's cache folder.
 Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options = {});
 
+// Has the driver compile, while the caller goes on, what drawing a picture of `width` × `height`
+// pixels needs (about a tenth of a second on a CPU renderer, paid by the first frame showing
+// one): a small frame with such a picture is submitted and not waited for. A command that knows
+// its pictures' sizes calls it before its other work.
+Result<void> warm_picture_sampling(OffscreenGpu& gpu, std::uint32_t width, std::uint32_t height);
+
 // One frame of the view (settled by the caller) with the engine's document and selection,
 // `width` × `height` pixels. Fails for an empty size, a side beyond the device's largest image,
 // a frame the renderer skipped and any GPU failure; nothing is returned for a failed frame. The
@@ -55,6 +64,21 @@ Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& o
 Result<std::vector<std::uint8_t>> render_offscreen(OffscreenGpu& gpu, EditorView& view, const EditorEngine& engine,
                                                    std::uint32_t width, std::uint32_t height, bool show_caret,
                                                    const Overlay* overlay, std::vector<std::uint8_t> storage = {});
+
+// A frame submitted and not read back yet: its target and submission.
+struct FrameInFlight {
+    gpu::OffscreenTarget* target = nullptr;
+    gpu::GpuSubmission submission;
+};
+// render_offscreen in two halves, so that the caller sets up its next frame while the GPU draws:
+// the frame drawn on a target other than `busy` and submitted with its read-back (the same
+// failures before the GPU's), then its pixels once finished, read into `storage`. A frame must
+// be read before the one after the next is submitted.
+Result<FrameInFlight> submit_offscreen(OffscreenGpu& gpu, EditorView& view, const EditorEngine& engine,
+                                       std::uint32_t width, std::uint32_t height, bool show_caret,
+                                       const Overlay* overlay, const gpu::OffscreenTarget* busy = nullptr);
+Result<std::vector<std::uint8_t>> read_offscreen(OffscreenGpu& gpu, const FrameInFlight& frame,
+                                                 std::vector<std::uint8_t> storage = {});
 
 // The continuation check that never stops, and the cancellation check that never cancels.
 inline bool keep_going() { return true; }

@@ -55,7 +55,7 @@ Result<void> capture_dialogs(const stdfs::path& dir, std::FILE* out, const gpu::
         if (auto saved = capture_sets::capture(set, window, fmt::format("{}-{}", prefix, suffix)); !saved)
             return saved;
     }
-    return set.writer.finish();
+    return capture_sets::finish(set);
 }
 
 }  // namespace

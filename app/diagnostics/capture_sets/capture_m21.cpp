@@ -154,7 +154,7 @@ Result<void> capture_m21_of(std::string_view markdown, const stdfs::path& dir, s
         if (auto saved = capture_sets::capture(set, window, scene.name); !saved)
             return saved;
     }
-    if (auto written = set.writer.finish(); !written)
+    if (auto written = capture_sets::finish(set); !written)
         return written;
     return capture_sets::timed_export([&]() -> Result<void> {
         const auto fonts = std::make_shared<const SharedFonts>();

@@ -136,7 +136,7 @@ Result<void> capture_m3(const std::filesystem::path& dir, std::FILE* out, const 
     }
     if (auto done = capture_sets::capture_scenes(set, AFTER_SLASH); !done)
         return done;
-    return set.writer.finish();
+    return capture_sets::finish(set);
 }
 
 }  // namespace morv

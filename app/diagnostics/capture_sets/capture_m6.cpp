@@ -29,7 +29,7 @@ Result<void> capture_m6(const std::filesystem::path& dir, std::FILE* out, const 
         if (auto saved = capture_sets::capture(set, window, name); !saved)
             return saved;
     }
-    return set.writer.finish();
+    return capture_sets::finish(set);
 }
 
 }  // namespace morv

@@ -100,20 +100,19 @@ Result<void> load_images(CaptureWindow& window, const std::vector<Placed>& place
     return {};
 }
 
-Result<void> focus_width(capture_sets::SceneSet& set) {
-    CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, 1280, 820);
-    run_view_command(window, CommandKind::ToggleFocusMode);
-    if (window.view.canvas_geometry().content_width != 840.0f)
-        return capture_sets::after_queued(set, fail("responsive width is not 840 px"));
-    return capture_sets::capture(set, window, "focus-icons-crisp-and-840px");
+// Focus Mode over the release plan: its content width is checked when its scene comes.
+std::unique_ptr<CaptureWindow> focus_window() {
+    auto window = std::make_unique<CaptureWindow>(parse_markdown(release_plan_fixture()), Theme::PaperLight, 1280, 820);
+    run_view_command(*window, CommandKind::ToggleFocusMode);
+    return window;
 }
 
-Result<void> palette_with_drawer(capture_sets::SceneSet& set) {
-    CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, 1280, 820);
-    capture_sets::show_drawer(window, ui::DrawerTab::Format);
-    const EditorSnapshot snapshot = snapshot::editor(window.engine);
-    ui::toggle_command_palette(window.chrome, ui::palette_context(snapshot, {}));
-    return capture_sets::capture(set, window, "palette-centered-with-sidebar");
+std::unique_ptr<CaptureWindow> palette_window() {
+    auto window = std::make_unique<CaptureWindow>(parse_markdown(release_plan_fixture()), Theme::PaperLight, 1280, 820);
+    capture_sets::show_drawer(*window, ui::DrawerTab::Format);
+    const EditorSnapshot snapshot = snapshot::editor(window->engine);
+    ui::toggle_command_palette(window->chrome, ui::palette_context(snapshot, {}));
+    return window;
 }
 
 }  // namespace
@@ -122,15 +121,18 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
                              const gpu::GpuOptions& options) {
     if (auto made = capture_sets::create_folder(dir); !made)
         return made;
+    auto gpu = capture_sets::open_gpu(out, options);
+    if (!gpu)
+        return std::unexpected(gpu.error());
+    // the fixtures' pictures are drawn first: their compile runs while they are written
+    if (auto warmed = warm_picture_sampling(*gpu, FIXTURE_WIDTH, FIXTURE_HEIGHT); !warmed)
+        return warmed;
     auto temp = diagnostics::TempFolder::create();
     if (!temp)
         return std::unexpected(temp.error());
     auto fixtures = write_fixtures(temp->path());
     if (!fixtures)
         return std::unexpected(fixtures.error());
-    auto gpu = capture_sets::open_gpu(out, options);
-    if (!gpu)
-        return std::unexpected(gpu.error());
 
     const std::vector<Row> rows = {{{"png"}, "01 — PNG · first light"},
                                    {{"jpg", "jpeg"}, "02 — JPEG · passing clouds"},
@@ -141,22 +143,32 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
         return std::unexpected(placed.error());
     markdown += TAIL;
 
-    capture_sets::SceneSet set{*gpu, dir, std::nullopt, capture_sets::LineForm::Capture,
-                               capture_sets::SceneWriter(out)};
+    // Every scene is set up before the first is drawn, so that the pictures' compile started
+    // above is over by then instead of holding up the first frame.
+    std::vector<std::pair<const char*, std::unique_ptr<CaptureWindow>>> images;
     for (auto [name, theme] :
          {std::pair{"images-light", Theme::PaperLight}, std::pair{"images-dark", Theme::QuietDark}}) {
-        CaptureWindow window(parse_markdown(markdown), theme, 1120, 1000);
-        capture_sets::title_saved(window, "Field notes.md");
-        if (auto loaded = load_images(window, *placed); !loaded)
-            return capture_sets::after_queued(set, loaded);
-        if (auto saved = capture_sets::capture(set, window, name); !saved)
-            return saved;
+        auto window = std::make_unique<CaptureWindow>(parse_markdown(markdown), theme, 1120, 1000);
+        capture_sets::title_saved(*window, "Field notes.md");
+        if (auto loaded = load_images(*window, *placed); !loaded)
+            return loaded;
+        images.emplace_back(name, std::move(window));
     }
-    if (auto done = focus_width(set); !done)
-        return done;
-    if (auto done = palette_with_drawer(set); !done)
-        return done;
-    return set.writer.finish();
+    const auto focus = focus_window();
+    const auto palette = palette_window();
+
+    capture_sets::SceneSet set{*gpu, dir, std::nullopt, capture_sets::LineForm::Capture,
+                               capture_sets::SceneWriter(out)};
+    for (auto& [name, window] : images)
+        if (auto saved = capture_sets::capture(set, *window, name); !saved)
+            return saved;
+    if (focus->view.canvas_geometry().content_width != 840.0f)
+        return capture_sets::after_queued(set, fail("responsive width is not 840 px"));
+    if (auto saved = capture_sets::capture(set, *focus, "focus-icons-crisp-and-840px"); !saved)
+        return saved;
+    if (auto saved = capture_sets::capture(set, *palette, "palette-centered-with-sidebar"); !saved)
+        return saved;
+    return capture_sets::finish(set);
 }
 
 Result<void> capture_m9(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options) {

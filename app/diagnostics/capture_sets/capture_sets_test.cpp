@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
+#include "app/diagnostics/capture_sets/scene_ops.hpp"
 #include "app/diagnostics/capture_sets/scene_writer.hpp"
+#include "app/diagnostics/capture/testing/validated_gpu.hpp"
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/docx_export/verify.hpp"
 #include "app/image_fixtures.hpp"
@@ -439,6 +441,37 @@ TEST(CaptureSetWriter, AnEncodedFrameIsHandedBackForTheNextAndItsFileKeepsItsPix
     EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.end()), pixels);
     EXPECT_EQ(written_lines(out), "a\n");
     std::fclose(out);
+}
+
+TEST(CaptureSetScenes, TheSceneInFlightIsWrittenBeforeALaterFailureAndWhenTheSetIsDropped) {
+    fs::ScratchFolder scratch;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    OffscreenGpu& gpu = testing::validated_offscreen_gpu();
+    CaptureWindow window(parse_markdown(release_plan_fixture()), Theme::PaperLight, 320, 200);
+    const auto alone = render_capture_window(gpu, window);
+    ASSERT_TRUE(alone);
+    const stdfs::path first = scratch / "first.png", second = scratch / "second.png";
+    Result<void> failed;
+    {
+        capture_sets::SceneSet set{gpu, scratch.path(), std::nullopt, capture_sets::LineForm::Captured,
+                                   capture_sets::SceneWriter(out)};
+        ASSERT_TRUE(capture_sets::capture(set, window, "first"));
+        failed = capture_sets::after_queued(set, fail("a later step failed"));
+        EXPECT_TRUE(stdfs::exists(first)) << "written before the failure is returned";
+        ASSERT_TRUE(capture_sets::capture(set, window, "second"));
+    }  // dropped with the second scene still on the GPU
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "a later step failed");
+    for (const stdfs::path& path : {first, second}) {
+        const auto [read, raw] = shell("convert " + quoted(path) + " -depth 8 rgba:-", scratch.path());
+        ASSERT_TRUE(read) << path;
+        EXPECT_TRUE(std::vector<std::uint8_t>(raw.begin(), raw.end()) == *alone) << path;
+    }
+    EXPECT_EQ(written_lines(out), "Captured " + first.string() + " (640×400, 2×)\nCaptured " + second.string() +
+                                      " (640×400, 2×)\n");
+    std::fclose(out);
+    gpu::expect_no_validation_messages();
 }
 
 TEST(CaptureSetWriter, PixelsThatAreNotTheSizeFailWithThePath) {

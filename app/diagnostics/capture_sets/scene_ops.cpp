@@ -76,8 +76,36 @@ Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, con
     return open_gpu(out, options);
 }
 
+namespace {
+
+// The scene in flight, if any, read and queued.
+Result<void> queue_in_flight(SceneSet& set) {
+    if (!set.in_flight)
+        return {};
+    SceneInFlight scene = std::move(*set.in_flight);
+    set.in_flight.reset();
+    std::vector<std::uint8_t> storage = set.writer.spare_pixels();
+    if (storage.empty() && scene.storage.valid())
+        storage = scene.storage.get();
+    auto pixels = read_offscreen(set.gpu, scene.frame, std::move(storage));
+    if (!pixels)
+        return after_queued(set, std::unexpected(pixels.error()));
+    return set.writer.write(std::move(scene.path), scene.size.width, scene.size.height, std::move(*pixels),
+                            std::move(scene.line));
+}
+
+}  // namespace
+
+SceneSet::~SceneSet() { (void)finish(*this); }
+
+Result<void> finish(SceneSet& set) {
+    if (auto queued = queue_in_flight(set); !queued)
+        return queued;
+    return set.writer.finish();
+}
+
 Result<void> after_queued(SceneSet& set, Result<void> failure) {
-    if (auto written = set.writer.finish(); !written)
+    if (auto written = finish(set); !written)
         return written;
     return failure;
 }
@@ -88,14 +116,25 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
     if (size.width != frame.width || size.height != frame.height)
         return after_queued(set, fail(fmt::format("capture scene {}: the set's size {}×{} is not the frame's {}×{}",
                                                   name, size.width, size.height, frame.width, frame.height)));
-    auto pixels = render_capture_window(set.gpu, window, set.writer.spare_pixels());
-    if (!pixels)
-        return after_queued(set, std::unexpected(pixels.error()));
+    // A frame's fresh pages cost a fault and a clear each (about a third of reading it back):
+    // made on another thread from now on, when no encoded frame is there to reuse.
+    std::future<std::vector<std::uint8_t>> storage;
+    if (!set.writer.has_spare_pixels())
+        storage = std::async(std::launch::async, [bytes = std::size_t{size.width} * size.height * 4] {
+            return std::vector<std::uint8_t>(bytes);
+        });
+    auto submitted = submit_capture_window(set.gpu, window, set.in_flight ? set.in_flight->frame.target : nullptr);
+    if (!submitted)
+        return after_queued(set, std::unexpected(submitted.error()));
+    // the scene before is read while the GPU draws this one
+    if (auto queued = queue_in_flight(set); !queued)
+        return queued;
     const std::filesystem::path path = set.dir / fmt::format("{}.png", name);
     // in LineForm's order
     constexpr std::string_view FORMS[] = {"Capture: {} ({}×{}, 2×)", "Captured {} ({}×{}, 2×)", "Captured {} ({}x{})"};
     std::string line = fmt::format(fmt::runtime(FORMS[std::size_t(set.form)]), path.string(), size.width, size.height);
-    return set.writer.write(path, size.width, size.height, std::move(*pixels), std::move(line));
+    set.in_flight = SceneInFlight{*submitted, path, size, std::move(line), std::move(storage)};
+    return {};
 }
 
 Result<void> capture_scenes(SceneSet& set, std::span<const Scene> scenes) {
@@ -117,7 +156,7 @@ Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out,
     SceneSet set{*gpu, dir, std::nullopt, LineForm::Capture, SceneWriter(out)};
     if (auto done = capture_scenes(set, scenes); !done)
         return done;
-    return set.writer.finish();
+    return finish(set);
 }
 
 void caret_at(CaptureWindow& window, const TextPoint& point) {

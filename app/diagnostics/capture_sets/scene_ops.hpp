@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,22 +39,40 @@ Result<OffscreenGpu> start(const std::filesystem::path& dir, std::FILE* out, con
 // or "Captured {path} ({w}x{h})".
 enum class LineForm { Capture, Captured, CapturedPlain };
 
+// A scene's frame on the GPU, its file and line waiting for its pixels, and, when no encoded
+// frame's memory was free as it was submitted, fresh storage for them being made meanwhile.
+struct SceneInFlight {
+    FrameInFlight frame;
+    std::filesystem::path path;
+    CaptureSize size;
+    std::string line;
+    std::future<std::vector<std::uint8_t>> storage;
+};
+
 // What the scenes of one command share: the GPU, the folder, the pixel size every scene is
-// written at (none: twice its window's size, as it is rendered), the form of its lines and the
-// writer of its files.
+// written at (none: twice its window's size, as it is rendered), the form of its lines, the
+// writer of its files and the scene last submitted, read once the next one is submitted.
 struct SceneSet {
     OffscreenGpu& gpu;
     std::filesystem::path dir;
     std::optional<CaptureSize> size;
     LineForm form;
     SceneWriter writer;
+    std::optional<SceneInFlight> in_flight = std::nullopt;
+
+    // A set dropped early still writes its scene in flight, as its writer writes what it queued.
+    ~SceneSet();
 };
 
-// A failure of the routine, unless a file queued before it failed first: that one's error.
+// The scene in flight read and queued, then every queued file written: the first failure.
+Result<void> finish(SceneSet& set);
+// A failure of the routine, unless the scene in flight or a file queued before it failed first:
+// that one's error.
 Result<void> after_queued(SceneSet& set, Result<void> failure);
 
-// The window rendered and queued as DIR/"{name}.png". A fixed size other than the frame's is
-// refused before anything is written.
+// The window rendered as DIR/"{name}.png". A fixed size other than the frame's is refused
+// before anything is drawn. The frame is submitted and the scene before it read and queued
+// meanwhile: the caller may change or drop the window as soon as this returns.
 Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name);
 
 // One scene of a table: a new window over its document, set up, then captured.
@@ -66,8 +85,8 @@ struct Scene {
 };
 // The scenes in order; the first failure ends them.
 Result<void> capture_scenes(SceneSet& set, std::span<const Scene> scenes);
-// A whole command of window-size scenes with "Capture: " lines: start, capture_scenes, and every
-// file written.
+// A whole command of window-size scenes with "Capture: " lines: start, capture_scenes, and
+// finish.
 Result<void> run_window_scenes(const std::filesystem::path& dir, std::FILE* out, const gpu::GpuOptions& options,
                                std::span<const Scene> scenes);
 

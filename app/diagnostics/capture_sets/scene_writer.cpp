@@ -80,6 +80,11 @@ std::vector<std::uint8_t> SceneWriter::spare_pixels() {
     return pixels;
 }
 
+bool SceneWriter::has_spare_pixels() {
+    const std::lock_guard lock(spare_mutex_);
+    return !spare_.empty();
+}
+
 void SceneWriter::settle_front() {
     const Result<void> done = jobs_.front().done.get();
     if (!done && !failed_)

@@ -40,6 +40,8 @@ public:
     // The pixels of a frame already encoded, for the next frame to be read into; empty when
     // none is done yet.
     std::vector<std::uint8_t> spare_pixels();
+    // Whether spare_pixels has one to give now.
+    bool has_spare_pixels();
 
 private:
     struct Job {
