@@ -53,8 +53,11 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     bool full = std::holds_alternative<LaunchMode::Normal>(launch.value);
     // The GPU device opens and its pipeline compiles while the window system starts; the first
     // window takes them.
-    if (full && !env.headless)
+    if (full && !env.headless) {
+        // The environment is set while this is the only thread: the driver reads it as it loads.
+        window::prepare_x11_environment();
         app.gpu_ahead = GpuAhead::start(env.gpu_options);
+    }
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join

@@ -332,6 +332,12 @@ struct HeadlessOptions {
     bool dark_appearance = false;
 };
 
+// Sets the variables the window system's libraries read from the environment at start-up,
+// never over the user's own. open_x11 sets them too, but a program that starts a thread before
+// it calls this first: changing the environment while another thread reads it (the GPU driver
+// does, as it loads) is undefined and crashes now and then.
+void prepare_x11_environment();
+
 class EventLoop {
 public:
     // The X11 back end over GTK 3: XInitThreads first, then GTK on X11 only. Fails with

@@ -469,16 +469,21 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<Backend>> make_x11_backend(LoopCore& core) {
-    // Before any other Xlib call in the process: the GPU driver talks to the same display from
-    // its own threads.
-    XInitThreads();
+void prepare_x11_environment() {
     // IBus answers key presses after the filter call returns unless asked not to; set before
-    // GTK loads its input-method module, and never over the user's own choice.
+    // GTK loads its input-method module.
     setenv("IBUS_ENABLE_SYNC_MODE", "1", 0);
     // Windows are drawn through Vulkan: GDK's probe of GLX at display open would load the GL
     // driver for nothing, a large part of the launch.
     setenv("GDK_GL", "disable", 0);
+}
+
+Result<std::unique_ptr<Backend>> make_x11_backend(LoopCore& core) {
+    // Before any other Xlib call in the process: the GPU driver talks to the same display from
+    // its own threads.
+    XInitThreads();
+    // Already set when the program called it first: setenv then changes nothing.
+    prepare_x11_environment();
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = std::getenv("DISPLAY");

@@ -146,6 +146,9 @@ TEST_F(NativeDriver, APixelArrivalThatMovesTheLayoutIsFatal) {
 }
 
 TEST_F(NativeDriver, TheStagesPassOnTheHeadlessBackEnd) {
+    // The images decode on worker threads: a virtual clock would run past M9's wait for the last
+    // of them while a loaded machine still decodes.
+    env.headless_options.virtual_clock = false;
     EXPECT_EQ(self_test("no-headless,m9,m17,m20"), 0) << err.text();
     const std::string text = out.text();
     EXPECT_TRUE(contains(text, "M9 50k words + 40 mixed images: 40/40 decoded")) << text;
