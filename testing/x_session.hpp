@@ -413,8 +413,14 @@ protected:
         ASSERT_TRUE(app_.start(argv, env, dir_ / "app.out", dir_ / "app.err"));
         // A first frame takes a second or two; the limit is wide because a machine running the
         // whole suite at once has been seen to take over 30 s.
-        ASSERT_TRUE(eventually(90s, [&] { return read_text(dir_ / "app.out").find('\n') != std::string::npos; }))
-            << "no frame was presented: " << read_text(dir_ / "app.err");
+        ASSERT_TRUE(eventually(90s, [&] {
+            return read_text(dir_ / "app.out").find('\n') != std::string::npos || app_.poll().has_value();
+        })) << "no frame was presented: " << read_text(dir_ / "app.err");
+        if (auto ended = app_.poll(); ended && read_text(dir_ / "app.out").find('\n') == std::string::npos)
+            FAIL() << "the editor ended before its first frame ("
+                   << (WIFSIGNALED(*ended) ? "signal " + std::to_string(WTERMSIG(*ended))
+                                           : "exit status " + std::to_string(WEXITSTATUS(*ended)))
+                   << "): " << read_text(dir_ / "app.err");
         auto line = read_text(dir_ / "app.out");
         EXPECT_EQ(line.rfind("Launch to first present: ", 0), 0u) << line;
         report_line_ = line;
