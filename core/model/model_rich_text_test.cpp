@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
 #include "core/model/block_kind.hpp"
 #include "core/model/testing/print.hpp"
 
@@ -72,6 +73,10 @@ TEST(RichText, ReplaceRange) {
         {"atom replacement", {run("ab")}, 1, 1, {note("1")}, {run("a"), note("1"), run("b")}},
         {"delete an atom", {run("a"), math("t"), run("b")}, 1, 4, {}, {run("ab")}},
         {"clear everything", {run("a"), math("t")}, 0, 4, {}, {}},
+        {"deleting inside a run", {run("abcd"), run("e", B)}, 1, 3, {}, {run("ad"), run("e", B)}},
+        {"retyping inside a run", {run("abcd"), run("e", B)}, 1, 3, {run("XYZ")}, {run("aXYZd"), run("e", B)}},
+        {"deleting a whole run", {run("a"), run("bc", B), run("d")}, 1, 3, {}, {run("ad")}},
+        {"retyping a run in another style", {run("ab", B), run("c")}, 0, 2, {run("X")}, {run("Xc")}},
     };
     for (const Case& c : cases) {
         RichText rt = RichText::from_runs(c.start);
@@ -79,6 +84,31 @@ TEST(RichText, ReplaceRange) {
         EXPECT_EQ(rt.runs, c.out) << c.name;
         EXPECT_TRUE(rt.is_normal()) << c.name;
     }
+}
+
+// Every range of a text of several runs replaced by each kind of replacement gives the text
+// put together from the slices around it.
+TEST(RichText, ReplaceRangeEqualsTheSlicesAround) {
+    const RichText text = RichText::from_runs({run("ab\xC3\xA9"), run("cd", B), math("t"), run("ef", 0, "x"), run("g")});
+    const std::vector<std::vector<InlineRun>> replacements = {
+        {}, {run("Z")}, {run("Z", B)}, {run("\xC3\xA9", 0, "x")}, {note("1")}, {run("Y"), run("Z", B)}};
+    const std::string flat = text.text();
+    for (std::size_t from = 0; from <= text.size(); ++from)
+        for (std::size_t to = from; to <= text.size(); ++to) {
+            const bool atom_cut = (from > 6 && from < 9) || (to > 6 && to < 9);  // the atom is [6, 9)
+            if (!utf8::is_boundary(flat, from) || !utf8::is_boundary(flat, to) || atom_cut)
+                continue;
+            const RichText head = text.slice(0, from), tail = text.slice(to, text.size());
+            for (const auto& replacement : replacements) {
+                RichText got = text;
+                got.replace_range(from, to, RichText::from_runs(replacement));
+                std::vector<InlineRun> want = head.runs;
+                want.insert(want.end(), replacement.begin(), replacement.end());
+                want.insert(want.end(), tail.runs.begin(), tail.runs.end());
+                EXPECT_EQ(got, RichText::from_runs(want)) << from << ".." << to;
+                EXPECT_TRUE(got.is_normal()) << from << ".." << to;
+            }
+        }
 }
 
 TEST(RichText, AppendMergesTheSeam) {
@@ -102,6 +132,9 @@ TEST(RichTextDeathTest, OffsetsOutsideTheText) {
     EXPECT_DEATH(rt.slice(0, 9), "offset beyond text");
     RichText e = RichText::plain("\xC3\xA9");
     EXPECT_DEATH(e.replace_range(1, 1, RichText::plain("x")), "offset inside a character");
+    RichText ea = RichText::plain("a\xC3\xA9" "b");
+    EXPECT_DEATH(ea.replace_range(2, 4, {}), "offset inside a character");
+    EXPECT_DEATH(ea.replace_range(0, 2, RichText::plain("x")), "offset inside a character");
     RichText atom = RichText::from_runs({math("t")});
     EXPECT_DEATH(atom.replace_range(1, 2, {}), "offset inside a character");
 }

@@ -166,6 +166,34 @@ void RichText::replace_range(std::size_t start, std::size_t end, const RichText&
         }
     }
 
+    // Deleting or retyping inside one run: edited where it stands, as a long paragraph is one
+    // run and copying it would cost its length on every key.
+    if (start < end && (replacement.runs.empty() || (replacement.runs.size() == 1 && !replacement.runs[0].atom))) {
+        std::size_t run_start = 0;
+        for (InlineRun& run : runs) {
+            const std::size_t run_end = run_start + run.text.size();
+            if (run_end < end) {
+                run_start = run_end;
+                continue;
+            }
+            if (run_start > start || run.atom)
+                break;
+            const std::size_t local = start - run_start, len = end - start;
+            check(is_char_boundary(run.text, local) && is_char_boundary(run.text, local + len),
+                  "offset inside a character");
+            if (replacement.runs.empty() && len < run.text.size()) {
+                run.text.erase(local, len);
+                return;
+            }
+            const InlineRun* ins = replacement.runs.empty() ? nullptr : &replacement.runs[0];
+            if (ins && !ins->text.empty() && same_style(*ins, run)) {
+                run.text.replace(local, len, ins->text);
+                return;
+            }
+            break;
+        }
+    }
+
     std::size_t first = split_at(runs, start);
     std::size_t last = split_at(runs, end);
     bool has_before = first > 0;

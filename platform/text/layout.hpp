@@ -334,10 +334,11 @@ public:
     // breaks) and aligns. Ends the build.
     Layout build(std::optional<float> width, Alignment alignment);
 
-    // How the last build of a text in pieces went: its pieces, and how many it had to shape
-    // (the others were taken from earlier builds). Zero for a text built whole.
+    // How the last build of a text in pieces went: its pieces, how many it had to shape (the
+    // others were taken from earlier builds) and the bytes of text those were laid out from.
+    // Zero for a text built whole.
     struct PieceCount {
-        std::size_t pieces = 0, shaped = 0;
+        std::size_t pieces = 0, shaped = 0, bytes = 0;
     };
     PieceCount last_pieces() const;
     // The bytes the last build gave HarfBuzz: a run shaped again after an edit is reshaped only

@@ -1,8 +1,9 @@
 // Putting the lines of a text's pieces together into one layout, in the arrays of a layout that
 // went before. A text laid out again on every keystroke then touches only what the edit moved:
 // the pieces both layouts start with stay as they are, those they end with are moved along in
-// place (offsets and y positions read again from the piece, nothing copied that holds a face),
-// and only the pieces between are copied in.
+// place (offsets and y positions read again from the piece, nothing copied that holds a face;
+// only their offsets moved when the pieces between kept their counts and height), and only the
+// pieces between are copied in.
 #include <algorithm>
 
 #include "platform/text/detail/segments.hpp"
@@ -22,6 +23,7 @@ struct Counts {
         boxes += d.boxes.size();
         items += d.items.size();
     }
+    friend bool operator==(const Counts&, const Counts&) = default;
 };
 
 // Makes room for `now` elements where `before` stood at `at`, moving those after.
@@ -73,6 +75,28 @@ void place(Layout::Data& out, const PiecePlacement& piece, const Counts& at, flo
     }
 }
 
+// Moves the byte offsets of a piece left where it stood in the arrays, at the same height, by
+// `by`: all that typing before it changes.
+void move_offsets(Layout::Data& out, const Layout::Data& d, const Counts& at, std::ptrdiff_t by) {
+    auto moved = [&](std::size_t offset) { return std::size_t(std::ptrdiff_t(offset) + by); };
+    for (std::size_t k = 0; k < d.runs.size(); ++k) {
+        GlyphRun& r = out.runs[at.runs + k];
+        r.clusters = ClusterSpan(r.clusters.stored(), r.clusters.shift() + by);
+        r.start = moved(r.start);
+        r.end = moved(r.end);
+    }
+    for (std::size_t k = 0; k < d.boxes.size(); ++k) {
+        PlacedBox& b = out.boxes[at.boxes + k];
+        b.position = moved(b.position);
+        b.end = moved(b.end);
+    }
+    for (std::size_t k = 0; k < d.lines.size(); ++k) {
+        Line& l = out.lines[at.lines + k];
+        l.start = moved(l.start);
+        l.end = moved(l.end);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Layout::Data> recycled_data(const std::shared_ptr<Recycler>& recycler) {
@@ -111,10 +135,22 @@ void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces) {
         head.add(pieces[i].data());
         y += pieces[i].data().height;
     }
-    for (std::size_t i = front; i < was - back; ++i)
+    // Where the pieces both end with stood, and how far their offsets were moved.
+    float old_back_y = y, new_back_y = y;
+    for (std::size_t i = front; i < was - back; ++i) {
         old_middle.add(*out.pieces[i]);
-    for (std::size_t i = front; i < now - back; ++i)
+        old_back_y += out.pieces[i]->height;
+    }
+    for (std::size_t i = front; i < now - back; ++i) {
         new_middle.add(pieces[i].data());
+        new_back_y += pieces[i].data().height;
+    }
+    // When the pieces between hold as many elements and as much height as before, those after
+    // them stay where they were in the arrays and on the page: only their offsets move.
+    const bool back_in_place = old_middle == new_middle && old_back_y == new_back_y;
+    std::vector<std::ptrdiff_t> old_back_shifts;
+    if (back_in_place)
+        old_back_shifts.assign(out.piece_shifts.begin() + std::ptrdiff_t(was - back), out.piece_shifts.begin() + std::ptrdiff_t(was));
     const LineItem* items_before = out.items.data();
     resize_at(out.lines, head.lines, old_middle.lines, new_middle.lines);
     resize_at(out.runs, head.runs, old_middle.runs, new_middle.runs);
@@ -132,7 +168,10 @@ void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces) {
             out.pieces[i] = *p.owner;
         out.piece_starts[i] = p.at;
         out.piece_shifts[i] = std::ptrdiff_t(p.at) - std::ptrdiff_t(p.base);
-        place(out, p, at, y, copy);
+        if (copy || !back_in_place)
+            place(out, p, at, y, copy);
+        else if (const std::ptrdiff_t by = out.piece_shifts[i] - old_back_shifts[i - (now - back)])
+            move_offsets(out, p.data(), at, by);
         at.add(p.data());
         y += p.data().height;
     }
@@ -150,10 +189,15 @@ void assemble(Layout::Data& out, std::span<const PiecePlacement> pieces) {
     }
     // Lines placed above hold their items' index in the array; lines of the head point into it
     // already unless the array moved.
-    const std::size_t relink_from = out.items.data() == items_before ? head.lines : 0;
+    const bool items_stayed = out.items.data() == items_before;
+    const std::size_t relink_from = items_stayed ? head.lines : 0;
+    // Lines of pieces left in place point into the array already.
+    const std::size_t relink_to = items_stayed && back_in_place ? head.lines + new_middle.lines : SIZE_MAX;
     std::size_t line = 0;
     Counts base;
     for (const PiecePlacement& p : pieces) {
+        if (line >= relink_to)
+            break;
         const Layout::Data& d = p.data();
         if (line + d.lines.size() > relink_from)
             for (std::size_t k = 0; k < d.lines.size(); ++k) {

@@ -23,6 +23,8 @@ constexpr std::size_t TAIL_BYTES = 160;   // and its text this much further, to 
 constexpr std::size_t END_MARGIN = 32;    // no piece begins nearer than this to the end of the text before
 constexpr std::size_t CACHED_UP_TO = 1 << 20;  // bytes of text kept in pieces; longer texts are not kept
 constexpr std::uint64_t KEPT_BUILDS = 8;       // pieces last taken this many builds ago are let go
+constexpr std::size_t CUT_MARGIN = 8;  // what decides a break: the character after it and the one after that
+constexpr std::size_t CUT_TAIL = 64;    // the text of a piece that may end at a cut runs this far past it
 
 bool ideograph(char32_t c) {
     return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
@@ -326,6 +328,126 @@ void place_at(Layout::Data& d, std::size_t at) {
         g += at;
 }
 
+// The lines of a piece's layout from `line` on (starting at `cut`), moved up to the top, in
+// arrays of their own.
+std::shared_ptr<Layout::Data> lines_from(const Layout::Data& f, std::size_t line, std::size_t cut) {
+    auto d = std::make_shared<Layout::Data>();
+    std::size_t run = f.runs.size(), box = f.boxes.size();
+    for (std::size_t l = line; l < f.lines.size(); ++l)
+        for (const LineItem& item : f.lines[l].items) {
+            if (item.kind == LineItem::Kind::Run)
+                run = std::min<std::size_t>(run, item.index);
+            else
+                box = std::min<std::size_t>(box, item.index);
+        }
+    // Spans into the arrays, empty ones included, point where their elements would stand.
+    auto at = [](auto part, const auto& all) { return std::size_t(part.data() - all.data()); };
+    std::size_t glyph = f.glyphs.size(), cluster = f.clusters.size(), coord = f.coords.size(),
+                variation = f.variations.size();
+    if (run < f.runs.size()) {
+        const GlyphRun& r = f.runs[run];
+        glyph = at(r.glyphs, f.glyphs);
+        cluster = at(r.clusters.stored(), f.clusters);
+        coord = at(r.coords, f.coords);
+        variation = at(r.variations, f.variations);
+    }
+    d->glyphs.assign(f.glyphs.begin() + std::ptrdiff_t(glyph), f.glyphs.end());
+    d->clusters.assign(f.clusters.begin() + std::ptrdiff_t(cluster), f.clusters.end());
+    d->coords.assign(f.coords.begin() + std::ptrdiff_t(coord), f.coords.end());
+    d->variations.assign(f.variations.begin() + std::ptrdiff_t(variation), f.variations.end());
+    const std::size_t item = at(f.lines[line].items, f.items);
+    const float top = f.lines[line].top;
+    d->runs.assign(f.runs.begin() + std::ptrdiff_t(run), f.runs.end());
+    for (std::size_t k = 0; k < d->runs.size(); ++k) {
+        GlyphRun& r = d->runs[k];
+        const GlyphRun& s = f.runs[run + k];
+        r.glyphs = {d->glyphs.data() + (at(s.glyphs, f.glyphs) - glyph), s.glyphs.size()};
+        r.clusters = ClusterSpan({d->clusters.data() + (at(s.clusters.stored(), f.clusters) - cluster), s.clusters.size()},
+                                 s.clusters.shift());
+        r.coords = {d->coords.data() + (at(s.coords, f.coords) - coord), s.coords.size()};
+        r.variations = {d->variations.data() + (at(s.variations, f.variations) - variation), s.variations.size()};
+        r.baseline -= top;
+    }
+    d->items.assign(f.items.begin() + std::ptrdiff_t(item), f.items.end());
+    for (LineItem& i : d->items)
+        i.index -= std::uint32_t(i.kind == LineItem::Kind::Run ? run : box);
+    d->boxes.assign(f.boxes.begin() + std::ptrdiff_t(box), f.boxes.end());
+    for (PlacedBox& b : d->boxes) {
+        b.y -= top;
+        b.line -= line;
+    }
+    d->lines.assign(f.lines.begin() + std::ptrdiff_t(line), f.lines.end());
+    for (std::size_t k = 0; k < d->lines.size(); ++k) {
+        Line& l = d->lines[k];
+        l.items = {d->items.data() + (at(f.lines[line + k].items, f.items) - item), l.items.size()};
+        l.top -= top;
+        l.bottom -= top;
+        l.baseline -= top;
+        d->width = std::max(d->width, l.advance);
+    }
+    d->height = f.height - top;
+    std::copy_if(f.graphemes.begin(), f.graphemes.end(), std::back_inserter(d->graphemes),
+                 [&](std::size_t g) { return g >= cut; });
+    std::copy_if(f.unresolved.begin(), f.unresolved.end(), std::back_inserter(d->unresolved),
+                 [&](const Unresolved& u) { return u.start >= cut; });
+    return d;
+}
+
+// A line of a piece of the last build from which its lines may be taken again (a restart), by
+// where it stood in the old text.
+struct CutPoint {
+    std::size_t old_at;  // in the old text
+    std::size_t chain;   // the piece of the old chain
+    std::size_t restart; // its restart
+};
+
+// The piece `seg` that stood at `start` cut at its restart `r`: the lines before it, or those
+// from it on, as a piece of its own (not cached: it lives in the chain of builds that follow).
+std::shared_ptr<Segment> piece_before(const Segment& seg, std::size_t r, std::size_t text_end) {
+    const Segment::Restart& cut = seg.restarts[r];
+    auto out = std::make_shared<Segment>();
+    out->data = lines_from(*seg.data, 0, seg.base);
+    keep_lines(*out->data, cut.line, seg.base + cut.offset);
+    out->base = seg.base;
+    out->kept = cut.offset;
+    out->exit = cut.state;
+    out->entry = seg.entry;
+    // What its lines were laid out from: up to a little past the break after their end.
+    out->text = seg.text.substr(0, text_end);
+    out->ranged = clip(seg.ranged, 0, text_end);
+    out->boxes = boxes_in(seg.boxes, 0, text_end, false);
+    out->levels.assign(seg.levels.begin(), seg.levels.begin() + std::ptrdiff_t(std::min(text_end, seg.levels.size())));
+    out->paragraphs.assign(seg.paragraphs.begin(),
+                           seg.paragraphs.begin() + std::ptrdiff_t(std::min(text_end, seg.paragraphs.size())));
+    out->restarts.assign(seg.restarts.begin(), seg.restarts.begin() + std::ptrdiff_t(r));
+    return out;
+}
+
+std::shared_ptr<Segment> piece_from(const Segment& seg, std::size_t r) {
+    const Segment::Restart& cut = seg.restarts[r];
+    auto out = std::make_shared<Segment>();
+    out->data = lines_from(*seg.data, cut.line, seg.base + cut.offset);
+    out->base = seg.base + cut.offset;
+    out->kept = seg.kept - cut.offset;
+    out->exit = seg.exit;
+    out->entry = cut.state;
+    out->to_end = seg.to_end;
+    out->text = seg.text.substr(cut.offset);
+    out->ranged = clip(seg.ranged, cut.offset, seg.text.size());
+    out->boxes = boxes_in(seg.boxes, cut.offset, seg.text.size(), seg.to_end);
+    if (!seg.levels.empty())
+        out->levels.assign(seg.levels.begin() + std::ptrdiff_t(cut.offset), seg.levels.end());
+    if (!seg.paragraphs.empty())
+        out->paragraphs.assign(seg.paragraphs.begin() + std::ptrdiff_t(cut.offset), seg.paragraphs.end());
+    for (std::size_t k = r + 1; k < seg.restarts.size(); ++k) {
+        Segment::Restart moved = seg.restarts[k];
+        moved.offset -= cut.offset;
+        moved.line -= cut.line;
+        out->restarts.push_back(std::move(moved));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float width, Alignment alignment) {
@@ -447,13 +569,83 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     // pieces from there on are then taken as they were. Otherwise an edit whose lines settle only
     // past a piece's anchor would move the start of every piece after it, as anchors found from
     // other starts need not meet those of the last build again.
+    // A line of a piece of the last build past the edit where another piece might begin may
+    // end one too: that piece's lines from there on are then taken again.
+    auto old_of = [&](std::size_t new_at) -> std::optional<std::size_t> {
+        if (!edit || new_at < edit->now - edit->back)
+            return std::nullopt;
+        return new_at - edit->now + edit->was;
+    };
+    // The piece of the last build holding `old_at`, if it is still there.
+    auto old_piece = [&](std::size_t old_at) -> std::size_t {
+        auto it = std::upper_bound(cache.chain.begin(), cache.chain.end(), old_at,
+                                   [](std::size_t v, const auto& p) { return v < p.first; });
+        if (it == cache.chain.begin() || !(--it)->second || it->first + it->second->kept <= old_at)
+            return SIZE_MAX;
+        return std::size_t(it - cache.chain.begin());
+    };
+    auto cut_point = [&](std::size_t new_at) -> std::optional<CutPoint> {
+        const auto old_at = old_of(new_at);
+        const std::size_t c = old_at ? old_piece(*old_at) : SIZE_MAX;
+        if (c == SIZE_MAX)
+            return std::nullopt;
+        const auto& [start, seg] = cache.chain[c];
+        auto r = std::lower_bound(seg->restarts.begin(), seg->restarts.end(), *old_at - start,
+                                  [](const Segment::Restart& k, std::size_t v) { return k.offset < v; });
+        if (r == seg->restarts.end() || start + r->offset != *old_at)
+            return std::nullopt;
+        return CutPoint{*old_at, c, std::size_t(r - seg->restarts.begin())};
+    };
+    // Where, after `new_at`, the second line of the last build past the edit starts at which
+    // a piece might end (a cut or a piece's start); SIZE_MAX when none is near.
+    auto second_rejoin_after = [&](std::size_t new_at) -> std::size_t {
+        const auto old_at = old_of(new_at);
+        if (!old_at)
+            return SIZE_MAX;
+        std::size_t found = 0;
+        for (std::size_t c = old_piece(*old_at); c != SIZE_MAX && c < cache.chain.size() && cache.chain[c].second; ++c) {
+            const auto& [start, seg] = cache.chain[c];
+            if (start > *old_at && ++found == 2)
+                return start - edit->was + edit->now;
+            for (const Segment::Restart& r : seg->restarts)
+                if (start + r.offset > *old_at && ++found == 2)
+                    return start + r.offset - edit->was + edit->now;
+        }
+        return SIZE_MAX;
+    };
     auto rejoins = [&](std::size_t new_at) {
         if (!edit || new_at < edit->now - edit->back)
             return false;
         const std::size_t old_at = new_at - edit->now + edit->was;
         auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
                                    [](const auto& p, std::size_t v) { return p.first < v; });
-        return it != cache.chain.end() && it->first == old_at;
+        return (it != cache.chain.end() && it->first == old_at) || cut_point(new_at).has_value();
+    };
+
+    // The lines of a piece just built (before the line `lines`) where another piece may begin,
+    // with the script scan there. The scan goes on from line to line once it has met a script:
+    // before, a later script still changes what came before it.
+    auto restarts_in = [&](const Layout::Data& data, std::size_t lines, const ScriptState& entry) {
+        std::vector<Segment::Restart> out;
+        ScriptState scan = entry;
+        std::size_t scanned = 0;
+        std::vector<int> scratch_scripts;
+        for (std::size_t l = 1; l < lines; ++l) {
+            const std::size_t n = data.lines[l].start;
+            if (!may_begin_piece(data.lines[l - 1], n))
+                continue;
+            if (scan.current < 0) {
+                scan = entry;
+                scanned = 0;
+            }
+            scan_scripts(std::span<const CodePoint>(cps).subspan(scanned, cp_of_byte[n] - scanned), scan, scratch_scripts);
+            scanned = cp_of_byte[n];
+            auto next = std::upper_bound(breaks.begin(), breaks.end(), n,
+                                         [](std::size_t v, const BreakOpportunity& b) { return v < b.offset; });
+            if (scan.current >= 0)
+                out.push_back({n, l, next == breaks.end() ? text.size() : next->offset, scan});
+        }
+        return out;
     };
 
     // Builds the piece at `at`: its lines up to the first that starts at or after the anchor (or
@@ -471,6 +663,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             given_ltr = all_levels.empty();
             script_entry = state;
             std::shared_ptr<Layout::Data> data = build_whole(width, alignment);
+            last_pieces.bytes += text.size();
             std::optional<std::size_t> cut_line;
             if (!last)
                 for (std::size_t l = 1; l < data->lines.size(); ++l) {
@@ -493,9 +686,12 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                     break;
                 }
             if (!last && !cut_line) {
-                end = boundary_from(whole, end + (end - anchor) + TAIL_BYTES);
+                // A text laid out only to the cuts past an edit goes on as a whole piece's.
+                end = end < anchor ? boundary_from(whole, anchor + TAIL_BYTES)
+                                   : boundary_from(whole, end + (end - anchor) + TAIL_BYTES);
                 continue;
             }
+            seg->restarts = restarts_in(*data, cut_line ? *cut_line : data->lines.size(), state);
             seg->to_end = last;
             seg->kept = last ? end - at : data->lines[*cut_line].start;
             if (cut_line)
@@ -559,9 +755,50 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             at += seg->kept;
             take(start, std::move(seg));
         }
+    // The piece the edit begins in keeps its lines up to one a line before the edit's, unless
+    // the text has a piece as it is. The piece laid out after them ends where that piece would
+    // have: where lines after an edit do not settle back, the pieces after it then start where
+    // those of earlier builds of such texts did, and are found again.
+    std::optional<std::size_t> split_from;
+    if (edit && at < whole.size()) {
+        auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), at,
+                                   [](const auto& p, std::size_t v) { return p.first < v; });
+        if (it != cache.chain.end() && it->first == at && it->second && it->second->entry == state) {
+            const Segment& old = *it->second;
+            const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
+            // The lines before a restart depend on the text up to the break after it, and on
+            // those of its word (a dictionary finds the breaks of a run of Thai letters from all
+            // of it): up to the next space or line feed.
+            auto depends = [&](const Segment::Restart& k) {
+                const std::size_t word_end = old.text.find_first_of(" \n", k.next - 1);
+                return word_end == std::string::npos ? SIZE_MAX : word_end + 1 + CUT_MARGIN;
+            };
+            std::size_t r = old.restarts.size();
+            for (std::size_t k = 0; k < old.restarts.size() && depends(old.restarts[k]) <= std::min(edit->front - at, old.text.size()); ++k)
+                r = k;
+            if (r < old.restarts.size() && !cached(at, boundary_from(whole, anchor + TAIL_BYTES), state)) {
+                std::shared_ptr<Segment> seg = piece_before(old, r, depends(old.restarts[r]));
+                state = seg->exit;
+                split_from = at;
+                const std::size_t start = std::exchange(at, at + seg->kept);
+                take(start, std::move(seg));
+            }
+        }
+    }
     while (at < whole.size()) {
         if (stop_at && at > stop_at->offset && y >= stop_at->bottom)
             break;
+        // A cut of a piece of the last build past the edit: its lines from there on.
+        if (const auto cut = cut_point(at)) {
+            const auto& old = cache.chain[cut->chain].second;
+            if (old && old->restarts[cut->restart].state == state) {
+                std::shared_ptr<Segment> seg = piece_from(*old, cut->restart);
+                state = seg->exit;
+                take(at, std::move(seg));
+                at = reached;
+                continue;
+            }
+        }
         if (edit && at >= edit->now - edit->back) {
             const std::size_t old_at = at + edit->was - edit->now;
             auto it = std::lower_bound(cache.chain.begin(), cache.chain.end(), old_at,
@@ -576,9 +813,20 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 continue;
             }
         }
-        const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
-        const std::size_t end = boundary_from(whole, anchor + TAIL_BYTES);
+        std::size_t anchor = anchor_from(whole, std::exchange(split_from, std::nullopt).value_or(at) + PIECE_BYTES);
+        if (anchor < at + END_MARGIN)
+            anchor = anchor_from(whole, at + PIECE_BYTES);
+        std::size_t end = boundary_from(whole, anchor + TAIL_BYTES);
         std::shared_ptr<Segment> seg = cached(at, end, state);
+        // Where the lines may rejoin those of the last build before the anchor, the text is
+        // laid out only to a little past that line first.
+        if (!seg && edit) {
+            const std::size_t rejoin = second_rejoin_after(std::max(at, edit->now - edit->back));
+            if (rejoin < anchor) {
+                end = std::min(end, boundary_from(whole, rejoin + CUT_TAIL));
+                seg = cached(at, end, state);
+            }
+        }
         if (!seg) {
             seg = build_piece(at, anchor, end, state);
             ++last_pieces.shaped;

@@ -5,6 +5,7 @@
 // only the pieces around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -256,6 +257,68 @@ TEST_F(Pieces, PiecesAfterAnEditRejoinThoseOfTheLastBuild) {
             build(pieces_, text, 163, {});
         }
     }
+}
+
+TEST_F(Pieces, AnEditInsideAPieceLaysOutOnlyTheLinesAroundItAndEqualsAWholeLayout) {
+    // The piece an edit lands in keeps its lines before the edit's and takes again those after
+    // it once a line starts where one started before. Edits that keep the line breaks and edits
+    // that move them: letters, deletions, replacements, a word growing past the line's end, a
+    // space typed at a line's start, a right-to-left letter, a combining mark, across the starts
+    // and ends of lines (where pieces begin) and inside runs, each against a whole layout.
+    struct Edit {
+        std::size_t removed;  // characters
+        std::string_view inserted;
+    };
+    const std::vector<Edit> edits = {{0, "x"},         {1, ""},        {1, "wo"}, {0, " "},       {0, "wordy"},
+                                     {0, "\u0644"},    {0, "\u0301"}, {5, ""},   {3, " new words "}};
+    std::vector<std::size_t> laid_out;  // bytes per build that laid anything out
+    for (const Sample& s : samples()) {
+        std::string text = s.text.substr(0, 7000);
+        while (!morv::utf8::is_boundary(text, text.size()))
+            text.pop_back();
+        for (float width : {163.f, 420.f}) {
+            std::vector<Mark> marks = marks_of(text);
+            const Layout first = build(pieces_, text, width, marks);
+            std::vector<std::size_t> places;
+            for (std::size_t l = 1; l + 1 < first.lines().size(); l += 7) {
+                const Line& line = first.lines()[l];
+                for (std::size_t at : {line.start, line.start - 1, line.start + 1, (line.start + line.end) / 2, line.end - 1})
+                    places.push_back(at);
+            }
+            std::size_t k = 0;
+            for (std::size_t at : places) {
+                while (at < text.size() && !morv::utf8::is_boundary(text, at))
+                    ++at;
+                const Edit& edit = edits[k++ % edits.size()];
+                std::size_t end = at;
+                for (std::size_t n = 0; n < edit.removed && end < text.size(); ++n)
+                    end += morv::utf8::decode(text, end).size;
+                const std::string was = text.substr(at, end - at);
+                const std::vector<Mark> marks_before = marks;
+                text.replace(at, end - at, edit.inserted);
+                move_marks(marks, at, end - at, edit.inserted.size());
+                const Layout edited = build(pieces_, text, width, marks);
+                const auto count = pieces_.last_pieces();
+                EXPECT_EQ(morv::text::testing::difference(edited, build(whole_, text, width, marks)), "")
+                    << s.name << " at width " << width << ": \"" << edit.inserted << "\" for " << was.size() << " bytes at " << at;
+                if (count.shaped > 0 && s.lines_settle)
+                    laid_out.push_back(count.bytes);
+                // Taken back, as typing does; the layout before the edit again.
+                text.replace(at, edit.inserted.size(), was);
+                marks = marks_before;
+                const Layout back = build(pieces_, text, width, marks);
+                if (k % 4 == 0) {
+                    EXPECT_EQ(morv::text::testing::difference(back, build(whole_, text, width, marks)), "")
+                        << s.name << " at width " << width << ": taken back at " << at;
+                }
+            }
+        }
+    }
+    // A piece is laid out from 600 bytes and more; most edits lay out only the few lines around
+    // them.
+    ASSERT_GT(laid_out.size(), 100u);
+    std::ranges::sort(laid_out);
+    EXPECT_LT(laid_out[laid_out.size() / 2], 400u);
 }
 
 TEST_F(Pieces, LayoutsThatGoLendTheirRoomOnlyToLaterBuilds) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -282,15 +283,17 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     Field field;
     field.sub = sub;
     field.key_hash = hash;
-    // The field's text in a buffer kept from field to field: a long paragraph is joined on
-    // every keystroke, and fresh room that large would be mapped page by page each time.
+    // The text of a field of several runs in a buffer kept from field to field: a long
+    // paragraph is joined on every keystroke, and fresh room that large would be mapped page
+    // by page each time.
     std::string& joined = joined_;
     joined.clear();
-    joined.reserve(rich.size());
     std::vector<text::InlineBox> boxes;
+    std::size_t run_end = 0;
     for (const InlineRun& run : rich.runs) {
-        const std::size_t offset = joined.size();
-        joined += run.text;
+        const std::size_t offset = std::exchange(run_end, run_end + run.text.size());
+        if (rich.runs.size() > 1)
+            joined += run.text;
         if (!run.atom)
             continue;
         InlineChip chip;
@@ -365,9 +368,11 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     effective.line_height = line;
     effective.font = document_font;
     effective.builtin_only = false;
-    if (field_stop && !policy_ && joined.size() >= LONG_FIELD_BYTES)
+    // A field of one run is its text: a long paragraph typed in is one run, not copied again.
+    const std::string_view shaped = rich.runs.size() == 1 ? std::string_view(rich.runs[0].text) : joined;
+    if (field_stop && !policy_ && shaped.size() >= LONG_FIELD_BYTES)
         scratch_.stop_next_build(text::LayoutStop{field_stop->offset, field_stop->bottom - y});
-    field.layout = shape_text(FieldInput{joined, rich.runs, boxes, w, context.alignment}, effective);
+    field.layout = shape_text(FieldInput{shaped, rich.runs, boxes, w, context.alignment}, effective);
     field.unlaid_height = unlaid_height(field.layout);
     field.content_width = field.layout.width();
     if (reuse)

@@ -6,6 +6,9 @@
 // whole text and the script scan is carried from piece to piece, so a piecewise layout equals a
 // whole one. Pieces are cached by their text and context: a later build of an edited text
 // rebuilds the pieces the edit touched, and those whose lines it moved, and reuses the rest.
+// Inside the piece an edit lands in, only the lines from the one before the edit's are laid out
+// again, up to the first line that starts where a line started before: the piece is cut at
+// those lines (its restarts) and the lines on both sides are taken as they were.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,16 @@ struct Segment {
     std::size_t base = 0;
     std::size_t kept = 0;  // bytes; the next piece starts there
     ScriptState exit;      // the script scan at `kept`
+    // Lines after the first where another piece may begin, as where the next piece begins: a
+    // later build cuts the piece there, keeping the lines before an edit and taking those after
+    // it, and lays out again only the lines between.
+    struct Restart {
+        std::size_t offset;  // from the piece's start
+        std::size_t line;    // into the lines of `data`
+        std::size_t next;    // the break opportunity after it: the line before depends on the text up to there
+        ScriptState state;   // the script scan at `offset`
+    };
+    std::vector<Restart> restarts;
     std::uint64_t used = 0;
 };
 
