@@ -426,5 +426,43 @@ TEST(TableRows, DistinctCellsAmongRepeatsKeepTheirOwnText) {
     }
 }
 
+// A long table inserted with the caret in a far row (a paste puts it in the last cell): the view
+// shapes the rows around the caret only, not the rows at the place it showed before.
+TEST(TableRows, AnInsertedTableIsShapedOnlyAroundTheCaret) {
+    for (std::size_t row : {BODY_ROWS, std::size_t{200}}) {
+        SCOPED_TRACE(row);
+        Document doc = Document::from_kinds(false, {BlockKind::Paragraph{RichText::plain("Before the table.")},
+                                                    BlockKind::Paragraph{RichText::plain("After the table.")}});
+        EditorView view = view_of(doc);
+        view.set_geometry(doc, Rect{0, 0, 900, 600}, 1);
+        view.settle(doc);
+        const BlockId table = doc.allocate_id();
+        std::vector<Block> blocks;
+        blocks.push_back(Block{long_table_document().blocks()[1].kind, std::nullopt, {}, table});
+        doc.insert_blocks(1, std::move(blocks));
+        DispatchOutcome change;
+        change.inserted = {table};
+        view.sync_dirty(doc, change);
+        const TextPoint focus{table, SubTarget::table_cell(row, 1), 0, Affinity::Downstream};
+        const Selection selection = Selection::caret(focus);
+        view.ensure_caret_visible(doc, selection);
+        ASSERT_TRUE(view.layouts().contains(table));
+        const CachedBlockLayout& layout = view.layouts().at(table);
+        const TableGrid& grid = *layout.table;
+        EXPECT_TRUE(grid.row_shaped(row));
+        EXPECT_FALSE(grid.row_shaped(0)) << "the rows at the old scroll position stay estimated";
+        EXPECT_LT(layout.fields.size(), 60 * COLUMNS);
+        const auto caret = view.caret_viewport_rect(doc, selection);
+        ASSERT_TRUE(caret);
+        EXPECT_GE(caret->y, 0);
+        EXPECT_LE(caret->y + caret->height, 600);
+        TextLayout whole = TextLayout::from_fonts(builtin_fonts());
+        ShapeContext context;
+        context.notes = &doc.notes();
+        expect_shaped_rows_match(layout, whole.shape(doc.blocks()[1].kind, view.font(), nullptr, context,
+                                                     view.layout_width(), view.zoom()));
+    }
+}
+
 }  // namespace
 }  // namespace morv
