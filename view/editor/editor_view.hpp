@@ -408,6 +408,8 @@ private:
     // Estimated heights of every display block at `width` and `zoom`.
     HeightIndex estimate_heights(const Document& document, float width, float zoom) const;
     float estimate_flow_block(const Block& block, float width, float zoom) const;
+    // The estimate of a block just inserted; a long table's keeps the column widths it measured.
+    float estimate_inserted(const Block& block);
     float estimate_note(const Document& document, const ProjectedNote& note, bool first, float width,
                         float zoom) const;
     void rebuild_notes(const Document& document);

@@ -464,5 +464,38 @@ TEST(TableRows, AnInsertedTableIsShapedOnlyAroundTheCaret) {
     }
 }
 
+// The first shaping of an inserted table takes the column widths its height estimate measured,
+// unless an edit came between: then the widths are those of the table's new content.
+TEST(TableRows, AnInsertedTableEditedBeforeItsFirstShapingGetsTheWidthsOfItsNewContent) {
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit);
+        Document doc = Document::from_kinds(false, {BlockKind::Paragraph{RichText::plain("Before the table.")}});
+        EditorView view = view_of(doc);
+        view.set_geometry(doc, Rect{0, 0, 900, 600}, 1);
+        view.settle(doc);
+        const BlockId table = doc.allocate_id();
+        std::vector<Block> blocks;
+        blocks.push_back(Block{long_table_document().blocks()[1].kind, std::nullopt, {}, table});
+        doc.insert_blocks(1, std::move(blocks));
+        DispatchOutcome change;
+        change.inserted = {table};
+        view.sync_dirty(doc, change);
+        if (edit) {
+            doc.edit_block(table, [](Block& block) {
+                block.kind.as<BlockKind::Table>()->data.header[0] = RichText::plain(std::string(300, 'w'));
+            });
+            view.sync_dirty(doc, touched({table}));
+        }
+        view.settle(doc);
+        ASSERT_TRUE(view.layouts().contains(table));
+        TextLayout whole = TextLayout::from_fonts(builtin_fonts());
+        ShapeContext context;
+        context.notes = &doc.notes();
+        const CachedBlockLayout full =
+            whole.shape(doc.blocks()[1].kind, view.font(), nullptr, context, view.layout_width(), view.zoom());
+        expect_shaped_rows_match(view.layouts().at(table), full);
+    }
+}
+
 }  // namespace
 }  // namespace morv
