@@ -426,6 +426,38 @@ TEST(TableRows, DistinctCellsAmongRepeatsKeepTheirOwnText) {
     }
 }
 
+// A run of distinct cells longer than the run of misses after which the cells met last are no
+// longer compared: the repeats that follow still share their shaping, each showing its own text.
+TEST(TableRows, RepeatsAfterALongRunOfDistinctCellsStillShareTheirShaping) {
+    TableData data = TableData::empty(40, 14);
+    const auto text_at = [](std::size_t r, std::size_t c) {
+        return r <= 5 ? "d" + std::to_string(r) + "." + std::to_string(c) : std::string(r % 2 ? "" : "same");
+    };
+    for (std::size_t r = 0; r < data.rows.size(); ++r)
+        for (std::size_t c = 0; c < 14; ++c)
+            data.rows[r][c] = RichText::plain(text_at(r + 1, c));
+    const BlockKind kind = BlockKind::Table{std::move(data)};
+    TextLayout shared = TextLayout::from_fonts(builtin_fonts());
+    const std::uint64_t before = shared.shaping_count();
+    const CachedBlockLayout shaped = shared.shape(kind, FontChoice::HelveticaNeue, nullptr, ShapeContext{}, 740, 1);
+    // 70 distinct cells, and per column the empty header, "" and "same": far below 574 cells.
+    EXPECT_LE(shared.shaping_count() - before, 70u + 3 * 14);
+    TextLayout alone = TextLayout::from_fonts(builtin_fonts());
+    alone.field_reuse = false;
+    const CachedBlockLayout single = alone.shape(kind, FontChoice::HelveticaNeue, nullptr, ShapeContext{}, 740, 1);
+    ASSERT_EQ(shaped.fields.size(), single.fields.size());
+    for (std::size_t i = 0; i < shaped.fields.size(); ++i) {
+        const Field& f = shaped.fields[i];
+        const auto& cell = std::get<SubTarget::TableCell>(f.sub.value);
+        if (cell.row > 0) {
+            EXPECT_EQ(f.layout.text(), text_at(cell.row, cell.col)) << cell.row << "," << cell.col;
+        }
+        EXPECT_EQ(f.layout.width(), single.fields[i].layout.width());
+        EXPECT_EQ(f.box.h, single.fields[i].box.h);
+        EXPECT_EQ(f.box.y, single.fields[i].box.y);
+    }
+}
+
 // A long table inserted with the caret in a far row (a paste puts it in the last cell): the view
 // shapes the rows around the caret only, not the rows at the place it showed before.
 TEST(TableRows, AnInsertedTableIsShapedOnlyAroundTheCaret) {
