@@ -9,6 +9,16 @@
 namespace morv {
 namespace {
 
+// A pasted grid has thousands of cells, nearly all without a break: they are left as they are.
+bool has_line_break(const RichText& text) {
+    return std::ranges::any_of(text.runs, [](const InlineRun& run) { return run.text.find('\n') != std::string::npos; });
+}
+
+void flatten_cell(RichText& cell) {
+    if (has_line_break(cell))
+        cell = RichText::flatten_breaks(std::move(cell));
+}
+
 // U+0000-U+0008, U+000B-U+001F, U+007F-U+009F, U+FEFF.
 bool is_field_control(char32_t cp) {
     return cp <= 0x08 || (cp >= 0x0B && cp <= 0x1F) || (cp >= 0x7F && cp <= 0x9F) || cp == 0xFEFF;
@@ -148,11 +158,11 @@ TableData TableData::rectangularize(TableData table) {
     table.alignments.resize(width, ColumnAlign::None);
     table.header.resize(width);
     for (RichText& cell : table.header)
-        cell = RichText::flatten_breaks(std::move(cell));
+        flatten_cell(cell);
     for (auto& row : table.rows) {
         row.resize(width);
         for (RichText& cell : row)
-            cell = RichText::flatten_breaks(std::move(cell));
+            flatten_cell(cell);
     }
     return table;
 }
@@ -297,6 +307,18 @@ BlockKind clean_kind(BlockKind kind) {
     if (kind.is<K::ThematicBreak>() || kind.is<K::Image>() || kind.is<K::FootnoteContainer>() ||
         kind.is<K::MathBlock>())
         return kind;
+    if (auto* table = kind.as<K::Table>()) {
+        // The cells in field order, walked directly rather than field by field.
+        const auto clean_cell = [](RichText& cell) {
+            clean_rich(cell);
+            // A cleaned CR would be a line break again; cells stay single-line.
+            flatten_cell(cell);
+        };
+        std::ranges::for_each(table->data.header, clean_cell);
+        for (auto& row : table->data.rows)
+            std::ranges::for_each(row, clean_cell);
+        return kind;
+    }
     bool single_line = kind.is<K::Heading>() || kind.is<K::Table>();
     for_each_rich_field(kind, [single_line](RichText& rt) {
         clean_rich(rt);

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <string>
+#include <tuple>
 
 #include "platform/text/detail/text_internal.hpp"
 
@@ -35,9 +38,10 @@ std::optional<SystemFont> describe(FcPattern* p) {
                       float(FcWeightToOpenTypeDouble(weight)), float(width)};
 }
 
+double query_weight(const FontQuery& q) { return q.weight == q.weight ? std::clamp(double(q.weight), 1.0, 1000.0) : 400.0; }
+
 void add_style(FcPattern* p, const FontQuery& q) {
-    double w = q.weight == q.weight ? std::clamp(double(q.weight), 1.0, 1000.0) : 400.0;
-    FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(w));
+    FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(query_weight(q)));
     FcPatternAddInteger(p, FC_SLANT, q.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
 }
 
@@ -73,6 +77,13 @@ std::vector<SystemFont> fc_list_family(std::string_view family) {
 
 std::optional<SystemFont> fc_match_generic(const char* generic, const FontQuery& query) {
     std::lock_guard lock(fc_mutex);
+    // The configuration is loaded once, so a match holds for the process: every font collection
+    // (a view made fresh has its own) finds it here instead of matching again.
+    using Key = std::tuple<std::string, double, bool>;
+    static std::map<Key, std::optional<SystemFont>> matches;
+    Key key{generic, query_weight(query), query.italic};
+    if (auto it = matches.find(key); it != matches.end())
+        return it->second;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
     add_style(pat, query);
@@ -86,6 +97,7 @@ std::optional<SystemFont> fc_match_generic(const char* generic, const FontQuery&
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pat);
+    matches.emplace(std::move(key), out);
     return out;
 }
 

@@ -298,9 +298,35 @@ bool EditorView::escape_above_first(const Document& document, const Selection& s
     return !adjacent_field_row(layout_of(display_id_at(0))->fields, field, false, x);
 }
 
+void EditorView::scroll_toward_unshaped_focus(const Document& document, const TextPoint& focus) {
+    const auto* cell = std::get_if<SubTarget::TableCell>(&focus.sub.value);
+    const auto index = cell ? display_index_of(focus) : std::nullopt;
+    if (!index || *index + 1 > height_index_.len() || layout_of(display_id_at(*index)))
+        return;
+    const Block* block = document.block(focus.block);
+    const auto* table = block ? block->kind.as<BlockKind::Table>() : nullptr;
+    if (!table || !lays_out_by_rows(table->data))
+        return;
+    // The caret's row by its share of the estimated height: close enough that the settle
+    // below shapes the rows the caret will show, not those at the old scroll position.
+    const double block_top = TOP_PADDING + height_index_.top_at(*index);
+    const double height = *index + 1 < height_index_.len() ? height_index_.top_at(*index + 1) - height_index_.top_at(*index)
+                                                             : height_index_.total_height() - height_index_.top_at(*index);
+    const double rows = double(table->data.rows.size() + 1);
+    const double line = std::round(20 * zoom_);
+    const double top = block_top + height * std::min(double(cell->row), rows - 1) / rows;
+    const double margin = std::min(std::max(viewport_.height - line, 0.0) / 2, 40.0);
+    if (top < scroll_ + margin)
+        scroll_to(top - margin);
+    else if (top + line > scroll_ + viewport_.height - margin)
+        scroll_to(top + line - viewport_.height + margin);
+}
+
 void EditorView::ensure_caret_visible(const Document& document, const Selection& selection) {
     const TextPoint& focus = selection.focus;
     apply_header_pin_rule(focus);
+    if (layout_mode_ != LayoutMode::Classic && !settled_)
+        scroll_toward_unshaped_focus(document, focus);
     settle(document);
     const auto index = display_index_of(focus);
     if (!index)

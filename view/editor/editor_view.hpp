@@ -408,6 +408,8 @@ private:
     // Estimated heights of every display block at `width` and `zoom`.
     HeightIndex estimate_heights(const Document& document, float width, float zoom) const;
     float estimate_flow_block(const Block& block, float width, float zoom) const;
+    // The estimate of a block just inserted; a long table's keeps the column widths it measured.
+    float estimate_inserted(const Block& block);
     float estimate_note(const Document& document, const ProjectedNote& note, bool first, float width,
                         float zoom) const;
     void rebuild_notes(const Document& document);
@@ -437,6 +439,9 @@ private:
     CachedBlockLayout shape_table(const Block& block, const BlockKind& kind, std::size_t display_index,
                                   CachedBlockLayout* previous, const ShapeContext& context,
                                   std::span<const std::size_t> rows, bool rows_only);
+    // A focus in a long table that is not laid out yet: scrolls to where its row is estimated
+    // to be, so that settling shapes the rows around it and not those the view showed before.
+    void scroll_toward_unshaped_focus(const Document& document, const TextPoint& focus);
     // The caret's block settled, and in a table the focus's row and its neighbours shaped.
     void settle_around_focus(const Document& document, std::size_t display_index, const TextPoint& focus);
     // Long fields are laid out from their start as far as the band around the viewport, the

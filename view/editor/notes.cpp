@@ -47,6 +47,19 @@ float EditorView::estimate_flow_block(const Block& block, float width, float zoo
     return estimate_block_height(block.kind, status, width, zoom);
 }
 
+float EditorView::estimate_inserted(const Block& block) {
+    const auto* table = block.kind.as<BlockKind::Table>();
+    if (!table || !lays_out_by_rows(table->data))
+        return estimate_flow_block(block, layout_width_, zoom_);
+    std::vector<float> widths;
+    const float height = estimate_block_height(block.kind, ImageStatus{}, layout_width_, zoom_, &widths);
+    if (widths.empty())
+        tables_.estimated.erase(block.id);
+    else
+        tables_.estimated.insert_or_assign(block.id, TableColumnState::Estimated{std::move(widths), layout_width_, zoom_});
+    return height;
+}
+
 float EditorView::estimate_note(const Document& document, const ProjectedNote& note, bool first, float width,
                                 float zoom) const {
     const FootnoteDef* def = document.footnote_definition(note.target);

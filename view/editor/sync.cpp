@@ -111,8 +111,10 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
     for (BlockId id : change.removed) {
         tables_.table_pins.erase(id);
         tables_.table_widths.erase(id);
+        tables_.estimated.erase(id);
     }
     for (BlockId id : change.touched) {
+        tables_.estimated.erase(id);
         auto it = tables_.table_widths.find(id);
         if (it == tables_.table_widths.end())
             continue;
@@ -181,7 +183,7 @@ void EditorView::sync_dirty(const Document& document, const DispatchOutcome& cha
                 std::lower_bound(projected_positions.begin(), projected_positions.end(), position) -
                 projected_positions.begin());
             const Block* block = document.block(id);
-            height_index_.insert(position - before, id.value, estimate_flow_block(*block, layout_width_, zoom_));
+            height_index_.insert(position - before, id.value, estimate_inserted(*block));
         }
         pending_inserts_.clear();
     }

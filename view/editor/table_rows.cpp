@@ -126,7 +126,8 @@ CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& k
                                           std::span<const std::size_t> rows, bool rows_only) {
     const TableData& table = kind.as<BlockKind::Table>()->data;
     // The widths are worked out once for all the passes below; a table that only gains rows
-    // keeps the widths it has.
+    // keeps the widths it has, and one just inserted takes those its height estimate measured.
+    auto estimated = tables_.estimated.extract(block.id);
     std::optional<KnownColumnWidths> known;
     if (rows_only && previous && previous->table)
         if (std::optional<std::vector<float>> kept = widths_of_edges(previous->table->edges))
@@ -136,6 +137,9 @@ CachedBlockLayout EditorView::shape_table(const Block& block, const BlockKind& k
         std::optional<std::vector<float>> automatic;
         widths = choose_column_widths(block, previous, &automatic);
         if (!widths) {
+            if (!automatic && estimated && estimated.mapped().layout_width == layout_width_ &&
+                estimated.mapped().zoom == zoom_ && estimated.mapped().widths.size() == std::max<std::size_t>(table.columns(), 1))
+                automatic = std::move(estimated.mapped().widths);
             if (!automatic)
                 automatic = layout::table_column_widths(TableDataCells(table), std::nullopt, layout_width_, zoom_);
             known = KnownColumnWidths{std::move(*automatic), layout_width_, zoom_};

@@ -396,23 +396,18 @@ TEST_F(LongTable, DraggedWidthsHoldWhileRowsAreAdded) {
     }
 }
 
-TEST(TableRows, DistinctCellsAmongRepeatsKeepTheirOwnText) {
-    // Six texts in turn along every row, more than the cells compared before hashing, and a
-    // column of one repeated text: each cell must still show its own.
-    TableData data = TableData::empty(40, 14);
-    const std::string texts[] = {"alpha", "", "beta gamma", "delta", "alpha ", "epsilon zeta eta theta"};
-    const auto text_at = [&](std::size_t r, std::size_t c) { return c == 13 ? std::string("same") : texts[(r + c) % 6]; };
-    for (std::size_t r = 0; r < data.rows.size(); ++r)
-        for (std::size_t c = 0; c < 14; ++c)
-            data.rows[r][c] = RichText::plain(text_at(r + 1, c));
-    const BlockKind kind = BlockKind::Table{std::move(data)};
+// Lays `kind` out with field reuse and without: each body cell shows text_at(row, column), and
+// both layouts agree field for field. Returns the shapings the reusing layout made.
+template <class TextAt>
+std::uint64_t expect_cells_show_their_text(const BlockKind& kind, const TextAt& text_at) {
     TextLayout shared = TextLayout::from_fonts(builtin_fonts());
+    const std::uint64_t before = shared.shaping_count();
     const CachedBlockLayout shaped = shared.shape(kind, FontChoice::HelveticaNeue, nullptr, ShapeContext{}, 740, 1);
     TextLayout alone = TextLayout::from_fonts(builtin_fonts());
     alone.field_reuse = false;
     const CachedBlockLayout single = alone.shape(kind, FontChoice::HelveticaNeue, nullptr, ShapeContext{}, 740, 1);
-    ASSERT_EQ(shaped.fields.size(), single.fields.size());
-    for (std::size_t i = 0; i < shaped.fields.size(); ++i) {
+    EXPECT_EQ(shaped.fields.size(), single.fields.size());
+    for (std::size_t i = 0; i < std::min(shaped.fields.size(), single.fields.size()); ++i) {
         const Field& f = shaped.fields[i];
         const auto& cell = std::get<SubTarget::TableCell>(f.sub.value);
         if (cell.row > 0) {
@@ -423,6 +418,111 @@ TEST(TableRows, DistinctCellsAmongRepeatsKeepTheirOwnText) {
         EXPECT_EQ(f.layout.width(), single.fields[i].layout.width());
         EXPECT_EQ(f.box.h, single.fields[i].box.h);
         EXPECT_EQ(f.box.y, single.fields[i].box.y);
+    }
+    return shared.shaping_count() - before;
+}
+
+TEST(TableRows, DistinctCellsAmongRepeatsKeepTheirOwnText) {
+    // Six texts in turn along every row, more than the cells compared before hashing, and a
+    // column of one repeated text: each cell must still show its own.
+    TableData data = TableData::empty(40, 14);
+    const std::string texts[] = {"alpha", "", "beta gamma", "delta", "alpha ", "epsilon zeta eta theta"};
+    const auto text_at = [&](std::size_t r, std::size_t c) { return c == 13 ? std::string("same") : texts[(r + c) % 6]; };
+    for (std::size_t r = 0; r < data.rows.size(); ++r)
+        for (std::size_t c = 0; c < 14; ++c)
+            data.rows[r][c] = RichText::plain(text_at(r + 1, c));
+    expect_cells_show_their_text(BlockKind::Table{std::move(data)}, text_at);
+}
+
+// A run of distinct cells longer than the run of misses after which the cells met last are no
+// longer compared: the repeats that follow still share their shaping, each showing its own text.
+TEST(TableRows, RepeatsAfterALongRunOfDistinctCellsStillShareTheirShaping) {
+    TableData data = TableData::empty(40, 14);
+    const auto text_at = [](std::size_t r, std::size_t c) {
+        return r <= 5 ? "d" + std::to_string(r) + "." + std::to_string(c) : std::string(r % 2 ? "" : "same");
+    };
+    for (std::size_t r = 0; r < data.rows.size(); ++r)
+        for (std::size_t c = 0; c < 14; ++c)
+            data.rows[r][c] = RichText::plain(text_at(r + 1, c));
+    const std::uint64_t shapings = expect_cells_show_their_text(BlockKind::Table{std::move(data)}, text_at);
+    // 70 distinct cells, and per column the empty header, "" and "same": far below 574 cells.
+    EXPECT_LE(shapings, 70u + 3 * 14);
+}
+
+// A settled view of two paragraphs, then the long table inserted between them as a paste
+// inserts it: the view has only estimated it so far.
+struct Inserted {
+    Document doc = Document::from_kinds(false, {BlockKind::Paragraph{RichText::plain("Before the table.")},
+                                                BlockKind::Paragraph{RichText::plain("After the table.")}});
+    EditorView view = view_of(doc);
+    BlockId table;
+
+    Inserted() {
+        view.set_geometry(doc, Rect{0, 0, 900, 600}, 1);
+        view.settle(doc);
+        table = doc.allocate_id();
+        std::vector<Block> blocks;
+        blocks.push_back(Block{long_table_document().blocks()[1].kind, std::nullopt, {}, table});
+        doc.insert_blocks(1, std::move(blocks));
+        DispatchOutcome change;
+        change.inserted = {table};
+        view.sync_dirty(doc, change);
+    }
+};
+
+// A long table inserted with the caret in a far row (a paste puts it in the last cell): the view
+// shapes the rows around the caret only, not the rows at the place it showed before.
+TEST(TableRows, AnInsertedTableIsShapedOnlyAroundTheCaret) {
+    for (std::size_t row : {BODY_ROWS, std::size_t{200}}) {
+        SCOPED_TRACE(row);
+        Inserted t;
+        Document& doc = t.doc;
+        EditorView& view = t.view;
+        const BlockId table = t.table;
+        const TextPoint focus{table, SubTarget::table_cell(row, 1), 0, Affinity::Downstream};
+        const Selection selection = Selection::caret(focus);
+        view.ensure_caret_visible(doc, selection);
+        ASSERT_TRUE(view.layouts().contains(table));
+        const CachedBlockLayout& layout = view.layouts().at(table);
+        const TableGrid& grid = *layout.table;
+        EXPECT_TRUE(grid.row_shaped(row));
+        EXPECT_FALSE(grid.row_shaped(0)) << "the rows at the old scroll position stay estimated";
+        EXPECT_LT(layout.fields.size(), 60 * COLUMNS);
+        const auto caret = view.caret_viewport_rect(doc, selection);
+        ASSERT_TRUE(caret);
+        EXPECT_GE(caret->y, 0);
+        EXPECT_LE(caret->y + caret->height, 600);
+        TextLayout whole = TextLayout::from_fonts(builtin_fonts());
+        ShapeContext context;
+        context.notes = &doc.notes();
+        expect_shaped_rows_match(layout, whole.shape(doc.blocks()[1].kind, view.font(), nullptr, context,
+                                                     view.layout_width(), view.zoom()));
+    }
+}
+
+// The first shaping of an inserted table takes the column widths its height estimate measured,
+// unless an edit came between: then the widths are those of the table's new content.
+TEST(TableRows, AnInsertedTableEditedBeforeItsFirstShapingGetsTheWidthsOfItsNewContent) {
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit);
+        Inserted t;
+        Document& doc = t.doc;
+        EditorView& view = t.view;
+        const BlockId table = t.table;
+        if (edit) {
+            doc.edit_block(table, [](Block& block) {
+                block.kind.as<BlockKind::Table>()->data.header[0] = RichText::plain(std::string(300, 'w'));
+            });
+            view.sync_dirty(doc, touched({table}));
+        }
+        view.settle(doc);
+        ASSERT_TRUE(view.layouts().contains(table));
+        TextLayout whole = TextLayout::from_fonts(builtin_fonts());
+        ShapeContext context;
+        context.notes = &doc.notes();
+        const CachedBlockLayout full =
+            whole.shape(doc.blocks()[1].kind, view.font(), nullptr, context, view.layout_width(), view.zoom());
+        expect_shaped_rows_match(view.layouts().at(table), full);
     }
 }
 

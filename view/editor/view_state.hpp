@@ -161,6 +161,14 @@ struct TableColumnState {
     std::unordered_map<BlockId, std::vector<float>, IdHasher> table_widths;  // fractions
     std::unordered_map<BlockId, Pin, IdHasher> table_pins;
     std::unordered_set<BlockId, IdHasher> widths_changed;
+    // The automatic widths the height estimate of a long table just inserted worked out, with
+    // the width and zoom they hold for; the table's first shaping takes them.
+    struct Estimated {
+        std::vector<float> widths;
+        float layout_width = 0;
+        float zoom = 0;
+    };
+    std::unordered_map<BlockId, Estimated, IdHasher> estimated;
 };
 
 namespace classic {

@@ -74,7 +74,8 @@ struct InlineChip {
     text::InlineBox box;  // id: the chip's index; position: the U+FFFC's byte offset
 };
 
-// The shaping parameters and runs a field was made from, kept while field reuse is on.
+// The shaping parameters and runs a field was made from, kept while field reuse is on. Fields
+// that share one shaping (repeated table cells) share one key: it never changes once made.
 struct FieldReuseKey {
     std::vector<InlineRun> runs;
     float width = 0, size = 0, line_height = 0, weight = 0;
@@ -91,7 +92,7 @@ struct Field {
     SubTarget sub;
     text::Layout layout;
     std::vector<InlineChip> chips;
-    std::optional<FieldReuseKey> reuse_key;
+    std::shared_ptr<const FieldReuseKey> reuse_key;
     FieldBox box;
     // The estimated height of the text past layout.laid_out(), included in the box: a long
     // field laid out only as far as the view needed.

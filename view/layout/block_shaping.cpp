@@ -231,6 +231,7 @@ void TextLayout::end_block(CachedBlockLayout& out, const ShapeContext& context, 
     labels_.clear();
     cell_repeats_.clear();
     recent_cells_ = {};
+    recent_misses_ = 0;
     column_widths.reset();
     table_rows.reset();
     field_stop.reset();

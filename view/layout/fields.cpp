@@ -223,12 +223,16 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     // a grid of empty or repeated cells then costs a comparison and a copy per cell.
     const bool repeats = reuse && std::holds_alternative<SubTarget::TableCell>(sub.value) &&
                          std::ranges::none_of(rich.runs, [](const InlineRun& run) { return run.atom.has_value(); });
-    if (repeats) {
+    // After a run of misses (a grid whose cells all differ) the recent cells are skipped until
+    // the hash finds a repeat again.
+    if (repeats && recent_misses_ < RECENT_MISSES_TRIED) {
         for (std::size_t i = 0; i < recent_cells_.size() && recent_cells_[i]; ++i)
             if (matches(*recent_cells_[i])) {
                 std::swap(recent_cells_[0], recent_cells_[i]);
+                recent_misses_ = 0;
                 return place(*recent_cells_[0]);
             }
+        ++recent_misses_;
     }
     auto key = [&] {
         // A long text that is never reused is not hashed, which would cost in proportion to its
@@ -269,8 +273,10 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
         recent_cells_[0] = kept;
     };
     if (repeats) {
-        if (const auto it = cell_repeats_.find(hash); it != cell_repeats_.end() && matches(it->second))
+        if (const auto it = cell_repeats_.find(hash); it != cell_repeats_.end() && matches(it->second)) {
+            recent_misses_ = 0;
             return place(it->second);
+        }
     }
     if (reuse) {
         if (std::optional<Field> hit = fields_.take(hash, matches)) {
@@ -376,7 +382,8 @@ Field TextLayout::shape_field(const SubTarget& sub, const RichText& rich, const 
     field.unlaid_height = unlaid_height(field.layout);
     field.content_width = field.layout.width();
     if (reuse)
-        field.reuse_key = FieldReuseKey{rich.runs, w, f, line, style.weight, packed, context.alignment};
+        field.reuse_key = std::make_shared<const FieldReuseKey>(
+            FieldReuseKey{rich.runs, w, f, line, style.weight, packed, context.alignment});
     if (repeats)
         remember(field);
     return place(std::move(field));

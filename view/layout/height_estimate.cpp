@@ -82,10 +82,12 @@ double image_height(const BlockKind::Image& image, const ImageStatus& status, do
     return box + 14 * s + caption;
 }
 
-double table_height(const TableData& table, double width, double s) {
+std::vector<float> automatic_widths(const TableData& table, double width, double s) {
+    return layout::table_column_widths(TableDataCells(table), std::nullopt, float(width), float(s));
+}
+
+double table_height(const TableData& table, const std::vector<float>& widths, double s) {
     const LayoutMetrics m = LayoutMetrics::for_scale(float(s));
-    const std::vector<float> widths =
-        layout::table_column_widths(TableDataCells(table), std::nullopt, float(width), float(s));
     const std::vector<float> pads = cell_padding(widths, m.cell_pad_x);
     std::vector<float> content(widths.size());
     for (std::size_t i = 0; i < widths.size(); ++i)
@@ -138,7 +140,7 @@ double estimate(const BlockKind& kind, const ImageStatus& status, double W, doub
             } else if constexpr (std::is_same_v<K, BlockKind::Image>) {
                 return image_height(k, status, W, s);
             } else if constexpr (std::is_same_v<K, BlockKind::Table>) {
-                return table_height(k.data, W, s);
+                return table_height(k.data, automatic_widths(k.data, W, s), s);
             } else if constexpr (std::is_same_v<K, BlockKind::FootnoteDefinition>) {
                 return note_height(k.def, W, s);
             } else if constexpr (std::is_same_v<K, BlockKind::FootnoteContainer>) {
@@ -203,11 +205,21 @@ float estimate_table_row(const std::vector<RichText>& cells, std::span<const flo
     return float(row_height(cells, content, usable_scale(m.scale)));
 }
 
-float estimate_block_height(const BlockKind& kind, const ImageStatus& status, float width, float scale) {
+float estimate_block_height(const BlockKind& kind, const ImageStatus& status, float width, float scale,
+                            std::vector<float>* table_widths) {
     const double s = usable_scale(scale);
     // Below 0 every width gives one character a line; past a billion points nothing is wider.
     const double W = std::isnan(width) ? 0 : std::clamp(double(width), 0.0, 1e9);
-    const double h = estimate(kind, status, W, s);
+    double h = 0;
+    if (const auto* table = table_widths ? kind.as<BlockKind::Table>() : nullptr) {
+        std::vector<float> widths = automatic_widths(table->data, W, s);
+        h = table_height(table->data, widths, s);
+        table_widths->clear();
+        if (float(W) == width && float(s) == scale)
+            *table_widths = std::move(widths);
+    } else {
+        h = estimate(kind, status, W, s);
+    }
     check(std::isfinite(h), "a height estimate is finite");
     return float(h);
 }

@@ -15,8 +15,11 @@
 namespace morv {
 
 // `status` matters for image blocks only (callers pass Unknown for the rest); a scale that is
-// not a positive finite number counts as 1.
-float estimate_block_height(const BlockKind& kind, const ImageStatus& status, float width, float scale);
+// not a positive finite number counts as 1. For a table, `table_widths` (if given) receives the
+// automatic column widths the estimate used when they are those of `width` and `scale` exactly,
+// else nothing, so that the table's layout need not work them out again.
+float estimate_block_height(const BlockKind& kind, const ImageStatus& status, float width, float scale,
+                            std::vector<float>* table_widths = nullptr);
 
 // A code-like block: `label_bytes` is the byte length of its badge text (0 for none).
 float estimate_code_height(std::string_view text, std::size_t label_bytes, const LayoutMetrics& metrics, float width);

@@ -163,6 +163,9 @@ private:
     std::unordered_map<std::uint64_t, Field> cell_repeats_;
     // The entries of `cell_repeats_` met last, most recent first; null past the end.
     std::array<const Field*, 4> recent_cells_{};
+    // Cells in a row that matched none of `recent_cells_`.
+    std::size_t recent_misses_ = 0;
+    static constexpr std::size_t RECENT_MISSES_TRIED = 32;
     std::uint64_t shapings_ = 0;
     FormulaCache formulas_;
     // Chart labels by key, emptied when full; exports, which record the faces they use, skip it.
