@@ -1,14 +1,20 @@
 // Any Markdown, read as a document and laid out block by block at a width and scale chosen from
 // the input (bad ones included: 0, negative, NaN, huge; a column is never infinitely wide, since
 // the view's comes from its viewport), every footnote also shown as a
-// projected note, and a chart built from the input's lines with any 64-bit values:
+// projected note, and, in one run of eight (as the input's hash says), a chart built from the
+// input's lines with any 64-bit values:
 // - every height and estimate is finite, every layout height positive;
 // - every field of a layout names a field of its block (or of the note's source block) whose
 //   text is the text shown;
 // - every decoration and label position is finite.
 //
 // fuzz-seeds: markdown
+//
+// The entropic schedule is off: with it this target found fewer features in a minute, a tenth
+// of its time going to the schedule's bookkeeping of rare features.
+//
 // fuzz-options: -max_len=160
+// fuzz-options: -entropic=0
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             layout.shape_footnote(*note, target, FontChoice::HelveticaNeue, nullptr, ctx, width, scale);
         check_layout(out, block->kind, input, "projected note");
     }
+    // A chart in one run of eight: shaping its labels took two thirds of a run, more than the
+    // blocks of most inputs, and an eighth of the inputs reach its layouts as surely.
+    if ((h >> 44) % 8 != 0)
+        return 0;
     layout.metrics = LayoutMetrics::for_scale(usable_scale(scale));
     CachedBlockLayout chart;
     chart.height = layout.chart(chart_from(input, h), chart, std::isnan(width) ? 1 : std::max(width, 1.f));

@@ -145,9 +145,12 @@ std::vector<Command> palette_rows(std::string_view query, const CommandContext& 
         for (std::size_t i = 0; i < recent.size(); ++i)
             if (auto rank = match_recent(q, recent[i]))
                 kept.push_back({*rank, RECENT_POSITION + i, Command::open_recent(i)});
-    std::stable_sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.position < b.position;
-    });
+    // Rows are kept in table order; an empty query ranks them all alike and matches no recent
+    // file, so only a query has anything to sort.
+    if (!q.empty())
+        std::stable_sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.position < b.position;
+        });
     std::vector<Command> rows;
     rows.reserve(kept.size());
     for (const Entry& e : kept)
