@@ -469,7 +469,9 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     }
     const std::uint64_t build = ++cache.build;
     // A build to a stop keeps its pieces whatever the length: the next one goes on from them.
-    const std::optional<LayoutStop> stop_at = std::exchange(stop, std::nullopt);
+    std::optional<LayoutStop> stop_at = std::exchange(stop, std::nullopt);
+    if (whole.size() < STOPPED_FROM)
+        stop_at.reset();
     const bool keep = whole.size() <= CACHED_UP_TO || stop_at;
     if (!keep) {
         cache.pieces.clear();
@@ -519,6 +521,12 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     auto paragraphs_of = [&](std::size_t a, std::size_t b) {
         return all_paragraphs.empty() ? std::span<const std::uint8_t>{}
                                       : std::span<const std::uint8_t>(all_paragraphs).subspan(a, b - a);
+    };
+
+    // Where a piece from `from` may end. A paragraph of ordinary length is one piece: the lines
+    // an edit lays out again are then shaped against the runs of one earlier shaping.
+    auto anchor_of = [&](std::size_t from) {
+        return whole.size() < STOPPED_FROM ? whole.size() : anchor_from(whole, from);
     };
 
     // The cached piece that starts at `at` with this text and context, if any.
@@ -662,7 +670,10 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             given_paragraphs = paragraphs_of(at, end);
             given_ltr = all_levels.empty();
             script_entry = state;
+            shape_context = whole;
+            shape_base = at;
             std::shared_ptr<Layout::Data> data = build_whole(width, alignment);
+            shape_context = {};
             last_pieces.bytes += text.size();
             std::optional<std::size_t> cut_line;
             if (!last)
@@ -765,7 +776,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                                    [](const auto& p, std::size_t v) { return p.first < v; });
         if (it != cache.chain.end() && it->first == at && it->second && it->second->entry == state) {
             const Segment& old = *it->second;
-            const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
+            const std::size_t anchor = anchor_of(at + PIECE_BYTES);
             // The lines before a restart depend on the text up to the break after it, and on
             // those of its word (a dictionary finds the breaks of a run of Thai letters from all
             // of it): up to the next space or line feed.
@@ -813,9 +824,9 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 continue;
             }
         }
-        std::size_t anchor = anchor_from(whole, std::exchange(split_from, std::nullopt).value_or(at) + PIECE_BYTES);
+        std::size_t anchor = anchor_of(std::exchange(split_from, std::nullopt).value_or(at) + PIECE_BYTES);
         if (anchor < at + END_MARGIN)
-            anchor = anchor_from(whole, at + PIECE_BYTES);
+            anchor = anchor_of(at + PIECE_BYTES);
         std::size_t end = boundary_from(whole, anchor + TAIL_BYTES);
         std::shared_ptr<Segment> seg = cached(at, end, state);
         // Where the lines may rejoin those of the last build before the anchor, the text is
