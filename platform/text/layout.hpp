@@ -317,15 +317,16 @@ public:
     void add_inline_box(const InlineBox& box);
     // Allow breaks between graphemes inside a word that alone is wider than the line.
     void set_emergency_breaks(bool on);
-    // A long text (4 KiB and more) wrapped at a width is laid out in pieces, each starting where
+    // A text of 256 bytes and more wrapped at a width is laid out in pieces, each starting where
     // one of its lines starts, and the builder keeps the pieces of its last few such builds
-    // (1 MiB of text at most): a later build of the text after an edit shapes only the pieces
-    // the edit touched or whose lines it moved and takes the rest as they were. The layout
+    // (1 MiB of text at most): a later build of the text after an edit lays out only the lines
+    // around the edit in the pieces it touched or whose lines it moved, and takes the rest as
+    // they were. The layout
     // equals a whole one. On by default; off lays every text out whole and keeps nothing. Stays
     // set across builds.
     void set_pieces(bool on);
-    // The next build, when it lays a long wrapped text out in pieces, lays out only the pieces
-    // from the start that reach `stop`; shorter texts are laid out whole. Those lines equal a
+    // The next build, when it lays a long (4 KiB and more) wrapped text out in pieces, lays out
+    // only the pieces from the start that reach `stop`; shorter texts are laid out whole. Those lines equal a
     // whole layout's, and a later build of the same text (to a further stop, or whole) goes on
     // from the pieces this one made, so a long text costs what has been shown of it.
     void stop_next_build(LayoutStop stop);

@@ -668,7 +668,10 @@ void LayoutBuilder::Scratch::shape() {
                 put(&v, sizeof v);
             for (auto& f : feats)
                 put(&f, sizeof f);
-            shape_memo.shape(buffer, {font, text, it.start, it.end, direction, script, en, feats, std::move(key)}, shaped);
+            const std::string_view context = shape_context.empty() ? std::string_view(text) : shape_context;
+            const std::size_t base = shape_context.empty() ? 0 : shape_base;
+            shape_memo.shape(buffer, {font, context, base + it.start, base + it.end, direction, script, en, feats, std::move(key)},
+                             shaped);
             shaped_bytes += shape_memo.last().shaped_bytes;
             const std::size_t n = shaped.size();
             hb_codepoint_t space = 0;
@@ -693,7 +696,7 @@ void LayoutBuilder::Scratch::shape() {
             };
             for (std::size_t i = 0; i < n; ++i) {
                 const ShapedGlyph& sg = shaped[i];
-                std::size_t cl = sg.cluster;
+                std::size_t cl = sg.cluster - base;
                 const std::size_t gi = grapheme_of(cl);
                 char32_t c = cps[cp_of_byte[graphemes[gi]]].cp;
                 if (is_hard_break(c))

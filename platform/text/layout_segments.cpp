@@ -469,7 +469,9 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     }
     const std::uint64_t build = ++cache.build;
     // A build to a stop keeps its pieces whatever the length: the next one goes on from them.
-    const std::optional<LayoutStop> stop_at = std::exchange(stop, std::nullopt);
+    std::optional<LayoutStop> stop_at = std::exchange(stop, std::nullopt);
+    if (whole.size() < STOPPED_FROM)
+        stop_at.reset();
     const bool keep = whole.size() <= CACHED_UP_TO || stop_at;
     if (!keep) {
         cache.pieces.clear();
@@ -519,6 +521,12 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     auto paragraphs_of = [&](std::size_t a, std::size_t b) {
         return all_paragraphs.empty() ? std::span<const std::uint8_t>{}
                                       : std::span<const std::uint8_t>(all_paragraphs).subspan(a, b - a);
+    };
+
+    // Where a piece from `from` may end. A paragraph of ordinary length is one piece: the lines
+    // an edit lays out again are then shaped against the runs of one earlier shaping.
+    auto anchor_of = [&](std::size_t from) {
+        return whole.size() < STOPPED_FROM ? whole.size() : anchor_from(whole, from);
     };
 
     // The cached piece that starts at `at` with this text and context, if any.
@@ -596,19 +604,19 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             return std::nullopt;
         return CutPoint{*old_at, c, std::size_t(r - seg->restarts.begin())};
     };
-    // Where, after `new_at`, the second line of the last build past the edit starts at which
-    // a piece might end (a cut or a piece's start); SIZE_MAX when none is near.
-    auto second_rejoin_after = [&](std::size_t new_at) -> std::size_t {
+    // Where, after `new_at`, the `nth` line of the last build past the edit starts at which a
+    // piece might end (a cut or a piece's start); SIZE_MAX when none is near.
+    auto rejoin_after = [&](std::size_t new_at, std::size_t nth) -> std::size_t {
         const auto old_at = old_of(new_at);
         if (!old_at)
             return SIZE_MAX;
         std::size_t found = 0;
         for (std::size_t c = old_piece(*old_at); c != SIZE_MAX && c < cache.chain.size() && cache.chain[c].second; ++c) {
             const auto& [start, seg] = cache.chain[c];
-            if (start > *old_at && ++found == 2)
+            if (start > *old_at && ++found == nth)
                 return start - edit->was + edit->now;
             for (const Segment::Restart& r : seg->restarts)
-                if (start + r.offset > *old_at && ++found == 2)
+                if (start + r.offset > *old_at && ++found == nth)
                     return start + r.offset - edit->was + edit->now;
         }
         return SIZE_MAX;
@@ -651,7 +659,9 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
     // Builds the piece at `at`: its lines up to the first that starts at or after the anchor (or
     // where the last build's pieces rejoin) and may begin the next piece, its text running past
     // that line (further while no such line is found, to the end at most).
-    auto build_piece = [&](std::size_t at, std::size_t anchor, std::size_t end, const ScriptState& state) {
+    // `retry`: where the text ends next when its lines do not rejoin before `end`.
+    auto build_piece = [&](std::size_t at, std::size_t anchor, std::size_t end, const ScriptState& state,
+                           std::size_t retry) {
         auto seg = std::make_shared<Segment>();
         for (;;) {
             const bool last = end == whole.size();
@@ -662,7 +672,10 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
             given_paragraphs = paragraphs_of(at, end);
             given_ltr = all_levels.empty();
             script_entry = state;
+            shape_context = whole;
+            shape_base = at;
             std::shared_ptr<Layout::Data> data = build_whole(width, alignment);
+            shape_context = {};
             last_pieces.bytes += text.size();
             std::optional<std::size_t> cut_line;
             if (!last)
@@ -687,7 +700,8 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 }
             if (!last && !cut_line) {
                 // A text laid out only to the cuts past an edit goes on as a whole piece's.
-                end = end < anchor ? boundary_from(whole, anchor + TAIL_BYTES)
+                end = retry > end && retry < anchor ? std::exchange(retry, SIZE_MAX)
+                      : end < anchor ? boundary_from(whole, anchor + TAIL_BYTES)
                                    : boundary_from(whole, end + (end - anchor) + TAIL_BYTES);
                 continue;
             }
@@ -765,7 +779,7 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                                    [](const auto& p, std::size_t v) { return p.first < v; });
         if (it != cache.chain.end() && it->first == at && it->second && it->second->entry == state) {
             const Segment& old = *it->second;
-            const std::size_t anchor = anchor_from(whole, at + PIECE_BYTES);
+            const std::size_t anchor = anchor_of(at + PIECE_BYTES);
             // The lines before a restart depend on the text up to the break after it, and on
             // those of its word (a dictionary finds the breaks of a run of Thai letters from all
             // of it): up to the next space or line feed.
@@ -813,22 +827,27 @@ std::shared_ptr<Layout::Data> LayoutBuilder::Scratch::build_in_pieces(float widt
                 continue;
             }
         }
-        std::size_t anchor = anchor_from(whole, std::exchange(split_from, std::nullopt).value_or(at) + PIECE_BYTES);
+        std::size_t anchor = anchor_of(std::exchange(split_from, std::nullopt).value_or(at) + PIECE_BYTES);
         if (anchor < at + END_MARGIN)
-            anchor = anchor_from(whole, at + PIECE_BYTES);
+            anchor = anchor_of(at + PIECE_BYTES);
         std::size_t end = boundary_from(whole, anchor + TAIL_BYTES);
         std::shared_ptr<Segment> seg = cached(at, end, state);
         // Where the lines may rejoin those of the last build before the anchor, the text is
-        // laid out only to a little past that line first.
+        // laid out only to a little past the first such line first (most keystrokes leave the
+        // line breaks after the edited line as they were), then past the second.
+        std::size_t retry = SIZE_MAX;
         if (!seg && edit) {
-            const std::size_t rejoin = second_rejoin_after(std::max(at, edit->now - edit->back));
-            if (rejoin < anchor) {
-                end = std::min(end, boundary_from(whole, rejoin + CUT_TAIL));
+            const std::size_t from = std::max(at, edit->now - edit->back);
+            const std::size_t first = rejoin_after(from, 1), second = rejoin_after(from, 2);
+            if (first < anchor) {
+                end = std::min(end, boundary_from(whole, first + CUT_TAIL));
+                if (second < anchor)
+                    retry = std::max(end, boundary_from(whole, second + CUT_TAIL));
                 seg = cached(at, end, state);
             }
         }
         if (!seg) {
-            seg = build_piece(at, anchor, end, state);
+            seg = build_piece(at, anchor, end, state, retry);
             ++last_pieces.shaped;
             if (keep) {
                 cache.pieces.emplace(piece_key(std::string_view(whole).substr(at, end - at)), seg);

@@ -13,11 +13,16 @@ namespace {
 
 constexpr std::size_t SPLICE_FROM = 64;     // shorter runs are shaped whole when their text changed
 constexpr std::size_t MEMO_UP_TO = 16384;   // longer runs are not kept, their glyphs would take much room
-constexpr std::size_t RECORDS = 256;        // runs kept: those of a paragraph with many marks, and more
+constexpr std::size_t RECORDS = 1024;       // runs kept: those of a paragraph with many marks, and more
 constexpr std::size_t KEPT_BYTES = 1 << 18;  // and their texts at most this long together
 constexpr std::size_t VERSIONS = 4;          // texts kept of a run in one context
 constexpr std::size_t CONTEXT_BYTES = 20;   // covers HarfBuzz's five code points of context
 constexpr std::size_t KEYSTROKE_BYTES = 8;  // a kept run differing from a new one by no more is taken at once
+constexpr std::size_t WORD_BYTES = 12;      // the bytes of a word start that find it
+constexpr std::size_t WORD_LEAD = 8;        // and those before it
+constexpr std::size_t WORDS = 4096;         // slots of the word table (a power of two)
+constexpr std::size_t WORDS_TRIED = 16;     // word starts of a run looked up, from its start
+constexpr std::size_t END_SLACK = 64;       // how far the stretch's end may stand from the run's length
 
 // HarfBuzz over [a, b) of the run, the whole text as context; logical order, clusters from the
 // run's start.
@@ -64,6 +69,14 @@ std::pair<std::size_t, std::size_t> common_ends(std::string_view a, std::string_
     const std::size_t limit = std::min(a.size(), b.size());
     const std::size_t p = same_front(a.data(), b.data(), limit);
     return {p, same_back(a.data() + a.size(), b.data() + b.size(), limit - p)};
+}
+
+// A word start (after a space) by its key, its first bytes and the bytes before it, so that words
+// that repeat in a text mostly differ; 0 for none (the hash is never 0 for one).
+std::uint64_t word_hash(std::uint64_t key, std::string_view text, std::size_t at) {
+    if (at < WORD_LEAD || at + WORD_BYTES > text.size() || text[at - 1] != ' ' || text[at] == ' ')
+        return 0;
+    return (std::hash<std::string_view>{}(text.substr(at - WORD_LEAD, WORD_LEAD + WORD_BYTES)) ^ key) | 1;
 }
 
 std::string_view before_of(const ShapeRequest& r) {
@@ -132,8 +145,11 @@ void ShapeMemo::shape(hb_buffer_t* buffer, const ShapeRequest& r, std::vector<Sh
         }
     std::vector<ShapedGlyph> logical;
     // The nearest cuts first; where the new glyphs are not clear there, cuts a cluster further.
-    const bool spliced = best && best_common * 2 >= run.size() &&
-                         (splice(buffer, r, *best, 1, logical) || splice(buffer, r, *best, 2, logical));
+    bool spliced = best && best_common * 2 >= run.size() &&
+                   (splice(buffer, r, best->text, best->glyphs, 1, logical) ||
+                    splice(buffer, r, best->text, best->glyphs, 2, logical));
+    if (!spliced && run.size() >= SPLICE_FROM)
+        spliced = splice_inside(buffer, r, logical);
     if (!spliced) {
         run_harfbuzz(buffer, r, 0, run.size(), logical);
         last_.shaped_bytes += run.size();
@@ -143,13 +159,196 @@ void ShapeMemo::shape(hb_buffer_t* buffer, const ShapeRequest& r, std::vector<Sh
     remember(r, context, whole, std::move(logical));
 }
 
-bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, const Record& old, std::size_t reach,
-                       std::vector<ShapedGlyph>& logical) {
+bool ShapeMemo::splice_inside(hb_buffer_t* buffer, const ShapeRequest& r, std::vector<ShapedGlyph>& logical) {
     const std::string_view run = r.text.substr(r.start, r.end - r.start);
-    const std::string& was = old.text;
+    if (words_.empty())
+        return false;
+    const std::uint64_t key = std::hash<std::string_view>{}(r.key);
+    std::size_t tried = 0;
+    for (std::size_t q = WORD_LEAD; q + WORD_BYTES <= run.size() && tried < WORDS_TRIED; ++q) {
+        const std::uint64_t h = word_hash(key, run, q);
+        if (h == 0)
+            continue;
+        ++tried;
+        const Word& w = words_[h % WORDS];
+        if (w.hash != h || w.slot >= records_.size() || w.offset < q)
+            continue;
+        const Record& rec = records_[w.slot];
+        // The run's text up to the word must stand before it: a word past the edit, or one met
+        // elsewhere in text that repeats itself, tells nothing of where the run starts.
+        if (rec.key != r.key || w.offset + WORD_BYTES > rec.text.size() ||
+            rec.text.compare(w.offset - q, q + WORD_BYTES, run.substr(0, q + WORD_BYTES)) != 0)
+            continue;
+        // Text that repeats itself may find its words in another run: the next word is tried.
+        if (splice_from(buffer, r, rec, w.offset - q, logical)) {
+            used_[w.slot] = ++clock_;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The stretch of `old` from `from` that the run stands in: it ends where the run's last bytes
+// are found near its length from there, on a cluster of the old glyphs. Where the old glyphs are
+// not clear at an end of the stretch (or it is an end of the old run, in another context), the
+// glyphs there are shaped again, from the end to the second clear cluster inside, and taken
+// where the new glyphs are clear at the first; then the edit is spliced in.
+bool ShapeMemo::splice_from(hb_buffer_t* buffer, const ShapeRequest& r, const Record& old, std::size_t from,
+                            std::vector<ShapedGlyph>& logical) {
+    const std::string_view run = r.text.substr(r.start, r.end - r.start);
+    const std::string_view was = old.text;
+    const std::span<const ShapedGlyph> g = old.glyphs;
+    const std::size_t first = from == 0 ? 0 : cluster_index(g, from);
+    if (from > 0 && first == g.size())
+        return false;
+    const std::size_t t = std::min<std::size_t>(16, run.size());
+    const std::string_view tail = run.substr(run.size() - t);
+    const std::size_t expected = from + run.size();
+    std::size_t to = SIZE_MAX;
+    for (std::size_t at = expected > END_SLACK + t + from ? expected - END_SLACK - t : from;
+         (at = was.find(tail, at)) != std::string_view::npos && at + t <= expected + END_SLACK; ++at) {
+        const std::size_t end = at + t;
+        const bool on_cluster = end == was.size() || cluster_index(g, end) != g.size();
+        if (on_cluster && (to == SIZE_MAX || (end > expected ? end - expected : expected - end) <
+                                                 (to > expected ? to - expected : expected - to)))
+            to = end;
+    }
+    // The stretch: its text and the old glyphs, clusters from its start.
+    std::string part;
+    std::vector<ShapedGlyph> glyphs;
+    bool tail_clear = false;
+    if (to != SIZE_MAX && to > from) {
+        const std::size_t last = to == was.size() ? g.size() : cluster_index(g, to);
+        part.assign(was.substr(from, to - from));
+        glyphs.assign(g.begin() + std::ptrdiff_t(first), g.begin() + std::ptrdiff_t(last));
+        for (ShapedGlyph& x : glyphs)
+            x.cluster -= std::uint32_t(from);
+        tail_clear = to == was.size() ? old.after == after_of(r) : clear_at(g, to);
+    } else if (!join_end(r, old, from, part, glyphs, tail_clear)) {
+        return false;
+    }
+    const auto [p, s] = common_ends(part, run);
+    if ((p + s) * 2 < run.size())
+        return false;
+    const bool head_clear = from == 0 ? old.before == before_of(r) : clear_at(g, from);
+    // Clear cluster starts of the stretch inside it, in order.
+    std::vector<std::size_t> clear;
+    if (!head_clear || !tail_clear)
+        for (std::size_t i = 0; i < glyphs.size();) {
+            const std::uint32_t cluster = glyphs[i].cluster;
+            bool safe = true;
+            for (; i < glyphs.size() && glyphs[i].cluster == cluster; ++i)
+                safe &= !(glyphs[i].flags & (HB_GLYPH_FLAG_UNSAFE_TO_CONCAT | HB_GLYPH_FLAG_UNSAFE_TO_BREAK));
+            if (safe && cluster > 0)
+                clear.push_back(cluster);
+        }
+    const std::ptrdiff_t delta = std::ptrdiff_t(run.size()) - std::ptrdiff_t(part.size());
+    if (!head_clear) {
+        // Shaped again up to the second clear cluster, both before the edit.
+        if (clear.size() < 2 || clear[1] > p)
+            return false;
+        std::vector<ShapedGlyph> head;
+        run_harfbuzz(buffer, r, 0, clear[1], head);
+        last_.shaped_bytes += clear[1];
+        if (!clear_at(head, clear[0]))
+            return false;
+        const std::size_t keep = cluster_index(glyphs, clear[0]), took = cluster_index(head, clear[0]);
+        glyphs.erase(glyphs.begin(), glyphs.begin() + std::ptrdiff_t(keep));
+        glyphs.insert(glyphs.begin(), head.begin(), head.begin() + std::ptrdiff_t(took));
+    }
+    if (!tail_clear) {
+        // Shaped again from the second clear cluster before the end, both after the edit.
+        if (clear.size() < 2)
+            return false;
+        const std::size_t t1 = clear.back(), t0 = clear[clear.size() - 2];
+        if (t0 < part.size() - s || (!head_clear && t0 < clear[1]))
+            return false;
+        const std::size_t t0n = std::size_t(std::ptrdiff_t(t0) + delta), t1n = std::size_t(std::ptrdiff_t(t1) + delta);
+        std::vector<ShapedGlyph> end_glyphs;
+        run_harfbuzz(buffer, r, t0n, run.size(), end_glyphs);
+        last_.shaped_bytes += run.size() - t0n;
+        if (!clear_at(end_glyphs, t1n))
+            return false;
+        glyphs.erase(glyphs.begin() + std::ptrdiff_t(cluster_index(glyphs, t1)), glyphs.end());
+        for (std::size_t i = cluster_index(end_glyphs, t1n); i < end_glyphs.size(); ++i) {
+            ShapedGlyph x = end_glyphs[i];
+            x.cluster = std::uint32_t(std::ptrdiff_t(x.cluster) - delta);
+            glyphs.push_back(x);
+        }
+    }
+    if (part == run) {
+        logical = std::move(glyphs);
+        last_.reused = true;
+        return true;
+    }
+    return splice(buffer, r, part, glyphs, 1, logical) || splice(buffer, r, part, glyphs, 2, logical);
+}
+
+// A run that reaches past the kept run its start is found in (a paragraph's lines laid out again
+// past the piece they stood in): its end is found in another by a word near it, and the two are
+// joined at a cluster after the edit where the old glyphs of both are clear, the text before it
+// the same in the run and the first, the text after it the same in the run and the second.
+bool ShapeMemo::join_end(const ShapeRequest& r, const Record& head, std::size_t from, std::string& part,
+                         std::vector<ShapedGlyph>& glyphs, bool& tail_clear) {
+    const std::string_view run = r.text.substr(r.start, r.end - r.start);
+    constexpr std::size_t MATCH = 16;  // bytes before the join found in the first run
+    const std::uint64_t key = std::hash<std::string_view>{}(r.key);
+    std::size_t tried = 0;
+    for (std::size_t q = run.size() - std::min(run.size(), WORD_BYTES); q >= WORD_LEAD && tried < WORDS_TRIED; --q) {
+        const std::uint64_t h = word_hash(key, run, q);
+        if (h == 0)
+            continue;
+        ++tried;
+        const Word& w = words_[h % WORDS];
+        if (w.hash != h || w.slot >= records_.size() || &records_[w.slot] == &head)
+            continue;
+        const Record& tail = records_[w.slot];
+        const std::size_t n = run.size() - q;
+        if (tail.key != r.key || w.offset < WORD_LEAD || w.offset + n > tail.text.size() ||
+            tail.text.compare(w.offset, n, run.substr(q)) != 0)
+            continue;
+        const std::size_t to = w.offset + n;
+        const std::ptrdiff_t shift = std::ptrdiff_t(w.offset) - std::ptrdiff_t(q);  // tail's offsets less the run's
+        const std::size_t s = same_back(tail.text.data() + to, run.data() + run.size(), std::min(to, run.size()));
+        const std::span<const ShapedGlyph> tg = tail.glyphs;
+        const std::span<const ShapedGlyph> hg = head.glyphs;
+        // The join: a clear cluster of the second inside the end they share, found in the first.
+        for (std::size_t i = 0; i < tg.size(); ++i) {
+            const std::size_t c = tg[i].cluster;
+            if ((i > 0 && tg[i - 1].cluster == c) || c + s < to + MATCH || c >= to || !clear_at(tg, c))
+                continue;
+            const std::size_t at_run = std::size_t(std::ptrdiff_t(c) - shift);
+            const std::size_t found = head.text.find(run.substr(at_run - MATCH, MATCH), from);
+            if (found == std::string::npos)
+                break;
+            const std::size_t at_head = found + MATCH;
+            if ((at_head - from > at_run ? at_head - from - at_run : at_run - (at_head - from)) > END_SLACK ||
+                !clear_at(hg, at_head))
+                break;
+            part.assign(head.text, from, at_head - from);
+            part.append(tail.text, c, to - c);
+            const std::size_t first = from == 0 ? 0 : cluster_index(hg, from), mid = cluster_index(hg, at_head);
+            glyphs.assign(hg.begin() + std::ptrdiff_t(first), hg.begin() + std::ptrdiff_t(mid));
+            for (ShapedGlyph& x : glyphs)
+                x.cluster -= std::uint32_t(from);
+            const std::size_t end = to == tail.text.size() ? tg.size() : cluster_index(tg, to);
+            for (std::size_t k = i; k < end; ++k) {
+                ShapedGlyph x = tg[k];
+                x.cluster = std::uint32_t(x.cluster - c + (at_head - from));
+                glyphs.push_back(x);
+            }
+            tail_clear = to == tail.text.size() ? tail.after == after_of(r) : clear_at(tg, to);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ShapeMemo::splice(hb_buffer_t* buffer, const ShapeRequest& r, std::string_view was,
+                       std::span<const ShapedGlyph> g, std::size_t reach, std::vector<ShapedGlyph>& logical) {
+    const std::string_view run = r.text.substr(r.start, r.end - r.start);
     const auto [p, s] = common_ends(was, run);
     const std::ptrdiff_t delta = std::ptrdiff_t(run.size()) - std::ptrdiff_t(was.size());
-    const std::span<const ShapedGlyph> g = old.glyphs;
 
     // Cluster starts clear in the old glyphs, in order.
     std::vector<std::size_t> clear;
@@ -252,6 +451,19 @@ void ShapeMemo::remember(const ShapeRequest& r, std::uint64_t context, std::uint
     kept_bytes_ += run.size();
     by_whole_.emplace(whole, slot);
     by_context_.emplace(context, slot);
+    if (run.size() >= SPLICE_FROM)
+        index_words(slot);
+}
+
+void ShapeMemo::index_words(std::uint32_t slot) {
+    if (words_.empty())
+        words_.resize(WORDS);
+    const Record& rec = records_[slot];
+    const std::uint64_t key = std::hash<std::string_view>{}(rec.key);
+    for (std::size_t at = rec.text.find(' '); at != std::string::npos && at + 1 + WORD_BYTES <= rec.text.size();
+         at = rec.text.find(' ', at + 1))
+        if (const std::uint64_t h = word_hash(key, rec.text, at + 1))
+            words_[h % WORDS] = {h, slot, std::uint32_t(at + 1)};
 }
 
 }  // namespace morv::text::detail

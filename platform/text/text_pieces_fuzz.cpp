@@ -1,9 +1,11 @@
 // libFuzzer target for long texts laid out in pieces: the input up to its first NUL, repaired to
 // UTF-8, is repeated past the length at which pieces begin (the rest picks the joint, the width,
 // alignment, styled ranges and an edit); laid out in pieces, before and after the edit, it equals
-// the same text laid out whole, lines, glyphs, carets and clicks alike.
+// the same text laid out whole, lines, glyphs, carets and clicks alike; so does a paragraph of
+// ordinary length cut from it, after an edit.
 //
 // fuzz-options: -max_len=1024
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -79,22 +81,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string first = testing::difference(lay_out(pieces, text, s), lay_out(whole, text, s));
     if (!first.empty())
         broken("a text laid out in pieces equals it laid out whole", input, first);
-    // An edit somewhere, its marks moving with the text, laid out again from the kept pieces.
-    std::size_t at = c.below(text.size());
-    while (at > 0 && !morv::utf8::is_boundary(text, at))
-        --at;
+    // An edit somewhere, its marks moving with the text, laid out again from the kept pieces;
+    // the reference shapes afresh, as the kept builders reshape only around the edit.
+    const std::size_t at = c.below(text.size());
     const std::string inserted = c.flag() ? " " : c.flag() ? "x" : unit.substr(0, c.below(unit.size() + 1));
     const std::string repaired = morv::utf8::repair(inserted);
-    text.insert(at, repaired);
-    for (auto& [a, z] : s.bold) {
-        a += a > at ? repaired.size() : 0;
-        z += z > at ? repaired.size() : 0;
-    }
-    // The reference shapes afresh: the kept builders reshape only around the edit.
-    LayoutBuilder fresh(fonts);
-    fresh.set_pieces(false);
-    const std::string second = testing::difference(lay_out(pieces, text, s), lay_out(fresh, text, s));
+    auto edited_difference = [&](std::string& t, std::size_t where) {
+        while (where > 0 && !morv::utf8::is_boundary(t, where))
+            --where;
+        t.insert(where, repaired);
+        for (auto& [a, z] : s.bold) {
+            a += a > where ? repaired.size() : 0;
+            z += z > where ? repaired.size() : 0;
+        }
+        LayoutBuilder fresh(fonts);
+        fresh.set_pieces(false);
+        return testing::difference(lay_out(pieces, t, s), lay_out(fresh, t, s));
+    };
+    const std::string second = edited_difference(text, at);
     if (!second.empty())
         broken("an edited text laid out from kept pieces equals it laid out whole", input, second);
+    // A paragraph of ordinary length is one piece: a keystroke in it lays out again only the
+    // lines around it.
+    std::size_t length = 256 + c.below(3800);
+    while (length < text.size() && !morv::utf8::is_boundary(text, length))
+        ++length;
+    std::string paragraph = text.substr(0, length);
+    for (auto& [a, z] : s.bold) {
+        a = std::min(a, paragraph.size());
+        z = std::min(z, paragraph.size());
+    }
+    lay_out(pieces, paragraph, s);
+    const std::string third = edited_difference(paragraph, c.below(paragraph.size() + 1));
+    if (!third.empty())
+        broken("an edited paragraph laid out again around the edit equals it laid out whole", input, third);
     return 0;
 }

@@ -354,8 +354,11 @@ TEST_F(Pieces, AWidthChangeOrAShortTextBuildsAnew) {
     build(pieces_, text, 420);
     build(pieces_, text, 421);
     EXPECT_EQ(pieces_.last_pieces().shaped, pieces_.last_pieces().pieces);
-    build(pieces_, text.substr(0, 2000), 421);
+    build(pieces_, text.substr(0, 200), 421);
     EXPECT_EQ(pieces_.last_pieces().pieces, 0u);
+    // A paragraph of ordinary length is one piece.
+    build(pieces_, text.substr(0, 2000), 421);
+    EXPECT_EQ(pieces_.last_pieces().pieces, 1u);
     // Without a width nothing is built in pieces.
     start(pieces_, text, {});
     pieces_.build(std::nullopt, Alignment::Start);

@@ -4,6 +4,7 @@
 // Latin with ligatures, code ligatures, Arabic with Latin, CJK, stacked marks and emoji.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,123 @@ TEST_F(Reshape, AKeystrokeInAParagraphOfShortRunsReshapesOnlyTheRunsNearIt) {
         }
         EXPECT_GT(count, 100u) << s.name;
     }
+}
+
+// An ordinary paragraph (a few hundred bytes to a few KB) is laid out again after an edit only
+// around it: its lines before the edited one and after the first that starts as before are
+// taken as they were, the runs of the lines between are shaped against the runs they stood in.
+// Every edit, at line starts, ends and middles and a byte either side, in each script, equals a
+// fresh whole layout; so does each step of typing a word past a line's end and taking it back.
+struct ShortEdit {
+    std::size_t removed;  // code points taken out at the place
+    std::string inserted;
+};
+
+const std::vector<ShortEdit> SHORT_EDITS = {
+    {0, "x"},  {1, ""},         {1, "ab"},      {0, "f"},           {0, "ffi"},      {0, " "},
+    {0, "\u0644"}, {0, "\u05D0"}, {0, "\u0301"}, {0, "\u200D\U0001F469"}, {0, "\u65E5"}, {0, "supercalifragilistic"},
+};
+
+std::vector<Sample> short_samples(std::size_t bytes) {
+    std::vector<Sample> out = samples(bytes);
+    out.push_back({"bidi", "Inter",
+                   words_to({"Hello", "שלום", "עולם", "(test)", "مرحبا", "123", "abc-def", "١٢٣", "world."}, bytes), false});
+    return out;
+}
+
+// Where edits go in a text laid out as `layout`: each line's start, end and middle, a byte
+// either side of them, and every `step` bytes.
+std::vector<std::size_t> edit_places(const Layout& layout, std::size_t step) {
+    std::vector<std::size_t> at;
+    for (const Line& line : layout.lines())
+        for (std::size_t p : {line.start, line.end, (line.start + line.end) / 2})
+            for (std::size_t q : {p - (p > 0), p, p + 1})
+                at.push_back(q);
+    for (std::size_t p = 0; p < layout.text().size(); p += step)
+        at.push_back(p);
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+std::string edited(const std::string& text, std::size_t at, const ShortEdit& edit) {
+    std::size_t cut = std::min(at, text.size());
+    while (cut < text.size() && !morv::utf8::is_boundary(text, cut))
+        ++cut;
+    std::string out = text;
+    std::size_t end = cut;
+    for (std::size_t k = 0; k < edit.removed && end < out.size(); ++k)
+        end += morv::utf8::decode(out, end).size;
+    out.replace(cut, end - cut, edit.inserted);
+    return out;
+}
+
+TEST_F(Reshape, AnEditAnywhereInAnOrdinaryParagraphEqualsAFreshWholeLayout) {
+    for (const std::size_t bytes : {300u, 700u, 1300u})
+        for (const Sample& s : short_samples(bytes))
+            for (const float width : {170.f, 420.f}) {
+                LayoutBuilder kept(fonts_);
+                LayoutBuilder whole(fonts_);
+                whole.set_pieces(false);
+                const Layout before = build(whole, s, s.text, width);
+                // Each edit is compared with a builder that has shaped nothing before.
+                std::vector<std::size_t> laid_out;
+                std::size_t k = 0;
+                for (const std::size_t at : edit_places(before, 37)) {
+                    const ShortEdit& edit = SHORT_EDITS[k++ % SHORT_EDITS.size()];
+                    const std::string text = edited(s.text, at, edit);
+                    build(kept, s, s.text, width);
+                    const Layout typed = build(kept, s, text, width);
+                    laid_out.push_back(kept.last_pieces().bytes);
+                    LayoutBuilder fresh(fonts_);
+                    fresh.set_pieces(false);
+                    const Layout reference = build(fresh, s, text, width);
+                    ASSERT_EQ(morv::text::testing::difference(typed, reference), "")
+                        << s.name << " (" << bytes << " B at " << width << "): \"" << edit.inserted << "\" for "
+                        << edit.removed << " at " << at;
+                }
+                // The edits lay out a part of the paragraph, not all of it, once it has lines
+                // enough (text without spaces moves every line after an edit).
+                std::sort(laid_out.begin(), laid_out.end());
+                if (bytes >= 700 && s.long_runs) {
+                    EXPECT_LT(laid_out[laid_out.size() / 2] * 2, s.text.size()) << s.name << " at " << width;
+                }
+            }
+}
+
+TEST_F(Reshape, TypingAWordPastALineEndAndTakingItBackEqualsAFreshLayoutEachStep) {
+    const std::string word = "officially\u0301 \u0644\u0627 ffi";
+    for (const Sample& s : short_samples(900))
+        for (const float width : {170.f, 420.f}) {
+            LayoutBuilder kept(fonts_);
+            auto fresh = [&](const std::string& text) {
+                LayoutBuilder whole(fonts_);
+                whole.set_pieces(false);
+                return build(whole, s, text, width);
+            };
+            const Layout first = build(kept, s, s.text, width);
+            ASSERT_GT(first.lines().size(), 2u);
+            // Before the break of the second line: what is typed there runs past its end.
+            std::size_t at = first.lines()[1].end;
+            while (at > 0 && s.text[at - 1] == ' ')
+                --at;
+            std::string text = s.text;
+            std::vector<std::size_t> steps;
+            for (std::size_t i = 0; i < word.size(); i += morv::utf8::decode(word, i).size)
+                steps.push_back(i + morv::utf8::decode(word, i).size);
+            for (const std::size_t n : steps) {
+                text = s.text.substr(0, at) + word.substr(0, n) + s.text.substr(at);
+                ASSERT_EQ(morv::text::testing::difference(build(kept, s, text, width), fresh(text)), "")
+                    << s.name << " at " << width << ": typed " << n;
+            }
+            for (auto n = steps.rbegin(); n != steps.rend(); ++n) {
+                text = s.text.substr(0, at) + word.substr(0, *n) + s.text.substr(at);
+                ASSERT_EQ(morv::text::testing::difference(build(kept, s, text, width), fresh(text)), "")
+                    << s.name << " at " << width << ": took back to " << *n;
+            }
+            EXPECT_EQ(morv::text::testing::difference(build(kept, s, s.text, width), fresh(s.text)), "")
+                << s.name;
+        }
 }
 
 }  // namespace

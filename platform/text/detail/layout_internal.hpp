@@ -127,6 +127,11 @@ struct morv::text::LayoutBuilder::Scratch {
     std::span<const std::uint8_t> given_levels, given_paragraphs;
     bool given_ltr = false;  // no levels given as the whole text needs none: all are 0
     detail::ScriptState script_entry;
+    // The whole text a piece stands in, from `shape_base` on: HarfBuzz sees the text around the
+    // piece's runs as it would in a whole layout, and the shaping memo tells runs apart by it.
+    // Empty: the build's own text.
+    std::string_view shape_context;
+    std::size_t shape_base = 0;
     std::unique_ptr<detail::SegmentCache> segments;
     std::optional<LayoutStop> stop;  // for the next build (layout_stop.cpp)
 

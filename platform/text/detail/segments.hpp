@@ -23,7 +23,10 @@
 
 namespace morv::text::detail {
 
-inline constexpr std::size_t PIECEWISE_FROM = 4096;  // shorter texts are built whole
+// Shorter texts are built whole. An ordinary paragraph is laid out in pieces too: a keystroke in
+// it then lays out again only the lines around it.
+inline constexpr std::size_t PIECEWISE_FROM = 256;
+inline constexpr std::size_t STOPPED_FROM = 4096;  // shorter texts built to a stop are laid out whole
 
 struct Segment {
     // What the piece was built from, relative to its start.

@@ -2,7 +2,10 @@
 // a paragraph around the one typed in) takes its glyphs as they were, and one shaped again after
 // an edit reshapes only the stretch around the edit: from a cluster before it to one after it
 // where the old glyphs are clear of HB_GLYPH_FLAG_UNSAFE_TO_CONCAT, checked again on the new
-// glyphs, and takes the old glyphs on both sides. Anything it cannot prove safe is shaped whole.
+// glyphs, and takes the old glyphs on both sides. A run that starts or ends inside a kept one (the
+// lines a paragraph laid out in pieces lays out again start at a line, inside the run they stood
+// in) is found by a word near its start and spliced against the stretch of the kept run it
+// covers, cut where the old glyphs are clear. Anything it cannot prove safe is shaped whole.
 #pragma once
 
 #include <hb.h>
@@ -56,14 +59,29 @@ private:
         std::uint64_t context = 0, whole = 0;  // hashes of the key and context, and of those and the text
         std::vector<ShapedGlyph> glyphs;  // logical order, clusters from the run's start
     };
-    bool splice(hb_buffer_t* buffer, const ShapeRequest& request, const Record& old, std::size_t reach,
-                std::vector<ShapedGlyph>& logical);
+    bool splice(hb_buffer_t* buffer, const ShapeRequest& request, std::string_view was,
+                std::span<const ShapedGlyph> old, std::size_t reach, std::vector<ShapedGlyph>& logical);
+    // Splices against the stretch of a kept run that the run's words are found in.
+    bool splice_inside(hb_buffer_t* buffer, const ShapeRequest& request, std::vector<ShapedGlyph>& logical);
+    bool splice_from(hb_buffer_t* buffer, const ShapeRequest& request, const Record& old, std::size_t from,
+                     std::vector<ShapedGlyph>& logical);
+    bool join_end(const ShapeRequest& request, const Record& head, std::size_t from, std::string& part,
+                  std::vector<ShapedGlyph>& glyphs, bool& tail_clear);
+    void index_words(std::uint32_t slot);
     void remember(const ShapeRequest& request, std::uint64_t context, std::uint64_t whole, std::vector<ShapedGlyph> logical);
 
     std::vector<Record> records_;
     std::vector<std::uint64_t> used_;  // when each record was last taken or made
     // Records by the hash of their text and context, and of their context alone.
     std::unordered_multimap<std::uint64_t, std::uint32_t> by_whole_, by_context_;
+    // Words of the kept runs by the hash of their key and first bytes (a sample of them, chosen
+    // by their text, so that a run and a stretch of it share theirs): where each stood last.
+    // Overwritten on collision, checked against the record's text when taken.
+    struct Word {
+        std::uint64_t hash = 0;
+        std::uint32_t slot = 0, offset = 0;
+    };
+    std::vector<Word> words_;
     std::size_t kept_bytes_ = 0;
     std::uint64_t clock_ = 0;
     Last last_;
