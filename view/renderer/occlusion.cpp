@@ -100,6 +100,21 @@ std::optional<gpu::GpuRect> fully_covered(const gpu::Instance& instance, gpu::Gp
     return rect_of(inside);
 }
 
+std::optional<std::vector<gpu::GpuRect>> cut_out(gpu::GpuRect area, std::span<const gpu::GpuRect> holes,
+                                                 std::size_t most) {
+    std::vector<Box> pieces;
+    if (area.width > 0 && area.height > 0)
+        pieces.push_back(box_of(area));
+    for (const gpu::GpuRect& hole : holes)
+        if (!subtract(pieces, box_of(hole), most))
+            return std::nullopt;
+    std::vector<gpu::GpuRect> out;
+    out.reserve(pieces.size());
+    for (const Box& piece : pieces)
+        out.push_back(rect_of(piece));
+    return out;
+}
+
 std::vector<OccludedDraw> plan_occluded_draws(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,
                                               gpu::GpuRect scissor) {
     const Box clip = box_of(scissor);

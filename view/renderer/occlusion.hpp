@@ -38,6 +38,11 @@ bool finite_quad(const gpu::Instance& instance);
 // corners by the radius and a pixel more. None for any other instance, or when none are inside.
 std::optional<gpu::GpuRect> fully_covered(const gpu::Instance& instance, gpu::GpuRect viewport, gpu::GpuRect clip);
 
+// `area` less `holes` (target pixels) as rectangles that do not overlap, or none when that takes
+// more than `most` of them.
+std::optional<std::vector<gpu::GpuRect>> cut_out(gpu::GpuRect area, std::span<const gpu::GpuRect> holes,
+                                                 std::size_t most);
+
 // The draws of `instances` in order. Their positions are relative to `viewport` (target pixels);
 // `scissor` is the run's scissor in target pixels, which every piece stays inside.
 std::vector<OccludedDraw> plan_occluded_draws(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,

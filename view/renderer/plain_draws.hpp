@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/gpu/gpu.hpp"
 #include "platform/gpu/instance.hpp"
+#include "view/renderer/image_residency.hpp"
 #include "view/renderer/occlusion.hpp"
 
 namespace morv {
@@ -33,8 +35,15 @@ gpu::GpuShading plain_shading(const gpu::Instance& instance, std::int64_t area);
 // with the large plain rectangles split out into draws of their own shading. A draw through a
 // scissor keeps it; consecutive plain rectangles of one shading share a draw. A large opaque
 // rectangle with rounded corners is drawn in pieces of its own: its fully covered inside plain
-// (and opaque), the strips around it with the scene pipeline.
+// (and opaque), the strips around it with the scene pipeline. A large backdrop rectangle
+// without radius is drawn plain around `holes`, the target pixels where the backdrop leaves its
+// figure holes, when they are known; otherwise it keeps the scene pipeline.
 std::vector<ShadedDraw> split_plain_draws(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,
-                                          std::span<const OccludedDraw> draws);
+                                          std::span<const OccludedDraw> draws,
+                                          std::optional<std::span<const gpu::GpuRect>> holes = std::nullopt);
+
+// The figure holes of `rows` (each viewport row's span, from the viewport's top) as target
+// rectangles, rows of the same span merged.
+std::vector<gpu::GpuRect> figure_holes(std::span<const FigureRow> rows, gpu::GpuRect viewport);
 
 }  // namespace morv

@@ -244,8 +244,10 @@ Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& docu
         // placeholders instead.
         image_failure(ok.error());
         figures_.clear();
+        rows_match_texture_ = false;
         return {};
     }
+    rows_match_texture_ = true;
     ++counters_.figure_rows_writes;
     return {};
 }
@@ -497,7 +499,10 @@ void GpuRenderer::draw_run(gpu::GpuPass& pass, std::uint32_t first, std::uint32_
                                                            : std::vector<OccludedDraw>{{0, count, std::nullopt}};
     std::vector<ShadedDraw> draws;
     if (plain_) {
-        draws = split_plain_draws(run, viewport, planned);
+        // the holes are known only while the rows are what the texture holds
+        const std::vector<gpu::GpuRect> holes = figure_holes(rows_, viewport);
+        draws = split_plain_draws(run, viewport, planned,
+                                  rows_match_texture_ ? std::optional(std::span<const gpu::GpuRect>(holes)) : std::nullopt);
     } else {
         for (const OccludedDraw& draw : planned)
             draws.push_back({draw, gpu::GpuShading::Scene});

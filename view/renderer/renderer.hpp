@@ -219,6 +219,7 @@ private:
     std::vector<DrawImage> figures_;
     ImageResidency residency_;
     std::vector<FigureRow> rows_;
+    bool rows_match_texture_ = true;  // false after a failed write of the rows
     std::uint32_t device_side_ = 1;
 
     // The frame prepared last and the one `draw` drew last, into `kept_target_` after clearing it

@@ -45,20 +45,30 @@ TEST(RendererPaddedPictures, TheFrameIsTheSameWithAndWithoutPadding) {
     const std::string markdown = "Text above.\n\n![a](a.png)\n\n![b](b.png)\n\n![c](c.png)\n\n![d](d.png)\n";
     const std::pair<const char*, DecodedImage> pictures[] = {
         {"a.png", pattern(37, 23)}, {"b.png", pattern(256, 104)}, {"c.png", pattern(600, 64)}, {"d.png", pattern(5, 3)}};
-    std::vector<std::uint8_t> frames[2];
-    for (bool pad : {false, true}) {
+    // Padded, and padded with the plain pipelines, which draw the backdrop around the figures'
+    // holes instead of discarding them.
+    std::vector<std::uint8_t> frames[3];
+    std::uint64_t draws[3] = {};
+    for (int config : {0, 1, 2}) {
+        const bool pad = config > 0;
         RendererRig rig(gpu::ValidatedGpu::device(), parse_markdown(markdown), Rect{0, 0, 700, 1400}, 2);
         rig.renderer->pad_pictures_to_powers_of_two(pad);
+        if (config == 2) {
+            ASSERT_TRUE(rig.renderer->use_plain_pipelines());
+        }
         rig.selection = Selection::caret(TextPoint{rig.doc.blocks()[2].id, SubTarget::body(), 0, Affinity::Downstream});
         for (const auto& [name, picture] : pictures)
             rig.view.set_image_ready(rig.doc, name, DecodedImage(picture));
         auto f = rig.frame();
         ASSERT_TRUE(f) << f.error().text;
         ASSERT_EQ(rig.renderer->figures().size(), 4u);
-        frames[pad] = std::move(f->pixels);
+        frames[config] = std::move(f->pixels);
+        draws[config] = rig.renderer->counters().draw_calls;
     }
     ASSERT_EQ(frames[0].size(), frames[1].size());
     EXPECT_TRUE(frames[0] == frames[1]) << "every pixel as drawn from the pictures' own sizes";
+    EXPECT_TRUE(frames[0] == frames[2]) << "every pixel as the scene pipeline draws it";
+    EXPECT_GE(draws[2], draws[1] + 4) << "the backdrop drawn in pieces around the figures";
     gpu::expect_no_validation_messages();
 }
 

@@ -102,6 +102,49 @@ TEST(RendererPlain, PlainRectanglesSplitTheirBatchesInOrder) {
     EXPECT_TRUE(split_plain_draws(run, VIEW, {}).empty());
 }
 
+TEST(RendererPlain, ABackdropIsDrawnPlainAroundItsFigureHolesWhenTheyAreKnown) {
+    // Rows from the viewport's top: two rows of one figure, one of another, a span past the edge.
+    const std::vector<FigureRow> rows = {{0, 0}, {10, 50}, {10, 50}, {20, 30}, {0, 0}, {990, 4000000000u}};
+    const std::vector<gpu::GpuRect> holes = figure_holes(rows, VIEW);
+    const std::vector<gpu::GpuRect> expected_holes = {{20, 21, 40, 2}, {30, 23, 10, 1}, {1000, 25, 10, 1}};
+    EXPECT_EQ(holes, expected_holes);
+
+    const std::vector<gpu::Instance> run = {quad(gpu::InstanceKind::BackdropRect, 0, 0, 1000, 800)};
+    const std::vector<OccludedDraw> whole = {{0, 1, std::nullopt}};
+    const auto draws = split_plain_draws(run, VIEW, whole, std::span<const gpu::GpuRect>(holes));
+    // Every pixel of the viewport is drawn once, plain and opaque, except the holes' pixels.
+    std::vector<int> count(std::size_t(VIEW.width) * VIEW.height, 0);
+    for (const ShadedDraw& d : draws) {
+        ASSERT_EQ(d.shading, GpuShading::PlainOpaque);
+        ASSERT_TRUE(d.draw.scissor);
+        const gpu::GpuRect s = *d.draw.scissor;
+        for (std::uint32_t y = s.y; y < s.y + s.height; ++y)
+            for (std::uint32_t x = s.x; x < s.x + s.width; ++x)
+                ++count[std::size_t(y - VIEW.y) * VIEW.width + (x - VIEW.x)];
+    }
+    for (std::uint32_t y = 0; y < VIEW.height; ++y)
+        for (std::uint32_t x = 0; x < VIEW.width; ++x) {
+            const std::uint32_t span_start = y < rows.size() ? rows[y].start : 0;
+            const std::uint32_t span_end = y < rows.size() ? rows[y].end : 0;
+            const bool hole = x >= span_start && x < span_end;
+            ASSERT_EQ(count[std::size_t(y) * VIEW.width + x], hole ? 0 : 1) << x << "," << y;
+        }
+
+    // Holes not known, too many holes, or a radius: the scene pipeline with its discarding.
+    const ShadedDraw scene{{0, 1, std::nullopt}, GpuShading::Scene};
+    EXPECT_EQ(split_plain_draws(run, VIEW, whole), std::vector<ShadedDraw>{scene});
+    std::vector<gpu::GpuRect> many;
+    for (std::uint32_t i = 0; i < 40; ++i)
+        many.push_back({VIEW.x + 20 * i, VIEW.y + 15 * i, 10, 10});
+    EXPECT_EQ(split_plain_draws(run, VIEW, whole, std::span<const gpu::GpuRect>(many)), std::vector<ShadedDraw>{scene});
+    const std::vector<gpu::Instance> rounded = {quad(gpu::InstanceKind::BackdropRect, 0, 0, 1000, 800, 255, 8)};
+    EXPECT_EQ(split_plain_draws(rounded, VIEW, whole, std::span<const gpu::GpuRect>(holes)),
+              std::vector<ShadedDraw>{scene});
+    // No holes at all: one plain draw through the backdrop's own reach.
+    const auto plain = split_plain_draws(run, VIEW, whole, std::span<const gpu::GpuRect>());
+    EXPECT_EQ(plain, (std::vector<ShadedDraw>{{{0, 1, gpu::GpuRect{10, 20, 1000, 800}}, GpuShading::PlainOpaque}}));
+}
+
 // A document under an interface with an opaque sidebar, a translucent scrim, a rounded panel with
 // its shadow, and labels under and over them, in a target format with and without sRGB.
 TEST(RendererPlain, TheFrameIsTheSameWithAndWithoutThePlainPipelines) {
