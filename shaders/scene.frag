@@ -18,6 +18,11 @@ layout(set = 0, binding = 2) uniform texture2D color_atlas;
 layout(set = 0, binding = 3) uniform utexture2D figure_rows;
 layout(set = 1, binding = 0) uniform texture2D photo;
 layout(set = 1, binding = 1) uniform sampler photo_sampler;
+// The part of the photo texture that holds the picture: a picture padded out to sides that are
+// powers of two fills only its top-left part.
+layout(push_constant) uniform Picture {
+    vec2 part;
+} picture;
 
 layout(location = 0) in vec2 v_local;
 layout(location = 1) flat in vec2 v_size;
@@ -71,7 +76,7 @@ vec4 figure() {
     float stroke = min(float(v_uv.x), min(size.x, size.y) * 0.1);
     vec2 inner = size - 2.0 * stroke;
     vec2 offset = v_local - stroke;
-    vec4 sample_ = textureLod(sampler2D(photo, photo_sampler), offset / inner, 0.0);
+    vec4 sample_ = textureLod(sampler2D(photo, photo_sampler), offset / inner * picture.part, 0.0);
     vec3 paper = target_rgb(globals.paper.rgb);
     float dim = v_color.a == 1.0 ? 0.0 : 0.62;
     vec3 border = target_rgb(mix(globals.edge.rgb, globals.paper.rgb, dim));

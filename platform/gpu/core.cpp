@@ -249,10 +249,14 @@ Result<void> GpuCore::ensure_layouts() {
     info.pBindings = group1;
     if (auto r = vkCreateDescriptorSetLayout(device, &info, nullptr, &set_layouts[1]); r != VK_SUCCESS)
         return failed("create the bind group layouts", r);
+    // The part of the picture a figure shows (GpuPass::set_picture_part).
+    VkPushConstantRange picture_part{fs, 0, 2 * sizeof(float)};
     VkPipelineLayoutCreateInfo layout{};
     layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     layout.setLayoutCount = 2;
     layout.pSetLayouts = set_layouts;
+    layout.pushConstantRangeCount = 1;
+    layout.pPushConstantRanges = &picture_part;
     if (auto r = vkCreatePipelineLayout(device, &layout, nullptr, &pipeline_layout); r != VK_SUCCESS)
         return failed("create the pipeline layout", r);
     return {};

@@ -357,6 +357,11 @@ Result<GpuPass> GpuEncoder::open_pass(const GpuTexture& target, std::optional<Gp
                      {drawn.width, drawn.height}};
     vkCmdSetViewport(st.cmd, 0, 1, &viewport);
     vkCmdSetScissor(st.cmd, 0, 1, &scissor);
+    if (core.pipeline_layout) {
+        // pictures are sampled whole until a draw says otherwise
+        const float whole[2] = {1.0f, 1.0f};
+        vkCmdPushConstants(st.cmd, core.pipeline_layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(whole), whole);
+    }
     st.pass_open = true;
     st.set_bound[0] = st.set_bound[1] = false;
     st.target = target.impl_;
@@ -409,6 +414,14 @@ void GpuPass::set_binding(std::uint32_t group, const GpuBinding& binding) {
     vkCmdBindDescriptorSets(st.cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, encoder_->core_->pipeline_layout, group, 1,
                             &binding.impl_->set, 0, nullptr);
     st.set_bound[group] = true;
+}
+
+void GpuPass::set_picture_part(float width, float height) {
+    if (!pass_usable(encoder_) || !encoder_->core_->pipeline_layout)
+        return;
+    const float part[2] = {width, height};
+    vkCmdPushConstants(encoder_->state_->cmd, encoder_->core_->pipeline_layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                       sizeof(part), part);
 }
 
 void GpuPass::set_instances(const GpuBuffer& buffer) {

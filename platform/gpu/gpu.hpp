@@ -164,14 +164,25 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
+// What a scene pipeline's fragment stage paints.
+enum class GpuShading : std::uint8_t {
+    Scene,        // every instance kind (instance.hpp)
+    Plain,        // every instance as a Rect without radius, blended as Scene blends
+    PlainOpaque,  // the same without blending: only for colours of full opacity, where
+                  // blending gives the colour itself; a CPU device then skips what it covers
+};
+
 // The scene shader's pipeline for one target format. Its bind groups: group 0 = globals,
 // mask atlas (R8), colour atlas (RGBA8), figure rows (RG32Uint); group 1 = photo, sampler.
+// Pipelines of one device share their layout: bindings stay bound when a pass switches between
+// them.
 class GpuPipeline {
 public:
     GpuPipeline() = default;
     explicit operator bool() const { return impl_ != nullptr; }
     GpuFormat target_format() const;
     bool decode_srgb() const;
+    GpuShading shading() const;
     struct Impl;
 
 private:
@@ -210,6 +221,10 @@ public:
     void set_pipeline(const GpuPipeline& pipeline);
     // group 0 or 1 of the pipeline set last.
     void set_binding(std::uint32_t group, const GpuBinding& binding);
+    // The part of the group 1 texture a Figure shows, from its top-left corner, as fractions of
+    // its width and height: a picture padded out to a larger texture. The whole (1, 1) at the
+    // start of every pass.
+    void set_picture_part(float width, float height);
     // The instance buffer: 28-byte Instance records, read per instance.
     void set_instances(const GpuBuffer& buffer);
     // Clamped to the target (the scissor also to the pass's area); an empty rectangle draws
@@ -298,8 +313,9 @@ public:
                                       GpuFormat format, std::uint32_t usage);
     Result<GpuSampler> create_sampler(std::string_view label);
     // The scene pipeline drawing into targets of `target`, with the shader's constant 0
-    // (`decode_srgb`) set as given.
-    Result<GpuPipeline> create_pipeline(std::string_view label, GpuFormat target, bool decode_srgb);
+    // (`decode_srgb`) set as given, painting as `shading` says.
+    Result<GpuPipeline> create_pipeline(std::string_view label, GpuFormat target, bool decode_srgb,
+                                        GpuShading shading = GpuShading::Scene);
     Result<GpuBinding> create_globals_binding(std::string_view label, const GpuPipeline& pipeline,
                                               const GpuBuffer& globals, const GpuTexture& mask_atlas,
                                               const GpuTexture& color_atlas, const GpuTexture& figure_rows);

@@ -100,6 +100,7 @@ std::uint32_t GpuTexture::height() const { return impl_ ? impl_->height : 0; }
 GpuFormat GpuTexture::format() const { return impl_ ? impl_->format : GpuFormat::Rgba8Unorm; }
 GpuFormat GpuPipeline::target_format() const { return impl_ ? impl_->format : GpuFormat::Rgba8Unorm; }
 bool GpuPipeline::decode_srgb() const { return impl_ && impl_->decode_srgb; }
+GpuShading GpuPipeline::shading() const { return impl_ ? impl_->shading : GpuShading::Scene; }
 
 // ---- buffers ----
 
@@ -272,7 +273,8 @@ Result<GpuSampler> GpuDevice::create_sampler(std::string_view label) {
 
 // ---- the scene pipeline ----
 
-Result<GpuPipeline> GpuDevice::create_pipeline(std::string_view label, GpuFormat target, bool decode_srgb) {
+Result<GpuPipeline> GpuDevice::create_pipeline(std::string_view label, GpuFormat target, bool decode_srgb,
+                                               GpuShading shading) {
     auto& core = *core_;
     if (auto ok = core.check_alive(); !ok)
         return std::unexpected(ok.error());
@@ -295,7 +297,8 @@ Result<GpuPipeline> GpuDevice::create_pipeline(std::string_view label, GpuFormat
     VkShaderModule vs = VK_NULL_HANDLE, fs = VK_NULL_HANDLE;
     if (auto r = module(scene_vertex_spirv(), &vs); r != VK_SUCCESS)
         return core.failed(what, r);
-    if (auto r = module(scene_fragment_spirv(), &fs); r != VK_SUCCESS) {
+    const auto fragment = shading == GpuShading::Scene ? scene_fragment_spirv() : plain_fragment_spirv();
+    if (auto r = module(fragment, &fs); r != VK_SUCCESS) {
         vkDestroyShaderModule(core.device, vs, nullptr);
         return core.failed(what, r);
     }
@@ -347,7 +350,7 @@ Result<GpuPipeline> GpuDevice::create_pipeline(std::string_view label, GpuFormat
     multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
     multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
     VkPipelineColorBlendAttachmentState blend{};
-    blend.blendEnable = VK_TRUE;
+    blend.blendEnable = shading == GpuShading::PlainOpaque ? VK_FALSE : VK_TRUE;
     blend.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
     blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
     blend.colorBlendOp = VK_BLEND_OP_ADD;
@@ -390,6 +393,7 @@ Result<GpuPipeline> GpuDevice::create_pipeline(std::string_view label, GpuFormat
     impl->core = core_;
     impl->format = target;
     impl->decode_srgb = decode_srgb;
+    impl->shading = shading;
     core.name(VK_OBJECT_TYPE_PIPELINE, handle_bits(impl->pipeline), label);
     GpuPipeline pipeline;
     pipeline.impl_ = std::move(impl);

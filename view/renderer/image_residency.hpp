@@ -55,6 +55,8 @@ std::vector<FigureCandidate> find_figures(const EditorView& view, const Document
 struct ImageTexture {
     gpu::GpuTexture texture;  // "morv image"
     gpu::GpuBinding binding;  // "morv image binding": the texture and the renderer's sampler
+    // The part of the texture the picture fills from its top-left corner (padded pictures).
+    float part[2] = {1.0f, 1.0f};
 };
 
 // Makes and fills the texture of a picture. A failure leaves the picture without a figure this

@@ -29,12 +29,6 @@ Box box_of(gpu::GpuRect r) {
     return {std::int64_t(r.x), std::int64_t(r.y), std::int64_t(r.x) + r.width, std::int64_t(r.y) + r.height};
 }
 
-bool finite_quad(const gpu::Instance& in) {
-    return std::isfinite(in.pos[0]) && std::isfinite(in.pos[1]) && std::isfinite(in.size[0]) &&
-           std::isfinite(in.size[1]) && in.size[0] > 0 && in.size[1] > 0 &&
-           std::abs(in.pos[0]) < 1e9f && std::abs(in.pos[1]) < 1e9f && in.size[0] < 1e9f && in.size[1] < 1e9f;
-}
-
 // Every pixel the quad can touch (those whose centres it holds, and a margin).
 Box reach_of(const gpu::Instance& in, gpu::GpuRect viewport) {
     const double x = double(viewport.x) + in.pos[0], y = double(viewport.y) + in.pos[1];
@@ -89,6 +83,37 @@ gpu::GpuRect rect_of(const Box& b) {
 }
 
 }  // namespace
+
+bool finite_quad(const gpu::Instance& in) {
+    return std::isfinite(in.pos[0]) && std::isfinite(in.pos[1]) && std::isfinite(in.size[0]) &&
+           std::isfinite(in.size[1]) && in.size[0] > 0 && in.size[1] > 0 &&
+           std::abs(in.pos[0]) < 1e9f && std::abs(in.pos[1]) < 1e9f && in.size[0] < 1e9f && in.size[1] < 1e9f;
+}
+
+std::optional<gpu::GpuRect> fully_covered(const gpu::Instance& instance, gpu::GpuRect viewport, gpu::GpuRect clip) {
+    const auto box = hidden_by(instance, viewport);
+    if (!box)
+        return std::nullopt;
+    const Box inside = intersect(*box, box_of(clip));
+    if (inside.empty())
+        return std::nullopt;
+    return rect_of(inside);
+}
+
+std::optional<std::vector<gpu::GpuRect>> cut_out(gpu::GpuRect area, std::span<const gpu::GpuRect> holes,
+                                                 std::size_t most) {
+    std::vector<Box> pieces;
+    if (area.width > 0 && area.height > 0)
+        pieces.push_back(box_of(area));
+    for (const gpu::GpuRect& hole : holes)
+        if (!subtract(pieces, box_of(hole), most))
+            return std::nullopt;
+    std::vector<gpu::GpuRect> out;
+    out.reserve(pieces.size());
+    for (const Box& piece : pieces)
+        out.push_back(rect_of(piece));
+    return out;
+}
 
 std::vector<OccludedDraw> plan_occluded_draws(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,
                                               gpu::GpuRect scissor) {

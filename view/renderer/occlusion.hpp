@@ -30,6 +30,19 @@ struct OccludedDraw {
     friend bool operator==(const OccludedDraw&, const OccludedDraw&) = default;
 };
 
+// Whether the quad's position and size are finite, positive and within reach of a target.
+bool finite_quad(const gpu::Instance& instance);
+
+// The pixels inside `clip` (target pixels) that `instance`, an opaque solid rectangle, paints at
+// full coverage whatever lies under it: those whose centres lie inside it, away from its rounded
+// corners by the radius and a pixel more. None for any other instance, or when none are inside.
+std::optional<gpu::GpuRect> fully_covered(const gpu::Instance& instance, gpu::GpuRect viewport, gpu::GpuRect clip);
+
+// `area` less `holes` (target pixels) as rectangles that do not overlap, or none when that takes
+// more than `most` of them.
+std::optional<std::vector<gpu::GpuRect>> cut_out(gpu::GpuRect area, std::span<const gpu::GpuRect> holes,
+                                                 std::size_t most);
+
 // The draws of `instances` in order. Their positions are relative to `viewport` (target pixels);
 // `scissor` is the run's scissor in target pixels, which every piece stays inside.
 std::vector<OccludedDraw> plan_occluded_draws(std::span<const gpu::Instance> instances, gpu::GpuRect viewport,

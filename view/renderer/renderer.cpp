@@ -2,11 +2,13 @@
 #include "view/renderer/renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <span>
 
 #include "base/check.hpp"
 #include "view/renderer/occlusion.hpp"
 #include "view/renderer/overlay_convert.hpp"
+#include "view/renderer/plain_draws.hpp"
 #include "view/scene/scene.hpp"
 
 namespace morv {
@@ -36,6 +38,21 @@ struct GpuRectBounds {
 };
 
 }  // namespace
+
+std::vector<std::uint8_t> pad_picture(const DecodedImage& picture, std::uint32_t width, std::uint32_t height) {
+    check(width >= picture.width && height >= picture.height && picture.width > 0 && picture.height > 0,
+          "a picture is padded to at least its own size");
+    std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
+    const std::size_t row = std::size_t{picture.width} * 4, padded_row = std::size_t{width} * 4;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* to = out.data() + y * padded_row;
+        const std::uint8_t* from = picture.pixels.data() + std::min(y, picture.height - 1) * row;
+        std::copy(from, from + row, to);
+        for (std::uint32_t x = picture.width; x < width; ++x)
+            std::copy(from + row - 4, from + row, to + std::size_t{x} * 4);
+    }
+    return out;
+}
 
 Result<gpu::GpuPipeline> GpuRenderer::create_pipeline(gpu::GpuDevice& device, gpu::GpuFormat format) {
     return device.create_pipeline("morv editor quads", format, gpu::is_srgb(format));
@@ -155,19 +172,31 @@ AtlasPush GpuRenderer::build(gpu::GpuEncoder& encoder, EditorView& view, const D
 }
 
 Result<ImageTexture> GpuRenderer::make_image_texture(const DecodedImage& picture) {
-    auto texture = device_.create_texture("morv image", picture.width, picture.height, gpu::GpuFormat::Rgba8Unorm,
+    const std::uint32_t width = padded_picture_side(picture.width), height = padded_picture_side(picture.height);
+    auto texture = device_.create_texture("morv image", width, height, gpu::GpuFormat::Rgba8Unorm,
                                           gpu::GpuSampled | gpu::GpuCopyDst);
     if (!texture)
         return std::unexpected(texture.error());
-    if (auto ok = device_.write_texture(*texture, gpu::GpuRect{0, 0, picture.width, picture.height},
-                                        bytes_of(std::span<const std::uint8_t>(picture.pixels)), picture.width * 4);
-        !ok)
+    std::vector<std::uint8_t> padded;
+    if (width != picture.width || height != picture.height)
+        padded = pad_picture(picture, width, height);
+    const std::span<const std::uint8_t> pixels = padded.empty() ? std::span(picture.pixels) : std::span(padded);
+    if (auto ok = device_.write_texture(*texture, gpu::GpuRect{0, 0, width, height}, bytes_of(pixels), width * 4); !ok)
         return std::unexpected(ok.error());
     auto binding = device_.create_image_binding("morv image binding", pipeline_, *texture, sampler_);
     if (!binding)
         return std::unexpected(binding.error());
     ++counters_.image_textures;
-    return ImageTexture{std::move(*texture), std::move(*binding)};
+    // Exact: the sides are powers of two or the picture's own.
+    return ImageTexture{std::move(*texture), std::move(*binding),
+                        {float(picture.width) / float(width), float(picture.height) / float(height)}};
+}
+
+std::uint32_t GpuRenderer::padded_picture_side(std::uint32_t side) const {
+    if (!pad_pictures_ || side == 0)
+        return side;
+    const std::uint64_t padded = std::bit_ceil(std::uint64_t{side});
+    return padded <= device_side_ ? static_cast<std::uint32_t>(padded) : side;
 }
 
 void GpuRenderer::image_failure(const Error& error) {
@@ -215,8 +244,10 @@ Result<void> GpuRenderer::prepare_figures(EditorView& view, const Document& docu
         // placeholders instead.
         image_failure(ok.error());
         figures_.clear();
+        rows_match_texture_ = false;
         return {};
     }
+    rows_match_texture_ = true;
     ++counters_.figure_rows_writes;
     return {};
 }
@@ -358,6 +389,7 @@ void GpuRenderer::draw_damage(gpu::GpuPass& pass) {
             const ImageResidency::Resident* resident = residency_.find(figures_[i].image);
             check(resident != nullptr, "figure binding in the image cache");
             pass.set_binding(1, resident->gpu.binding);
+            pass.set_picture_part(resident->gpu.part[0], resident->gpu.part[1]);
             pass.draw_quads(first_figure_ + static_cast<std::uint32_t>(i), 1);
             ++counters_.draw_calls;
         }
@@ -424,6 +456,7 @@ void GpuRenderer::render(gpu::GpuPass& pass) {
         const ImageResidency::Resident* resident = residency_.find(figures_[i].image);
         check(resident != nullptr, "figure binding in the image cache");
         pass.set_binding(1, resident->gpu.binding);
+        pass.set_picture_part(resident->gpu.part[0], resident->gpu.part[1]);
         pass.draw_quads(first_figure_ + static_cast<std::uint32_t>(i), 1);
         ++counters_.draw_calls;
     }
@@ -439,21 +472,59 @@ void GpuRenderer::render(gpu::GpuPass& pass) {
     }
 }
 
+Result<void> GpuRenderer::use_plain_pipelines() {
+    if (plain_)
+        return {};
+    const gpu::GpuFormat format = pipeline_.target_format();
+    auto plain = device_.create_pipeline("morv plain rectangles", format, pipeline_.decode_srgb(), gpu::GpuShading::Plain);
+    if (!plain)
+        return std::unexpected(plain.error());
+    auto opaque = device_.create_pipeline("morv opaque rectangles", format, pipeline_.decode_srgb(),
+                                          gpu::GpuShading::PlainOpaque);
+    if (!opaque)
+        return std::unexpected(opaque.error());
+    plain_ = std::move(*plain);
+    plain_opaque_ = std::move(*opaque);
+    return {};
+}
+
 void GpuRenderer::draw_run(gpu::GpuPass& pass, std::uint32_t first, std::uint32_t count, gpu::GpuRect viewport) {
-    if (!occlusion_culling_) {
+    if (!occlusion_culling_ && !plain_) {
         pass.draw_quads(first, count);
         ++counters_.draw_calls;
         return;
     }
     const auto run = std::span<const gpu::Instance>(instances_).subspan(first, count);
+    std::vector<OccludedDraw> planned = occlusion_culling_ ? plan_occluded_draws(run, viewport, viewport)
+                                                           : std::vector<OccludedDraw>{{0, count, std::nullopt}};
+    std::vector<ShadedDraw> draws;
+    if (plain_) {
+        // the holes are known only while the rows are what the texture holds
+        const std::vector<gpu::GpuRect> holes = figure_holes(rows_, viewport);
+        draws = split_plain_draws(run, viewport, planned,
+                                  rows_match_texture_ ? std::optional(std::span<const gpu::GpuRect>(holes)) : std::nullopt);
+    } else {
+        for (const OccludedDraw& draw : planned)
+            draws.push_back({draw, gpu::GpuShading::Scene});
+    }
     bool scissored = false;
-    for (const OccludedDraw& draw : plan_occluded_draws(run, viewport, viewport)) {
+    gpu::GpuShading bound = gpu::GpuShading::Scene;
+    for (const ShadedDraw& shaded : draws) {
+        const OccludedDraw& draw = shaded.draw;
+        if (shaded.shading != bound) {
+            bound = shaded.shading;
+            pass.set_pipeline(bound == gpu::GpuShading::Plain         ? plain_
+                              : bound == gpu::GpuShading::PlainOpaque ? plain_opaque_
+                                                                      : pipeline_);
+        }
         if (draw.scissor || scissored)
             pass.set_scissor(draw.scissor.value_or(viewport));
         scissored = draw.scissor.has_value();
         pass.draw_quads(first + draw.first, draw.count);
         ++counters_.draw_calls;
     }
+    if (bound != gpu::GpuShading::Scene)
+        pass.set_pipeline(pipeline_);
     if (scissored)
         pass.set_scissor(viewport);
 }

@@ -79,6 +79,11 @@ struct RendererCounters {
     std::uint64_t damage_draws = 0;         // frames `draw` drew only where they changed
 };
 
+// The picture's pixels in the top-left corner of `width` × `height` (at least its own size), its
+// last column and row repeated out to the sides: sampled with clamping at its edges, a padded
+// picture gives the colours the picture itself gives.
+std::vector<std::uint8_t> pad_picture(const DecodedImage& picture, std::uint32_t width, std::uint32_t height);
+
 class GpuRenderer {
 public:
     // The scene pipeline "morv editor quads" for targets of `format`, decoding sRGB when the
@@ -125,6 +130,18 @@ public:
     // Whether whole frames leave what later opaque rectangles hide unshaded (on unless turned
     // off; the pixels are the same either way, which the tests compare).
     void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
+    // From now on whole frames draw their large solid rectangles with the plain pipelines
+    // (plain_draws.hpp), made here for the scene pipeline's target: the same pixels for less
+    // shading. Each compiles at its first draw, so a caller that turns them on draws a frame
+    // with such rectangles before the frames it times. Frames drawn only where they changed
+    // keep the scene pipeline.
+    Result<void> use_plain_pipelines();
+    bool plain_pipelines() const { return bool(plain_); }
+    // From now on pictures get textures whose sides are powers of two (pad_picture), where the
+    // device allows: the same pixels, and a CPU device then draws every figure with the shader
+    // it compiled for the frame's other draws instead of compiling one per kind of picture side.
+    // Costs up to four times a picture's texture memory.
+    void pad_pictures_to_powers_of_two(bool on) { pad_pictures_ = on; }
     // Why the last skipped frame was skipped.
     const std::string& last_skip() const { return last_skip_; }
     // Why a picture last got no texture.
@@ -156,6 +173,7 @@ private:
     Result<void> prepare_figures(EditorView& view, const Document& document, const Selection& selection,
                                  bool document_focused, gpu::GpuRect viewport);
     Result<ImageTexture> make_image_texture(const DecodedImage& picture);
+    std::uint32_t padded_picture_side(std::uint32_t side) const;
     void image_failure(const Error& error);
     // The frame just built against the one drawn last, and the instances its damage needs.
     void find_damage(gpu::GpuRect viewport);
@@ -167,6 +185,7 @@ private:
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
+    gpu::GpuPipeline plain_, plain_opaque_;  // none until use_plain_pipelines
     gpu::GpuBuffer globals_;
     // A document viewport that does not start at the surface's corner (the changed-on-disk
     // banner pushes it down) leaves the interface above it: the overlay is then drawn with a
@@ -194,11 +213,13 @@ private:
     std::optional<gpu::GpuRect> viewport_;
     bool drawable_ = false;
     bool occlusion_culling_ = true;
+    bool pad_pictures_ = false;
     // Instances from this index on are the figures, drawn first with their own image bindings.
     std::uint32_t first_figure_ = 0;
     std::vector<DrawImage> figures_;
     ImageResidency residency_;
     std::vector<FigureRow> rows_;
+    bool rows_match_texture_ = true;  // false after a failed write of the rows
     std::uint32_t device_side_ = 1;
 
     // The frame prepared last and the one `draw` drew last, into `kept_target_` after clearing it

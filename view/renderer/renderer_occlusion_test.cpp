@@ -6,29 +6,18 @@
 
 #include "platform/gpu/testing/validated_device.hpp"
 #include "view/renderer/occlusion.hpp"
+#include "view/renderer/testing/quads.hpp"
 #include "view/renderer/testing/rig.hpp"
 
 namespace morv {
 namespace {
 
 using testing::RendererRig;
+using testing::quad;
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new gpu::ValidatedGpu);
 
 constexpr gpu::GpuRect VIEW{10, 20, 1000, 800};
-
-gpu::Instance quad(gpu::InstanceKind kind, float x, float y, float w, float h, std::uint8_t alpha = 255,
-                   std::uint16_t radius = 0) {
-    gpu::Instance i;
-    i.pos[0] = x;
-    i.pos[1] = y;
-    i.size[0] = w;
-    i.size[1] = h;
-    i.kind = std::uint16_t(kind);
-    i.radius = radius;
-    i.color[3] = alpha;
-    return i;
-}
 
 constexpr auto RECT = gpu::InstanceKind::Rect;
 constexpr auto SHADOW = gpu::InstanceKind::SoftShadow;

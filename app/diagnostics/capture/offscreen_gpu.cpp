@@ -15,9 +15,10 @@ namespace {
 constexpr std::size_t KEPT_TARGETS = 4;
 
 // A small frame on a target of its own: the driver compiles its shaders on the first draw, a
-// cost of opening the GPU rather than of the command's first scene.
+// cost of opening the GPU rather than of the command's first scene. The frame is just large
+// enough for its desk and a translucent scrim over it to take the plain pipelines.
 Result<void> warm_up(gpu::GpuDevice& device, GpuRenderer& renderer) {
-    constexpr std::uint32_t SIDE = 48;
+    constexpr std::uint32_t SIDE = 136;
     auto target = gpu::create_offscreen_target(device, SIDE, SIDE - 2);
     if (!target)
         return std::unexpected(target.error());
@@ -25,8 +26,10 @@ Result<void> warm_up(gpu::GpuDevice& device, GpuRenderer& renderer) {
     EditorView view = EditorView::create(engine.document());
     view.set_geometry(engine.document(), Rect{0, 0, SIDE / 2.0f, SIDE / 2.0f - 1}, 2);
     view.settle(engine.document());
+    Overlay scrim;
+    scrim.push(Prim{Prim::Rect{0, 0, SIDE / 2.0f, SIDE / 2.0f - 1, 0, Color{0, 0, 0, 90}}});
     auto frame = morv::render_offscreen(device, renderer, *target, view, engine.document(), engine.selection(), true,
-                                        nullptr, true, READBACK_LIMIT);
+                                        &scrim, true, READBACK_LIMIT);
     if (!frame)
         return std::unexpected(frame.error());
     return {};
@@ -94,6 +97,9 @@ Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& o
     auto renderer = GpuRenderer::with_pipeline(*device, *pipeline);
     if (!renderer)
         return std::unexpected(renderer.error());
+    if (auto plain = renderer->use_plain_pipelines(); !plain)
+        return std::unexpected(plain.error());
+    renderer->pad_pictures_to_powers_of_two(true);
     if (auto warmed = warm_up(*device, *renderer); !warmed)
         return std::unexpected(warmed.error());
     fmt::print(out, "Offscreen GPU: {} ({})\n", device->info().name, device->info().backend);

@@ -45,16 +45,19 @@ private:
     std::vector<std::unique_ptr<gpu::OffscreenTarget>> targets_;  // most recently used last
 };
 
-// Opens the device (no window), builds the pipeline and the renderer, draws one small frame (the
-// driver compiles its shaders then, not in the first scene) and prints "Offscreen GPU:
+// Opens the device (no window), builds the pipelines and the renderer (plain rectangles drawn
+// with the plain pipelines, pictures padded to sides that are powers of two: renderer.hpp),
+// draws one small frame (the driver compiles its shaders then, not in the first scene) and
+// prints "Offscreen GPU:
 // {name} ({backend})\n" on `out`. Turns Mesa's shader cache off first unless the environment
 // sets it, so that nothing is written under the user's cache folder.
 Result<OffscreenGpu> open_offscreen_gpu(std::FILE* out, const gpu::GpuOptions& options = {});
 
 // Has the driver compile, while the caller goes on, what drawing a picture of `width` × `height`
 // pixels needs (about a tenth of a second on a CPU renderer, paid by the first frame showing
-// one): a small frame with such a picture is submitted and not waited for. A command that knows
-// its pictures' sizes calls it before its other work.
+// one): a small frame with such a picture is submitted and not waited for. The command's
+// renderer pads pictures to sides that are powers of two, which the warm-up of
+// open_offscreen_gpu already compiled for: only a renderer that does not needs it.
 Result<void> warm_picture_sampling(OffscreenGpu& gpu, std::uint32_t width, std::uint32_t height);
 
 // One frame of the view (settled by the caller) with the engine's document and selection,

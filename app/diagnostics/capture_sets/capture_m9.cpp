@@ -124,9 +124,6 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
     auto gpu = capture_sets::open_gpu(out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
-    // the fixtures' pictures are drawn first: their compile runs while they are written
-    if (auto warmed = warm_picture_sampling(*gpu, FIXTURE_WIDTH, FIXTURE_HEIGHT); !warmed)
-        return warmed;
     auto temp = diagnostics::TempFolder::create();
     if (!temp)
         return std::unexpected(temp.error());
@@ -143,8 +140,8 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
         return std::unexpected(placed.error());
     markdown += TAIL;
 
-    // Every scene is set up before the first is drawn, so that the pictures' compile started
-    // above is over by then instead of holding up the first frame.
+    // Every scene is set up before the first is drawn. The pictures need no compile of their
+    // own: the GPU pads them to sides the warm-up's shader already samples.
     std::vector<std::pair<const char*, std::unique_ptr<CaptureWindow>>> images;
     for (auto [name, theme] :
          {std::pair{"images-light", Theme::PaperLight}, std::pair{"images-dark", Theme::QuietDark}}) {

@@ -28,9 +28,11 @@ struct GpuCore;
 // A surface for an X11 window, from an instance that has the surface extensions.
 Result<VkSurfaceKHR> create_xlib_surface(GpuCore& core, const XlibTarget& target);
 
-// The embedded SPIR-V of the scene shader.
+// The embedded SPIR-V of the scene shaders: the vertex stage, and the fragment stages of every
+// kind and of plain rectangles.
 std::span<const std::uint32_t> scene_vertex_spirv();
 std::span<const std::uint32_t> scene_fragment_spirv();
+std::span<const std::uint32_t> plain_fragment_spirv();
 
 // Host-visible memory for queue writes, owned by the core itself (not a GpuBuffer, which would
 // keep the core alive).
@@ -176,6 +178,7 @@ struct GpuPipeline::Impl {
     VkPipeline pipeline = VK_NULL_HANDLE;
     GpuFormat format = GpuFormat::Rgba8Unorm;
     bool decode_srgb = false;
+    GpuShading shading = GpuShading::Scene;
     ~Impl();
 };
 
