@@ -1,6 +1,7 @@
 #include "core/engine/delta.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -136,23 +137,30 @@ void replace_text(Document& document, ChangeSet& changes, BlockId id, const SubT
     changes.note_touched(id);
 }
 
-void insert_blocks(Document& document, ChangeSet& changes, std::size_t index, const std::vector<Block>& blocks) {
+// Moves the held blocks into the document at `index`; `count` keeps how many went in.
+void put_blocks_in(Document& document, ChangeSet& changes, std::size_t index, std::vector<Block>& held,
+                   std::size_t& count) {
     check(index <= document.blocks().size(), "delta range in bounds");
-    document.insert_blocks(index, blocks);
-    for (const Block& b : blocks)
+    count = held.size();
+    for (const Block& b : held)
         changes.note_inserted(b.id);
+    document.insert_blocks(index, std::exchange(held, {}));
 }
 
-void remove_blocks(Document& document, ChangeSet& changes, std::size_t index, std::size_t count) {
+// Takes the `count` blocks at `index` out of the document into `held`.
+void take_blocks_out(Document& document, ChangeSet& changes, std::size_t index, std::vector<Block>& held,
+                     std::size_t count) {
+    check(held.empty(), "delta blocks held once");
     check_range(document.blocks(), index, count);
-    for (const Block& b : document.remove_blocks(index, index + count))
+    held = document.remove_blocks(index, index + count);
+    for (const Block& b : held)
         changes.note_removed(b.id);
 }
 
 // Runs one op in the given direction.
-void run(const DeltaOp& op, Document& document, ChangeSet& changes, bool forward) {
+void run(DeltaOp& op, Document& document, ChangeSet& changes, bool forward) {
     std::visit(
-        [&](const auto& o) {
+        [&](auto& o) {
             using T = std::remove_cvref_t<decltype(o)>;
             if constexpr (std::is_same_v<T, DeltaOp::RestoreSource>) {
                 target_block(document, o.block);
@@ -170,9 +178,9 @@ void run(const DeltaOp& op, Document& document, ChangeSet& changes, bool forward
                 changes.note_touched(o.block);
             } else if constexpr (std::is_same_v<T, DeltaOp::InsertBlocks> || std::is_same_v<T, DeltaOp::RemoveBlocks>) {
                 if (forward == std::is_same_v<T, DeltaOp::InsertBlocks>)
-                    insert_blocks(document, changes, o.index, o.blocks);
+                    put_blocks_in(document, changes, o.index, o.blocks, o.count);
                 else
-                    remove_blocks(document, changes, o.index, o.blocks.size());
+                    take_blocks_out(document, changes, o.index, o.blocks, o.count);
             } else if constexpr (std::is_same_v<T, DeltaOp::InsertItems> || std::is_same_v<T, DeltaOp::RemoveItems>) {
                 edit_target(document, o.block, [&](Block& b) {
                     if (forward == std::is_same_v<T, DeltaOp::InsertItems>)
@@ -266,9 +274,9 @@ std::optional<BlockId> DeltaOp::edited_block() const {
         value);
 }
 
-void DeltaOp::apply(Document& document, ChangeSet& changes) const { run(*this, document, changes, true); }
+void DeltaOp::apply(Document& document, ChangeSet& changes) { run(*this, document, changes, true); }
 
-void DeltaOp::apply_inverse(Document& document, ChangeSet& changes) const { run(*this, document, changes, false); }
+void DeltaOp::apply_inverse(Document& document, ChangeSet& changes) { run(*this, document, changes, false); }
 
 void apply_deltas(PendingEdit& edit, Document& document, DeltaOp op) {
     if (std::optional<BlockId> id = op.edited_block()) {

@@ -1,6 +1,8 @@
 // Reversible document changes. Every change the engine makes is one DeltaOp, which holds both
 // the old and the new state of what it changes: apply() runs it forwards, apply_inverse()
-// backwards. Both keep a ChangeSet of the blocks touched, inserted and removed, and keep the
+// backwards. Ops that insert or remove whole blocks hold the blocks only while they are out of
+// the document and hand them over when they run: a pasted table lives once, in the document or
+// in the undo record, never copied between the two. Both keep a ChangeSet of the blocks touched, inserted and removed, and keep the
 // footnote index in step. An op assumes the document is exactly as it left it; a mismatch is a
 // broken invariant and stops the program ("delta target exists", "delta field exists").
 //
@@ -73,13 +75,18 @@ struct DeltaOp {
         BlockKind after;
         BlockId block;
     };
+    // `blocks` are held while out of the document (before the op runs, after it is undone);
+    // while they are in, it is empty and `count` says how many there are.
     struct InsertBlocks {
         std::vector<Block> blocks;
         std::size_t index = 0;
+        std::size_t count = 0;
     };
+    // The same, the other way round: held after the op runs, empty after it is undone.
     struct RemoveBlocks {
         std::vector<Block> blocks;
         std::size_t index = 0;
+        std::size_t count = 0;
     };
     struct InsertItems {
         std::vector<Item> items;
@@ -156,8 +163,9 @@ struct DeltaOp {
     // RemoveBlocks.
     std::optional<BlockId> edited_block() const;
 
-    void apply(Document& document, ChangeSet& changes) const;
-    void apply_inverse(Document& document, ChangeSet& changes) const;
+    // Not const: ops of whole blocks move them between themselves and the document.
+    void apply(Document& document, ChangeSet& changes);
+    void apply_inverse(Document& document, ChangeSet& changes);
 };
 
 // The work of one command so far.

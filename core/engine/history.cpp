@@ -150,7 +150,7 @@ std::optional<HistoryStep> History::redo(Document& document, ChangeSet& changes)
         return std::nullopt;
     UndoEntry entry = std::move(redo_.back());
     redo_.pop_back();
-    for (const DeltaOp& op : entry.ops)
+    for (DeltaOp& op : entry.ops)
         op.apply(document, changes);
     HistoryStep step{entry.after, entry.version_after};
     undo_.push_back(std::move(entry));

@@ -57,7 +57,8 @@ void remove_blocks_recorded(EditState& engine, PendingEdit& edit, std::size_t fi
     std::vector<Block> removed = engine.document.remove_blocks(first, end);
     for (const Block& b : removed)
         edit.changes.note_removed(b.id);
-    edit.ops.push_back(DeltaOp::RemoveBlocks{std::move(removed), first});
+    std::size_t count = removed.size();
+    edit.ops.push_back(DeltaOp::RemoveBlocks{std::move(removed), first, count});
 }
 
 void replace_block_kind_recorded(EditState& engine, PendingEdit& edit, BlockId block, BlockKind kind) {

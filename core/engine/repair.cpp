@@ -120,18 +120,14 @@ bool in_range(ColumnAlign align) { return static_cast<std::uint8_t>(align) <= st
 
 // A footnote call Markdown cannot write ("[^]", "[^a]b]") would reopen as text.
 bool calls_writable(const BlockKind& kind) {
-    for (std::size_t f = 0; f < kind.field_count(); ++f) {
-        std::optional<FieldRef> field = kind.field(kind.sub_at(f));
-        const RichText* text = field ? field->rich() : nullptr;
-        if (!text)
-            continue;
-        for (const InlineRun& run : text->runs) {
+    bool writable = true;
+    for_each_rich_field(kind, [&](const RichText& text) {
+        for (const InlineRun& run : text.runs) {
             const auto* ref = run.atom ? std::get_if<FootnoteRef>(&*run.atom) : nullptr;
-            if (ref && !is_writable_footnote_label(ref->label))
-                return false;
+            writable = writable && !(ref && !is_writable_footnote_label(ref->label));
         }
-    }
-    return true;
+    });
+    return writable;
 }
 
 bool in_range(const BlockKind& kind) {

@@ -16,6 +16,7 @@
 // (core/model/sanitize.hpp documents the rules).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -237,9 +238,13 @@ template <class Kind, class Visit>
 auto visit_note_defs(Kind& kind, Visit&& visit)
     -> std::conditional_t<std::is_const_v<Kind>, const FootnoteDef*, FootnoteDef*>;
 
-// Calls visit(text) for every rich text field of `kind`, in field order.
-template <class Visit>
-void for_each_rich_field(BlockKind& kind, Visit&& visit);
+// Calls visit(sub, text) for every rich text field of `kind` (const or not), in field order. A
+// table's cells are walked directly: looking each one up costs more than reading it.
+template <class Kind, class Visit>
+void for_each_rich_field_at(Kind& kind, Visit&& visit);
+// The same without the targets.
+template <class Kind, class Visit>
+void for_each_rich_field(Kind& kind, Visit&& visit);
 // Calls visit(atom) for every inline atom of type Atom in the rich text fields of `kind`.
 template <class Atom, class Visit>
 void for_each_inline_atom(BlockKind& kind, Visit&& visit);
@@ -301,12 +306,36 @@ auto visit_note_defs(Kind& kind, Visit&& visit)
     return nullptr;
 }
 
-template <class Visit>
-void for_each_rich_field(BlockKind& kind, Visit&& visit) {
+template <class Kind, class Visit>
+void for_each_rich_field_at(Kind& kind, Visit&& visit) {
+    if (auto* table = kind.template as<BlockKind::Table>()) {
+        // Field order: row by row, the header first, the cells of each row up to the column count.
+        auto& data = table->data;
+        const std::size_t columns = data.columns();
+        auto row = [&](std::size_t r, auto& cells) {
+            for (std::size_t c = 0; c < std::min(columns, cells.size()); ++c)
+                visit(SubTarget::table_cell(r, c), cells[c]);
+        };
+        row(0, data.header);
+        for (std::size_t r = 0; r < data.rows.size(); ++r)
+            row(r + 1, data.rows[r]);
+        return;
+    }
     std::size_t count = kind.field_count();
-    for (std::size_t f = 0; f < count; ++f)
-        if (RichText* rt = kind.rich_mut(kind.sub_at(f)))
-            visit(*rt);
+    for (std::size_t f = 0; f < count; ++f) {
+        const SubTarget sub = kind.sub_at(f);
+        if constexpr (std::is_const_v<Kind>) {
+            if (const RichText* rt = kind.rich(sub))
+                visit(sub, *rt);
+        } else if (RichText* rt = kind.rich_mut(sub)) {
+            visit(sub, *rt);
+        }
+    }
+}
+
+template <class Kind, class Visit>
+void for_each_rich_field(Kind& kind, Visit&& visit) {
+    for_each_rich_field_at(kind, [&visit](const SubTarget&, auto& text) { visit(text); });
 }
 
 template <class Atom, class Visit>

@@ -70,14 +70,9 @@ void FootnoteIndex::rescan_block(BlockId id, const BlockKind& kind, std::size_t 
         return false;
     });
 
-    std::size_t count = kind.field_count();
-    for (std::size_t i = 0; i < count; ++i) {
-        SubTarget sub = kind.sub_at(i);
-        const RichText* rt = kind.rich(sub);
-        if (!rt)
-            continue;
+    for_each_rich_field_at(kind, [&](const SubTarget& sub, const RichText& rt) {
         std::size_t offset = 0;
-        for (const InlineRun& run : rt->runs) {
+        for (const InlineRun& run : rt.runs) {
             const FootnoteRef* ref = run.atom ? std::get_if<FootnoteRef>(&*run.atom) : nullptr;
             if (ref) {
                 auto at = std::lower_bound(old.calls.begin(), old.calls.end(), std::pair{sub, offset},
@@ -93,7 +88,7 @@ void FootnoteIndex::rescan_block(BlockId id, const BlockKind& kind, std::size_t 
             }
             offset += run.text.size();
         }
-    }
+    });
 
     if (had_old || !fresh.empty())
         invalidate();

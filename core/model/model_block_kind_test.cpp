@@ -95,6 +95,31 @@ TEST(BlockKind, TableCellsAreRowMajorHeaderFirst) {
     EXPECT_EQ(k.rich(S::table_cell(3, 0)), nullptr);
 }
 
+// The direct walk over a table's cells visits what looking up every field does, in the same
+// order, for ragged rows too (short rows miss cells, long rows have cells past the columns),
+// and so does the walk over any other kind.
+TEST(BlockKind, RichFieldWalkMatchesFieldLookup) {
+    BlockKind ragged = table(3, 3);
+    auto& data = ragged.as<K::Table>()->data;
+    data.header.pop_back();
+    data.rows[1].push_back(t("past the columns"));
+    data.rows[2].clear();
+    K::Table no_columns{TableData{}};
+    no_columns.data.header.push_back(t("x"));
+    for (BlockKind kind : {ragged, table(4, 2), BlockKind{no_columns}, list(3), BlockKind{K::Paragraph{t("p")}},
+                           BlockKind{K::FootnoteDefinition{FootnoteDef::make("n", {K::Paragraph{t("a")}, list(2)})}}}) {
+        std::vector<std::pair<SubTarget, const RichText*>> looked_up, walked, walked_mut;
+        for (std::size_t f = 0; f < kind.field_count(); ++f)
+            if (const RichText* rt = kind.rich(kind.sub_at(f)))
+                looked_up.emplace_back(kind.sub_at(f), rt);
+        const BlockKind& view = kind;
+        for_each_rich_field_at(view, [&](const SubTarget& sub, const RichText& rt) { walked.emplace_back(sub, &rt); });
+        for_each_rich_field_at(kind, [&](const SubTarget& sub, RichText& rt) { walked_mut.emplace_back(sub, &rt); });
+        EXPECT_EQ(walked, looked_up) << debug_string(kind);
+        EXPECT_EQ(walked_mut, looked_up) << debug_string(kind);
+    }
+}
+
 TEST(BlockKind, SubIndexOfMissingTargets) {
     struct Case {
         const char* name;

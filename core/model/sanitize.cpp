@@ -310,6 +310,8 @@ BlockKind clean_kind(BlockKind kind) {
     if (auto* table = kind.as<K::Table>()) {
         // The cells in field order, walked directly rather than field by field.
         const auto clean_cell = [](RichText& cell) {
+            if (cell.empty())  // most cells of a pasted grid: nothing to clean
+                return;
             clean_rich(cell);
             // A cleaned CR would be a line break again; cells stay single-line.
             flatten_cell(cell);

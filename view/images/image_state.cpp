@@ -86,16 +86,12 @@ std::vector<std::string> block_image_sources(const BlockKind& kind) {
     if (const auto* definition = kind.as<BlockKind::FootnoteDefinition>())
         note_images(0, definition->def);
     visit_note_defs(kind, note_images);
-    const std::size_t count = kind.field_count();
-    for (std::size_t f = 0; f < count; ++f) {
-        const RichText* text = kind.rich(kind.sub_at(f));
-        if (!text)
-            continue;
-        for (const InlineRun& run : text->runs)
+    for_each_rich_field(kind, [&](const RichText& text) {
+        for (const InlineRun& run : text.runs)
             if (auto* img = run.atom ? std::get_if<InlineImage>(&*run.atom) : nullptr)
                 if (images::is_remote_image(img->src))
                     out.push_back(img->src);
-    }
+    });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;

@@ -187,7 +187,8 @@ double row_height(const std::vector<RichText>& cells, std::span<const float> con
     double h = line;
     const std::size_t n = std::min(cells.size(), content.size());
     for (std::size_t i = 0; i < n; ++i)
-        h = std::max(h, line * lines(cells[i].size(), content[i], 14 * s, PROSE));
+        if (!cells[i].empty())  // an empty cell takes one line, which h already holds
+            h = std::max(h, line * lines(cells[i].size(), content[i], 14 * s, PROSE));
     return h + 2 * 6 * s + 1;
 }
 

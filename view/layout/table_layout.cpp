@@ -134,6 +134,18 @@ float table(TextLayout& layout, const TableData& data, CachedBlockLayout& out, c
 
     float y = 0;
     const std::size_t rows = data.rows.size() + 1;
+    if (request) {
+        // Room for every field at once: the asked rows and as many as the band can hold, each at
+        // least a line tall. Grown by doubling, a large grid's fields would be written twice
+        // over and fill fresh pages each time.
+        const float least = 1 + line + 2 * m.cell_pad_y;
+        const double shortest = std::isfinite(least) && least > 1 ? least : 1.0;
+        const double span = double(request->bottom) - double(request->top);
+        const double band = span > 0 ? std::min(span, double(rows) * shortest) : 0.0;  // NaN: none
+        const auto asked = std::size_t(std::count(request->rows.begin(), request->rows.end(), true));
+        const std::size_t bound = std::min(rows, asked + std::size_t(std::ceil(band / shortest)) + 2);
+        out.fields.reserve(out.fields.size() + bound * n);
+    }
     std::vector<float> row_tops;
     row_tops.reserve(rows + 1);
     std::vector<bool> shaped_rows;
