@@ -21,22 +21,26 @@ struct VisualCluster {
     ClusterKind kind;
 };
 
-std::vector<VisualCluster> visual_clusters(const Layout::Data& d, std::size_t li) {
-    std::vector<VisualCluster> out;
+// Calls `f` with each cluster of line `li` in visual order, until it returns true; true then.
+// Walking needs no list: a caret is asked of lines thousands of clusters long.
+template <class F>
+bool walk_visual_clusters(const Layout::Data& d, std::size_t li, F&& f) {
     for (auto& item : d.lines[li].items) {
         if (item.kind == LineItem::Kind::Box) {
             auto& b = d.boxes[item.index];
-            out.push_back({b.position, b.end, b.x, b.x + b.width, bool(b.bidi_level & 1), ClusterKind::InlineBox});
+            if (f(VisualCluster{b.position, b.end, b.x, b.x + b.width, bool(b.bidi_level & 1), ClusterKind::InlineBox}))
+                return true;
             continue;
         }
         auto& r = d.runs[item.index];
         float x = r.x;
         for (auto& c : r.clusters) {
-            out.push_back({c.start, c.end, x, x + c.advance, r.rtl(), c.kind});
+            if (f(VisualCluster{c.start, c.end, x, x + c.advance, r.rtl(), c.kind}))
+                return true;
             x += c.advance;
         }
     }
-    return out;
+    return false;
 }
 
 bool soft(BreakKind k) { return k == BreakKind::Soft || k == BreakKind::Emergency; }
@@ -88,38 +92,48 @@ Cursor Layout::cursor_at_point(float x, float y) const {
     auto it = std::upper_bound(d.lines.begin(), d.lines.end(), yy, [](float v, const Line& l) { return v < l.bottom; });
     std::size_t li = it == d.lines.end() ? d.lines.size() - 1 : std::size_t(it - d.lines.begin());
     auto& line = d.lines[li];
-    auto all = visual_clusters(d, li);
+    // One walk over the line's clusters but its hard break: the first and last, the first under
+    // or left of x and those either side of it.
     std::optional<std::size_t> hard;
-    std::vector<VisualCluster> vcs;
-    for (auto& c : all) {
-        if (c.kind == ClusterKind::HardBreak)
+    std::optional<VisualCluster> first, last, hit, before, after;
+    walk_visual_clusters(d, li, [&](const VisualCluster& c) {
+        if (c.kind == ClusterKind::HardBreak) {
             hard = c.start;
-        else
-            vcs.push_back(c);
-    }
+            return false;
+        }
+        if (!first)
+            first = c;
+        if (!hit) {
+            if (xx < c.x1)
+                hit = c;
+            else
+                before = c;
+        } else if (!after) {
+            after = c;
+        }
+        last = c;
+        return false;
+    });
     // The offset at the nearer edge of the cluster under x; at a direction boundary the cluster
     // on the other side of that edge gives a second offset for the same place.
     std::size_t off = line.start;
     std::optional<std::size_t> other;
     float edge = line.x;
-    if (!vcs.empty()) {
-        if (xx < vcs.front().x0) {
-            off = vcs.front().rtl ? vcs.front().end : vcs.front().start;
-            edge = vcs.front().x0;
+    if (first) {
+        if (xx < first->x0) {
+            off = first->rtl ? first->end : first->start;
+            edge = first->x0;
+        } else if (!hit) {
+            off = last->rtl ? last->start : last->end;
+            edge = last->x1;
         } else {
-            auto hit = std::find_if(vcs.begin(), vcs.end(), [&](const VisualCluster& c) { return xx < c.x1; });
-            if (hit == vcs.end()) {
-                off = vcs.back().rtl ? vcs.back().start : vcs.back().end;
-                edge = vcs.back().x1;
-            } else {
-                bool left = xx < (hit->x0 + hit->x1) / 2;
-                off = left != hit->rtl ? hit->start : hit->end;
-                edge = left ? hit->x0 : hit->x1;
-                if (left && hit != vcs.begin())
-                    other = std::prev(hit)->rtl ? std::prev(hit)->start : std::prev(hit)->end;
-                else if (!left && std::next(hit) != vcs.end())
-                    other = std::next(hit)->rtl ? std::next(hit)->end : std::next(hit)->start;
-            }
+            bool left = xx < (hit->x0 + hit->x1) / 2;
+            off = left != hit->rtl ? hit->start : hit->end;
+            edge = left ? hit->x0 : hit->x1;
+            if (left && before)
+                other = before->rtl ? before->start : before->end;
+            else if (!left && after)
+                other = after->rtl ? after->end : after->start;
         }
     }
     auto cursor = [&](std::size_t at) {
@@ -169,32 +183,43 @@ CaretGeometry Layout::caret(Cursor cursor) const {
     off = d.grapheme_floor(off);
     std::size_t li = line_of({off, cursor.affinity});
     auto& line = d.lines[li];
-    auto vcs = visual_clusters(d, li);
+    // The first cluster of the line, in visual order, that `pick` takes: its x.
+    auto first_x = [&](auto pick) -> std::optional<float> {
+        std::optional<float> x;
+        walk_visual_clusters(d, li, [&](const VisualCluster& c) { return (x = pick(c)).has_value(); });
+        return x;
+    };
     auto leading = [&]() -> std::optional<float> {
-        for (auto& c : vcs)
-            if (c.start == off && c.kind != ClusterKind::LigatureContinuation)
-                return c.rtl ? c.x1 : c.x0;
-        for (auto& c : vcs)
+        if (auto x = first_x([&](const VisualCluster& c) -> std::optional<float> {
+                if (c.start == off && c.kind != ClusterKind::LigatureContinuation)
+                    return c.rtl ? c.x1 : c.x0;
+                return std::nullopt;
+            }))
+            return x;
+        return first_x([&](const VisualCluster& c) -> std::optional<float> {
             if (c.start == off)
                 return c.rtl ? c.x1 : c.x0;
-        return std::nullopt;
+            return std::nullopt;
+        });
     };
     auto trailing = [&]() -> std::optional<float> {
-        for (auto& c : vcs)
+        return first_x([&](const VisualCluster& c) -> std::optional<float> {
             if (c.end == off && c.kind != ClusterKind::HardBreak)
                 return c.rtl ? c.x0 : c.x1;
-        return std::nullopt;
+            return std::nullopt;
+        });
     };
     std::optional<float> x = cursor.affinity == Affinity::Upstream ? trailing() : leading();
     if (!x)
         x = cursor.affinity == Affinity::Upstream ? leading() : trailing();
     if (!x)
-        for (auto& c : vcs)
+        x = first_x([&](const VisualCluster& c) -> std::optional<float> {
             if (c.start < off && off < c.end) {
                 float t = float(off - c.start) / float(c.end - c.start);
-                x = c.rtl ? c.x1 - t * (c.x1 - c.x0) : c.x0 + t * (c.x1 - c.x0);
-                break;
+                return c.rtl ? c.x1 - t * (c.x1 - c.x0) : c.x0 + t * (c.x1 - c.x0);
             }
+            return std::nullopt;
+        });
     return {x.value_or(line.x), line.top, line.bottom, li};
 }
 

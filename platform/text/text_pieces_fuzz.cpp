@@ -4,7 +4,11 @@
 // the same text laid out whole, lines, glyphs, carets and clicks alike; so does a paragraph of
 // ordinary length cut from it, after an edit.
 //
+// A caret is checked at every offset, so a text that cannot break, laid out as one line of
+// 6,000 clusters, takes seconds under the sanitizers: the limit for a run is raised to match.
+//
 // fuzz-options: -max_len=1024
+// fuzz-options: -timeout=30
 #include <algorithm>
 #include <cstdint>
 #include <string>
