@@ -174,6 +174,24 @@ void diff_instances(std::span<const gpu::Instance> old_list, std::span<const gpu
     diff_chunks(old_mid, new_mid, out);
 }
 
+// The document's part: the runs known to be the same are matched as they stand, in order, and
+// what lies between them is compared. A run out of order or out of bounds is left to the
+// comparison.
+void diff_document(std::span<const gpu::Instance> before, std::span<const gpu::Instance> after,
+                   std::span<const SameRun> same, Collector& out) {
+    std::size_t b = 0, a = 0;
+    for (const SameRun& run : same) {
+        if (run.before < b || run.after < a || run.count > before.size() - std::min<std::size_t>(run.before, before.size()) ||
+            run.count > after.size() - std::min<std::size_t>(run.after, after.size()) || run.before >= before.size() ||
+            run.after >= after.size())
+            continue;
+        diff_instances(before.subspan(b, run.before - b), after.subspan(a, run.after - a), out);
+        b = std::size_t{run.before} + run.count;
+        a = std::size_t{run.after} + run.count;
+    }
+    diff_instances(before.subspan(b), after.subspan(a), out);
+}
+
 bool same_figure(const DrawImage& a, const DrawImage& b) { return a.image == b.image && same(a.instance, b.instance); }
 
 void diff_figures(const FrameContent& previous, const FrameContent& current, Collector& out) {
@@ -348,7 +366,10 @@ gpu::FrameDamage frame_damage(const FrameContent& previous, const FrameContent& 
     const std::span<const gpu::Instance> before(previous.instances), after(current.instances);
     const std::size_t split_before = std::min(previous.overlay_start, before.size());
     const std::size_t split_after = std::min(current.overlay_start, after.size());
-    diff_instances(before.first(split_before), after.first(split_after), out);
+    if (previous.serial != 0 && previous.serial == current.same_base)
+        diff_document(before.first(split_before), after.first(split_after), current.same, out);
+    else
+        diff_instances(before.first(split_before), after.first(split_after), out);
     diff_instances(before.subspan(split_before), after.subspan(split_after), out);
     diff_figures(previous, current, out);
     if (out.whole)
