@@ -66,8 +66,9 @@ struct Collector {
         if (!finite)
             whole = true;
         else if (!box.empty())
-            boxes.push_back(box);
+            add_box(box);
     }
+    void add_box(const PixelBox& box);
     void add(std::span<const gpu::Instance> list, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             add(list[i]);
@@ -244,6 +245,16 @@ PixelBox unite(const PixelBox& a, const PixelBox& b) {
 constexpr std::int64_t MERGE_SLACK = 4096;
 
 std::int64_t growth(const PixelBox& a, const PixelBox& b) { return area(unite(a, b)) - area(a) - area(b); }
+
+// The glyphs after an insertion come one after another along their line: each joins the box
+// before it while that adds next to nothing, so that merging starts from a few boxes.
+void Collector::add_box(const PixelBox& box) {
+    if (!boxes.empty() && growth(boxes.back(), box) <= MERGE_SLACK) {
+        boxes.back() = unite(boxes.back(), box);
+        return;
+    }
+    boxes.push_back(box);
+}
 
 // Past this many apart the damage is scattered over the frame: its bounds are drawn instead.
 constexpr std::size_t MOST_APART = 64;
