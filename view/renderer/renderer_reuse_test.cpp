@@ -2,6 +2,8 @@
 // kind of change, the same pixels as a renderer that builds the same view from nothing. Two
 // engines take the same commands; one view is drawn by a long-lived renderer, the other by a new
 // renderer every frame (a new atlas, so every block is baked again and nothing is copied).
+// The steps: edits that keep and change a block's height, blocks made and removed above the
+// viewport, selections, scrolling, themes, zoom, Focus Mode and a picture decoded late.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,6 +39,8 @@ int main(void) { return 0; }
 | 1 | 2 |
 
 A paragraph in the middle of the document.
+
+![a picture](picture.png)
 
 Another paragraph, with a few more words in it.
 
@@ -124,7 +128,7 @@ TEST_P(SceneReuseSteps, AKeptSceneDrawsWhatABuildFromNothingDraws) {
     std::string history;
     std::uint64_t reused = 0;
     for (int step = 0; step < 80; ++step) {
-        const int what = int(random() % 12);
+        const int what = int(random() % 13);
         const std::size_t block = random() % 12;
         switch (what) {
         case 0: history += "type "; p.both([](Side& s) { s.run(EditCommand::InsertText{"x"}); }); break;
@@ -178,6 +182,13 @@ TEST_P(SceneReuseSteps, AKeptSceneDrawsWhatABuildFromNothingDraws) {
         }
         case 10: history += "focus "; p.both([](Side& s) { s.view.set_focus_mode(!s.view.focus_mode()); }); break;
         case 11: history += "nothing "; break;
+        case 12: {
+            // A picture decoded late: its block draws a figure from then on.
+            history += "picture ";
+            DecodedImage picture{24, 16, std::vector<std::uint8_t>(24 * 16 * 4, 0x80), {}};
+            p.both([&](Side& s) { s.view.set_image_ready(s.engine.document(), "picture.png", picture); });
+            break;
+        }
         }
         ASSERT_EQ(p.compare(), "") << "after " << history;
         reused += p.renderer.counters().reused_instances;

@@ -1,6 +1,7 @@
 // Finding a run of the previous frame that this frame would draw again, and noting it.
 #include "view/scene/reuse.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -34,10 +35,15 @@ void SceneReuse::start(std::span<const gpu::Instance> previous) {
 }
 
 const SceneReuse::Run* SceneReuse::find(const SceneRunKey& key) {
-    if (key.stamp == 0 || previous_.empty())
+    // Stamps only grow: one newer than every kept run's is a block baked since.
+    if (key.stamp == 0 || key.stamp > newest_ || previous_.empty())
         return nullptr;
-    if (cursor_ < kept_.size() && kept_[cursor_].key.same_as(key))
-        return &kept_[cursor_++];
+    // The run expected next, or the one after it when the block before was baked again.
+    for (std::size_t at = cursor_; at < std::min(cursor_ + 2, kept_.size()); ++at)
+        if (kept_[at].key.same_as(key)) {
+            cursor_ = at + 1;
+            return &kept_[at];
+        }
     if (!indexed_) {
         by_stamp_.clear();
         by_stamp_.reserve(kept_.size());
@@ -73,19 +79,12 @@ void SceneReuse::record(const SceneRunKey& key, std::uint32_t begin, std::uint32
 void SceneReuse::finish(std::uint64_t serial) {
     std::swap(kept_, building_);
     building_.clear();
+    newest_ = 0;
+    for (const Run& run : kept_)
+        newest_ = std::max(newest_, run.key.stamp);
     serial_ = serial;
     indexed_ = false;
     previous_ = {};
-}
-
-void SceneReuse::forget() {
-    kept_.clear();
-    building_.clear();
-    same_.clear();
-    by_stamp_.clear();
-    indexed_ = false;
-    previous_ = {};
-    serial_ = 0;
 }
 
 }  // namespace morv

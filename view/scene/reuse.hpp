@@ -52,8 +52,6 @@ public:
     // The frame built: its runs are what the next frame may copy, from the list the caller then
     // holds as this frame's under `serial`.
     void finish(std::uint64_t serial);
-    // Nothing of the previous frame is copied again.
-    void forget();
 
     // The serial of the frame whose runs are kept (0 for none).
     std::uint64_t serial() const { return serial_; }
@@ -71,6 +69,7 @@ private:
     std::vector<SameRun> same_;
     std::span<const gpu::Instance> previous_;
     std::uint64_t serial_ = 0;
+    std::uint64_t newest_ = 0;  // the largest stamp of the kept runs
     // Where the next run of the previous frame probably is: frames mostly keep their order.
     std::size_t cursor_ = 0;
     // The previous frame's runs by stamp and layer, made on the first miss of a frame.
