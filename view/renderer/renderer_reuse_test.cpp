@@ -20,23 +20,23 @@ namespace {
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new gpu::ValidatedGpu);
 
-constexpr const char* DOCUMENT = R"(# Reuse
+constexpr const char* DOCUMENT = R"(# Kept runs
 
-A first paragraph with **bold** and *italic* words, long enough to wrap over more than one line of
-the column so that typing reflows it.
+Opening words in **strong** and *emphasised* type, and a sentence that goes on far enough to
+need a second line in the narrow column.
 
-- one item
-- another item with `code`
+1. first step
+2. second step with `inline code`
 
-> A quote that holds a sentence.
+> Quoted text.
 
-```c
-int main(void) { return 0; }
+```python
+print("hello")
 ```
 
-| a | b |
-|---|---|
-| 1 | 2 |
+| left | right |
+|------|-------|
+| x    | y     |
 
 A paragraph in the middle of the document.
 

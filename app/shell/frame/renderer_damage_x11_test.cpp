@@ -62,6 +62,16 @@ protected:
         std::this_thread::sleep_for(400ms);
         return shots();
     }
+    // What the window shows now equals the same scene drawn whole.
+    void expect_shown_as_drawn_whole() {
+        const std::vector<Shot> typed = shots();
+        ASSERT_FALSE(typed.empty());
+        const std::vector<Shot> whole = whole_shots();
+        ASSERT_FALSE(whole.empty());
+        const auto [equal, fewest] = closest(typed, whole);
+        EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
+                           << testing::read_text(dir_ / "app.err");
+    }
 };
 
 TEST_F(WindowDamage, AWindowMappedAgainWhileTypingShowsWhatAWholeRedrawShows) {
@@ -93,13 +103,7 @@ TEST_F(WindowDamage, AfterTypingTheWindowShowsWhatAWholeRedrawShows) {
     xdo({"key", "--delay", "40", "BackSpace", "BackSpace", "Return", "Left", "Left", "Up", "End"});
     xdo({"type", "--delay", "40", " again"});
     std::this_thread::sleep_for(300ms);
-    const std::vector<Shot> typed = shots();
-    ASSERT_FALSE(typed.empty());
-    const std::vector<Shot> whole = whole_shots();
-    ASSERT_FALSE(whole.empty());
-    const auto [equal, fewest] = closest(typed, whole);
-    EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
-                       << testing::read_text(dir_ / "app.err");
+    expect_shown_as_drawn_whole();
     // The loading passes and the copies into the window's images are valid Vulkan.
     EXPECT_EQ(testing::read_text(dir_ / "validation.log"), "");
 }
@@ -117,13 +121,7 @@ TEST_F(WindowDamage, AfterEditsThatMoveBlocksScrollsAndZoomTheWindowShowsWhatAWh
     xdo({"key", "--delay", "100", "ctrl+minus"});
     xdo({"type", "--delay", "20", " zoomed"});
     std::this_thread::sleep_for(400ms);
-    const std::vector<Shot> typed = shots();
-    ASSERT_FALSE(typed.empty());
-    const std::vector<Shot> whole = whole_shots();
-    ASSERT_FALSE(whole.empty());
-    const auto [equal, fewest] = closest(typed, whole);
-    EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
-                       << testing::read_text(dir_ / "app.err");
+    expect_shown_as_drawn_whole();
 }
 
 }  // namespace
