@@ -32,6 +32,7 @@ void GlyphAtlas::begin_frame() {
 void GlyphAtlas::reset() {
     faces_.clear();
     glyphs_.clear();
+    hits_.fill(Hit{});
     for (auto& s : shelves_)
         s = {s.side, 0, 0, 0};
     full_[0] = full_[1] = false;
@@ -143,9 +144,16 @@ AtlasPush GlyphAtlas::lookup(std::uint32_t face, std::uint32_t glyph_id, std::ui
         glyphs_[k] = std::nullopt;
         return std::nullopt;
     }
+    Hit& hit = hits_[GlyphHasher{}(k) % HITS];
+    if (hit.key == k) {
+        glyph = hit.glyph;
+        return std::nullopt;
+    }
     if (auto it = glyphs_.find(k); it != glyphs_.end()) {
-        if (it->second)
+        if (it->second) {
             glyph = &*it->second;
+            hit = Hit{k, glyph};
+        }
         return std::nullopt;
     }
     Glyph placed;

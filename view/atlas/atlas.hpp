@@ -9,6 +9,7 @@
 // that count grew.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -122,6 +123,14 @@ private:
     std::optional<glyphs::GlyphRasterizer> rasterizer_;
     std::vector<Face> faces_;
     std::unordered_map<std::uint64_t, std::optional<Glyph>, GlyphHasher> glyphs_;
+    // Glyphs found lately, by key, in front of the map: a paragraph baked again looks up the same
+    // few hundred glyphs. The map's elements stay where they are until it is cleared.
+    struct Hit {
+        std::uint64_t key = ~std::uint64_t{0};
+        const Glyph* glyph = nullptr;
+    };
+    static constexpr std::size_t HITS = 1024;
+    std::array<Hit, HITS> hits_{};
     Shelf shelves_[2];
     std::uint64_t generation_ = 0;
     std::uint64_t unstaged_ = 0;

@@ -66,8 +66,9 @@ struct Collector {
         if (!finite)
             whole = true;
         else if (!box.empty())
-            boxes.push_back(box);
+            add_box(box);
     }
+    void add_box(const PixelBox& box);
     void add(std::span<const gpu::Instance> list, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             add(list[i]);
@@ -174,6 +175,24 @@ void diff_instances(std::span<const gpu::Instance> old_list, std::span<const gpu
     diff_chunks(old_mid, new_mid, out);
 }
 
+// The document's part: the runs known to be the same are matched as they stand, in order, and
+// what lies between them is compared. A run out of order or out of bounds is left to the
+// comparison.
+void diff_document(std::span<const gpu::Instance> before, std::span<const gpu::Instance> after,
+                   std::span<const SameRun> same, Collector& out) {
+    std::size_t b = 0, a = 0;
+    for (const SameRun& run : same) {
+        if (run.before < b || run.after < a || run.count > before.size() - std::min<std::size_t>(run.before, before.size()) ||
+            run.count > after.size() - std::min<std::size_t>(run.after, after.size()) || run.before >= before.size() ||
+            run.after >= after.size())
+            continue;
+        diff_instances(before.subspan(b, run.before - b), after.subspan(a, run.after - a), out);
+        b = std::size_t{run.before} + run.count;
+        a = std::size_t{run.after} + run.count;
+    }
+    diff_instances(before.subspan(b), after.subspan(a), out);
+}
+
 bool same_figure(const DrawImage& a, const DrawImage& b) { return a.image == b.image && same(a.instance, b.instance); }
 
 void diff_figures(const FrameContent& previous, const FrameContent& current, Collector& out) {
@@ -226,6 +245,16 @@ PixelBox unite(const PixelBox& a, const PixelBox& b) {
 constexpr std::int64_t MERGE_SLACK = 4096;
 
 std::int64_t growth(const PixelBox& a, const PixelBox& b) { return area(unite(a, b)) - area(a) - area(b); }
+
+// The glyphs after an insertion come one after another along their line: each joins the box
+// before it while that adds next to nothing, so that merging starts from a few boxes.
+void Collector::add_box(const PixelBox& box) {
+    if (!boxes.empty() && growth(boxes.back(), box) <= MERGE_SLACK) {
+        boxes.back() = unite(boxes.back(), box);
+        return;
+    }
+    boxes.push_back(box);
+}
 
 // Past this many apart the damage is scattered over the frame: its bounds are drawn instead.
 constexpr std::size_t MOST_APART = 64;
@@ -348,7 +377,10 @@ gpu::FrameDamage frame_damage(const FrameContent& previous, const FrameContent& 
     const std::span<const gpu::Instance> before(previous.instances), after(current.instances);
     const std::size_t split_before = std::min(previous.overlay_start, before.size());
     const std::size_t split_after = std::min(current.overlay_start, after.size());
-    diff_instances(before.first(split_before), after.first(split_after), out);
+    if (previous.serial != 0 && previous.serial == current.same_base)
+        diff_document(before.first(split_before), after.first(split_after), current.same, out);
+    else
+        diff_instances(before.first(split_before), after.first(split_after), out);
     diff_instances(before.subspan(split_before), after.subspan(split_after), out);
     diff_figures(previous, current, out);
     if (out.whole)

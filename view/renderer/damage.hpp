@@ -11,6 +11,9 @@
 // is painted by the same instances in the same order in both frames, so it keeps its colour;
 // every other pixel lies inside the damage.
 //
+// Runs the scene copied unchanged from the frame compared with are matched as they stand, and
+// only what lies between them is compared.
+//
 // The damage is then merged into at most MAX_DAMAGE_RECTS rectangles; when they would cover
 // more than half of the viewport, or an instance has a position that is not a finite number,
 // the frame is drawn whole.
@@ -24,6 +27,7 @@
 #include "platform/gpu/instance.hpp"
 #include "view/renderer/frame_values.hpp"
 #include "view/renderer/image_residency.hpp"
+#include "view/scene/reuse.hpp"
 
 namespace morv {
 
@@ -40,6 +44,10 @@ struct FrameContent {
     std::size_t overlay_start = 0;
     std::vector<DrawImage> figures;        // in draw order
     std::vector<FigureRow> rows;           // the hole of each viewport row
+    // Which frame this is (0 for one without a name), and the runs of the document's part known
+    // to equal runs of the frame named `same_base`: against that frame they are matched unread.
+    std::uint64_t serial = 0, same_base = 0;
+    std::vector<SameRun> same;
 };
 
 // The pixels of `current` that may differ from `previous`, in target pixels, inside the

@@ -156,15 +156,26 @@ AtlasPush GpuRenderer::build(gpu::GpuEncoder& encoder, EditorView& view, const D
     SceneFrame frame{viewport.x, viewport.y, viewport.width, viewport.height, document_focused, {}};
     for (const DrawImage& figure : figures_)
         frame.figure_indices.push_back(figure.index);
+    // The scene runs of the frame built last are copied from its list, wherever it is kept now.
+    std::span<const gpu::Instance> previous;
+    const std::uint64_t base = reuse_.serial();
+    if (base != 0 && kept_ && kept_->serial == base)
+        previous = kept_->instances;
+    else if (base != 0 && current_.serial == base)
+        previous = current_.instances;
     for (int builds = 0;; ++builds) {
         check(builds < MAX_BUILDS, "the atlas makes room within a frame");
         ++counters_.scene_builds;
-        AtlasPush full = build_scene(instances_, atlas_, upload, fonts_, view, document, selection, frame);
+        AtlasPush full =
+            build_scene(instances_, atlas_, upload, fonts_, view, document, selection, frame, &reuse_, previous);
         first_overlay_ = static_cast<std::uint32_t>(instances_.size());
         if (!full && overlay)
             full = append_overlay(upload, *overlay, view.dpr(), overlay_surface_.value_or(viewport));
-        if (!full)
+        if (!full) {
+            same_base_ = previous.empty() ? 0 : base;
+            reuse_.finish(++serial_);
             return std::nullopt;
+        }
         ++counters_.atlas_remedies;
         if (atlas_.apply_full(*full, upload) == AtlasRemedy::Grown)
             group0_stale_ = true;
@@ -307,6 +318,12 @@ Result<FrameOutcome> GpuRenderer::prepare(gpu::GpuEncoder& encoder, EditorView& 
     current_.overlay_start = overlay ? first_overlay_ : first_figure_;
     current_.figures = figures_;
     current_.rows = rows_;
+    current_.serial = serial_;
+    current_.same_base = same_base_;
+    current_.same = reuse_.same_runs();
+    counters_.reused_instances = 0;
+    for (const SameRun& run : current_.same)
+        counters_.reused_instances += run.count;
     fresh_ = true;
 
     find_damage(viewport);

@@ -46,6 +46,7 @@
 #include "view/renderer/damage.hpp"
 #include "view/renderer/frame_values.hpp"
 #include "view/renderer/image_residency.hpp"
+#include "view/scene/reuse.hpp"
 
 namespace morv {
 
@@ -77,6 +78,7 @@ struct RendererCounters {
     std::uint64_t figure_rows_writes = 0;
     std::uint64_t whole_draws = 0;          // frames `draw` cleared and drew whole
     std::uint64_t damage_draws = 0;         // frames `draw` drew only where they changed
+    std::uint64_t reused_instances = 0;     // of the last prepared frame, copied from the frame before
 };
 
 // The picture's pixels in the top-left corner of `width` × `height` (at least its own size), its
@@ -224,6 +226,10 @@ private:
 
     // The frame prepared last and the one `draw` drew last, into `kept_target_` after clearing it
     // to `kept_clear_`.
+    // The scene's runs kept for the next frame, and the serials that tell which kept list they
+    // index: each built frame gets the next serial.
+    SceneReuse reuse_;
+    std::uint64_t serial_ = 0, same_base_ = 0;
     FrameContent current_;
     bool fresh_ = false;  // current_ is the prepared frame and no draw has taken it yet
     std::optional<FrameContent> kept_;

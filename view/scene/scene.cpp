@@ -11,6 +11,7 @@
 #include "base/check.hpp"
 #include "view/scene/overlays.hpp"
 #include "view/scene/page_sheets.hpp"
+#include "view/scene/reuse.hpp"
 #include "view/scene/text_paint.hpp"
 
 namespace morv {
@@ -134,6 +135,7 @@ AtlasPush bake(Frame& f, CachedBlockLayout& layout, float scale, float top, floa
     const float from = whole ? 0.f : std::max(top - BAKE_MARGIN, 0.f);
     const float to = whole ? layout.height : std::min(bottom + BAKE_MARGIN, layout.height);
     b.valid = false;
+    b.stamp = 0;
     b.layers.clear();
     PaintContext paint{f.palette, k, atlas, upload, fonts};
     const std::uint64_t unstaged = atlas.unstaged();
@@ -146,6 +148,8 @@ AtlasPush bake(Frame& f, CachedBlockLayout& layout, float scale, float top, floa
     b.baked_bottom = to;
     // A glyph that could not be staged this frame is drawn by the next bake.
     b.valid = atlas.unstaged() == unstaged;
+    if (b.valid)
+        b.stamp = next_bake_stamp();
     f.view.next_scene_generation();
     return std::nullopt;
 }
@@ -195,8 +199,11 @@ bool drawn_at_two_scales(const std::vector<Visible>& visible, std::size_t first,
 }  // namespace
 
 AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, AtlasUpload& upload, AtlasFonts& fonts,
-                      EditorView& view, const Document& document, const Selection& selection, const SceneFrame& frame) {
+                      EditorView& view, const Document& document, const Selection& selection, const SceneFrame& frame,
+                      SceneReuse* reuse, std::span<const gpu::Instance> previous) {
     instances.clear();
+    if (reuse)
+        reuse->start(previous);
     const bool classic = classic_frame(view);
     Frame f{view, document, selection, frame, scene_palette(view.theme(), view.custom_palette()), view.dpr(), 0,
             classic ? view.classic().page_scale : 1.f};
@@ -262,13 +269,21 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
     // Focus Mode dims every block but the caret's.
     const auto focus_index = view.display_index_of(selection.focus);
     const bool dimming = view.focus_mode() && focus_index.has_value();
-    auto copy_layer = [&](std::size_t i, const std::vector<gpu::Instance>& layer) {
-        const bool dim = dimming && fragments[i].placement.index != *focus_index;
-        for (gpu::Instance instance : layer) {
-            if (dim)
-                dim_outside_focus(instance, f.palette.paper);
-            push_clipped_instance(fragments[i], instances, instance);
-        }
+    // One fragment's layer: the previous frame's run again when nothing that decides it changed.
+    auto copy_layer = [&](std::size_t i, std::uint32_t layer_id, const std::vector<gpu::Instance>& layer) {
+        const FragmentPlacement& at = fragments[i];
+        const bool dim = dimming && at.placement.index != *focus_index;
+        const SceneRunKey key{bakes[i]->stamp, layer_id, at.placement.clipped != 0, dim, f.palette.paper,
+                              at.origin_x, at.origin_y, at.clip_top, at.clip_bottom, at.glyph_top, at.glyph_bottom};
+        const auto begin = static_cast<std::uint32_t>(instances.size());
+        if (!reuse || !reuse->copy(key, instances))
+            for (gpu::Instance instance : layer) {
+                if (dim)
+                    dim_outside_focus(instance, f.palette.paper);
+                push_clipped_instance(at, instances, instance);
+            }
+        if (reuse)
+            reuse->record(key, begin, static_cast<std::uint32_t>(instances.size()));
     };
 
     if (classic) {
@@ -290,7 +305,7 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
     for (std::size_t i = 0; i < fragments.size(); ++i) {
         const std::size_t index = fragments[i].placement.index;
         if (!has_figure(index)) {
-            copy_layer(i, bakes[i]->layers.base_layer);
+            copy_layer(i, 0, bakes[i]->layers.base_layer);
             continue;
         }
         // An image block's own frame gives way to its figure; a note keeps its shapes, which
@@ -302,16 +317,16 @@ AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, 
         for (gpu::Instance& instance : backdrop)
             if (instance.kind == static_cast<std::uint16_t>(gpu::InstanceKind::Rect))
                 instance.kind = static_cast<std::uint16_t>(gpu::InstanceKind::BackdropRect);
-        copy_layer(i, backdrop);
+        copy_layer(i, 4, backdrop);
     }
     overlays.between_base_and_fill(instances);
     for (std::size_t i = 0; i < fragments.size(); ++i) {
-        copy_layer(i, bakes[i]->layers.fill_layer);
-        copy_layer(i, bakes[i]->layers.stroke_layer);
+        copy_layer(i, 1, bakes[i]->layers.fill_layer);
+        copy_layer(i, 2, bakes[i]->layers.stroke_layer);
     }
     overlays.between_fill_and_glyphs(instances);
     for (std::size_t i = 0; i < fragments.size(); ++i)
-        copy_layer(i, bakes[i]->layers.glyph_layer);
+        copy_layer(i, 3, bakes[i]->layers.glyph_layer);
     overlays.over_glyphs(instances);
     return std::nullopt;
 }

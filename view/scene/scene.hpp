@@ -3,6 +3,7 @@
 // A block's own drawing (decorations, text, formula) is baked once into four instance lists kept
 // with its layout and reused frame after frame; each frame only translates, clips and copies the
 // baked instances of the visible blocks, and adds the editing overlays, which are never cached.
+// A block drawn exactly as in the frame before is copied from that frame's list (reuse.hpp).
 // A bake is rebuilt when the atlas generation, the view's paint revision or the scale changes,
 // or when the visible range leaves the baked range (long blocks are baked around what is seen,
 // with a margin of 160 points).
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/model/document.hpp"
@@ -60,10 +62,16 @@ struct FragmentPlacement {
 // stacked combining marks never paint over the blocks around theirs.
 void push_clipped_instance(const FragmentPlacement& fragment, std::vector<gpu::Instance>& out, gpu::Instance instance);
 
+class SceneReuse;
+
 // Fills `instances` (cleared first) with the frame of a settled view. On an atlas that is full
-// the answer says which; the caller makes room and builds the frame again.
+// the answer says which; the caller makes room and builds the frame again. With `reuse`, the
+// runs of blocks that draw exactly as in the frame built before (whose list is `previous`) are
+// copied from it and noted there (reuse.hpp); the caller finishes the reuse once the frame is
+// built.
 AtlasPush build_scene(std::vector<gpu::Instance>& instances, GlyphAtlas& atlas, AtlasUpload& upload, AtlasFonts& fonts,
-                      EditorView& view, const Document& document, const Selection& selection, const SceneFrame& frame);
+                      EditorView& view, const Document& document, const Selection& selection, const SceneFrame& frame,
+                      SceneReuse* reuse = nullptr, std::span<const gpu::Instance> previous = {});
 
 // The rectangle of a selected atomic block: a rounded box around a figure, an image, an embed or
 // a formula, or the rule of a thematic break; in window points.

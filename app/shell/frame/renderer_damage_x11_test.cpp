@@ -62,6 +62,16 @@ protected:
         std::this_thread::sleep_for(400ms);
         return shots();
     }
+    // What the window shows now equals the same scene drawn whole.
+    void expect_shown_as_drawn_whole() {
+        const std::vector<Shot> typed = shots();
+        ASSERT_FALSE(typed.empty());
+        const std::vector<Shot> whole = whole_shots();
+        ASSERT_FALSE(whole.empty());
+        const auto [equal, fewest] = closest(typed, whole);
+        EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
+                           << testing::read_text(dir_ / "app.err");
+    }
 };
 
 TEST_F(WindowDamage, AWindowMappedAgainWhileTypingShowsWhatAWholeRedrawShows) {
@@ -93,15 +103,25 @@ TEST_F(WindowDamage, AfterTypingTheWindowShowsWhatAWholeRedrawShows) {
     xdo({"key", "--delay", "40", "BackSpace", "BackSpace", "Return", "Left", "Left", "Up", "End"});
     xdo({"type", "--delay", "40", " again"});
     std::this_thread::sleep_for(300ms);
-    const std::vector<Shot> typed = shots();
-    ASSERT_FALSE(typed.empty());
-    const std::vector<Shot> whole = whole_shots();
-    ASSERT_FALSE(whole.empty());
-    const auto [equal, fewest] = closest(typed, whole);
-    EXPECT_TRUE(equal) << "the closest pair of screenshots differs in " << fewest << " pixels; the editor said "
-                       << testing::read_text(dir_ / "app.err");
+    expect_shown_as_drawn_whole();
     // The loading passes and the copies into the window's images are valid Vulkan.
     EXPECT_EQ(testing::read_text(dir_ / "validation.log"), "");
+}
+
+TEST_F(WindowDamage, AfterEditsThatMoveBlocksScrollsAndZoomTheWindowShowsWhatAWholeRedrawShows) {
+    start_app({(dir_ / "sample.md").string()}, "Morv — sample.md");
+    xdo({"windowfocus", "--sync", window_});
+    // Frames whose unchanged blocks are copied from the frame before: blocks made and removed
+    // above others, a paragraph that grows a line, a selection, scrolling, and a new zoom.
+    xdo({"key", "--delay", "40", "Return", "Return", "BackSpace"});
+    xdo({"type", "--delay", "20", "A line long enough to wrap at least once in the column of the window, and more."});
+    xdo({"key", "--delay", "40", "shift+Left", "shift+Left", "shift+Left", "Right", "ctrl+End", "ctrl+Home"});
+    xdo({"key", "--delay", "60", "Next", "Prior", "Down", "Down", "Return"});
+    xdo({"type", "--delay", "20", "moved"});
+    xdo({"key", "--delay", "100", "ctrl+minus"});
+    xdo({"type", "--delay", "20", " zoomed"});
+    std::this_thread::sleep_for(400ms);
+    expect_shown_as_drawn_whole();
 }
 
 }  // namespace
