@@ -19,6 +19,7 @@
 #include "app/shell/workers/remote_images.hpp"
 #include "app/usage.hpp"
 #include "app/shell/window/gpu_ahead.hpp"
+#include "app/shell/documents/preload.hpp"
 
 namespace morv {
 
@@ -60,6 +61,10 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         window::prepare_x11_environment();
         app.gpu_ahead = GpuAhead::start(env.gpu_options);
     }
+    // The command line's document is read and parsed while the window system starts.
+    if (full)
+        if (const auto& path = std::get<LaunchMode::Normal>(launch.value).path)
+            app.preload = std::make_shared<DocumentPreload>(*path);
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join
