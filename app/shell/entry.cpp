@@ -20,6 +20,7 @@
 #include "app/usage.hpp"
 #include "app/shell/window/gpu_ahead.hpp"
 #include "app/shell/documents/preload.hpp"
+#include "app/shell/tab/editor_tab.hpp"
 
 namespace morv {
 
@@ -65,6 +66,11 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     if (full)
         if (const auto& path = std::get<LaunchMode::Normal>(launch.value).path)
             app.preload = std::make_shared<DocumentPreload>(*path);
+    // The process's fonts (the installed ones through fontconfig) load while the window system
+    // starts; the first tab finds them ready.
+    std::jthread fonts_ahead;
+    if (full)
+        fonts_ahead = std::jthread([] { (void)process_fonts(); });
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join
