@@ -28,4 +28,9 @@ std::optional<SessionClaim> claim_session() {
     return std::nullopt;
 }
 
+void make_session_support_folder() {
+    if (std::optional<std::filesystem::path> lock_path = support_file_path(SESSION_LOCK_NAME))
+        (void)fs::create_dir_durably(lock_path->parent_path());
+}
+
 }  // namespace morv

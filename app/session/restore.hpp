@@ -47,6 +47,10 @@ private:
 // line on standard error; Hot Exit is then off for the run. Creates the application-support
 // folder when it is missing.
 std::optional<SessionClaim> claim_session();
+// Makes the application-support folder claim_session locks in when it is missing, durably, and
+// nothing else: a launch makes it while the window system starts, so that the claim only takes
+// the lock. A failure is left for claim_session to meet and report.
+void make_session_support_folder();
 
 // ---- Restoring ----
 

@@ -59,6 +59,7 @@ using window::WindowId;
 
 class EditorApp;
 class GpuAhead;
+class DocumentPreload;
 
 // What run_app runs on and reports to; tests replace the parts they watch.
 struct AppEnvironment {
@@ -140,6 +141,8 @@ public:
     std::shared_ptr<GpuContext> gpu;
     // The context being made ahead of the first window, until that window takes it.
     std::shared_ptr<GpuAhead> gpu_ahead;
+    // The command line's document being read ahead of the first window, until it opens.
+    std::shared_ptr<DocumentPreload> preload;
     std::optional<dialogs::Dialogs> dialogs;  // the system's dialogs, opened with the first window
     AppProxy proxy;
     // The full application's menu bar and single-instance registration.

@@ -5,11 +5,13 @@
 #include "base/overloaded.hpp"
 
 #include <cstdlib>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "app/shell/actions/commands.hpp"
 #include "app/shell/actions/settings.hpp"
+#include "app/session/restore.hpp"
 #include "app/session/session.hpp"
 #include "app/shell/session/hot_exit.hpp"
 #include "app/shell/single_instance.hpp"
@@ -17,6 +19,8 @@
 #include "app/shell/workers/remote_images.hpp"
 #include "app/usage.hpp"
 #include "app/shell/window/gpu_ahead.hpp"
+#include "app/shell/documents/preload.hpp"
+#include "app/shell/tab/editor_tab.hpp"
 
 namespace morv {
 
@@ -58,6 +62,15 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         window::prepare_x11_environment();
         app.gpu_ahead = GpuAhead::start(env.gpu_options);
     }
+    // The command line's document is read and parsed while the window system starts.
+    if (full)
+        if (const auto& path = std::get<LaunchMode::Normal>(launch.value).path)
+            app.preload = std::make_shared<DocumentPreload>(*path);
+    // The process's fonts (the installed ones through fontconfig) load while the window system
+    // starts; the first tab finds them ready.
+    std::jthread fonts_ahead;
+    if (full)
+        fonts_ahead = std::jthread([] { (void)process_fonts(); });
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join
@@ -67,6 +80,11 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         // 4. The custom theme they name.
         load_startup_custom_theme(app, usable_themes_dir(app));
     }
+    // The support folder the session is claimed in, made on the first launch while the window
+    // system starts (its parents are flushed to disk one by one, which can take a while).
+    std::jthread support_folder;
+    if (full && !env.headless && uses_support_folder(app))
+        support_folder = std::jthread([] { make_session_support_folder(); });
     // 5. The event loop on the main thread.
     auto loop = env.headless ? window::EventLoop::open_headless(env.headless_options) : window::EventLoop::open_x11();
     if (!loop)
@@ -99,6 +117,8 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         app.image_worker.emplace(std::move(*worker));
     }
     // The session folder, claimed by this process only, and the Hot Exit saver over it.
+    if (support_folder.joinable())
+        support_folder.join();
     if (full)
         start_hot_exit(app);
     // The remote image worker, with the cache beside the preferences file; headless runs keep

@@ -266,6 +266,8 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
                 exit_event_loop(app, loop, ok.error());
                 return;
             }
+        // Unused when the restored session showed the document already.
+        app.preload.reset();
         for (auto& path : pending)
             open_path_with_alert(app, loop, path, std::nullopt);
         if (app.windows.empty()) {

@@ -130,5 +130,19 @@ TEST_F(WindowSession, AKillThreeSecondsAfterTypingLosesNothing) {
     EXPECT_TRUE(some_buffer_is("survives a kill!\n")) << describe();
 }
 
+// The first launch in a HOME without a support folder makes it while the window system starts:
+// the session is claimed in it before the first window and stages what is typed.
+TEST_F(WindowSession, TheFirstLaunchMakesTheSupportFolderAndClaimsTheSessionInIt) {
+    ASSERT_FALSE(stdfs::exists(support()));
+    start_app({}, "Morv — Untitled");
+    EXPECT_TRUE(stdfs::is_directory(support()));
+    EXPECT_TRUE(stdfs::is_regular_file(support() / "session.lock"));
+    EXPECT_EQ(read_text(dir_ / "app.err").find("Hot Exit is off"), std::string::npos) << read_text(dir_ / "app.err");
+    focus();
+    xdo({"type", "--delay", "60", "first words"});
+    EXPECT_TRUE(eventually(15s, [&] { return some_buffer_is("first words\n"); })) << describe();
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
 }  // namespace
 }  // namespace morv

@@ -505,6 +505,44 @@ Result<void> GpuRenderer::use_plain_pipelines() {
     return {};
 }
 
+Result<void> GpuRenderer::warm_up(gpu::GpuEncoder& encoder, const gpu::GpuTexture& target) {
+    // Every kind the fragment stage tells apart, side by side in the target's corner.
+    std::vector<gpu::Instance> quads;
+    for (std::uint16_t kind = 0; kind <= static_cast<std::uint16_t>(gpu::InstanceKind::CircleOutline); ++kind) {
+        gpu::Instance quad;
+        quad.pos[0] = static_cast<float>(kind % 4) * 8;
+        quad.pos[1] = static_cast<float>(kind / 4) * 8;
+        quad.size[0] = quad.size[1] = 6;
+        quad.uv[0] = quad.uv[1] = 16;
+        quad.kind = kind;
+        quad.radius = 2;
+        quad.color[0] = quad.color[3] = 255;
+        quads.push_back(quad);
+    }
+    if (auto ok = device_.write_buffer(instances_buffer_, 0, bytes_of(std::span<const gpu::Instance>(quads))); !ok)
+        return ok;
+    // The next prepared frame writes its own globals again.
+    globals_key_.reset();
+    gpu::Globals globals;
+    globals.size[0] = static_cast<float>(target.width());
+    globals.size[1] = static_cast<float>(target.height());
+    if (auto ok = device_.write_buffer(globals_, 0, std::as_bytes(std::span(&globals, 1))); !ok)
+        return ok;
+    const gpu::GpuRect area{0, 0, target.width(), target.height()};
+    auto pass = encoder.begin_pass(target, gpu::GpuColor{1, 1, 1, 1});
+    if (!pass)
+        return std::unexpected(pass.error());
+    pass->set_pipeline(pipeline_);
+    pass->set_binding(0, group0_);
+    pass->set_binding(1, default_image_);
+    pass->set_instances(instances_buffer_);
+    pass->set_viewport(area);
+    pass->set_scissor(area);
+    pass->draw_quads(0, static_cast<std::uint32_t>(quads.size()));
+    pass->end();
+    return {};
+}
+
 void GpuRenderer::draw_run(gpu::GpuPass& pass, std::uint32_t first, std::uint32_t count, gpu::GpuRect viewport) {
     if (!occlusion_culling_ && !plain_) {
         pass.draw_quads(first, count);

@@ -119,6 +119,12 @@ public:
     const std::vector<gpu::Instance>& damaged_instances() const { return culled_; }
     // After the caller submitted the frame: the staging chunks may be reused once it finishes.
     void recall_staging() { belt_.recall(); }
+    // Draws a few quads of each kind into `target` (a render target of the pipeline's format)
+    // through this renderer's own pipeline and bindings, for a driver that compiles its shader
+    // variants at the first draw (a software one does): they are then ready before the first
+    // frame. Only the contents of the instance and globals buffers change, which the next frame
+    // writes anew; what the renderer keeps between frames, its counters included, stays as it was.
+    Result<void> warm_up(gpu::GpuEncoder& encoder, const gpu::GpuTexture& target);
 
     // The viewport of the last prepared frame in target pixels, when it has one.
     const std::optional<gpu::GpuRect>& viewport() const { return viewport_; }

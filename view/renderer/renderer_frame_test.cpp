@@ -348,5 +348,61 @@ TEST(RendererFrame, AnAtlasFullDuringABakeGrowsAndTheFrameIsRebuilt) {
     gpu::expect_no_validation_messages();
 }
 
+// The launch draws once through the first window's renderer before that window exists, so that a
+// software GPU compiles its shaders early. Nothing of that draw may reach a frame: the first
+// frame after it, and a frame after one drawn before it, are the fresh renderer's pixel for pixel.
+TEST(RendererFrame, AWarmUpDrawLeavesNoTraceInTheFramesAfterIt) {
+    auto& device = gpu::ValidatedGpu::device();
+    auto document = [] { return testing::paragraphs(30, "words of a paragraph"); };
+    RendererRig fresh(device, document(), Rect{0, 0, 500, 300}, 1);
+    RendererRig warmed(device, document(), Rect{0, 0, 500, 300}, 1);
+    const Palette palette = fresh.view.palette();
+    Overlay overlay = testing::sample_overlay(fresh.view, 500, palette);
+    auto warm_up = [&] {
+        auto target = device.create_texture("warm-up target", 32, 32, gpu::GpuFormat::Rgba8Unorm, gpu::GpuRenderTarget);
+        ASSERT_TRUE(target) << target.error().text;
+        auto encoder = device.begin_frame();
+        ASSERT_TRUE(encoder) << encoder.error().text;
+        auto drawn = warmed.renderer->warm_up(*encoder, *target);
+        ASSERT_TRUE(drawn) << drawn.error().text;
+        ASSERT_TRUE(device.submit(std::move(*encoder)));
+    };
+    // A window's frame: drawn through `draw` into a target that keeps its pixels, then read back.
+    auto frame = [&](RendererRig& rig) -> std::vector<std::uint8_t> {
+        auto encoder = device.begin_frame();
+        EXPECT_TRUE(encoder) << encoder.error().text;
+        auto prepared = rig.renderer->prepare(*encoder, rig.view, rig.doc, rig.selection, true, &overlay);
+        EXPECT_TRUE(prepared && *prepared == FrameOutcome::Drawn);
+        auto drawn = rig.renderer->draw(*encoder, rig.target.texture, true, gpu::GpuColor{1, 1, 1, 1});
+        EXPECT_TRUE(drawn) << drawn.error().text;
+        EXPECT_TRUE(gpu::copy_to_readback(*encoder, rig.target));
+        auto done = device.submit(std::move(*encoder));
+        EXPECT_TRUE(done) << done.error().text;
+        rig.renderer->recall_staging();
+        auto pixels = read_offscreen(device, rig.target, *done);
+        EXPECT_TRUE(pixels) << pixels.error().text;
+        return pixels ? std::move(*pixels) : std::vector<std::uint8_t>{};
+    };
+    const RendererCounters before = warmed.renderer->counters();
+    warm_up();
+    const RendererCounters& after = warmed.renderer->counters();
+    EXPECT_EQ(after.draw_calls, before.draw_calls);
+    EXPECT_EQ(after.globals_writes, before.globals_writes);
+    EXPECT_EQ(after.whole_draws + after.damage_draws, before.whole_draws + before.damage_draws);
+
+    auto first = frame(fresh);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == frame(warmed)) << "the first frame after the warm-up";
+    // Between two frames: the second draws only where it changed, over the frame kept.
+    for (RendererRig* rig : {&fresh, &warmed})
+        rig->selection = Selection::caret(TextPoint{rig->doc.blocks()[0].id, SubTarget::body(), 3, Affinity::Downstream});
+    warm_up();
+    auto second = frame(fresh);
+    EXPECT_TRUE(second == frame(warmed)) << "a frame after a warm-up between frames";
+    EXPECT_EQ(warmed.renderer->counters().damage_draws, fresh.renderer->counters().damage_draws);
+    EXPECT_EQ(fresh.renderer->counters().damage_draws, 1u) << "the caret's move is drawn over the kept frame";
+    gpu::expect_no_validation_messages();
+}
+
 }  // namespace
 }  // namespace morv

@@ -1,6 +1,7 @@
 // Opening documents: the canonical path, the tab that already shows it, reading with the stamp,
 // the place the document opens in, and the recent list.
 #include "app/shell/documents/files.hpp"
+#include "app/shell/documents/preload.hpp"
 #include "app/shell/tab/table_widths.hpp"
 
 #include <algorithm>
@@ -135,8 +136,11 @@ Result<void> open_path(EditorApp& app, window::EventLoop& loop, const std::strin
     }
 
     const bool plain = fs::is_plain_text_name(path);
+    std::optional<fs::FileResult<LoadedDocument>> preloaded;
+    if (app.preload)
+        preloaded = app.preload->take(path, plain);
     std::optional<LoadedDocument> loaded;
-    if (auto read = load_document(path, plain))
+    if (auto read = preloaded ? std::move(*preloaded) : load_document(path, plain))
         loaded = std::move(*read);
     else if (!(allow_missing && read.error().kind == fs::FileErrorKind::NotFound))
         return fail(fmt::format("Could not open {}: {}", shown(path), read.error().text));

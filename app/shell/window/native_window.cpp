@@ -146,8 +146,9 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
     // The context made ahead serves when it can present to this window; else a device of the
     // window's own opens as without one.
     std::optional<gpu::GpuSurface> ahead_surface;
+    std::shared_ptr<GpuAhead> ahead;
     if (!context && target && app.gpu_ahead) {
-        const std::shared_ptr<GpuAhead> ahead = std::exchange(app.gpu_ahead, nullptr);
+        ahead = std::exchange(app.gpu_ahead, nullptr);
         if (std::shared_ptr<GpuContext> ready = ahead->take())
             if (auto surface = gpu::GpuSurface::create(ready->device, *target)) {
                 ahead_surface.emplace(std::move(*surface));
@@ -164,6 +165,7 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
         context = std::make_shared<GpuContext>(std::move(*device));
         made = context;
     }
+    const bool over_ahead = ahead_surface.has_value();
     auto surface = ahead_surface ? Result<gpu::GpuSurface>(std::move(*ahead_surface))
                    : target      ? gpu::GpuSurface::create(context->device, *target)
                                  : gpu::GpuSurface::create_offscreen(context->device, env.offscreen);
@@ -183,10 +185,15 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
     auto pipeline = pipeline_for(*context, *format);
     if (!pipeline)
         return std::unexpected(pipeline.error());
-    auto renderer = GpuRenderer::with_pipeline(context->device, std::move(*pipeline));
-    if (!renderer)
-        return std::unexpected(renderer.error());
-    result.renderer = std::make_shared<GpuRenderer>(std::move(*renderer));
+    // The renderer made ahead has drawn once already; any other is made now.
+    if (over_ahead)
+        result.renderer = ahead->take_renderer(*format);
+    if (!result.renderer) {
+        auto renderer = GpuRenderer::with_pipeline(context->device, std::move(*pipeline));
+        if (!renderer)
+            return std::unexpected(renderer.error());
+        result.renderer = std::make_shared<GpuRenderer>(std::move(*renderer));
+    }
     if (size.width == 0 || size.height == 0) {
         result.unconfigured = true;
     } else if (auto ok = configure_surface(result); !ok) {
