@@ -17,8 +17,11 @@ namespace morv::image::detail {
 
 namespace {
 
-constexpr std::uint32_t ROWS_PER_STRIP = 256;
-constexpr std::uint32_t MOST_STRIPS = 8;
+// A caller that waits for its last file waits for the slowest strip: strips this short keep a
+// many-core machine's threads busy on a frame of a couple of thousand rows, for files of about
+// the same size.
+constexpr std::uint32_t ROWS_PER_STRIP = 128;
+constexpr std::uint32_t MOST_STRIPS = 16;
 constexpr int LEVEL = 3;  // as the libpng encoder
 
 struct Strip {
