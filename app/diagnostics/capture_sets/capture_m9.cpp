@@ -1,7 +1,10 @@
 // --capture-m9: a field-notes document with PNG, JPEG and JPEG XL images decoded as the image
 // loader decodes them, in two themes; Focus Mode's content width; the palette beside the drawer.
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
@@ -76,28 +79,62 @@ Result<std::vector<Placed>> choose_fixtures(const std::vector<stdfs::path>& path
     return placed;
 }
 
-// The images given to the view as the loader gives them: the size first, then the picture.
-Result<void> load_images(CaptureWindow& window, const std::vector<Placed>& placed) {
+// A picture decoded once for every window that shows it: its source in the document, the size
+// the loader reported first (upright: EXIF orientations 5 to 8 swap the sides) and its pixels.
+struct Loaded {
+    std::string source;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> reported;
+    std::shared_ptr<const DecodedImage> picture;
+};
+
+Result<Loaded> decode_placed(const Placed& image) {
+    const auto extension = image_extension(image.path);
+    if (!extension)
+        return fail("Unsupported image format");
+    auto file = open_image_file(image.path);
+    if (!file)
+        return std::unexpected(file.error());
+    Loaded loaded{image.source, std::nullopt, nullptr};
+    auto decoded = decode_image_file(std::move(*file), *extension, MAX_DECODE_PIXELS, DISPLAY_MAX_SIDE,
+                                     [&](std::uint32_t width, std::uint32_t height) {
+                                         loaded.reported = std::pair{width, height};
+                                     });
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    loaded.picture = std::make_shared<const DecodedImage>(std::move(*decoded));
+    return loaded;
+}
+
+// The placed fixtures decoded side by side; the first failure in the document's order is the
+// one told.
+Result<std::vector<Loaded>> decode_all(const std::vector<Placed>& placed) {
+    std::vector<std::future<Result<Loaded>>> decoding;
+    for (const Placed& image : placed)
+        decoding.push_back(std::async(std::launch::async, decode_placed, std::cref(image)));
+    std::vector<Loaded> pictures;
+    std::optional<Error> failed;
+    for (auto& picture : decoding) {
+        auto loaded = picture.get();
+        if (!loaded && !failed)
+            failed = loaded.error();
+        else if (loaded)
+            pictures.push_back(std::move(*loaded));
+    }
+    if (failed)
+        return std::unexpected(*failed);
+    return pictures;
+}
+
+// The pictures given to the view as the loader gives them: the size first, then the picture.
+void show_pictures(CaptureWindow& window, const std::vector<Loaded>& pictures) {
     const Document& document = window.engine.document();
-    for (const Placed& image : placed) {
-        const auto extension = image_extension(image.path);
-        if (!extension)
-            return fail("Unsupported image format");
-        auto file = open_image_file(image.path);
-        if (!file)
-            return std::unexpected(file.error());
-        // the reported size is already upright (EXIF orientations 5 to 8 swap the sides)
-        auto decoded = decode_image_file(std::move(*file), *extension, MAX_DECODE_PIXELS, DISPLAY_MAX_SIDE,
-                                         [&](std::uint32_t width, std::uint32_t height) {
-                                             window.view.set_image_dimensions(document, image.source, width, height);
-                                         });
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        window.view.set_image_ready_shared(document, image.source,
-                                           std::make_shared<const DecodedImage>(std::move(*decoded)));
+    for (const Loaded& picture : pictures) {
+        if (picture.reported)
+            window.view.set_image_dimensions(document, picture.source, picture.reported->first,
+                                             picture.reported->second);
+        window.view.set_image_ready_shared(document, picture.source, picture.picture);
     }
     window.view.set_image_failed(document, UNFILED, "File not found");
-    return {};
 }
 
 // Focus Mode over the release plan: its content width is checked when its scene comes.
@@ -140,19 +177,24 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const stdfs::path& di
         return std::unexpected(placed.error());
     markdown += TAIL;
 
-    // Every scene is set up before the first is drawn. The pictures need no compile of their
-    // own: the GPU pads them to sides the warm-up's shader already samples.
+    // Every scene is set up before the first is drawn, while the pictures are decoded once for
+    // both windows that show them. The pictures need no compile of their own: the GPU pads them
+    // to sides the warm-up's shader already samples.
+    auto decoding = std::async(std::launch::async, decode_all, std::cref(*placed));
     std::vector<std::pair<const char*, std::unique_ptr<CaptureWindow>>> images;
     for (auto [name, theme] :
          {std::pair{"images-light", Theme::PaperLight}, std::pair{"images-dark", Theme::QuietDark}}) {
         auto window = std::make_unique<CaptureWindow>(parse_markdown(markdown), theme, 1120, 1000);
         capture_sets::title_saved(*window, "Field notes.md");
-        if (auto loaded = load_images(*window, *placed); !loaded)
-            return loaded;
         images.emplace_back(name, std::move(window));
     }
     const auto focus = focus_window();
     const auto palette = palette_window();
+    auto pictures = decoding.get();
+    if (!pictures)
+        return std::unexpected(pictures.error());
+    for (auto& [name, window] : images)
+        show_pictures(*window, *pictures);
 
     capture_sets::SceneSet set{*gpu, dir, std::nullopt, capture_sets::LineForm::Capture,
                                capture_sets::SceneWriter(out)};
