@@ -170,6 +170,7 @@ enum class GpuShading : std::uint8_t {
     Plain,        // every instance as a Rect without radius, blended as Scene blends
     PlainOpaque,  // the same without blending: only for colours of full opacity, where
                   // blending gives the colour itself; a CPU device then skips what it covers
+    Shadow,       // every instance as a SoftShadow, blended as Scene blends
 };
 
 // The scene shader's pipeline for one target format. Its bind groups: group 0 = globals,

@@ -297,7 +297,9 @@ Result<GpuPipeline> GpuDevice::create_pipeline(std::string_view label, GpuFormat
     VkShaderModule vs = VK_NULL_HANDLE, fs = VK_NULL_HANDLE;
     if (auto r = module(scene_vertex_spirv(), &vs); r != VK_SUCCESS)
         return core.failed(what, r);
-    const auto fragment = shading == GpuShading::Scene ? scene_fragment_spirv() : plain_fragment_spirv();
+    const auto fragment = shading == GpuShading::Scene    ? scene_fragment_spirv()
+                          : shading == GpuShading::Shadow ? shadow_fragment_spirv()
+                                                          : plain_fragment_spirv();
     if (auto r = module(fragment, &fs); r != VK_SUCCESS) {
         vkDestroyShaderModule(core.device, vs, nullptr);
         return core.failed(what, r);

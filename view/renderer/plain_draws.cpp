@@ -55,7 +55,11 @@ std::vector<gpu::GpuRect> around(gpu::GpuRect reach, gpu::GpuRect hole) {
 }  // namespace
 
 gpu::GpuShading plain_shading(const gpu::Instance& instance, std::int64_t area) {
-    if (!solid_rect(instance) || instance.radius != 0 || area < LARGE)
+    if (area < LARGE || !finite_quad(instance))
+        return gpu::GpuShading::Scene;
+    if (instance.kind == std::uint16_t(gpu::InstanceKind::SoftShadow))
+        return gpu::GpuShading::Shadow;
+    if (!solid_rect(instance) || instance.radius != 0)
         return gpu::GpuShading::Scene;
     return by_opacity(instance);
 }
@@ -107,9 +111,10 @@ std::vector<ShadedDraw> split_plain_draws(std::span<const gpu::Instance> instanc
                     continue;
                 }
             }
-            const auto reach = solid_rect(in) ? reach_inside(in, viewport, clip) : std::nullopt;
+            const bool shadow = in.kind == std::uint16_t(gpu::InstanceKind::SoftShadow) && finite_quad(in);
+            const auto reach = solid_rect(in) || shadow ? reach_inside(in, viewport, clip) : std::nullopt;
             // An opaque rounded panel: its fully covered inside drawn plain, the rest around it.
-            if (reach && in.radius != 0 && in.color[3] == 255) {
+            if (reach && !shadow && in.radius != 0 && in.color[3] == 255) {
                 const auto inside = fully_covered(in, viewport, clip);
                 if (inside && area_of(*inside) >= LARGE) {
                     flush(i);

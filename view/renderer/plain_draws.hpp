@@ -1,4 +1,5 @@
-// Which draws of a run go through the plain pipelines (GpuShading::Plain and PlainOpaque).
+// Which draws of a run go through the plain pipelines (GpuShading::Plain and PlainOpaque) and
+// the shadow pipeline (GpuShading::Shadow).
 //
 // A solid rectangle without rounded corners needs none of the scene shader's work: the plain
 // fragment stage paints it with the same arithmetic, so its pixels are the same. On a GPU that
@@ -6,7 +7,9 @@
 // rectangle (the desk, a page, a scrim, a panel's body) is drawn on its own with the plain
 // pipeline, and one of full opacity without blending, which also lets the device drop what was
 // drawn before it in the tiles it covers. Small ones stay in the batches around them: a draw of
-// its own would cost more than the shading it saves.
+// its own would cost more than the shading it saves. A large soft shadow (a panel's, a dialog's)
+// goes through the shadow pipeline, whose fragment stage is the scene shader's shadow arithmetic
+// alone: a CPU device runs every branch of the scene shader for every pixel.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +31,11 @@ struct ShadedDraw {
 };
 
 // How `instance` may be shaded where it reaches over `area` pixels: Scene unless it is a large
-// solid rectangle without radius.
+// solid rectangle without radius or a large soft shadow (without figure holes).
 gpu::GpuShading plain_shading(const gpu::Instance& instance, std::int64_t area);
 
 // `draws` of `instances` (positions relative to `viewport`, target pixels) in the same order,
-// with the large plain rectangles split out into draws of their own shading. A draw through a
+// with the large plain rectangles and shadows split out into draws of their own shading. A draw through a
 // scissor keeps it; consecutive plain rectangles of one shading share a draw. A large opaque
 // rectangle with rounded corners is drawn in pieces of its own: its fully covered inside plain
 // (and opaque), the strips around it with the scene pipeline. A large backdrop rectangle

@@ -500,8 +500,12 @@ Result<void> GpuRenderer::use_plain_pipelines() {
                                           gpu::GpuShading::PlainOpaque);
     if (!opaque)
         return std::unexpected(opaque.error());
+    auto shadow = device_.create_pipeline("morv soft shadows", format, pipeline_.decode_srgb(), gpu::GpuShading::Shadow);
+    if (!shadow)
+        return std::unexpected(shadow.error());
     plain_ = std::move(*plain);
     plain_opaque_ = std::move(*opaque);
+    shadow_ = std::move(*shadow);
     return {};
 }
 
@@ -570,6 +574,7 @@ void GpuRenderer::draw_run(gpu::GpuPass& pass, std::uint32_t first, std::uint32_
             bound = shaded.shading;
             pass.set_pipeline(bound == gpu::GpuShading::Plain         ? plain_
                               : bound == gpu::GpuShading::PlainOpaque ? plain_opaque_
+                              : bound == gpu::GpuShading::Shadow      ? shadow_
                                                                       : pipeline_);
         }
         if (draw.scissor || scissored)

@@ -138,9 +138,9 @@ public:
     // Whether whole frames leave what later opaque rectangles hide unshaded (on unless turned
     // off; the pixels are the same either way, which the tests compare).
     void set_occlusion_culling(bool on) { occlusion_culling_ = on; }
-    // From now on whole frames draw their large solid rectangles with the plain pipelines
-    // (plain_draws.hpp), made here for the scene pipeline's target: the same pixels for less
-    // shading. Each compiles at its first draw, so a caller that turns them on draws a frame
+    // From now on whole frames draw their large solid rectangles with the plain pipelines and
+    // their large shadows with the shadow pipeline (plain_draws.hpp), made here for the scene
+    // pipeline's target: the same pixels for less shading. Each compiles at its first draw, so a caller that turns them on draws a frame
     // with such rectangles before the frames it times. Frames drawn only where they changed
     // keep the scene pipeline.
     Result<void> use_plain_pipelines();
@@ -193,7 +193,7 @@ private:
 
     gpu::GpuDevice device_;
     gpu::GpuPipeline pipeline_;
-    gpu::GpuPipeline plain_, plain_opaque_;  // none until use_plain_pipelines
+    gpu::GpuPipeline plain_, plain_opaque_, shadow_;  // none until use_plain_pipelines
     gpu::GpuBuffer globals_;
     // A document viewport that does not start at the surface's corner (the changed-on-disk
     // banner pushes it down) leaves the interface above it: the overlay is then drawn with a

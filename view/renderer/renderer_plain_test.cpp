@@ -1,5 +1,5 @@
-// Large solid rectangles drawn with the plain pipelines: which draws take them, and the frame
-// stays the same to the byte.
+// Large solid rectangles drawn with the plain pipelines and large shadows with the shadow one:
+// which draws take them, and the frame stays the same to the byte.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -23,7 +23,7 @@ constexpr gpu::GpuRect VIEW{10, 20, 1000, 800};
 
 constexpr auto RECT = gpu::InstanceKind::Rect;
 
-TEST(RendererPlain, OnlyLargeSquareSolidRectanglesArePlain) {
+TEST(RendererPlain, OnlyLargeSquareSolidRectanglesArePlainAndOnlyLargeShadowsTakeTheShadowPipeline) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* what;
@@ -39,7 +39,10 @@ TEST(RendererPlain, OnlyLargeSquareSolidRectanglesArePlain) {
         {"a translucent rounded panel", quad(RECT, 0, 0, 1000, 800, 200, 12), GpuShading::Scene},
         {"a small rounded opaque panel", quad(RECT, 0, 0, 140, 140, 255, 8), GpuShading::Scene},
         {"figure holes", quad(gpu::InstanceKind::BackdropRect, 0, 0, 1000, 800), GpuShading::Scene},
-        {"a shadow", quad(gpu::InstanceKind::SoftShadow, 0, 0, 1000, 800, 40), GpuShading::Scene},
+        {"a shadow", quad(gpu::InstanceKind::SoftShadow, 0, 0, 1000, 800, 40, 12), GpuShading::Shadow},
+        {"a shadow a pixel too small", quad(gpu::InstanceKind::SoftShadow, 0, 0, 128, 127, 40), GpuShading::Scene},
+        {"a shadow with figure holes", quad(gpu::InstanceKind::BackdropShadow, 0, 0, 1000, 800, 40), GpuShading::Scene},
+        {"a shadow not a number", quad(gpu::InstanceKind::SoftShadow, nan, 0, 1000, 800, 40), GpuShading::Scene},
         {"a kind beyond the known ones", quad(gpu::InstanceKind(77), 0, 0, 1000, 800), GpuShading::Scene},
         {"mostly outside the viewport", quad(RECT, 990, 0, 1000, 800), GpuShading::Scene},
         {"not a number", quad(RECT, nan, 0, 1000, 800), GpuShading::Scene},

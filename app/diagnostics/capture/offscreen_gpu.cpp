@@ -16,7 +16,8 @@ constexpr std::size_t KEPT_TARGETS = 4;
 
 // A small frame on a target of its own: the driver compiles its shaders on the first draw, a
 // cost of opening the GPU rather than of the command's first scene. The frame is just large
-// enough for its desk and a translucent scrim over it to take the plain pipelines.
+// enough for its desk, a soft shadow and a translucent scrim over them to take the plain and
+// shadow pipelines.
 Result<void> warm_up(gpu::GpuDevice& device, GpuRenderer& renderer) {
     constexpr std::uint32_t SIDE = 136;
     auto target = gpu::create_offscreen_target(device, SIDE, SIDE - 2);
@@ -27,6 +28,7 @@ Result<void> warm_up(gpu::GpuDevice& device, GpuRenderer& renderer) {
     view.set_geometry(engine.document(), Rect{0, 0, SIDE / 2.0f, SIDE / 2.0f - 1}, 2);
     view.settle(engine.document());
     Overlay scrim;
+    scrim.push(Prim{Prim::Shadow{0, 0, SIDE / 2.0f, SIDE / 2.0f - 1, 4, 6, Color{0, 0, 0, 40}}});
     scrim.push(Prim{Prim::Rect{0, 0, SIDE / 2.0f, SIDE / 2.0f - 1, 0, Color{0, 0, 0, 90}}});
     auto frame = morv::render_offscreen(device, renderer, *target, view, engine.document(), engine.selection(), true,
                                         &scrim, true, READBACK_LIMIT);

@@ -33,6 +33,7 @@ Result<VkSurfaceKHR> create_xlib_surface(GpuCore& core, const XlibTarget& target
 std::span<const std::uint32_t> scene_vertex_spirv();
 std::span<const std::uint32_t> scene_fragment_spirv();
 std::span<const std::uint32_t> plain_fragment_spirv();
+std::span<const std::uint32_t> shadow_fragment_spirv();
 
 // Host-visible memory for queue writes, owned by the core itself (not a GpuBuffer, which would
 // keep the core alive).
