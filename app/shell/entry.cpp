@@ -15,6 +15,7 @@
 #include "app/session/session.hpp"
 #include "app/shell/session/hot_exit.hpp"
 #include "app/shell/single_instance.hpp"
+#include "platform/instance/instance.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
 #include "app/usage.hpp"
@@ -62,6 +63,9 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         // The environment is set while this is the only thread: the driver reads it as it loads.
         window::prepare_x11_environment();
         app.gpu_ahead = GpuAhead::start(env.gpu_options);
+        // The single instance registers on the session bus once the loop is open; the bus
+        // connects meanwhile.
+        instance::connect_session_bus_ahead();
     }
     // The command line's document is read and parsed while the window system starts.
     if (full)
@@ -190,7 +194,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
 
 int app_main(std::span<const std::string> args, const AppEnvironment& env, const DeveloperModes& modes) {
     auto start = window::Clock::now();
-    begin_launch_trace(start);
+    begin_launch_trace(start, env.err);
     auto command = parse_command_line(args);
     if (command.notice)
         fmt::print(env.err, "{}", *command.notice);

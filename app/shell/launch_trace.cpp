@@ -21,6 +21,7 @@ namespace {
 
 std::atomic<bool> tracing{false};
 window::Instant origin{};
+std::FILE* stream = stderr;
 
 // How long ago the kernel started the process, from its start time in clock ticks since boot:
 // a tick's precision, enough to show what the dynamic loader and static constructors took.
@@ -49,14 +50,15 @@ std::optional<double> ms_since_exec() {
 
 }  // namespace
 
-void begin_launch_trace(window::Instant start) {
+void begin_launch_trace(window::Instant start, std::FILE* out) {
     if (!std::getenv("MORV_TRACE_LAUNCH"))
         return;
     origin = start;
+    stream = out;
     tracing.store(true, std::memory_order_release);
     double at = std::chrono::duration<double, std::milli>(window::Clock::now() - start).count();
     if (auto exec = ms_since_exec())
-        fmt::print(stderr, "morv: launch: entry reached {:.0f} ms after exec (to a clock tick)\n", *exec - at);
+        fmt::print(stream, "morv: launch: entry reached {:.0f} ms after exec (to a clock tick)\n", *exec - at);
     trace_launch("entry");
 }
 
@@ -64,7 +66,7 @@ void trace_launch(std::string_view step) {
     if (!tracing.load(std::memory_order_acquire))
         return;
     double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - origin).count();
-    fmt::print(stderr, "morv: launch: {:8.2f} ms  thread {}  {}\n", ms, long(syscall(SYS_gettid)), step);
+    fmt::print(stream, "morv: launch: {:8.2f} ms  thread {}  {}\n", ms, long(syscall(SYS_gettid)), step);
 }
 
 void end_launch_trace(std::string_view step) {

@@ -270,7 +270,6 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
                 exit_event_loop(app, loop, ok.error());
                 return;
             }
-        trace_launch("document opened");
         // Unused when the restored session showed the document already.
         app.preload.reset();
         for (auto& path : pending)
