@@ -15,7 +15,6 @@
 #include "app/session/session.hpp"
 #include "app/shell/session/hot_exit.hpp"
 #include "app/shell/single_instance.hpp"
-#include "platform/instance/instance.hpp"
 #include "app/shell/window/themes.hpp"
 #include "app/shell/workers/remote_images.hpp"
 #include "app/usage.hpp"
@@ -63,9 +62,6 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         // The environment is set while this is the only thread: the driver reads it as it loads.
         window::prepare_x11_environment();
         app.gpu_ahead = GpuAhead::start(env.gpu_options);
-        // The single instance registers on the session bus once the loop is open; the bus
-        // connects meanwhile.
-        instance::connect_session_bus_ahead();
     }
     // The command line's document is read and parsed while the window system starts.
     if (full)

@@ -5,11 +5,6 @@
 #include <gio/gio.h>
 
 #include <exception>
-#include <future>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <utility>
 
 #include <fmt/format.h>
 
@@ -94,25 +89,6 @@ Result<void> flush(InstanceState& state) {
     return {};
 }
 
-// The session bus (referenced), or why there is none.
-struct BusConnection {
-    GDBusConnection* bus = nullptr;
-    std::string error;
-};
-
-BusConnection connect_session_bus() {
-    GError* error = nullptr;
-    BusConnection made;
-    made.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!made.bus)
-        made.error = error ? error->message : "no session bus";
-    g_clear_error(&error);
-    return made;
-}
-
-std::mutex ahead_mutex;
-std::optional<std::future<BusConnection>> ahead;
-
 }  // namespace
 
 Instance::Instance(std::unique_ptr<InstanceState> state) : state_(std::move(state)) {}
@@ -120,28 +96,19 @@ Instance::Instance(Instance&&) noexcept = default;
 Instance& Instance::operator=(Instance&&) noexcept = default;
 Instance::~Instance() = default;
 
-void connect_session_bus_ahead() {
-    std::lock_guard lock(ahead_mutex);
-    if (!ahead)
-        ahead = std::async(std::launch::async, connect_session_bus);
-}
-
 Result<Instance> Instance::register_on_session_bus(const std::string& app_id, Handlers handlers) {
     if (!g_application_id_is_valid(app_id.c_str()))
         return fail(fmt::format("invalid application id {}", app_id));
     // The bus first, for its own reason when there is none: without one GApplication would
     // quietly register as a process of its own.
-    std::optional<std::future<BusConnection>> started;
-    {
-        std::lock_guard lock(ahead_mutex);
-        started = std::exchange(ahead, std::nullopt);
-    }
-    BusConnection connection = started ? started->get() : connect_session_bus();
-    if (!connection.bus)
-        return fail(connection.error);
-    GDBusConnection* session = connection.bus;
-    g_dbus_connection_set_exit_on_close(session, FALSE);
     GError* error = nullptr;
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!session) {
+        std::string text = error ? error->message : "no session bus";
+        g_clear_error(&error);
+        return fail(text);
+    }
+    g_dbus_connection_set_exit_on_close(session, FALSE);
     auto state = std::make_unique<InstanceState>();
     state->bus = session;  // GApplication takes the same shared connection
     state->handlers = std::move(handlers);

@@ -28,12 +28,6 @@ struct Handlers {
     std::function<void()> lost;
 };
 
-// Starts connecting to the session bus on a thread of its own, so that the connection, or the
-// finding that there is none (which can take a failed attempt to start one), is ready by the
-// time the application registers; register_on_session_bus takes what it found. Call at most
-// once, after the process's environment is set.
-void connect_session_bus_ahead();
-
 struct InstanceState;
 
 class Instance {
