@@ -199,7 +199,7 @@ std::optional<RemoteImage> from_cache(const std::filesystem::path& cache_dir, co
 }  // namespace
 
 Result<RemoteFetchSetup> RemoteFetchSetup::start(std::optional<std::filesystem::path> cache_dir) {
-    http::global_init();
+    // The transfer library opens with the first fetch, not with the launch.
     auto resolver = spawn_image_resolver();
     if (!resolver)
         return std::unexpected(resolver.error());

@@ -20,6 +20,7 @@
 #include "app/usage.hpp"
 #include "app/shell/window/gpu_ahead.hpp"
 #include "app/shell/documents/preload.hpp"
+#include "app/shell/launch_trace.hpp"
 #include "app/shell/tab/editor_tab.hpp"
 
 namespace morv {
@@ -70,7 +71,10 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     // starts; the first tab finds them ready.
     std::jthread fonts_ahead;
     if (full)
-        fonts_ahead = std::jthread([] { (void)process_fonts(); });
+        fonts_ahead = std::jthread([] {
+            (void)process_fonts();
+            trace_launch("fonts loaded");
+        });
     // 3. The preferences of the user's support folder (the defaults without one); headless runs
     // read and write none of the user's files and keep the defaults in memory. Custom themes,
     // the session folder with the Hot Exit saver, the image workers and the spelling service join
@@ -86,9 +90,11 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     if (full && !env.headless && uses_support_folder(app))
         support_folder = std::jthread([] { make_session_support_folder(); });
     // 5. The event loop on the main thread.
+    trace_launch("preferences read");
     auto loop = env.headless ? window::EventLoop::open_headless(env.headless_options) : window::EventLoop::open_x11();
     if (!loop)
         return std::unexpected(loop.error());
+    trace_launch("event loop open");
     // 8. The shared settings.
     app.settings = std::make_shared<SharedSettings>();
     if (app.preferences) {
@@ -106,6 +112,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
             return std::unexpected(handed_over.error());
         if (*handed_over)
             return true;
+        trace_launch("single instance registered");
     }
     // The image decode worker, answering through the loop (or the test's hook). A worker that
     // cannot start ends the run with its error. Native self-tests decode as the editor does.
@@ -121,6 +128,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         support_folder.join();
     if (full)
         start_hot_exit(app);
+    trace_launch("session folder claimed");
     // The remote image worker, with the cache beside the preferences file; headless runs keep
     // no cache. A worker that cannot start ends the run with its error.
     if (full) {
@@ -158,6 +166,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
     app.input_clock = std::make_shared<InputClock>(loop->now());
     app.set_launch(std::move(launch));
 
+    trace_launch("event loop runs");
     AppHandler handler(app);
     loop->run(handler);
 
@@ -181,6 +190,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
 
 int app_main(std::span<const std::string> args, const AppEnvironment& env, const DeveloperModes& modes) {
     auto start = window::Clock::now();
+    begin_launch_trace(start, env.err);
     auto command = parse_command_line(args);
     if (command.notice)
         fmt::print(env.err, "{}", *command.notice);

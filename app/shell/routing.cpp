@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/overloaded.hpp"
+#include "app/shell/launch_trace.hpp"
 #include "app/shell/input/typed_text.hpp"
 #include "app/shell/actions/app_commands.hpp"
 #include "app/shell/tab/export_jobs.hpp"
@@ -255,12 +256,15 @@ void app_resumed(EditorApp& app, window::EventLoop& loop) {
         return;  // not the first resumed event
     LaunchMode launch = std::move(*taken);
     if (auto* normal = std::get_if<LaunchMode::Normal>(&launch.value)) {
+        trace_launch("resumed");
         build_menu_bar(app, loop);
+        trace_launch("menu bar built");
         auto pending = app.take_pending_paths();
         if (auto restored = restore_hot_exit_session(app, loop); !restored) {
             exit_event_loop(app, loop, restored.error());
             return;
         }
+        trace_launch("session restored");
         if (normal->path)
             if (auto ok = open_path(app, loop, *normal->path, true, std::nullopt); !ok) {
                 exit_event_loop(app, loop, ok.error());

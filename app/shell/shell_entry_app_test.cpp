@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -400,6 +401,34 @@ TEST_F(ShellTest, TheStartupReportPrintsOnceEvenWhenTheVariableIsEmpty) {
     EXPECT_EQ(text.rfind("Launch to first present: ", 0), 0u) << text;
     EXPECT_NE(text.find(" ms (report.md)\n"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+TEST_F(ShellTest, TheLaunchTraceNamesEachStepOnceAndStopsAtTheFirstPresentedFrame) {
+    setenv("MORV_TRACE_LAUNCH", "", 1);
+    int presented = 0;
+    auto a = file("trace.md", "text\n");
+    env.on_presented = [&](EditorApp& app, window::EventLoop& loop, WindowId id) {
+        if (++presented < 3)
+            refresh_window(app, loop, id);
+        else
+            loop.exit();
+    };
+    EXPECT_EQ(run({a}), 0);
+    unsetenv("MORV_TRACE_LAUNCH");
+    auto text = err.text();
+    auto count = [&](std::string_view step) {
+        std::size_t n = 0;
+        for (auto at = text.find(step); at != std::string::npos; at = text.find(step, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(text.rfind("morv: launch: entry reached ", 0), 0u) << text;
+    for (std::string_view step : {"  entry\n", "  event loop open\n", "  document read and parsed\n",
+                                  "  window placed\n", "  frame: acquire\n", "  frame: drawn\n",
+                                  "  frame: presented\n"})
+        EXPECT_EQ(count(step), 1u) << step << "\n" << text;
+    EXPECT_LT(text.find("  entry\n"), text.find("  window placed\n")) << text;
+    EXPECT_LT(text.find("  window placed\n"), text.find("  frame: presented\n")) << text;
 }
 
 TEST_F(ShellTest, OpenFileEventsBeforeLaunchWaitAndAfterItOpen) {

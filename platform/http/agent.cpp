@@ -1,6 +1,8 @@
 #include "platform/http/http.hpp"
 
+#include "base/check.hpp"
 #include "platform/http/detail/closer.hpp"
+#include "platform/http/detail/curl_library.hpp"
 #include "platform/http/detail/head_parser.hpp"
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <mutex>
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <sys/eventfd.h>
@@ -17,6 +18,13 @@
 
 namespace morv::http {
 namespace {
+
+// The library, once an agent has opened it: only code behind a made agent calls it.
+const detail::CurlLibrary& curl() {
+    auto lib = detail::curl_library();
+    check(lib.has_value(), "the transfer library is used before an agent opened it");
+    return **lib;
+}
 
 std::mutex& guard_mutex() {
     static std::mutex m;
@@ -175,10 +183,10 @@ FailureKind kind_of(CURLcode code) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using List = std::unique_ptr<curl_slist, ListDeleter>;
@@ -198,11 +206,11 @@ struct Call {
 void dispose(std::unique_ptr<Call> call, CURLM* multi, std::shared_ptr<Agent> owner) {
     call->transfer.request = nullptr;
     if (!owner) {
-        curl_multi_remove_handle(multi, call->easy.get());
+        curl().multi_remove_handle(multi, call->easy.get());
         return;
     }
     std::move_only_function<void()> close = [owner = std::move(owner), multi, call = std::move(call)]() mutable {
-        curl_multi_remove_handle(multi, call->easy.get());
+        curl().multi_remove_handle(multi, call->easy.get());
         call.reset();
         owner.reset();
     };
@@ -225,19 +233,19 @@ std::expected<ResponseHead, Failure> outcome(const Call& call, bool shut, bool f
         return std::unexpected(Failure{FailureKind::Other, "the transfer did not finish"});
     if (code != CURLE_OK)
         return std::unexpected(
-            Failure{kind_of(code), call.error_buffer[0] ? call.error_buffer : curl_easy_strerror(code)});
+            Failure{kind_of(code), call.error_buffer[0] ? call.error_buffer : curl().easy_strerror(code)});
     if (!transfer.head_seen)
         return std::unexpected(Failure{FailureKind::Other, "no response head"});
     return transfer.parser.head();
 }
 
-void append(List& list, const std::string& text) { list.reset(curl_slist_append(list.release(), text.c_str())); }
+void append(List& list, const std::string& text) { list.reset(curl().slist_append(list.release(), text.c_str())); }
 
 // Every option of a request; a failing option is a programming error of the build's library.
 bool configure(CURL* easy, const Request& request, Transfer& transfer, List& headers, List& resolve,
                List& connect_to, char* error_buffer) {
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl().easy_setopt(easy, option, value) == CURLE_OK; };
     set(CURLOPT_ERRORBUFFER, error_buffer);
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, request.plain_http ? "http" : "https");
@@ -294,10 +302,7 @@ bool configure(CURL* easy, const Request& request, Transfer& transfer, List& hea
 
 }  // namespace
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void global_init() { (void)detail::curl_library(); }
 
 void set_connect_guard(std::function<bool(const net::SocketAddress&)> guard) {
     std::lock_guard lock(guard_mutex());
@@ -306,9 +311,9 @@ void set_connect_guard(std::function<bool(const net::SocketAddress&)> guard) {
 
 std::shared_ptr<Agent> Agent::create() { return std::shared_ptr<Agent>(new Agent()); }
 
-Agent::Agent() {
-    global_init();
-    multi_ = curl_multi_init();
+Agent::Agent() : multi_(nullptr) {
+    if (detail::curl_library())
+        multi_ = curl().multi_init();
     // Quicker to signal than the library's own wake-up, which goes through a socket pair; the
     // library's serves when there is none.
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -316,7 +321,8 @@ Agent::Agent() {
 }
 
 Agent::~Agent() {
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_ != nullptr)
+        curl().multi_cleanup(static_cast<CURLM*>(multi_));
     if (wake_fd_ >= 0)
         ::close(wake_fd_);
     detail::agent_ended();
@@ -330,14 +336,18 @@ void Agent::shutdown() {
             return;
     }
     if (multi_ != nullptr)
-        curl_multi_wakeup(static_cast<CURLM*>(multi_));
+        curl().multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 std::expected<ResponseHead, Failure> Agent::get(const Request& request) {
     auto* multi = static_cast<CURLM*>(multi_);
+    if (multi == nullptr) {
+        auto lib = detail::curl_library();
+        return std::unexpected(Failure{FailureKind::Other, lib ? "could not start a transfer" : lib.error().text});
+    }
     auto call = std::make_unique<Call>();
-    call->easy.reset(curl_easy_init());
-    if (multi == nullptr || !call->easy)
+    call->easy.reset(curl().easy_init());
+    if (!call->easy)
         return std::unexpected(Failure{FailureKind::Other, "could not start a transfer"});
     Transfer& transfer = call->transfer;
     transfer.request = &request;
@@ -350,7 +360,7 @@ std::expected<ResponseHead, Failure> Agent::get(const Request& request) {
     if (!configure(call->easy.get(), request, transfer, call->headers, call->resolve, call->connect_to,
                    call->error_buffer))
         return std::unexpected(Failure{FailureKind::Other, "the transfer library refused an option"});
-    if (curl_multi_add_handle(multi, call->easy.get()) != CURLM_OK)
+    if (curl().multi_add_handle(multi, call->easy.get()) != CURLM_OK)
         return std::unexpected(Failure{FailureKind::Other, "could not start a transfer"});
 
     bool shut = false;
@@ -360,17 +370,17 @@ std::expected<ResponseHead, Failure> Agent::get(const Request& request) {
             shut = true;
             break;
         }
-        if (curl_multi_perform(multi, &running) != CURLM_OK || transfer.stopped)
+        if (curl().multi_perform(multi, &running) != CURLM_OK || transfer.stopped)
             break;
         curl_waitfd wake{wake_fd_, CURL_WAIT_POLLIN, 0};
-        if (running > 0 && curl_multi_poll(multi, wake_fd_ >= 0 ? &wake : nullptr, wake_fd_ >= 0 ? 1 : 0, 1000,
+        if (running > 0 && curl().multi_poll(multi, wake_fd_ >= 0 ? &wake : nullptr, wake_fd_ >= 0 ? 1 : 0, 1000,
                                            nullptr) != CURLM_OK)
             break;
     }
     CURLcode code = CURLE_OK;
     bool finished = false;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+    while (CURLMsg* message = curl().multi_info_read(multi, &queued))
         if (message->msg == CURLMSG_DONE) {
             code = message->data.result;
             finished = true;

@@ -33,8 +33,8 @@ inline constexpr std::size_t BODY_CHUNK_BYTES = 16'384;
 // More header bytes than this in one response end the transfer.
 inline constexpr std::size_t MAX_HEADER_BYTES = 65'536;
 
-// Sets up the library for the process. Call once at start-up before other threads run; later
-// calls do nothing.
+// Opens and sets up the library for the process, from any thread; later calls do nothing. The
+// first agent calls it, so only a process that transfers something loads the library.
 void global_init();
 
 // A set of trusted root certificates, shared by every request that uses it.

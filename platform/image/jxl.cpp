@@ -8,8 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include <jxl/decode.h>
-#include <jxl/encode.h>
+#include "platform/image/detail/jxl_library.hpp"
 
 namespace morv::image {
 
@@ -25,7 +24,8 @@ void* budget_alloc(void* opaque, std::size_t size) {
 void budget_free(void* opaque, void* address) { static_cast<detail::MemoryBudget*>(opaque)->release(address); }
 
 struct DecoderDeleter {
-    void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
+    decltype(&JxlDecoderDestroy) destroy;
+    void operator()(JxlDecoder* decoder) const { destroy(decoder); }
 };
 
 // libjxl 0.7 takes most of its working memory outside the memory manager it is given, so what
@@ -55,10 +55,10 @@ bool fits_memory_limit(const JxlBasicInfo& info, std::size_t limit) {
     return FIXED_WORKING_BYTES + pixels * halves / 2 <= limit;
 }
 
-bool has_black_channel(JxlDecoder* decoder, const JxlBasicInfo& info) {
+bool has_black_channel(const detail::JxlLibrary& jxl, JxlDecoder* decoder, const JxlBasicInfo& info) {
     for (std::uint32_t i = 0; i < info.num_extra_channels; ++i) {
         JxlExtraChannelInfo extra{};
-        if (JxlDecoderGetExtraChannelInfo(decoder, i, &extra) == JXL_DEC_SUCCESS &&
+        if (jxl.get_extra_channel_info(decoder, i, &extra) == JXL_DEC_SUCCESS &&
             extra.type == JXL_CHANNEL_BLACK)
             return true;
     }
@@ -68,16 +68,20 @@ bool has_black_channel(JxlDecoder* decoder, const JxlBasicInfo& info) {
 }  // namespace
 
 Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const HeaderCheck& check) {
+    auto library = detail::jxl_library();
+    if (!library)
+        return std::unexpected(library.error());
+    const detail::JxlLibrary& jxl = **library;
     detail::MemoryBudget budget(limits.max_memory);
     const JxlMemoryManager manager{&budget, budget_alloc, budget_free};
-    std::unique_ptr<JxlDecoder, DecoderDeleter> owner(JxlDecoderCreate(&manager));
+    std::unique_ptr<JxlDecoder, DecoderDeleter> owner(jxl.create(&manager), DecoderDeleter{jxl.destroy});
     JxlDecoder* decoder = owner.get();
     if (decoder == nullptr)
         return fail("Out of memory for the JPEG XL decoder");
-    if (JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+    if (jxl.subscribe_events(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
             JXL_DEC_SUCCESS ||
-        JxlDecoderSetKeepOrientation(decoder, JXL_FALSE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetUnpremultiplyAlpha(decoder, JXL_TRUE) != JXL_DEC_SUCCESS)
+        jxl.set_keep_orientation(decoder, JXL_FALSE) != JXL_DEC_SUCCESS ||
+        jxl.set_unpremultiply_alpha(decoder, JXL_TRUE) != JXL_DEC_SUCCESS)
         return fail("JPEG XL decoder refused its settings");
 
     std::array<std::uint8_t, BUFFER_BYTES> buffer{};
@@ -114,23 +118,23 @@ Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const H
 
     if (auto ok = read_more(); !ok)
         return std::unexpected(ok.error());
-    if (JxlDecoderSetInput(decoder, buffer.data(), held) != JXL_DEC_SUCCESS)
+    if (jxl.set_input(decoder, buffer.data(), held) != JXL_DEC_SUCCESS)
         return fail("JPEG XL decoder refused its input");
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        const JxlDecoderStatus status = jxl.process_input(decoder);
         switch (status) {
         case JXL_DEC_NEED_MORE_INPUT: {
-            const std::size_t left = JxlDecoderReleaseInput(decoder);
+            const std::size_t left = jxl.release_input(decoder);
             std::memmove(buffer.data(), buffer.data() + (held - left), left);
             held = left;
             if (auto ok = read_more(); !ok)
                 return std::unexpected(ok.error());
-            if (JxlDecoderSetInput(decoder, buffer.data(), held) != JXL_DEC_SUCCESS)
+            if (jxl.set_input(decoder, buffer.data(), held) != JXL_DEC_SUCCESS)
                 return fail("JPEG XL decoder refused its input");
             break;
         }
         case JXL_DEC_BASIC_INFO: {
-            if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS)
+            if (jxl.get_basic_info(decoder, &info) != JXL_DEC_SUCCESS)
                 return fail("Invalid JPEG XL header");
             const auto raw = static_cast<int>(info.orientation);
             // The format allows only 1 to 8; a decoder that says otherwise fails this decode.
@@ -150,27 +154,27 @@ Result<Bitmap> decode_jxl(const Reader& reader, const JxlLimits& limits, const H
         case JXL_DEC_COLOR_ENCODING: {
             // Only a preference: images stored in their own colour space keep it.
             JxlColorEncoding srgb{};
-            JxlColorEncodingSetToSRGB(&srgb, info.num_color_channels == 1 ? JXL_TRUE : JXL_FALSE);
-            JxlDecoderSetPreferredColorProfile(decoder, &srgb);
+            jxl.color_encoding_set_to_srgb(&srgb, info.num_color_channels == 1 ? JXL_TRUE : JXL_FALSE);
+            jxl.set_preferred_color_profile(decoder, &srgb);
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
             const std::uint32_t colour = info.num_color_channels;
             channels = colour + (info.alpha_bits > 0 ? 1 : 0);
-            if ((colour != 1 && colour != 3) || channels < 1 || channels > 4 || has_black_channel(decoder, info))
+            if ((colour != 1 && colour != 3) || channels < 1 || channels > 4 || has_black_channel(jxl, decoder, info))
                 return fail("Unexpected JPEG XL color channels");
             // Always RGBA straight into the image: libjxl widens grey and adds opaque alpha
             // itself, and only with an output buffer does it render without whole-frame copies.
             const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
             std::size_t size = 0;
-            if (JxlDecoderImageOutBufferSize(decoder, &format, &size) != JXL_DEC_SUCCESS ||
+            if (jxl.image_out_buffer_size(decoder, &format, &size) != JXL_DEC_SUCCESS ||
                 size != std::size_t{shown_width} * shown_height * 4)
                 return fail("Unexpected JPEG XL frame dimensions");
             auto made = detail::make_bitmap(shown_width, shown_height);
             if (!made)
                 return fail("Out of memory for the JPEG XL image");
             image = std::move(*made);
-            if (JxlDecoderSetImageOutBuffer(decoder, &format, image.pixels.data(), image.pixels.size()) !=
+            if (jxl.set_image_out_buffer(decoder, &format, image.pixels.data(), image.pixels.size()) !=
                 JXL_DEC_SUCCESS)
                 return fail("Unexpected JPEG XL color channels");
             break;

@@ -17,8 +17,10 @@ namespace {
 
 std::mutex fc_mutex;
 
+// The process's default configuration, which GTK's text layer loads too: one load serves both.
+// The reference held keeps it alive should fontconfig later replace the default after a rescan.
 FcConfig* config() {
-    static FcConfig* c = FcInitLoadConfigAndFonts();
+    static FcConfig* c = FcConfigReference(nullptr);
     return c;
 }
 

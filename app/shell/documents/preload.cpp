@@ -1,5 +1,7 @@
 #include "app/shell/documents/preload.hpp"
 
+#include "app/shell/launch_trace.hpp"
+
 namespace morv {
 
 DocumentPreload::DocumentPreload(std::string text) {
@@ -7,6 +9,7 @@ DocumentPreload::DocumentPreload(std::string text) {
         path_ = absolute_path(text);
         plain_ = fs::is_plain_text_name(path_);
         read_.emplace(load_document(path_, plain_));
+        trace_launch("document read and parsed");
     });
 }
 

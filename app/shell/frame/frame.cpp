@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/shell/editor_app.hpp"
+#include "app/shell/launch_trace.hpp"
 #include "app/ui/chrome/overlay.hpp"
 #include "core/snapshot/snapshot.hpp"
 #include "app/shell/frame/frame.hpp"
@@ -87,6 +88,7 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
         return record;
     }
     auto& device = surface.gpu->device;
+    trace_launch("frame: acquire");
     auto acquire_started = window::Clock::now();
     auto frame = surface.surface.acquire();
     if (!frame)
@@ -109,6 +111,7 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     auto acquired = window::Clock::now();
     record.acquire = duration_cast<nanoseconds>(acquired - acquire_started);
 
+    trace_launch("frame: acquired");
     auto encoder = device.begin_frame();
     if (!encoder)
         return std::unexpected(encoder.error());
@@ -128,6 +131,7 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
         record.chrome_update = window::Clock::now() - chrome_started;
         overlay = &window.chrome->frame_overlay;
     }
+    trace_launch("frame: laid out");
     FrameOutcome outcome = FrameOutcome::Empty;
     if (surface.renderer) {
         auto prepared = surface.renderer->prepare(*encoder, tab.view(), tab.engine().document(), tab.engine().selection(),
@@ -156,6 +160,7 @@ Result<FrameRecord> render_window_frame(EditorApp&, window::EventLoop& loop, Edi
     // frame, whatever it changed.
     if (window.window.take_exposed())
         damage = gpu::FrameDamage{};
+    trace_launch("frame: drawn");
     window.window.pre_present_notify();
     auto presented = surface.surface.present(device, std::move(*encoder), *frame, damage);
     if (!presented)
@@ -173,6 +178,7 @@ void after_window_frame(EditorApp& app, window::EventLoop& loop, WindowId id) {
     auto* window = app.find(id);
     if (!window)
         return;
+    end_launch_trace("frame: presented");
     if (app.report_start()) {
         double ms = std::chrono::duration<double, std::milli>(window::Clock::now() - *app.report_start()).count();
         fmt::print(app.env->out, "Launch to first present: {:.2f} ms ({})\n", ms,

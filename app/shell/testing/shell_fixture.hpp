@@ -54,6 +54,7 @@ protected:
         env.headless = true;
         env.gpu_options = gpu::validated_options();
         unsetenv("MORV_REPORT_STARTUP");
+        unsetenv("MORV_TRACE_LAUNCH");
     }
     void TearDown() override {
         gpu::expect_no_validation_messages();

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "app/shell/launch_trace.hpp"
+
 namespace morv {
 
 namespace {
@@ -51,11 +53,14 @@ std::unique_ptr<GpuAhead> GpuAhead::start(gpu::GpuOptions options) {
         auto device = gpu::GpuDevice::open(options);
         if (!device)
             return;
+        trace_launch("GPU device open");
         auto context = std::make_shared<GpuContext>(std::move(*device));
         auto pipeline = pipeline_for(*context, USUAL_FORMAT);
         if (!pipeline)
             return;
+        trace_launch("GPU pipeline made");
         state->renderer = warmed_renderer(context->device, *pipeline);
+        trace_launch("GPU warm-up submitted");
         state->context = std::move(context);
     });
     return ahead;

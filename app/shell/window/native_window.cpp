@@ -9,6 +9,7 @@
 #include "app/shell/editor_app.hpp"
 #include "app/shell/session/hot_exit.hpp"
 #include "app/shell/window/gpu_ahead.hpp"
+#include "app/shell/launch_trace.hpp"
 #include "app/shell/window/windows.hpp"
 
 namespace morv {
@@ -149,7 +150,10 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
     std::shared_ptr<GpuAhead> ahead;
     if (!context && target && app.gpu_ahead) {
         ahead = std::exchange(app.gpu_ahead, nullptr);
-        if (std::shared_ptr<GpuContext> ready = ahead->take())
+        trace_launch("window waits for the GPU made ahead");
+        std::shared_ptr<GpuContext> ready = ahead->take();
+        trace_launch("GPU made ahead taken");
+        if (ready)
             if (auto surface = gpu::GpuSurface::create(ready->device, *target)) {
                 ahead_surface.emplace(std::move(*surface));
                 context = std::move(ready);
@@ -194,11 +198,13 @@ Result<WindowSurface> make_surface(EditorApp& app, const window::Window& window,
             return std::unexpected(renderer.error());
         result.renderer = std::make_shared<GpuRenderer>(std::move(*renderer));
     }
+    trace_launch("window surface and renderer made");
     if (size.width == 0 || size.height == 0) {
         result.unconfigured = true;
     } else if (auto ok = configure_surface(result); !ok) {
         return std::unexpected(ok.error());
     }
+    trace_launch("swapchain configured");
     return result;
 }
 
@@ -259,9 +265,11 @@ Result<NativeWindow> create_native_window(EditorApp& app, window::EventLoop& loo
     attributes.height = placed.height;
     attributes.position = placed;
 
+    trace_launch("window placed");
     auto os_window = loop.create_window(attributes);
     if (!os_window)
         return std::unexpected(os_window.error());
+    trace_launch("native window made");
     // The server-side title bar needs no toolbar; an explicit position still wins.
     if (position)
         os_window->set_outer_position(*position);
