@@ -4,6 +4,7 @@
 
 #include "base/overloaded.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -46,6 +47,15 @@ public:
 private:
     EditorApp& app_;
 };
+
+// A launch that handed its document over ends at once, with success. The GPU driver may still
+// be compiling the warm-up draw on threads of its own, and the libraries' teardown at exit ran
+// under them now and then (a crash in the driver's compiler): nothing this process made is
+// needed any more, so no destructor or exit handler runs.
+[[noreturn]] void end_handed_over_launch() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
 }  // namespace
 
@@ -111,7 +121,7 @@ Result<bool> run_app(LaunchMode launch, Instant start, const AppEnvironment& env
         if (!handed_over)
             return std::unexpected(handed_over.error());
         if (*handed_over)
-            return true;
+            end_handed_over_launch();
         trace_launch("single instance registered");
     }
     // The image decode worker, answering through the loop (or the test's hook). A worker that
