@@ -214,7 +214,9 @@ protected:
         std::ofstream(dir_ / "vk" / "vk_layer_settings.txt")
             << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
             << "khronos_validation.log_filename = " << (dir_ / "validation.log").string() << "\n"
-            << "khronos_validation.report_flags = error,warn,perf\n";
+            << "khronos_validation.report_flags = error,warn,perf\n"
+            // The layer's own cache would land in the app's home, which tests keep empty.
+            << "khronos_validation.disables = VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT\n";
         stdfs::copy_file(stdfs::path(MORV_TESTDATA) / "sample.md", dir_ / "sample.md");
         start_xvfb();
     }

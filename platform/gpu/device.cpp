@@ -382,5 +382,6 @@ bool GpuDevice::lost() const { return core_->lost; }
 std::uint64_t GpuDevice::recording_serial() const { return core_->recording; }
 std::uint64_t GpuDevice::completed_serial() const { return core_->completed; }
 std::size_t GpuDevice::pending_releases() const { return core_->deferred.size(); }
+std::weak_ptr<const void> GpuDevice::core_lifetime() const { return core_; }
 
 }  // namespace morv::gpu

@@ -356,6 +356,8 @@ public:
     std::uint64_t completed_serial() const;
     // How many released objects still wait for their frame to finish.
     std::size_t pending_releases() const;
+    // Test hook: expires once the device's core, and with it the Vulkan device, is gone.
+    std::weak_ptr<const void> core_lifetime() const;
 
     // Test hook: while held, frames are recorded and taken as submitted but never reach the
     // queue, so their fences never signal, as with a driver that hangs.

@@ -184,6 +184,35 @@ TEST_F(GpuDeviceTest, ReleasedObjectsWaitForTheirFrame) {
     EXPECT_LE(belt.chunk_count(), 3u);  // chunks come back once their frame is done
 }
 
+// The last handle going frees the device even when no frame follows the release of a bind
+// group: the objects a group refers to must not hold the device through its release list.
+TEST_F(GpuDeviceTest, TheDeviceIsFreedWhenItsLastHandleGoesWithoutALaterFrame) {
+    std::weak_ptr<const void> lifetime;
+    {
+        auto opened = GpuDevice::open(validated_options());
+        ASSERT_TRUE(opened) << opened.error().text;
+        auto& device = *opened;
+        lifetime = device.core_lifetime();
+        auto pipeline = device.create_pipeline("morv scene", GpuFormat::Rgba8Unorm, false);
+        auto globals = device.create_buffer("morv globals", 256, GpuUniform | GpuCopyDst);
+        auto masks = device.create_texture("morv glyph masks", 64, 64, GpuFormat::R8Unorm, GpuSampled | GpuCopyDst);
+        auto colors = device.create_texture("morv colour glyphs", 64, 64, GpuFormat::Rgba8Unorm, GpuSampled | GpuCopyDst);
+        auto rows = device.create_texture("morv figure rows", 4, 4, GpuFormat::Rg32Uint, GpuSampled | GpuCopyDst);
+        auto photo = device.create_texture("morv image", 16, 16, GpuFormat::Rgba8Unorm, GpuSampled | GpuCopyDst);
+        auto sampler = device.create_sampler("morv sampler");
+        ASSERT_TRUE(pipeline && globals && masks && colors && rows && photo && sampler);
+        auto frame = device.begin_frame();
+        ASSERT_TRUE(frame);
+        auto done = device.submit(std::move(*frame));
+        ASSERT_TRUE(done && device.wait(*done));
+        // Groups released after the last frame, as at a window's close.
+        auto scene = device.create_globals_binding("morv globals", *pipeline, *globals, *masks, *colors, *rows);
+        auto image = device.create_image_binding("morv image", *pipeline, *photo, *sampler);
+        ASSERT_TRUE(scene && image);
+    }
+    EXPECT_TRUE(lifetime.expired());
+}
+
 TEST_F(GpuDeviceTest, SavePngRejectsBadInput) {
     std::vector<std::uint8_t> pixels(4 * 4 * 4, 0);
     auto dir = std::filesystem::path(::testing::TempDir());

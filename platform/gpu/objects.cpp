@@ -85,8 +85,10 @@ GpuBinding::Impl::~Impl() {
         return;
     auto s = set;
     auto p = pool;
-    // The objects the set refers to go with it, after the same frames.
-    core->release([s, p, keep = std::move(keep)](GpuCore& c) { vkFreeDescriptorSets(c.device, p, 1, &s); });
+    // The objects the set refers to need no keeping past this point: each defers its own
+    // destruction after the same frames. Keeping them in the release would have the core hold
+    // itself through them until a later frame finished, and with no later frame never free it.
+    core->release([s, p](GpuCore& c) { vkFreeDescriptorSets(c.device, p, 1, &s); });
 }
 
 std::uint64_t GpuBuffer::size() const { return impl_ ? impl_->size : 0; }
