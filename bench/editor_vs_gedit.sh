@@ -2,7 +2,9 @@
 # The running editor beside gedit on one Xvfb and one file, both driven by xdotool through
 # XTEST: launch to first drawn text, idle CPU with a blinking caret, CPU per typed key (all
 # threads, lavapipe's included, and the main thread alone), the X server's CPU per key, and the
-# resident memory after loading. Prints each figure and Morv's over gedit's.
+# resident memory after loading. Prints each figure and Morv's over gedit's. A third peer, the
+# smallest GTK 3 program that takes keys as an editor does (gtk_key_floor, built beside
+# MORV-APP unless FLOOR names it), gives the floor of the toolkit's own share per key.
 #
 #   bench/editor_vs_gedit.sh MORV-APP FILE.md [KEYS]
 #
@@ -16,6 +18,9 @@ file=${2:?usage: editor_vs_gedit.sh MORV-APP FILE.md [KEYS]}
 keys=${3:-200}
 app=$(realpath "$app")
 file=$(realpath "$file")
+floor=${FLOOR:-$(dirname "$app")/../bench/gtk_key_floor}
+[ -x "$floor" ] || { echo "editor_vs_gedit: no floor program at $floor (build gtk_key_floor or set FLOOR)" >&2; exit 1; }
+floor=$(realpath "$floor")
 for tool in Xvfb xdotool import convert gedit; do
     command -v "$tool" > /dev/null || { echo "editor_vs_gedit: $tool is missing" >&2; exit 1; }
 done
@@ -115,6 +120,7 @@ measure() {
 
 measure morv "Morv" "$app"
 measure gedit "doc.md" gedit --new-window
+measure floor "GTK key floor" "$floor"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 printf '%-44s %12s %12s %8s\n' "" "Morv" "gedit" "ratio"
@@ -125,3 +131,7 @@ printf '%-44s %12s %12s %8s\n' "CPU per key, main thread (µs)" "$morv_main_us" 
 printf '%-44s %12s %12s %8s\n' "X server CPU per key (µs)" "$morv_x_us" "$gedit_x_us" "$(ratio "$morv_x_us" "$gedit_x_us")"
 printf '%-44s %12s %12s %8s\n' "resident memory after loading (KiB)" "$morv_rss" "$gedit_rss" "$(ratio "$morv_rss" "$gedit_rss")"
 echo "goals: CPU per key <= 3x gedit's; main thread <= 500 µs per key; idle <= 10 ms/s; launch <= 1x"
+printf '%-44s %12s %12s %8s\n' "" "Morv" "GTK floor" "ratio"
+printf '%-44s %12s %12s %8s\n' "floor: CPU per key, main thread (µs)" "$morv_main_us" "$floor_main_us" "$(ratio "$morv_main_us" "$floor_main_us")"
+printf '%-44s %12s %12s %8s\n' "floor: CPU per key, all threads (µs)" "$morv_key_us" "$floor_key_us" "$(ratio "$morv_key_us" "$floor_key_us")"
+printf '%-44s %12s %12s %8s\n' "floor: X server CPU per key (µs)" "$morv_x_us" "$floor_x_us" "$(ratio "$morv_x_us" "$floor_x_us")"

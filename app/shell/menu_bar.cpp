@@ -127,9 +127,14 @@ void update_menu_state(menu::MenuBar& bar, MenuState& state, const CommandContex
         return;
     const bool few = context.tab_count < 2;
     const bool changed = !state.applied || (state.applied->tab_count < 2) != few;
-    state.applied = context;
-    for (const Command& command : state.commands)
-        bar.set_enabled(command_identifier(command), command_enabled(context, command));
+    const std::optional<CommandContext> before = std::exchange(state.applied, context);
+    // Only the items whose state changed: each one is a walk of the toolkit's menus, and most
+    // keys change one field of the context, if any.
+    for (const Command& command : state.commands) {
+        const bool enabled = command_enabled(context, command);
+        if (!before || command_enabled(*before, command) != enabled)
+            bar.set_enabled(command_identifier(command), enabled);
+    }
     if (!changed)
         return;
     for (const Command& command : state.commands)

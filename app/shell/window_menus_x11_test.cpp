@@ -107,6 +107,13 @@ TEST_F(WindowMenusGtk, EnablementAndTheHeadingShortcutsFollowTheContext) {
     EXPECT_FALSE(bar_->choose(window_.id(), "NextTab"));
     EXPECT_FALSE(bar_->choose(window_.id(), "Nothing"));
     EXPECT_EQ(chosen_, std::vector<std::string>{"NewTab"});
+    // Back to the first context: the items that changed follow it, the others keep their state.
+    update_menu_state(*bar_, state_, plain);
+    bar = shown();
+    EXPECT_FALSE(find_item(bar, "Bold")->entry.enabled);
+    EXPECT_TRUE(find_item(bar, "NextTab")->entry.enabled);
+    EXPECT_TRUE(find_item(bar, "NewTab")->entry.enabled);
+    EXPECT_EQ(find_item(bar, "Heading1")->accelerator_text, "");
 }
 
 TEST_F(WindowMenusGtk, TheRecentSubmenuShowsNamesExactlyAsTyped) {

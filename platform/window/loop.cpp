@@ -149,9 +149,11 @@ void LoopCore::dispatch_ready() {
     // does not block.
     if (std::exchange(woke_with_work, false) && !backend->events_waiting())
         return;
-    // A bounded batch, so that a flood of window-system events cannot starve our own.
+    // A bounded batch, so that a flood of window-system events cannot starve our own. It ends
+    // as soon as the window system holds nothing more, not with a pass that finds nothing: the
+    // first pass ran whatever else was ready, and the sleep's first pass runs what came since.
     for (int i = 0; i < 256 && !exit_requested; ++i)
-        if (!iterate(false))
+        if (!iterate(false) || !backend->events_waiting())
             break;
 }
 

@@ -52,6 +52,11 @@ FORBIDDEN = [
     ('app/docx_export/', 'app/shell/', 'app/docx_export/ includes the shell'),
 ]
 
+# Programs a benchmark runs beside ours stand for other software: they use the libraries
+# directly and include nothing of ours.
+PEERS = 'bench/peers/'
+OWN_TOPS = ('base/', 'core/', 'view/', 'app/', 'platform/', 'testing/', 'bench/')
+
 # Tests, benchmarks and fuzz targets beside a panel drive it through the chrome, as the shell does.
 TEST_SOURCE = re.compile(r'_(test|bench|fuzz)\.cpp$')
 
@@ -178,6 +183,10 @@ def area_rules(path):
 
 
 def check_include(path, delim, target):
+    if path.startswith(PEERS):
+        if target.startswith(OWN_TOPS):
+            return f'a benchmark\'s peer program includes our own "{target}"'
+        return None
     if delim == '<':
         if THIRD_PARTY.match(target) and not path.startswith('platform/'):
             return f'third-party header <{target}> outside platform/'

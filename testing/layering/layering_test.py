@@ -83,6 +83,10 @@ class Layering(unittest.TestCase):
             ('bench/fixture/bad.cpp', '#include "app/usage.hpp"\n', 'above or beside'),
             ('core/snapshot/bad.cpp', '#include "bench/fixture/fixture.hpp"\n', 'above or beside'),
             ('view/bad.cpp', '#include "bench/fixture/fixture.hpp"\n', 'above or beside'),
+            # A peer program of the benchmarks stands for other software: nothing of ours in it.
+            ('bench/peers/bad.c', '#include "base/error.hpp"\n#include <gtk/gtk.h>\n', 'peer program'),
+            ('bench/peers/bad.cpp', '#include <platform/window/window.hpp>\n', 'peer program'),
+            ('bench/bad.cpp', '#include <gtk/gtk.h>\n', 'third-party header'),
             ('app/ui/chrome/bad.cpp', '#include "app/shell/editor_app.hpp"\n', 'app/ui/ includes the shell'),
             ('app/ui/bad_test.cpp', '#include "app/shell/testing/shell_fixture.hpp"\n', 'app/ui/ includes the shell'),
             ('app/paste/bad.hpp', '#include "app/shell/editor_app.hpp"\n', 'app/paste/ includes the shell'),
@@ -151,6 +155,7 @@ class Layering(unittest.TestCase):
         self.plant('app/ui/chrome/ok.cpp', 'bool b = open(Panel::FindBar);\n// a SpellMenu& here\n'
                    'switch (k) { case CommandPalette: break; }\n')
         self.plant('app/shell/tab/ok.cpp', 'std::optional<FindBar> bar;\n')
+        self.plant('bench/peers/ok.c', '#include <gtk/gtk.h>\n#include <X11/Xlib.h>\n#include "ok.h"\n')
         code, out, err = run_check(self.tmp)
         self.assertEqual(code, 0, out + err)
 
