@@ -10,6 +10,11 @@
 // divided by the scene count (`ratio_scene_share_over_bare_frame`). For
 // scale, `png_save_ms` is save_png of the bare frame (every scene writes one, encoded beside
 // the next scene's work; only the last one is waited for).
+//
+// Both sides are medians: the command's of its iterations, the bare frame's of the frames
+// drawn after each of them. The first frame after a command pays for what the command left
+// behind (the Word read-back's tools, freed memory): after m16 it took two to three times the
+// frames after it.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -18,6 +23,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +47,17 @@ namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Bare frames drawn after each run of the command.
+constexpr int PEER_FRAMES = 5;
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 struct Command {
     const char* option;
@@ -92,6 +109,14 @@ struct BareFrame {
         if (!render_offscreen(shared_gpu(), view, engine, command.width, command.height, true, nullptr))
             std::abort();
     }
+    // PEER_FRAMES frames, each one's seconds added to `samples`.
+    void sample(std::vector<double>& samples) {
+        for (int i = 0; i < PEER_FRAMES; ++i) {
+            const auto t0 = Clock::now();
+            draw();
+            samples.push_back(seconds(Clock::now() - t0));
+        }
+    }
     Command command;
     EditorEngine engine;
     EditorView view;
@@ -103,19 +128,18 @@ void BM_CaptureSet(benchmark::State& state, Command command) {
     BareFrame bare(command);
     EditorEngine& engine = bare.engine;
     EditorView& view = bare.view;
-    auto bare_frame = [&] { bare.draw(); };
     auto pixels = render_offscreen(gpu, view, engine, command.width, command.height, true, nullptr);
     if (!pixels)
         std::abort();
     const stdfs::path folder = stdfs::temp_directory_path() / ("morv-capture-sets-bench-" + std::to_string(::getpid()));
-    Clock::duration ours{}, peer{}, png{};
+    std::vector<double> ours, peer, png;
     for (auto _ : state) {
         std::error_code ignored;
         stdfs::remove_all(folder, ignored);
         const auto t0 = Clock::now();
         const bool ok = run_program(command.option, folder);
         const auto t1 = Clock::now();
-        bare_frame();
+        bare.sample(peer);
         const auto t2 = Clock::now();
         stdfs::create_directories(folder, ignored);
         const bool saved = bool(gpu::save_png(folder / "bare.png", command.width, command.height, *pixels));
@@ -125,18 +149,16 @@ void BM_CaptureSet(benchmark::State& state, Command command) {
             break;
         }
         state.SetIterationTime(seconds(t1 - t0));
-        ours += t1 - t0;
-        peer += t2 - t1;
-        png += t3 - t2;
+        ours.push_back(seconds(t1 - t0));
+        png.push_back(seconds(t3 - t2));
     }
     std::error_code ignored;
     stdfs::remove_all(folder, ignored);
-    const double n = double(state.iterations());
-    const double per_scene = seconds(ours) / n / command.scenes;
+    const double per_scene = median(ours) / command.scenes, bare_frame = median(peer);
     state.counters["per_scene_ms"] = 1e3 * per_scene;
-    state.counters["peer_bare_frame_ms"] = 1e3 * seconds(peer) / n;
-    state.counters["ratio_per_scene_over_bare_frame"] = per_scene / (seconds(peer) / n);
-    state.counters["png_save_ms"] = 1e3 * seconds(png) / n;
+    state.counters["peer_bare_frame_ms"] = 1e3 * bare_frame;
+    state.counters["ratio_per_scene_over_bare_frame"] = bare_frame > 0 ? per_scene / bare_frame : 0;
+    state.counters["png_save_ms"] = 1e3 * median(png);
     state.SetLabel("goal ratio <= 2");
 }
 
@@ -161,14 +183,13 @@ void BM_SceneShare(benchmark::State& state, Command command) {
         std::fclose(quiet);
         return;
     }
-    Clock::duration share{}, gpu_open{}, exports{}, peer{};
+    std::vector<double> share, gpu_open, exports, peer;
     for (auto _ : state) {
         reset_capture_set_costs();
         const auto t0 = Clock::now();
         const bool ok = run_command();
         const auto t1 = Clock::now();
-        bare.draw();
-        const auto t2 = Clock::now();
+        bare.sample(peer);
         if (!ok) {
             state.SkipWithError("the capture command failed");
             break;
@@ -176,21 +197,19 @@ void BM_SceneShare(benchmark::State& state, Command command) {
         const CaptureSetCosts costs = capture_set_costs();
         const auto scenes = (t1 - t0) - costs.gpu_open - costs.exports;
         state.SetIterationTime(seconds(scenes));
-        share += scenes;
-        gpu_open += costs.gpu_open;
-        exports += costs.exports;
-        peer += t2 - t1;
+        share.push_back(seconds(scenes));
+        gpu_open.push_back(seconds(costs.gpu_open));
+        exports.push_back(seconds(costs.exports));
     }
     std::error_code ignored;
     stdfs::remove_all(folder, ignored);
     std::fclose(quiet);
-    const double n = double(state.iterations());
-    const double per_scene = seconds(share) / n / command.scenes;
+    const double per_scene = median(share) / command.scenes, bare_frame = median(peer);
     state.counters["scene_share_ms"] = 1e3 * per_scene;
-    state.counters["gpu_open_ms"] = 1e3 * seconds(gpu_open) / n;
-    state.counters["exports_ms"] = 1e3 * seconds(exports) / n;
-    state.counters["peer_bare_frame_ms"] = 1e3 * seconds(peer) / n;
-    state.counters["ratio_scene_share_over_bare_frame"] = per_scene / (seconds(peer) / n);
+    state.counters["gpu_open_ms"] = 1e3 * median(gpu_open);
+    state.counters["exports_ms"] = 1e3 * median(exports);
+    state.counters["peer_bare_frame_ms"] = 1e3 * bare_frame;
+    state.counters["ratio_scene_share_over_bare_frame"] = bare_frame > 0 ? per_scene / bare_frame : 0;
     state.SetLabel("goal ratio <= 2");
 }
 
