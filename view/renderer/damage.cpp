@@ -352,16 +352,45 @@ void append_touching(std::span<const gpu::Instance> instances, gpu::GpuRect view
         right = std::max(right, std::int64_t{r.x} + r.width);
         bottom = std::max(bottom, std::int64_t{r.y} + r.height);
     }
-    // Most instances lie wholly beside the damage's bounds, which a few float comparisons tell;
-    // a position or size that is not a finite number is left to `touches`.
+    // Most instances lie wholly beside the damage's bounds, and most of the rest wholly inside a
+    // rectangle or beside each, which a few float comparisons tell with a pixel to spare; what
+    // lies across an edge, and a position or size that is not a finite number, is left to
+    // `touches`.
     const float l = float(left - viewport.x), t = float(top - viewport.y), r = float(right - viewport.x),
                 b = float(bottom - viewport.y);
+    struct Local {
+        float l, t, r, b;
+    };
+    std::vector<Local> local;
+    local.reserve(rects.size());
+    // A quad's pixels are those inside the viewport: each rectangle counts as its part in it.
+    const float vw = float(viewport.width), vh = float(viewport.height);
+    for (const gpu::GpuRect& g : rects)
+        local.push_back({std::max(float(std::int64_t{g.x} - viewport.x), 0.f), std::max(float(std::int64_t{g.y} - viewport.y), 0.f),
+                         std::min(float(std::int64_t{g.x} + g.width - viewport.x), vw),
+                         std::min(float(std::int64_t{g.y} + g.height - viewport.y), vh)});
     for (const gpu::Instance& instance : instances) {
         const float x = instance.pos[0], y = instance.pos[1];
         const float w = std::max(instance.size[0], 0.0f), h = std::max(instance.size[1], 0.0f);
-        if (std::isfinite(x + y + w + h) && (x >= r + 1 || y >= b + 1 || x + w <= l - 1 || y + h <= t - 1))
+        if (!std::isfinite(x + y + w + h)) {
+            if (touches(instance, viewport, rects))
+                out.push_back(instance);
             continue;
-        if (touches(instance, viewport, rects))
+        }
+        if (x >= r + 1 || y >= b + 1 || x + w <= l - 1 || y + h <= t - 1)
+            continue;
+        bool inside = false, beside = true;
+        for (const Local& g : local) {
+            if (x >= g.r + 1 || y >= g.b + 1 || x + w <= g.l - 1 || y + h <= g.t - 1)
+                continue;
+            beside = false;
+            // A quad of some size wholly inside paints pixels of the rectangle.
+            if (w > 0 && h > 0 && x >= g.l + 1 && y >= g.t + 1 && x + w <= g.r - 1 && y + h <= g.b - 1) {
+                inside = true;
+                break;
+            }
+        }
+        if (inside || (!beside && touches(instance, viewport, rects)))
             out.push_back(instance);
     }
 }
