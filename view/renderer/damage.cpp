@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 namespace morv {
 namespace {
@@ -110,25 +110,25 @@ constexpr int MOST_TAIL_SKIPS = 8;
 void diff_chunks(std::span<const gpu::Instance> old_mid, std::span<const gpu::Instance> new_mid, Collector& out) {
     const std::vector<Chunk> old_chunks = chunks_of(old_mid, 0);
     const std::vector<Chunk> new_chunks = chunks_of(new_mid, 0);
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
+    // The old chunks by hash, each hash's in order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_hash;
     by_hash.reserve(old_chunks.size());
     for (std::size_t i = 0; i < old_chunks.size(); ++i)
-        by_hash[old_chunks[i].hash].push_back(i);
+        by_hash.emplace_back(old_chunks[i].hash, i);
+    std::sort(by_hash.begin(), by_hash.end());
     // Greedy in order: each new chunk takes the first equal old chunk after the last one taken.
     std::vector<bool> old_matched(old_chunks.size(), false);
     std::size_t next_old = 0;
     for (const Chunk& c : new_chunks) {
         bool matched = false;
-        if (auto it = by_hash.find(c.hash); it != by_hash.end()) {
-            const auto& list = it->second;
-            for (auto at = std::lower_bound(list.begin(), list.end(), next_old); at != list.end(); ++at)
-                if (same_run(old_mid, old_chunks[*at], new_mid, c)) {
-                    old_matched[*at] = true;
-                    next_old = *at + 1;
-                    matched = true;
-                    break;
-                }
-        }
+        for (auto at = std::lower_bound(by_hash.begin(), by_hash.end(), std::pair{c.hash, next_old});
+             at != by_hash.end() && at->first == c.hash; ++at)
+            if (same_run(old_mid, old_chunks[at->second], new_mid, c)) {
+                old_matched[at->second] = true;
+                next_old = at->second + 1;
+                matched = true;
+                break;
+            }
         if (!matched)
             out.add(new_mid, c.begin, c.end);
     }
