@@ -450,10 +450,17 @@ void LayoutBuilder::Scratch::select_fonts() {
         }
         return candidates[s];
     };
-    // Without any face of the stack, the collection's first face draws .notdef.
-    FontFace last_resort;
-    if (auto faces = fonts.registered_faces(); !faces.empty())
-        last_resort = faces.front();
+    // Without any face of the stack, the collection's first face draws .notdef (looked up only
+    // then: most texts never need it).
+    std::optional<FontFace> last_resort_face;
+    auto last_resort = [&]() -> const FontFace& {
+        if (!last_resort_face) {
+            last_resort_face.emplace();
+            if (auto faces = fonts.registered_faces(); !faces.empty())
+                *last_resort_face = faces.front();
+        }
+        return *last_resort_face;
+    };
 
     std::size_t ng = graphemes.size() - 1;
     grapheme_font.assign(ng, UINT32_MAX);
@@ -503,7 +510,7 @@ void LayoutBuilder::Scratch::select_fonts() {
         }
         if (!pick) {
             unresolved.push_back({graphemes[g], graphemes[g + 1], gc[0].cp});
-            pick = !cands.empty() ? &cands.front().face : &last_resort;
+            pick = !cands.empty() ? &cands.front().face : &last_resort();
         }
         grapheme_font[g] = choice(*pick, styles[s]);
         if (lone_ascii && from_stack)
@@ -527,7 +534,7 @@ void LayoutBuilder::Scratch::select_fonts() {
         else {
             std::size_t s = style_at(graphemes[g]);
             auto& cands = candidates_of(s);
-            grapheme_font[g] = choice(!cands.empty() ? cands.front().face : last_resort, styles[s]);
+            grapheme_font[g] = choice(!cands.empty() ? cands.front().face : last_resort(), styles[s]);
             next = grapheme_font[g];
         }
     }
@@ -612,7 +619,7 @@ void LayoutBuilder::Scratch::itemize() {
 }
 
 void LayoutBuilder::Scratch::shape() {
-    hb_language_t en = hb_language_from_string("en", -1);
+    static const hb_language_t en = hb_language_from_string("en", -1);  // interned by HarfBuzz for good
     for (auto& it : items) {
         it.glyphs.clear();
         it.clusters.clear();

@@ -97,6 +97,10 @@ ItemCluster& LineBreaker::cluster(std::size_t i) const { return s_.items[flat_[i
 // Every cluster of every item, in logical order.
 void LineBreaker::clusters() {
     flat_.clear();
+    std::size_t total = 0;
+    for (const auto& item : s_.items)
+        total += item.clusters.size();
+    flat_.reserve(total);
     for (std::uint32_t i = 0; i < s_.items.size(); ++i)
         for (std::uint32_t k = 0; k < s_.items[i].clusters.size(); ++k)
             flat_.push_back({i, k});

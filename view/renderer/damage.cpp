@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 namespace morv {
 namespace {
@@ -110,25 +110,25 @@ constexpr int MOST_TAIL_SKIPS = 8;
 void diff_chunks(std::span<const gpu::Instance> old_mid, std::span<const gpu::Instance> new_mid, Collector& out) {
     const std::vector<Chunk> old_chunks = chunks_of(old_mid, 0);
     const std::vector<Chunk> new_chunks = chunks_of(new_mid, 0);
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;
+    // The old chunks by hash, each hash's in order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> by_hash;
     by_hash.reserve(old_chunks.size());
     for (std::size_t i = 0; i < old_chunks.size(); ++i)
-        by_hash[old_chunks[i].hash].push_back(i);
+        by_hash.emplace_back(old_chunks[i].hash, i);
+    std::sort(by_hash.begin(), by_hash.end());
     // Greedy in order: each new chunk takes the first equal old chunk after the last one taken.
     std::vector<bool> old_matched(old_chunks.size(), false);
     std::size_t next_old = 0;
     for (const Chunk& c : new_chunks) {
         bool matched = false;
-        if (auto it = by_hash.find(c.hash); it != by_hash.end()) {
-            const auto& list = it->second;
-            for (auto at = std::lower_bound(list.begin(), list.end(), next_old); at != list.end(); ++at)
-                if (same_run(old_mid, old_chunks[*at], new_mid, c)) {
-                    old_matched[*at] = true;
-                    next_old = *at + 1;
-                    matched = true;
-                    break;
-                }
-        }
+        for (auto at = std::lower_bound(by_hash.begin(), by_hash.end(), std::pair{c.hash, next_old});
+             at != by_hash.end() && at->first == c.hash; ++at)
+            if (same_run(old_mid, old_chunks[at->second], new_mid, c)) {
+                old_matched[at->second] = true;
+                next_old = at->second + 1;
+                matched = true;
+                break;
+            }
         if (!matched)
             out.add(new_mid, c.begin, c.end);
     }
@@ -352,16 +352,45 @@ void append_touching(std::span<const gpu::Instance> instances, gpu::GpuRect view
         right = std::max(right, std::int64_t{r.x} + r.width);
         bottom = std::max(bottom, std::int64_t{r.y} + r.height);
     }
-    // Most instances lie wholly beside the damage's bounds, which a few float comparisons tell;
-    // a position or size that is not a finite number is left to `touches`.
+    // Most instances lie wholly beside the damage's bounds, and most of the rest wholly inside a
+    // rectangle or beside each, which a few float comparisons tell with a pixel to spare; what
+    // lies across an edge, and a position or size that is not a finite number, is left to
+    // `touches`.
     const float l = float(left - viewport.x), t = float(top - viewport.y), r = float(right - viewport.x),
                 b = float(bottom - viewport.y);
+    struct Local {
+        float l, t, r, b;
+    };
+    std::vector<Local> local;
+    local.reserve(rects.size());
+    // A quad's pixels are those inside the viewport: each rectangle counts as its part in it.
+    const float vw = float(viewport.width), vh = float(viewport.height);
+    for (const gpu::GpuRect& g : rects)
+        local.push_back({std::max(float(std::int64_t{g.x} - viewport.x), 0.f), std::max(float(std::int64_t{g.y} - viewport.y), 0.f),
+                         std::min(float(std::int64_t{g.x} + g.width - viewport.x), vw),
+                         std::min(float(std::int64_t{g.y} + g.height - viewport.y), vh)});
     for (const gpu::Instance& instance : instances) {
         const float x = instance.pos[0], y = instance.pos[1];
         const float w = std::max(instance.size[0], 0.0f), h = std::max(instance.size[1], 0.0f);
-        if (std::isfinite(x + y + w + h) && (x >= r + 1 || y >= b + 1 || x + w <= l - 1 || y + h <= t - 1))
+        if (!std::isfinite(x + y + w + h)) {
+            if (touches(instance, viewport, rects))
+                out.push_back(instance);
             continue;
-        if (touches(instance, viewport, rects))
+        }
+        if (x >= r + 1 || y >= b + 1 || x + w <= l - 1 || y + h <= t - 1)
+            continue;
+        bool inside = false, beside = true;
+        for (const Local& g : local) {
+            if (x >= g.r + 1 || y >= g.b + 1 || x + w <= g.l - 1 || y + h <= g.t - 1)
+                continue;
+            beside = false;
+            // A quad of some size wholly inside paints pixels of the rectangle.
+            if (w > 0 && h > 0 && x >= g.l + 1 && y >= g.t + 1 && x + w <= g.r - 1 && y + h <= g.b - 1) {
+                inside = true;
+                break;
+            }
+        }
+        if (inside || (!beside && touches(instance, viewport, rects)))
             out.push_back(instance);
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -411,6 +412,53 @@ TEST(DamageOfFrames, MergingKeepsApartWhatOnlyItsBoundsWouldJoin) {
             inside = inside || (b.left >= r.x && b.right <= std::int64_t{r.x} + r.width && b.top >= r.y &&
                                 b.bottom <= std::int64_t{r.y} + r.height);
         EXPECT_TRUE(inside) << b.left << " " << b.top;
+    }
+}
+
+TEST(DamageOfFrames, TheInstancesDrawnAgainAreExactlyThoseTouchingTheDamage) {
+    // Quads at whole and fractional pixels, of no size, across rectangle and viewport edges, out
+    // of the viewport and not finite, against rectangles in, across and out of a viewport that
+    // does not start at the origin: those kept are those `touches` names, in their order.
+    std::mt19937 random(11);
+    const gpu::GpuRect viewport{40, 30, 300, 200};
+    auto coordinate = [&](int span) {
+        const float whole = float(int(random() % unsigned(span + 40)) - 20);
+        switch (random() % 4) {
+        case 0: return whole;
+        case 1: return whole + 0.5f;
+        case 2: return whole + float(random() % 1000) / 1000.f;
+        default: return whole - 0.001f;
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<gpu::GpuRect> rects;
+        for (int i = 0, n = 1 + int(random() % 4); i < n; ++i)
+            rects.push_back({std::uint32_t(random() % 360), std::uint32_t(random() % 260), 1 + std::uint32_t(random() % 120),
+                             1 + std::uint32_t(random() % 90)});
+        std::vector<gpu::Instance> instances;
+        for (int i = 0; i < 300; ++i) {
+            gpu::Instance q;
+            q.pos[0] = coordinate(300);
+            q.pos[1] = coordinate(200);
+            q.size[0] = random() % 5 == 0 ? 0.f : coordinate(40) + 20;
+            q.size[1] = random() % 5 == 0 ? 0.f : coordinate(30) + 20;
+            if (random() % 50 == 0)
+                q.pos[random() % 2] = std::numeric_limits<float>::quiet_NaN();
+            if (random() % 50 == 0)
+                q.size[random() % 2] = std::numeric_limits<float>::infinity();
+            q.color[0] = std::uint8_t(i);
+            q.color[1] = std::uint8_t(i >> 8);
+            instances.push_back(q);
+        }
+        std::vector<gpu::Instance> kept;
+        append_touching(instances, viewport, rects, kept);
+        std::vector<gpu::Instance> expected;
+        for (const gpu::Instance& q : instances)
+            if (touches(q, viewport, rects))
+                expected.push_back(q);
+        ASSERT_EQ(kept.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(std::memcmp(&kept[i], &expected[i], sizeof kept[i]), 0) << "round " << round << ", instance " << i;
     }
 }
 

@@ -46,13 +46,14 @@ const SceneReuse::Run* SceneReuse::find(const SceneRunKey& key) {
         }
     if (!indexed_) {
         by_stamp_.clear();
-        by_stamp_.reserve(kept_.size());
         for (std::uint32_t i = 0; i < kept_.size(); ++i)
-            by_stamp_.emplace(slot(kept_[i].key), i);
+            by_stamp_.emplace_back(slot(kept_[i].key), i);
+        std::sort(by_stamp_.begin(), by_stamp_.end());
         indexed_ = true;
     }
-    const auto [from, to] = by_stamp_.equal_range(slot(key));
-    for (auto it = from; it != to; ++it)
+    const std::uint64_t wanted = slot(key);
+    for (auto it = std::lower_bound(by_stamp_.begin(), by_stamp_.end(), std::pair<std::uint64_t, std::uint32_t>{wanted, 0});
+         it != by_stamp_.end() && it->first == wanted; ++it)
         if (kept_[it->second].key.same_as(key)) {
             cursor_ = it->second + 1;
             return &kept_[it->second];

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu/instance.hpp"
@@ -72,8 +72,9 @@ private:
     std::uint64_t newest_ = 0;  // the largest stamp of the kept runs
     // Where the next run of the previous frame probably is: frames mostly keep their order.
     std::size_t cursor_ = 0;
-    // The previous frame's runs by stamp and layer, made on the first miss of a frame.
-    std::unordered_multimap<std::uint64_t, std::uint32_t> by_stamp_;
+    // The previous frame's runs by stamp and layer (with their positions, sorted), made on the
+    // first miss of a frame in room kept from frame to frame.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_stamp_;
     bool indexed_ = false;
 };
 

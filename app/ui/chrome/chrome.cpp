@@ -16,6 +16,10 @@ bool Chrome::panel_open(bool with_link) const {
 void Chrome::set_tabs(bool shown, std::vector<TabItem> tabs) {
     if (shown == tab_strip_shown_ && tabs == tabs_)
         return;
+    // A window of one tab hands its list over every frame: a hidden strip with nothing left to
+    // clear draws nothing new.
+    if (!shown && !tab_strip_shown_ && tabs_.empty() && tab_scroll == 0 && !dragged_tab_)
+        return;
     tab_strip_shown_ = shown;
     if (shown) {
         tabs_ = std::move(tabs);

@@ -92,6 +92,12 @@ TEST_F(ChromeTest, HiddenTabsClearTheListTheScrollAndTheDraggedTab) {
     EXPECT_EQ(chrome.revision(), 3u);
     chrome.set_tabs(false, {});
     EXPECT_EQ(chrome.revision(), 3u);
+    // A window of one tab hands its list over every frame: hidden, with nothing left to clear,
+    // nothing is drawn again.
+    for (int frame = 0; frame < 3; ++frame)
+        chrome.set_tabs(false, {{"a.md", frame == 2, true}});
+    EXPECT_EQ(chrome.revision(), 3u);
+    EXPECT_TRUE(chrome.tabs().empty());
 }
 
 TEST_F(ChromeTest, TypingDimsOverTheFadeFromTheCurrentOpacity) {
