@@ -130,8 +130,10 @@ TEST_F(WindowExport, TypingWhileTheExportRunsLandsInTheDocument) {
 }
 
 TEST_F(WindowExport, CancelWhileTheExportRunsSaysSoAndLeavesNoFile) {
+    // Long enough that the export is still running when Tesseract, slow on a loaded machine,
+    // has found the notice's Cancel and the click has landed.
     std::string text = "# Long\n\n";
-    for (int i = 0; i < 12000; ++i)
+    for (int i = 0; i < 36000; ++i)
         text += fmt::format("Paragraph {} of a document long enough to take a while.\n\n", i);
     open("long.md", text);
     ASSERT_TRUE(open_chooser()) << read_text(dir_ / "app.err");
