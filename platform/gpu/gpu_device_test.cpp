@@ -144,6 +144,40 @@ TEST_F(GpuDeviceTest, PopulatedMemoryKeepsItsBytes) {
     device.populate(GpuBuffer{});
 }
 
+// Two frames in flight on one texture, each read from a buffer of its own: the second frame's
+// pass waits on the queue for the first one's copy, so each buffer holds its own frame.
+TEST_F(GpuDeviceTest, FramesSharingATextureReadBackTheirOwnPixels) {
+    auto& device = ValidatedGpu::device();
+    auto first = create_offscreen_target(device, 260, 120);
+    ASSERT_TRUE(first) << first.error().text;
+    auto second = create_offscreen_target_sharing(device, *first);
+    ASSERT_TRUE(second) << second.error().text;
+    EXPECT_TRUE(second->texture.same(first->texture));
+    EXPECT_EQ(second->width, 260u);
+    EXPECT_EQ(second->row_pitch, first->row_pitch);
+    auto submit = [&](const OffscreenTarget& target, GpuColor clear) {
+        auto encoder = device.begin_frame();
+        EXPECT_TRUE(encoder);
+        { auto pass = encoder->begin_pass(target.texture, clear); }
+        EXPECT_TRUE(copy_to_readback(*encoder, target));
+        auto done = device.submit(std::move(*encoder));
+        EXPECT_TRUE(done);
+        return *done;
+    };
+    const GpuSubmission blue = submit(*first, {0, 0, 1, 1});
+    const GpuSubmission red = submit(*second, {1, 0, 0, 1});
+    ASSERT_TRUE(device.wait(blue) && device.wait(red));
+    auto blue_pixels = read_pixels(device, *first), red_pixels = read_pixels(device, *second);
+    ASSERT_TRUE(blue_pixels && red_pixels);
+    for (std::size_t i = 0; i < blue_pixels->size(); i += 4 * 331) {
+        EXPECT_EQ((*blue_pixels)[i], 0) << i;
+        EXPECT_EQ((*blue_pixels)[i + 2], 255) << i;
+        EXPECT_EQ((*red_pixels)[i], 255) << i;
+        EXPECT_EQ((*red_pixels)[i + 2], 0) << i;
+    }
+    EXPECT_FALSE(create_offscreen_target_sharing(device, OffscreenTarget{}));
+}
+
 TEST_F(GpuDeviceTest, ReleasedObjectsWaitForTheirFrame) {
     auto& device = ValidatedGpu::device();
     ASSERT_TRUE(device.wait_idle());

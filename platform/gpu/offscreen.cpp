@@ -45,6 +45,22 @@ Result<OffscreenTarget> create_offscreen_target(GpuDevice& device, std::uint32_t
     return target;
 }
 
+Result<OffscreenTarget> create_offscreen_target_sharing(GpuDevice& device, const OffscreenTarget& other) {
+    if (!other.texture)
+        return fail("could not create the offscreen target: the target to share has no texture");
+    OffscreenTarget target;
+    target.width = other.width;
+    target.height = other.height;
+    target.row_pitch = other.row_pitch;
+    auto readback = device.create_buffer("Morv readback", std::uint64_t{target.row_pitch} * target.height, GpuMapRead);
+    if (!readback)
+        return std::unexpected(readback.error());
+    device.populate(*readback);
+    target.texture = other.texture;
+    target.readback = std::move(*readback);
+    return target;
+}
+
 Result<void> copy_to_readback(GpuEncoder& encoder, const OffscreenTarget& target) {
     return encoder.copy_texture_to_buffer(target.texture, target.readback, target.row_pitch);
 }

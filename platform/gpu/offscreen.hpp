@@ -26,6 +26,10 @@ std::uint32_t readback_row_pitch(std::uint32_t width);
 // `format` is Rgba8Unorm unless a test wants the sRGB variant.
 Result<OffscreenTarget> create_offscreen_target(GpuDevice& device, std::uint32_t width, std::uint32_t height,
                                                 GpuFormat format = GpuFormat::Rgba8Unorm);
+// A target over `other`'s texture with a readback buffer of its own. Frames on the one queue
+// draw into a texture one after the other, so two frames in flight may share it: only the
+// buffer a frame is read from must wait for its reader. Half the fresh memory of a second target.
+Result<OffscreenTarget> create_offscreen_target_sharing(GpuDevice& device, const OffscreenTarget& other);
 // Records the copy of the target into its readback buffer (after the frame's pass).
 Result<void> copy_to_readback(GpuEncoder& encoder, const OffscreenTarget& target);
 // Exactly width × height × 4 bytes, rows top to bottom, padding dropped. Call after the frame

@@ -51,7 +51,10 @@ Result<gpu::OffscreenTarget*> OffscreenGpu::target(std::uint32_t width, std::uin
         std::rotate(found, found + 1, targets_.end());
         return targets_.back().get();
     }
-    auto made = gpu::create_offscreen_target(device_, width, height);
+    // the frame in flight's texture is free for the next frame on the queue; its buffer is not
+    const bool share = busy && busy->width == width && busy->height == height;
+    auto made = share ? gpu::create_offscreen_target_sharing(device_, *busy)
+                      : gpu::create_offscreen_target(device_, width, height);
     if (!made)
         return std::unexpected(made.error());
     if (targets_.size() == KEPT_TARGETS)

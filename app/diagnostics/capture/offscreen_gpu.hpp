@@ -35,7 +35,8 @@ public:
     std::chrono::nanoseconds readback_limit = READBACK_LIMIT;
 
     // The reused target of a frame size, other than `busy` (a frame still in flight); made on
-    // first use. A few are kept, the one used last and the one before it always among them.
+    // first use; one made while `busy` is in flight shares its texture and has a readback buffer
+    // of its own. A few are kept, the one used last and the one before it always among them.
     Result<gpu::OffscreenTarget*> target(std::uint32_t width, std::uint32_t height,
                                          const gpu::OffscreenTarget* busy = nullptr);
 

@@ -24,35 +24,16 @@ constexpr std::string_view NAME = "Field notes on attention.md";
 // Text scale 1, Inter, A4, the theme not matched, page numbers on.
 constexpr ui::ExportOptions DIALOG_OPTIONS{1.0f, FontChoice::Inter, 0, 0, 1};
 
-using OpenDialog = void (*)(CaptureWindow& window, std::uint64_t words);
-
-void open_pdf_dialog(CaptureWindow& window, std::uint64_t words) {
-    ui::open_pdf_export_dialog(window.chrome, NAME, words, DIALOG_OPTIONS, std::nullopt);
-}
-
-void open_word_dialog(CaptureWindow& window, std::uint64_t words) {
-    // the Word dialog takes its page-numbers switch in the theme byte
-    ui::ExportOptions options = DIALOG_OPTIONS;
-    options.theme = options.page_numbers;
-    ui::open_docx_export_dialog(window.chrome, NAME, words, options);
-}
-
 Result<void> capture_dialogs(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options,
-                             const std::string& markdown, std::string_view prefix, OpenDialog open) {
+                             capture_sets::ExportDialog dialog, std::string_view prefix) {
     auto gpu = capture_sets::open_gpu(out, options);
     if (!gpu)
         return std::unexpected(gpu.error());
     capture_sets::SceneSet set{*gpu, dir, CaptureSize{2560, 1720}, capture_sets::LineForm::Captured,
                                capture_sets::SceneWriter(out)};
     for (auto [suffix, theme] : {std::pair{"light", Theme::PaperLight}, std::pair{"dark", Theme::QuietDark}}) {
-        Document document = parse_markdown(markdown);
-        const std::uint64_t words = snapshot::stats(document).words;
-        CaptureWindow window(std::move(document), theme, WIDTH, HEIGHT);
-        window.view.set_layout_mode(window.engine.document(), LayoutMode::Classic);
-        capture_sets::show_drawer(window, ui::DrawerTab::Format);
-        capture_sets::title_saved(window, std::string(NAME));
-        open(window, words);
-        if (auto saved = capture_sets::capture(set, window, fmt::format("{}-{}", prefix, suffix)); !saved)
+        auto window = capture_sets::export_dialog_scene(dialog, theme);
+        if (auto saved = capture_sets::capture(set, *window, fmt::format("{}-{}", prefix, suffix)); !saved)
             return saved;
     }
     return capture_sets::finish(set);
@@ -65,7 +46,7 @@ Result<void> capture_m13b(const stdfs::path& dir, std::FILE* out, const gpu::Gpu
         return made;
     if (auto pdfs = capture_sets::timed_export([&] { return diagnostics::check_m13b_showcase_pdfs(dir, out); }); !pdfs)
         return pdfs;
-    return capture_dialogs(dir, out, options, diagnostics::showcase_markdown(), "export-modal", open_pdf_dialog);
+    return capture_dialogs(dir, out, options, capture_sets::ExportDialog::Pdf, "export-modal");
 }
 
 Result<void> capture_m16(const stdfs::path& dir, std::FILE* out, const gpu::GpuOptions& options) {
@@ -87,7 +68,30 @@ Result<void> capture_m16(const stdfs::path& dir, std::FILE* out, const gpu::GpuO
     });
     if (!exported)
         return exported;
-    return capture_dialogs(dir, out, options, diagnostics::m16_markdown(), "export-docx-modal", open_word_dialog);
+    return capture_dialogs(dir, out, options, capture_sets::ExportDialog::Word, "export-docx-modal");
 }
+
+namespace capture_sets {
+
+std::unique_ptr<CaptureWindow> export_dialog_scene(ExportDialog dialog, Theme theme) {
+    const bool word = dialog == ExportDialog::Word;
+    Document document = parse_markdown(word ? diagnostics::m16_markdown() : diagnostics::showcase_markdown());
+    const std::uint64_t words = snapshot::stats(document).words;
+    auto window = std::make_unique<CaptureWindow>(std::move(document), theme, WIDTH, HEIGHT);
+    window->view.set_layout_mode(window->engine.document(), LayoutMode::Classic);
+    show_drawer(*window, ui::DrawerTab::Format);
+    title_saved(*window, std::string(NAME));
+    if (word) {
+        // the Word dialog takes its page-numbers switch in the theme byte
+        ui::ExportOptions options = DIALOG_OPTIONS;
+        options.theme = options.page_numbers;
+        ui::open_docx_export_dialog(window->chrome, NAME, words, options);
+    } else {
+        ui::open_pdf_export_dialog(window->chrome, NAME, words, DIALOG_OPTIONS, std::nullopt);
+    }
+    return window;
+}
+
+}  // namespace capture_sets
 
 }  // namespace morv

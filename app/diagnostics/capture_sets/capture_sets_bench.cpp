@@ -35,8 +35,10 @@
 #include "app/diagnostics/capture/fixtures/fixtures.hpp"
 #include "app/diagnostics/capture/offscreen_gpu.hpp"
 #include "app/diagnostics/capture_sets/capture_sets.hpp"
+#include "app/diagnostics/capture_sets/scene_ops.hpp"
 #include "app/diagnostics/developer_modes.hpp"
 #include "core/markdown/read.hpp"
+#include "platform/image/image.hpp"
 
 extern char** environ;
 
@@ -213,6 +215,53 @@ void BM_SceneShare(benchmark::State& state, Command command) {
     state.SetLabel("goal ratio <= 2");
 }
 
+// The floor of the export dialog commands: their scene drawn again and read back, warm, beside
+// the bare frame of the same size, and the PNG file of one scene, which the command waits for
+// at its end. Even a set-up that cost nothing would leave each scene this frame.
+void BM_DialogSceneFrame(benchmark::State& state, capture_sets::ExportDialog dialog) {
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    OffscreenGpu& gpu = shared_gpu();
+    const Command command{"", 2, 2560, 1720};
+    BareFrame bare(command);
+    auto window = capture_sets::export_dialog_scene(dialog, Theme::PaperLight);
+    auto first = render_capture_window(gpu, *window);  // its glyphs and target, as a second scene finds them
+    if (!first || window->pixel_width() != command.width || window->pixel_height() != command.height) {
+        state.SkipWithError("the scene could not be drawn");
+        return;
+    }
+    std::vector<double> scene, peer, png;
+    for (auto _ : state) {
+        for (int i = 0; i < PEER_FRAMES; ++i) {
+            const auto t0 = Clock::now();
+            auto pixels = render_capture_window(gpu, *window);
+            const auto t1 = Clock::now();
+            if (!pixels) {
+                state.SkipWithError("the scene could not be drawn");
+                return;
+            }
+            scene.push_back(seconds(t1 - t0));
+            if (i == 0) {
+                const auto t2 = Clock::now();
+                auto encoded = image::encode_png(image::PixelView(command.width, command.height, *pixels),
+                                                 {.filter = image::PngFilter::Up});
+                if (!encoded) {
+                    state.SkipWithError("the scene could not be encoded");
+                    return;
+                }
+                png.push_back(seconds(Clock::now() - t2));
+            }
+        }
+        bare.sample(peer);
+        state.SetIterationTime(median(scene));
+    }
+    const double frame = median(scene), bare_frame = median(peer);
+    state.counters["scene_frame_ms"] = 1e3 * frame;
+    state.counters["peer_bare_frame_ms"] = 1e3 * bare_frame;
+    state.counters["ratio_scene_frame_over_bare_frame"] = bare_frame > 0 ? frame / bare_frame : 0;
+    state.counters["scene_png_ms"] = 1e3 * median(png);
+    state.SetLabel("the frame alone, no set-up");
+}
+
 const bool registered = [] {
     for (const Command& command : COMMANDS) {
         benchmark::RegisterBenchmark((std::string("process/") + command.option).c_str(), BM_CaptureSet, command)
@@ -224,6 +273,14 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark("floor/--capture-m13b", BM_DialogSceneFrame, capture_sets::ExportDialog::Pdf)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("floor/--capture-m16", BM_DialogSceneFrame, capture_sets::ExportDialog::Word)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     return true;
 }();
 

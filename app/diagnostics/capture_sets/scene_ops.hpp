@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <future>
 #include <optional>
 #include <span>
@@ -107,5 +108,10 @@ inline float centre_x(const Rect& r) { return r.x + r.width / 2; }
 inline float centre_y(const Rect& r) { return r.y + r.height / 2; }
 // The pointer at (x, y) now: the hovered target follows it, as pointer motion does.
 void hover_at(CaptureWindow& window, float x, float y);
+
+// The scene of --capture-m13b (Pdf) or --capture-m16 (Word) in `theme`: its showcase in Classic
+// Page at 1,280 × 860 points with the Format drawer, the saved title and the export dialog open.
+enum class ExportDialog { Pdf, Word };
+std::unique_ptr<CaptureWindow> export_dialog_scene(ExportDialog dialog, Theme theme);
 
 }  // namespace morv::capture_sets
