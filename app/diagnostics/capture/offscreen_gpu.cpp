@@ -53,8 +53,10 @@ Result<gpu::OffscreenTarget*> OffscreenGpu::target(std::uint32_t width, std::uin
     }
     // the frame in flight's texture is free for the next frame on the queue; its buffer is not
     const bool share = busy && busy->width == width && busy->height == height;
+    const auto start = std::chrono::steady_clock::now();
     auto made = share ? gpu::create_offscreen_target_sharing(device_, *busy)
                       : gpu::create_offscreen_target(device_, width, height);
+    target_making_ += std::chrono::steady_clock::now() - start;
     if (!made)
         return std::unexpected(made.error());
     if (targets_.size() == KEPT_TARGETS)

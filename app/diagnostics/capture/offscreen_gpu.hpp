@@ -39,11 +39,14 @@ public:
     // of its own. A few are kept, the one used last and the one before it always among them.
     Result<gpu::OffscreenTarget*> target(std::uint32_t width, std::uint32_t height,
                                          const gpu::OffscreenTarget* busy = nullptr);
+    // The time spent making targets so far: a frame of many megabytes starts as fresh memory.
+    std::chrono::nanoseconds target_making() const { return target_making_; }
 
 private:
     gpu::GpuDevice device_;
     GpuRenderer renderer_;
     std::vector<std::unique_ptr<gpu::OffscreenTarget>> targets_;  // most recently used last
+    std::chrono::nanoseconds target_making_{};
 };
 
 // Opens the device (no window), builds the pipelines and the renderer (plain rectangles drawn

@@ -57,9 +57,10 @@ Result<void> capture_m9_with(FixtureWriter write_fixtures, const std::filesystem
 
 // What the commands run in this process since the last reset spent besides their scenes:
 // starting their GPU, and the exports of m13b, m16 and m21 with the Word package's read-back.
-// The capture benchmark takes them out to leave the scenes' own share.
+// The capture benchmark takes them out to leave the scenes' own share. Also counted: making the
+// frame targets, which the scenes' share keeps (the benchmark shows it beside).
 struct CaptureSetCosts {
-    std::chrono::nanoseconds gpu_open{}, exports{};
+    std::chrono::nanoseconds gpu_open{}, exports{}, targets{};
 };
 CaptureSetCosts capture_set_costs();
 void reset_capture_set_costs();

@@ -7,7 +7,9 @@
 // m21, divided by the scene count (`ratio_per_scene_over_bare_frame`). `scenes/…` is the scene
 // set-up's share: the same command called in this process (warm fonts), less its GPU start
 // (`gpu_open_ms`, paid once per command) and its exports with the Word read-back (`exports_ms`),
-// divided by the scene count (`ratio_scene_share_over_bare_frame`). For
+// divided by the scene count (`ratio_scene_share_over_bare_frame`). The share keeps the making
+// of the command's frame targets, which the peer's frame finds made: `targets_ms` shows it and
+// `ratio_less_targets` the share without it. For
 // scale, `png_save_ms` is save_png of the bare frame (every scene writes one, encoded beside
 // the next scene's work; only the last one is waited for).
 //
@@ -185,7 +187,7 @@ void BM_SceneShare(benchmark::State& state, Command command) {
         std::fclose(quiet);
         return;
     }
-    std::vector<double> share, gpu_open, exports, peer;
+    std::vector<double> share, gpu_open, exports, targets, peer;
     for (auto _ : state) {
         reset_capture_set_costs();
         const auto t0 = Clock::now();
@@ -202,6 +204,7 @@ void BM_SceneShare(benchmark::State& state, Command command) {
         share.push_back(seconds(scenes));
         gpu_open.push_back(seconds(costs.gpu_open));
         exports.push_back(seconds(costs.exports));
+        targets.push_back(seconds(costs.targets));
     }
     std::error_code ignored;
     stdfs::remove_all(folder, ignored);
@@ -212,6 +215,9 @@ void BM_SceneShare(benchmark::State& state, Command command) {
     state.counters["exports_ms"] = 1e3 * median(exports);
     state.counters["peer_bare_frame_ms"] = 1e3 * bare_frame;
     state.counters["ratio_scene_share_over_bare_frame"] = bare_frame > 0 ? per_scene / bare_frame : 0;
+    state.counters["targets_ms"] = 1e3 * median(targets);
+    state.counters["ratio_less_targets"] =
+        bare_frame > 0 ? (per_scene - median(targets) / command.scenes) / bare_frame : 0;
     state.SetLabel("goal ratio <= 2");
 }
 

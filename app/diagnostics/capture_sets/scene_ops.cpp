@@ -15,7 +15,7 @@ namespace morv {
 
 namespace {
 
-std::atomic<std::int64_t> gpu_open_ns{0}, exports_ns{0};
+std::atomic<std::int64_t> gpu_open_ns{0}, exports_ns{0}, targets_ns{0};
 
 // Adds the time since construction to `total` when it ends.
 class Tally {
@@ -35,12 +35,14 @@ private:
 }  // namespace
 
 CaptureSetCosts capture_set_costs() {
-    return {std::chrono::nanoseconds(gpu_open_ns.load()), std::chrono::nanoseconds(exports_ns.load())};
+    return {std::chrono::nanoseconds(gpu_open_ns.load()), std::chrono::nanoseconds(exports_ns.load()),
+            std::chrono::nanoseconds(targets_ns.load())};
 }
 
 void reset_capture_set_costs() {
     gpu_open_ns = 0;
     exports_ns = 0;
+    targets_ns = 0;
 }
 
 }  // namespace morv
@@ -123,7 +125,9 @@ Result<void> capture(SceneSet& set, CaptureWindow& window, std::string_view name
         storage = std::async(std::launch::async, [bytes = std::size_t{size.width} * size.height * 4] {
             return std::vector<std::uint8_t>(bytes);
         });
+    const auto targets_before = set.gpu.target_making();
     auto submitted = submit_capture_window(set.gpu, window, set.in_flight ? set.in_flight->frame.target : nullptr);
+    targets_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(set.gpu.target_making() - targets_before).count();
     if (!submitted)
         return after_queued(set, std::unexpected(submitted.error()));
     // the scene before is read while the GPU draws this one
